@@ -1,0 +1,36 @@
+#include "branding.h"
+#include "serial/qserialcontrol.h"
+#include "serial/startup.h"
+#include "ui/frmmain.h"
+#include "ui/lamps.h"
+#include "ui/messages.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QScreen>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(branding::kAppTitle));
+    QIcon icon;
+    for (QSize size : {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(240, 229)})
+        icon.addPixmap(QPixmap::fromImage(ui::iconImage(size.width(), size.height())));
+    QApplication::setWindowIcon(icon);
+
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const serial::PortMap ports(programDir);
+    serial::QSerialControl comm(ports);
+    ui::QtMessageBoxes boxes;
+    ui::FrmMain window(comm, boxes, programDir);
+    boxes.setParent(&window);
+    serial::describePorts(window, ports);
+    window.load();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,70 @@
+#include "frames.h"
+
+#include "numbers.h"
+
+#include <cmath>
+
+namespace core {
+
+std::uint16_t crc16Modbus(const std::uint8_t* data, std::size_t length) {
+    std::uint16_t crc = 0xFFFF;
+    for (std::size_t i = 0; i < length; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                            : static_cast<std::uint16_t>(crc >> 1);
+    }
+    return crc;
+}
+
+Frame measurementReadBytes(QStringView station, QStringView function, QStringView start,
+                           QStringView count) {
+    Frame f{};
+    f[0] = integerPartByte(station).value_or(0);
+    f[1] = straightByte(function).value_or(0);
+    f[2] = 0;
+    f[3] = integerPartByte(start).value_or(0);
+    f[4] = 0;
+    f[5] = integerPartByte(count).value_or(0);
+    return f;
+}
+
+Frame parameterReadBytes(QStringView station, QStringView function, QStringView start, int index) {
+    Frame f{};
+    f[0] = integerPartByte(station).value_or(0);
+    f[1] = straightByte(function).value_or(0);
+    f[2] = 0;
+    // The register is 4 + index above the start address; the sum is formed
+    // before its integer part is taken.
+    if (const auto s = parseNumber(start))
+        f[3] = byteOf(std::floor(*s + index + 4)).value_or(0);
+    f[4] = 0;
+    f[5] = 1;
+    return f;
+}
+
+Frame parameterWriteBytes(std::uint8_t station, int index, std::uint16_t value) {
+    Frame f{};
+    f[0] = station;
+    f[1] = 6;
+    f[2] = 0x0A;
+    f[3] = static_cast<std::uint8_t>(index + 4);
+    f[4] = static_cast<std::uint8_t>(value / 256);
+    f[5] = static_cast<std::uint8_t>(value % 256);
+    return f;
+}
+
+Frame addressChangeBytes(std::uint8_t present, std::uint8_t next) {
+    Frame f{};
+    f[0] = present;
+    f[1] = 6;
+    f[2] = 0x0B;
+    f[3] = 0;
+    f[4] = 0;
+    f[5] = next;
+    return f;
+}
+
+Frame addressQueryBytes() { return Frame{0xFA, 0x25, 0x02, 0x00, 0x00, 0x01, 0, 0}; }
+
+} // namespace core

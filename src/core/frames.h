@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QStringView>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace core {
+
+// A request frame: bytes 0..5 the request, bytes 6 and 7 the CRC-16/MODBUS of
+// bytes 0..5 with the low-order CRC byte first.
+using Frame = std::array<std::uint8_t, 8>;
+
+// CRC-16/MODBUS: reflected polynomial 0xA001, initial value 0xFFFF, no final
+// XOR. Check value for "123456789" is 0x4B37.
+std::uint16_t crc16Modbus(const std::uint8_t* data, std::size_t length);
+
+// Bytes 0..5 of each request; the checksum bytes stay 0. A field that gives
+// no byte leaves its byte at 0.
+Frame measurementReadBytes(QStringView station, QStringView function, QStringView start,
+                           QStringView count);
+Frame parameterReadBytes(QStringView station, QStringView function, QStringView start, int index);
+Frame parameterWriteBytes(std::uint8_t station, int index, std::uint16_t value);
+Frame addressChangeBytes(std::uint8_t present, std::uint8_t next);
+Frame addressQueryBytes();
+
+// Length of a standard reply to a read of the registers that byte 5 counts:
+// address, function code, byte count, 2n data bytes and two checksum bytes.
+inline std::int16_t measurementReplyLength(const Frame& frame) {
+    return static_cast<std::int16_t>(2 * frame[5] + 5);
+}
+
+// Reply kinds and expected lengths recorded by the request builders.
+namespace reply {
+inline constexpr std::int16_t kMeasurement = 1;
+inline constexpr std::int16_t kParameter = 2;
+inline constexpr std::int16_t kParameterWrite = 3;
+inline constexpr std::int16_t kAddress = 5;
+
+inline constexpr std::int16_t kParameterReadLength = 7;
+inline constexpr std::int16_t kParameterWriteLength = 6;
+inline constexpr std::int16_t kAddressChangeLength = 6;
+inline constexpr std::int16_t kAddressQueryLength = 7;
+// The address query arms its receive event one byte before its expected length.
+inline constexpr int kAddressQueryThreshold = 6;
+} // namespace reply
+
+} // namespace core

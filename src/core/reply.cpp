@@ -1,0 +1,75 @@
+#include "reply.h"
+
+#include "frames.h"
+
+namespace core {
+
+namespace {
+
+QString fraction(unsigned whole, unsigned part, int digits) {
+    return QString::number(whole) + u'.' + QString::number(part).rightJustified(digits, u'0');
+}
+
+std::uint16_t registerAt(QByteArrayView block, qsizetype p) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(block[p]) * 256 +
+                                      static_cast<std::uint8_t>(block[p + 1]));
+}
+
+} // namespace
+
+QString formatMeasurement(int channel, std::uint16_t v) {
+    if (channel == 0)
+        return QString::number(v);
+    if (v == kErrorReading)
+        return QStringLiteral("0");
+    if (v > 20000) {
+        const unsigned magnitude = 65536u - v; // 2..45535 hundredths below zero
+        return u'-' + fraction(magnitude / 100, magnitude % 100, 2);
+    }
+    const unsigned whole = v / 100;
+    const unsigned hundredths = v % 100;
+    if (hundredths == 0)
+        return QString::number(whole);
+    if (hundredths % 10 == 0)
+        return fraction(whole, hundredths / 10, 1);
+    return fraction(whole, hundredths, 2);
+}
+
+QString formatParameter(int index, std::uint16_t v) {
+    if (index == 0)
+        return fraction(v / 10000u, v % 10000u, 4);
+    return QString::number(v);
+}
+
+ReplyEffects decodeBlock(QByteArrayView block, int recKind, int recLength, int paramIndex) {
+    ReplyEffects fx;
+    switch (recKind) {
+    case reply::kMeasurement: {
+        const int bound = recLength - 3;
+        int channel = 0;
+        // Only pairs that lie wholly inside the block are read.
+        for (qsizetype p = 3; p <= bound && p + 1 < block.size(); p += 2, ++channel) {
+            const std::uint16_t v = registerAt(block, p);
+            if (isErrorReading(channel, v))
+                ++fx.errorReadings;
+            if (channel < kValueBoxes)
+                fx.values[static_cast<size_t>(channel)] = formatMeasurement(channel, v);
+        }
+        fx.resetReceive = true;
+        break;
+    }
+    case reply::kParameter:
+        if (block.size() >= 5 && paramIndex >= 0 && paramIndex <= 2)
+            fx.parameter = formatParameter(paramIndex, registerAt(block, 3));
+        break;
+    case reply::kAddress:
+        if (block.size() >= 4)
+            fx.address = QString::number(static_cast<std::uint8_t>(block[3]));
+        break;
+    default:
+        break;
+    }
+    return fx;
+}
+
+} // namespace core

@@ -1,0 +1,176 @@
+#include "qserialcontrol.h"
+
+#include <QTimer>
+
+namespace serial {
+
+namespace {
+
+QSerialPort::Parity parityOf(char p) {
+    switch (p) {
+    case 'E':
+        return QSerialPort::EvenParity;
+    case 'O':
+        return QSerialPort::OddParity;
+    default:
+        return QSerialPort::NoParity;
+    }
+}
+
+QString reasonOf(QSerialPort::SerialPortError error, const QString& text) {
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("设备不存在 (%1)").arg(text);
+    case QSerialPort::PermissionError:
+        return QStringLiteral("设备被其他程序占用或没有访问权限 (%1)").arg(text);
+    default:
+        return text;
+    }
+}
+
+} // namespace
+
+QSerialControl::QSerialControl(PortMap map, QObject* parent)
+    : SerialControl(parent), m_map(std::move(map)) {
+    connect(&m_port, &QSerialPort::readyRead, this, &QSerialControl::onReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QSerialControl::onError);
+}
+
+QSerialControl::~QSerialControl() { m_port.close(); }
+
+bool QSerialControl::setCommPort(int n) {
+    if (m_port.isOpen() || n <= 0)
+        return false;
+    m_commPort = n;
+    return true;
+}
+
+bool QSerialControl::setSettings(const QString& text) {
+    LineSettings s;
+    if (!parseLineSettings(text, &s))
+        return false;
+    if (m_port.isOpen() && !apply(s)) {
+        apply(m_settings);
+        return false;
+    }
+    m_settings = s;
+    return true;
+}
+
+QString QSerialControl::settings() const {
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(m_settings.rate)
+        .arg(QChar::fromLatin1(m_settings.parity))
+        .arg(m_settings.dataBits)
+        .arg(m_settings.stopBits);
+}
+
+bool QSerialControl::apply(const LineSettings& s) {
+    return m_port.setBaudRate(s.rate) &&
+           m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)) &&
+           m_port.setParity(parityOf(s.parity)) &&
+           m_port.setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+           m_port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+bool QSerialControl::setPortOpen(bool open) {
+    if (!open) {
+        m_port.close();
+        return true;
+    }
+    if (m_port.isOpen())
+        return false;
+    const QString device = m_map.deviceFor(m_commPort);
+    if (device.isEmpty()) {
+        m_error = QStringLiteral("COM%1 没有对应的串口设备").arg(m_commPort);
+        return false;
+    }
+    m_port.setPortName(device);
+    m_port.setReadBufferSize(kReadBufferCap);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_error = QStringLiteral("COM%1 (%2): %3")
+                      .arg(m_commPort)
+                      .arg(device, reasonOf(m_port.error(), m_port.errorString()));
+        m_port.clearError();
+        return false;
+    }
+    if (!apply(m_settings)) {
+        m_error = QStringLiteral("COM%1 (%2): %3").arg(m_commPort).arg(device, m_port.errorString());
+        m_port.close();
+        m_port.clearError();
+        return false;
+    }
+    m_error.clear();
+    return true;
+}
+
+bool QSerialControl::setInputMode(int mode) { return mode == 0 || mode == kInputModeBinary; }
+
+bool QSerialControl::setInputLen(int len) { return len == 0; }
+
+bool QSerialControl::setInBufferCount(int count) {
+    if (count != 0)
+        return false;
+    if (m_port.isOpen()) {
+        // Discard both what the system holds and what QSerialPort has read.
+        m_port.clear(QSerialPort::Input);
+        m_port.readAll();
+    }
+    return true;
+}
+
+bool QSerialControl::setOutBufferCount(int count) {
+    if (count != 0)
+        return false;
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Output);
+    return true;
+}
+
+bool QSerialControl::setRThreshold(int n) {
+    if (n < 0)
+        return false;
+    m_threshold = n;
+    return true;
+}
+
+bool QSerialControl::setSThreshold(int n) { return n >= 0; }
+
+bool QSerialControl::output(const QByteArray& bytes) {
+    if (!m_port.isOpen())
+        return false;
+    return m_port.write(bytes) == bytes.size();
+}
+
+QByteArray QSerialControl::input() {
+    if (!m_port.isOpen())
+        return {};
+    return m_port.readAll();
+}
+
+void QSerialControl::onReadyRead() {
+    if (m_threshold > 0 && m_port.bytesAvailable() >= m_threshold) {
+        m_event = kEvReceive;
+        emit OnComm();
+    }
+}
+
+void QSerialControl::onError(QSerialPort::SerialPortError error) {
+    // A vanished device (USB adapter pulled, far end of a pty closed) makes
+    // every read fail at once; left open, the port would spin the event loop.
+    if (error != QSerialPort::ResourceError || !m_port.isOpen())
+        return;
+    m_error = QStringLiteral("COM%1 (%2): 设备已断开 (%3)")
+                  .arg(m_commPort)
+                  .arg(m_port.portName(), m_port.errorString());
+    m_port.close();
+    m_port.clearError();
+    // Reported from the event loop, never from inside the write or read that
+    // noticed the loss.
+    QTimer::singleShot(0, this, [this] {
+        m_event = kEvPortLost;
+        emit OnComm();
+    });
+}
+
+} // namespace serial

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "portmap.h"
+#include "serialcontrol.h"
+
+#include <QSerialPort>
+
+namespace serial {
+
+// The serial control on QSerialPort, for Linux serial devices and ptys in raw
+// 8-bit mode as well as Windows COM ports.
+class QSerialControl : public SerialControl {
+    Q_OBJECT
+public:
+    // What the control buffers at most; a flood beyond that stays in the
+    // system's buffer (and is dropped there) instead of growing memory.
+    static constexpr qint64 kReadBufferCap = 4096;
+
+    explicit QSerialControl(PortMap map, QObject* parent = nullptr);
+    ~QSerialControl() override;
+
+    bool setCommPort(int n) override;
+    int commPort() const override { return m_commPort; }
+    bool setSettings(const QString& settings) override;
+    QString settings() const override;
+    bool portOpen() const override { return m_port.isOpen(); }
+    bool setPortOpen(bool open) override;
+    bool setInputMode(int mode) override;
+    bool setInputLen(int len) override;
+    bool setInBufferCount(int count) override;
+    bool setOutBufferCount(int count) override;
+    bool setRThreshold(int n) override;
+    bool setSThreshold(int n) override;
+    bool output(const QByteArray& bytes) override;
+    QByteArray input() override;
+    int commEvent() const override { return m_event; }
+    QString lastError() const override { return m_error; }
+
+    // The device the port number currently names (for tooltips and messages).
+    QString deviceFor(int n) const { return m_map.deviceFor(n); }
+
+private:
+    bool apply(const LineSettings& s);
+    void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+
+    PortMap m_map;
+    QSerialPort m_port;
+    int m_commPort = 1;
+    LineSettings m_settings{9600, 'N', 8, 1};
+    int m_threshold = 0;
+    int m_event = 0;
+    QString m_error;
+};
+
+} // namespace serial

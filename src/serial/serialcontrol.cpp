@@ -1,0 +1,30 @@
+#include "serialcontrol.h"
+
+#include <QStringList>
+
+namespace serial {
+
+bool parseLineSettings(const QString& text, LineSettings* out) {
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 4)
+        return false;
+    bool ok = false;
+    LineSettings s;
+    s.rate = parts[0].toInt(&ok);
+    if (!ok || s.rate <= 0 || parts[0].startsWith(u'+'))
+        return false;
+    const QString parity = parts[1].toUpper();
+    if (parity != u"N" && parity != u"E" && parity != u"O")
+        return false;
+    s.parity = parity[0].toLatin1();
+    s.dataBits = parts[2].toInt(&ok);
+    if (!ok || s.dataBits < 5 || s.dataBits > 8)
+        return false;
+    s.stopBits = parts[3].toInt(&ok);
+    if (!ok || (s.stopBits != 1 && s.stopBits != 2))
+        return false;
+    *out = s;
+    return true;
+}
+
+} // namespace serial

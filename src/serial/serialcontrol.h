@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+namespace serial {
+
+// Event codes reported through CommEvent.
+inline constexpr int kEvReceive = 2;      // at least RThreshold bytes are buffered
+inline constexpr int kEvPortLost = 1100;  // the device vanished; the port was closed
+inline constexpr int kInputModeBinary = 1;
+
+// The serial communications control the tool drives. Every setter returns
+// false when the operation fails, and a failing operation changes nothing; the
+// caller decides whether to skip the step or to stop.
+//
+// Contract:
+// - CommPort names the port for the next opening; setting it while the port
+//   is open, or to 0 or less, fails. Initially 1.
+// - Settings takes "RATE,P,D,S" (e.g. "9600,N,8,1"); an unsupported rate
+//   (0 for one) or a malformed string fails and the old settings stay.
+//   Initially "9600,N,8,1".
+// - RThreshold N > 0 raises OnComm with CommEvent 2 as soon as at least N
+//   unread bytes are buffered while the port is open; 0 raises none.
+// - InBufferCount / OutBufferCount = 0 discard received / unsent bytes; on a
+//   closed port they do nothing and succeed, as do InputMode, InputLen,
+//   RThreshold and SThreshold.
+// - Output hands the whole frame over at once and does not wait.
+// - Input returns every buffered byte in arrival order and empties the buffer.
+class SerialControl : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~SerialControl() override = default;
+
+    virtual bool setCommPort(int n) = 0;
+    virtual int commPort() const = 0;
+    virtual bool setSettings(const QString& settings) = 0;
+    virtual QString settings() const = 0;
+    virtual bool portOpen() const = 0;
+    virtual bool setPortOpen(bool open) = 0;
+    virtual bool setInputMode(int mode) = 0;
+    virtual bool setInputLen(int len) = 0;
+    virtual bool setInBufferCount(int count) = 0;
+    virtual bool setOutBufferCount(int count) = 0;
+    virtual bool setRThreshold(int n) = 0;
+    virtual bool setSThreshold(int n) = 0;
+    virtual bool output(const QByteArray& bytes) = 0;
+    virtual QByteArray input() = 0;
+    virtual int commEvent() const = 0;
+
+    // Why the last opening failed, or why the port was lost; empty otherwise.
+    virtual QString lastError() const = 0;
+
+signals:
+    void OnComm();
+};
+
+// Parses "RATE,P,D,S". Returns the rate, or 0 when the string is malformed or
+// names something other than a positive rate with parity N/E/O, 5..8 data
+// bits and 1 or 2 stop bits.
+struct LineSettings {
+    int rate = 0;
+    char parity = 'N';
+    int dataBits = 8;
+    int stopBits = 1;
+};
+bool parseLineSettings(const QString& text, LineSettings* out);
+
+} // namespace serial

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace serial {
+
+inline constexpr const char* kSettingsFileName = "comm.set";
+
+struct StoredSettings {
+    std::int16_t port = 0;
+    std::int16_t rate = 0;
+};
+
+// The settings file is one ASCII line: port, comma, rate, CR LF. Reading takes
+// the first two values: values are separated by a comma or a line end, blanks
+// around a value are skipped, an empty value reads as 0, and whatever follows
+// the second value is ignored. A value must be a whole decimal number from
+// -32768 to 32767 (an optional sign, digits); anything else, or a file that
+// ends before the second value, is a read failure.
+std::optional<StoredSettings> parseSettingsFile(QByteArrayView content);
+QByteArray formatSettingsFile(std::int16_t port, std::int16_t rate);
+
+// Only the start of the file is read: a valid line is far shorter than this.
+inline constexpr qint64 kSettingsReadLimit = 64 * 1024;
+
+std::optional<StoredSettings> readSettingsFile(const QString& path);
+// Writes through a temporary file renamed over the old one, so the file is
+// never left torn. On failure *error holds the system's reason.
+bool writeSettingsFile(const QString& path, std::int16_t port, std::int16_t rate,
+                       QString* error);
+
+} // namespace serial

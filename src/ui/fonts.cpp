@@ -1,0 +1,46 @@
+#include "fonts.h"
+
+#include <QStringList>
+
+namespace ui {
+
+namespace {
+
+const QStringList& songFamilies() {
+    static const QStringList families = {
+        QStringLiteral("宋体"),          QStringLiteral("SimSun"),
+        QStringLiteral("NSimSun"),       QStringLiteral("Noto Serif CJK SC"),
+        QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("WenQuanYi Micro Hei")};
+    return families;
+}
+
+QFont withFamilies(const QStringList& families, double points, int weight) {
+    QFont f;
+    f.setFamilies(families);
+    f.setPointSizeF(points);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+} // namespace
+
+QFont defaultFont() {
+    return withFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
+                         QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("SimSun")},
+                        9, QFont::Normal);
+}
+
+QFont bigButtonFont() { return withFamilies(songFamilies(), 14.25, QFont::Bold); }
+
+QFont valueFont() { return withFamilies(songFamilies(), 36, QFont::Normal); }
+
+QFont unitFont() {
+    QStringList families = {QStringLiteral("Perpetua Titling MT"), QStringLiteral("Perpetua"),
+                            QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")};
+    families += songFamilies();
+    return withFamilies(families, 18, QFont::Light);
+}
+
+} // namespace ui

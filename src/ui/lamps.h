@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+
+namespace ui {
+
+// The three 16 x 16 lamp pictures of the status indicator: a disc 14 pixels
+// across with a one-pixel margin, a one-pixel rim, a 2 x 2 highlight whose
+// upper left pixel is at column 5, row 5.
+enum class Lamp { Green, Yellow, Red };
+QImage lampImage(Lamp lamp);
+
+// The window icon at a given size: a lamp on a sensor housing.
+QImage iconImage(int width, int height);
+
+} // namespace ui
