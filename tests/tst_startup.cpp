@@ -1,0 +1,229 @@
+// Start-up, the port switch and the saving of the settings, through the real
+// window on the fake serial control, with comm.set in a program directory of
+// the test's own.
+#include "branding.h"
+#include "windowfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+// What the operator's pick of an entry does: the list shows it, then reports it.
+void pick(ui::ListBox* list, int index) {
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> f;
+
+private slots:
+    void init() { f = std::make_unique<WindowFixture>(); }
+    void cleanup() { f.reset(); }
+
+    void storedPortAndRate() {
+        f->writeSettings("3,9600\r\n");
+        f->w->load();
+        QCOMPARE(f->comm.ops,
+                 QStringList({"CommPort=3", "InputMode=1", "InputLen=0", "InBufferCount=0",
+                              "OutBufferCount=0", "SThreshold=0", "RThreshold=1",
+                              "Settings=9600,N,8,1",
+                              // the port switch, nested in the selection of COM3
+                              "CommPort=3", "Settings=9600,N,8,1", "PortOpen=true", "RThreshold=1",
+                              "InputMode=1",
+                              // back in start-up
+                              "RThreshold=11"}));
+        ui::FrmMain& w = *f->w;
+        QVERIFY(f->comm.portOpen());
+        QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
+        QCOMPARE(w.Combo1->selectedIndex(), 2);
+        QCOMPARE(w.Combo1->currentText(), QString("COM3"));
+        QCOMPARE(w.Combo2->selectedIndex(), 1);
+        QCOMPARE(w.Combo2->currentText(), QString("9600"));
+        QCOMPARE(int(w.CommNum), 3);
+        QCOMPARE(int(w.CommRate), 9600);
+        QCOMPARE(int(w.RecKind), 0);
+        QCOMPARE(int(w.RecLength), 11);
+        QCOMPARE(w.RecCount, 0);
+        QCOMPARE(int(w.ParamIndex), 0);
+        QVERIFY(w.PortReady);
+        QCOMPARE(w.txtStationID->text(), QString("1"));
+        QCOMPARE(w.txtCommand->text(), QString());
+        QCOMPARE(w.txtState->toPlainText(), QString());
+        QCOMPARE(w.lblCounter->text(), QString("0"));
+        QCOMPARE(w.lblErrCounter->text(), QString("0"));
+        QVERIFY(!w.PictureShow->isHidden());
+        QCOMPARE(w.frontImage(), w.imgNotConnected);
+        QVERIFY(f->messages.boxes.isEmpty());
+    }
+
+    void storedRateZeroMeans9600() {
+        f->writeSettings("2,0\r\n");
+        f->w->load();
+        QCOMPARE(int(f->w->CommRate), 9600);
+        QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
+        QCOMPARE(f->w->Combo2->currentText(), QString("9600"));
+        QCOMPARE(f->w->Combo2->selectedIndex(), 1);
+    }
+
+    void rateTheListLacks() {
+        f->writeSettings("3,2400\r\n");
+        f->w->load();
+        QCOMPARE(f->comm.settings(), QString("2400,N,8,1"));
+        QVERIFY(f->comm.portOpen());
+        QCOMPARE(f->w->Combo2->selectedIndex(), -1);
+        QCOMPARE(f->w->Combo2->currentText(), QString("19200"));
+        f->w->cmdCom->click();
+        QCOMPARE(f->settingsOnDisk(), QByteArray("3,4800\r\n"));
+        QCOMPARE(f->comm.settings(), QString("4800,N,8,1"));
+    }
+
+    void portAboveTheList() {
+        f->writeSettings("17,9600\r\n");
+        f->w->load();
+        QVERIFY(!f->comm.portOpen());
+        QVERIFY(!f->w->PortReady);
+        QCOMPARE(f->w->Combo1->selectedIndex(), -1);
+        QCOMPARE(f->w->Combo1->currentText(), QString("COM4"));
+        QVERIFY(f->messages.boxes.isEmpty());
+        QCOMPARE(int(f->w->RecLength), 11);
+    }
+
+    void noSettingsFile() {
+        f->w->load();
+        QCOMPARE(f->messages.boxes.size(), 1);
+        QCOMPARE(f->messages.boxes[0].text, QString("请检查串口端口,串口端口0无法打开!"));
+        QCOMPARE(f->messages.boxes[0].title, QString("KOVA系统出错提示"));
+        QCOMPARE(f->messages.boxes[0].icon, ui::MessageIcon::None);
+        QCOMPARE(f->w->txtStationID->text(), QString("2"));
+        QCOMPARE(f->w->Combo1->selectedIndex(), -1);
+        QCOMPARE(f->w->Combo2->selectedIndex(), -1);
+        QVERIFY(!f->comm.portOpen());
+        QVERIFY(!f->w->PortReady);
+        QCOMPARE(int(f->w->RecLength), 0);
+        QVERIFY(f->comm.ops.isEmpty());
+
+        // CommRate is still 0, which the control refuses: the port opens at
+        // the control's initial 9600 baud.
+        pick(f->w->Combo1, 0);
+        QVERIFY(f->comm.portOpen());
+        QCOMPARE(f->comm.commPort(), 1);
+        QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
+        QVERIFY(f->w->PortReady);
+    }
+
+    void controlRefusesStoredPort() {
+        f->writeSettings("-3,9600\r\n");
+        f->w->load();
+        QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口-3无法打开!"});
+        QVERIFY(!f->w->PortReady);
+        // Start-up stopped at that step.
+        QCOMPARE(f->comm.ops, QStringList{"CommPort=-3"});
+        QCOMPARE(f->w->txtStationID->text(), QString("1"));
+    }
+
+    void unreadableSettingsFile_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("binary junk") << QByteArray("\x00\xff\x13\x37", 4);
+        QTest::newRow("1 MiB line") << QByteArray(1 << 20, 'x');
+        QTest::newRow("one value") << QByteArray("3\r\n");
+    }
+    void unreadableSettingsFile() {
+        QFETCH(QByteArray, content);
+        f->writeSettings(content);
+        f->w->load();
+        QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口0无法打开!"});
+        QVERIFY(!f->w->PortReady);
+    }
+
+    void portHeldByAnotherProgram() {
+        f->comm.deviceAvailable = false;
+        f->startWith(3, 9600);
+        QVERIFY(!f->comm.portOpen());
+        QVERIFY(f->w->PortReady);
+        QVERIFY(f->messages.boxes.isEmpty());
+        f->w->cmdCom->click();
+        QCOMPARE(f->messages.texts(), QStringList{"串口设置保存成功"});
+        QCOMPARE(f->messages.boxes[0].title, QString("系统提示"));
+        QCOMPARE(f->settingsOnDisk(), QByteArray("3,9600\r\n"));
+    }
+
+    void handTypedPortText() {
+        f->startWith(3, 9600);
+        QVERIFY(f->comm.portOpen());
+        f->writeSettings("3,9600\r\n");
+        QTest::keyClicks(f->w->Combo1->lineEdit(), "7");
+        QCOMPARE(f->w->Combo1->selectedIndex(), -1);
+        f->w->cmdCom->click();
+        QVERIFY(!f->comm.portOpen());
+        QCOMPARE(f->messages.texts(), QStringList{"请选择端口"});
+        QCOMPARE(f->messages.boxes[0].title, QString(branding::kAppTitle));
+        QCOMPARE(f->settingsOnDisk(), QByteArray("3,9600\r\n"));
+        QVERIFY(f->w->PortReady);
+    }
+
+    void save16At19200() {
+        f->startWith(3, 9600);
+        pick(f->w->Combo1, 15);
+        pick(f->w->Combo2, 3);
+        f->w->cmdCom->click();
+        const QByteArray file = f->settingsOnDisk();
+        QCOMPARE(file, QByteArray("16,19200\r\n"));
+        QCOMPARE(file.size(), 10);
+        QCOMPARE(f->comm.settings(), QString("19200,N,8,1"));
+        QCOMPARE(f->comm.threshold(), 1);
+        QCOMPARE(f->messages.texts(), QStringList{"串口设置保存成功"});
+    }
+
+    void rateChoiceWaitsForSave() {
+        f->startWith(3, 9600);
+        pick(f->w->Combo2, 3); // 19200
+        pick(f->w->Combo1, 4); // COM5
+        QCOMPARE(f->comm.commPort(), 5);
+        QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
+        QCOMPARE(int(f->w->CommNum), 5);
+    }
+
+    void eachPickRunsTheSwitchOnce() {
+        f->startWith(3, 9600);
+        pick(f->w->Combo1, 2); // the entry already selected
+        QCOMPARE(f->comm.takeOps(),
+                 QStringList({"PortOpen=false", "CommPort=3", "Settings=9600,N,8,1",
+                              "PortOpen=true", "RThreshold=1", "InputMode=1"}));
+        f->w->Combo1->select(6); // in code
+        QCOMPARE(f->comm.takeOps().count("PortOpen=true"), 1);
+        QCOMPARE(f->comm.commPort(), 7);
+    }
+
+    void switchWithNoEntrySelected() {
+        f->startWith(3, 9600);
+        QTest::keyClicks(f->w->Combo1->lineEdit(), "x");
+        emit f->w->Combo1->selected(-1);
+        QCOMPARE(f->messages.texts(), QStringList{"请选择端口"});
+        QVERIFY(!f->comm.portOpen());
+    }
+
+    void saveFailureIsReported() {
+        f->startWith(3, 9600);
+        // A directory where the file should be: it cannot be replaced.
+        QVERIFY(QFile::remove(f->dir.filePath("comm.set")));
+        QVERIFY(QDir(f->dir.path()).mkdir("comm.set"));
+        f->w->cmdCom->click();
+        QCOMPARE(f->messages.boxes.size(), 1);
+        QVERIFY(f->messages.boxes[0].text.startsWith("串口设置保存失败"));
+        QVERIFY(f->messages.boxes[0].text.contains("comm.set"));
+        QCOMPARE(f->messages.boxes[0].icon, ui::MessageIcon::Warning);
+        QVERIFY(f->comm.portOpen());
+        QVERIFY(f->w->PortReady);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
