@@ -269,7 +269,7 @@ void FrmMain::wire() {
     // Selecting a port runs the port switch at once, nested in whatever
     // selected it (start-up selects in code).
     connect(Combo1, &ListBox::selected, this, [this] { run([this] { serial::switchPort(*this); }); });
-    connect(&Timer2, &QTimer::timeout, this, &FrmMain::onTick);
+    connect(&Timer2, &QTimer::timeout, this, &FrmMain::pollTimerTick);
     connect(&MSComm1, &serial::SerialControl::OnComm, this, &FrmMain::onComm);
 }
 
@@ -299,7 +299,7 @@ void FrmMain::onComm() {
     run([this, code] { commands::onComm(*this, code); });
 }
 
-void FrmMain::onTick() {
+void FrmMain::pollTimerTick() {
     // A tick that comes while a handler (a poll's message box, say) is still
     // open is dropped, so polled messages cannot pile up.
     if (m_depth > 0)

@@ -34,6 +34,8 @@ public:
 
     // Runs one handler to its end, then any receive events held meanwhile.
     void run(const std::function<void()>& handler);
+    // A tick of the poll timer Timer2.
+    void pollTimerTick();
 
     // Shows text in a text box's text colour.
     static void setTextColor(QLineEdit* box, const QColor& colour);
@@ -107,7 +109,6 @@ private:
     void build();
     void wire();
     void onComm();
-    void onTick();
 
     int m_depth = 0;
     std::deque<int> m_heldEvents;

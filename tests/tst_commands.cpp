@@ -1,0 +1,500 @@
+// The operator commands, clicked on the real window over the fake serial
+// control: what goes on the wire and in which order, what the window shows,
+// and every message box.
+#include "branding.h"
+#include "windowfixture.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+const QString kTitle = QString::fromUtf8(branding::kAppTitle);
+const QString kPortMessage = QStringLiteral("打开串口出错，请确定串口是否已被占用");
+const QStringList kPrepare = {"InBufferCount=0", "InputLen=0", "InputMode=1", "RThreshold=0"};
+
+QStringList outputs(const QStringList& ops) { return ops.filter(QRegularExpression("^Output=")); }
+
+} // namespace
+
+class TestCommands : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> f;
+    ui::FrmMain& w() { return *f->w; }
+
+    // Nothing visible changed since markWindow().
+    void markWindow() {
+        w().txtState->setPlainText("dump");
+        w().txtCommand->setText("echo");
+        for (QLineEdit* box : w().txtValue)
+            ui::FrmMain::setTextColor(box, Qt::blue);
+        w().imgConnected->raise();
+        f->comm.takeOps();
+    }
+    void verifyWindowUnchanged() {
+        QCOMPARE(w().txtState->toPlainText(), QString("dump"));
+        QCOMPARE(w().txtCommand->text(), QString("echo"));
+        for (QLineEdit* box : w().txtValue)
+            QCOMPARE(ui::FrmMain::textColor(box), QColor(Qt::blue));
+        QCOMPARE(w().frontImage(), w().imgConnected);
+        QCOMPARE(f->comm.ops, QStringList());
+    }
+    void closePort() {
+        f->comm.setPortOpen(false);
+        f->comm.takeOps();
+    }
+
+private slots:
+    void init() {
+        f = std::make_unique<WindowFixture>();
+        f->startWith(1, 9600);
+        QVERIFY(f->comm.portOpen());
+    }
+    void cleanup() { f.reset(); }
+
+    // ---- single query, polling, listening ----
+
+    void singleQuery() {
+        ui::FrmMain::setTextColor(w().txtValue[3], Qt::blue);
+        w().txtState->setPlainText("old");
+        w().comDoOnce->click();
+        QCOMPARE(f->comm.ops, kPrepare + QStringList({"RThreshold=13", "Output=01 03 00 00 00 04 44 09"}));
+        QCOMPARE(w().txtCommand->text(), QString("01 03 00 00 00 04 44 09 "));
+        QCOMPARE(w().CmdText, w().txtCommand->text());
+        QCOMPARE(int(w().RecLength), 13);
+        QCOMPARE(int(w().RecKind), 1);
+        QCOMPARE(w().txtState->toPlainText(), QString());
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(ui::FrmMain::textColor(w().txtValue[k]), QColor(Qt::red));
+        QCOMPARE(ui::FrmMain::textColor(w().txtValue[3]), QColor(Qt::blue));
+        QCOMPARE(w().frontImage(), w().ImgYellow);
+        QVERIFY(f->messages.boxes.isEmpty());
+        // The reply fills the boxes and turns the lamp green.
+        f->comm.deliver(QByteArray::fromHex("0203081234FBE6177000C87621"));
+        QCOMPARE(w().txtValue[1]->text(), QString("-10.50"));
+        QCOMPARE(w().frontImage(), w().imgConnected);
+    }
+
+    void registerCount_data() {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("length");
+        QTest::newRow("24") << "24" << 53;
+        QTest::newRow("24.9") << "24.9" << 53;
+        QTest::newRow("0") << "0" << 5;
+        QTest::newRow("-3 passes, gives no byte") << "-3" << 5;
+    }
+    void registerCount() {
+        QFETCH(QString, count);
+        QFETCH(int, length);
+        w().txtDataLength->setText(count);
+        w().comDoOnce->click();
+        QVERIFY(f->messages.boxes.isEmpty());
+        QCOMPARE(int(w().RecLength), length);
+        QCOMPARE(f->comm.threshold(), length);
+    }
+
+    void queryRefused_data() {
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("address") << "a" << "3" << "0" << "4" << "你输入的设备地址格式有误!";
+        QTest::newRow("address first") << "a" << "b" << "c" << "d" << "你输入的设备地址格式有误!";
+        QTest::newRow("function") << "1" << "" << "0" << "4" << "你输入的功能码格式有误!";
+        QTest::newRow("length before start") << "1" << "3" << "x" << "y" << "你输入的数据长度格式有误!";
+        QTest::newRow("start") << "1" << "3" << "x" << "4" << "你输入的起始地址格式有误!";
+        QTest::newRow("25 registers") << "1" << "3" << "0" << "25"
+                                      << "你输入的数据长度格式有误,正确的值应该为1-24!";
+    }
+    void queryRefused() {
+        QFETCH(QString, station);
+        QFETCH(QString, function);
+        QFETCH(QString, start);
+        QFETCH(QString, count);
+        QFETCH(QString, message);
+        w().txtStationID->setText(station);
+        w().txtFunID->setText(function);
+        w().txtStartID->setText(start);
+        w().txtDataLength->setText(count);
+        markWindow();
+        w().comDoOnce->click();
+        QCOMPARE(f->messages.texts(), QStringList{message});
+        QCOMPARE(f->messages.boxes[0].title, kTitle);
+        verifyWindowUnchanged();
+    }
+
+    void queryOnClosedPort() {
+        markWindow();
+        closePort();
+        w().comDoOnce->click();
+        QCOMPARE(f->messages.texts(), QStringList{kPortMessage});
+        QCOMPARE(f->messages.boxes[0].title, kTitle);
+        QCOMPARE(w().frontImage(), w().imgNotConnected);
+        QVERIFY(!w().PortReady);
+        QCOMPARE(w().txtState->toPlainText(), QString());
+        QCOMPARE(w().txtCommand->text(), QString("echo"));
+        QCOMPARE(ui::FrmMain::textColor(w().txtValue[0]), QColor(Qt::red));
+        QCOMPARE(f->comm.ops, QStringList());
+    }
+
+    void pollInterval_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("interval"); // -1: refused
+        QTest::addColumn<QString>("message");
+        QTest::newRow("50") << "50" << 50 << "";
+        QTest::newRow("60000") << "60000" << 60000 << "";
+        QTest::newRow("60000.7") << "60000.7" << 60001 << "";
+        QTest::newRow("50.5") << "50.5" << 50 << "";
+        QTest::newRow("49.9") << "49.9" << -1 << "你输入的定时时长格式有误，应该为数字，值范围为50-60000!";
+        QTest::newRow("60001") << "60001" << -1 << "你输入的定时时长格式有误，应该为数字，值范围为50-60000!";
+        QTest::newRow("not a number") << "1s" << -1 << "你输入的定时时长格式有误，应该为数字，值范围为100-60000!";
+    }
+    void pollInterval() {
+        QFETCH(QString, text);
+        QFETCH(int, interval);
+        QFETCH(QString, message);
+        w().lblCounter->setText("77");
+        w().RecCount = 77;
+        w().txtTimerSet->setText(text);
+        w().cmdOneM->click();
+        QCOMPARE(w().lblCounter->text(), QString("1"));
+        QCOMPARE(w().lblErrCounter->text(), QString("1"));
+        QCOMPARE(w().RecCount, 1);
+        QCOMPARE(w().Timer2.isActive(), interval > 0);
+        if (interval > 0) {
+            QCOMPARE(w().Timer2.interval(), interval);
+            QVERIFY(f->messages.boxes.isEmpty());
+        } else {
+            QCOMPARE(f->messages.texts(), QStringList{message});
+        }
+        QCOMPARE(outputs(f->comm.ops), QStringList()); // the first poll waits for a tick
+    }
+
+    void refusedStartKeepsTimerRunning() {
+        w().txtTimerSet->setText("1000");
+        w().cmdOneM->click();
+        w().txtTimerSet->setText("10");
+        w().cmdOneM->click();
+        QVERIFY(w().Timer2.isActive());
+        QCOMPARE(w().Timer2.interval(), 1000);
+        w().cmdStopOnce->click();
+        QVERIFY(!w().Timer2.isActive());
+        QCOMPARE(w().lblCounter->text(), QString("1"));
+    }
+
+    void tickCountsAndQueries() {
+        w().cmdOneM->click();
+        w().pollTimerTick();
+        QCOMPARE(w().lblCounter->text(), QString("2"));
+        QCOMPARE(outputs(f->comm.ops), QStringList{"Output=01 03 00 00 00 04 44 09"});
+    }
+
+    void tickWrapsCounter_data() {
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("port ready") << true << "1";
+        QTest::newRow("port not ready") << false << "0";
+    }
+    void tickWrapsCounter() {
+        QFETCH(bool, ready);
+        QFETCH(QString, after);
+        w().PortReady = ready;
+        w().lblCounter->setText("65536");
+        w().pollTimerTick();
+        QCOMPARE(w().lblCounter->text(), after);
+        w().lblCounter->setText("65535");
+        w().pollTimerTick();
+        QCOMPARE(w().lblCounter->text(), ready ? QString("65536") : QString("65535"));
+    }
+
+    void tickRepairsRegisterCount() {
+        w().PortReady = false;
+        w().txtDataLength->setText("many");
+        w().pollTimerTick();
+        QCOMPARE(w().txtDataLength->text(), QString("1"));
+        w().PortReady = true;
+        w().txtDataLength->setText("many");
+        w().pollTimerTick();
+        QVERIFY(f->messages.boxes.isEmpty());
+        QCOMPARE(outputs(f->comm.ops), QStringList{"Output=01 03 00 00 00 01 84 0A"});
+        QCOMPARE(int(w().RecLength), 7);
+    }
+
+    void pollingClosedPortTellsOnce() {
+        w().cmdOneM->click();
+        closePort();
+        w().pollTimerTick();
+        QCOMPARE(w().lblCounter->text(), QString("2"));
+        QCOMPARE(f->messages.texts(), QStringList{kPortMessage});
+        QCOMPARE(w().frontImage(), w().imgNotConnected);
+        w().imgConnected->raise();
+        w().pollTimerTick();
+        w().pollTimerTick();
+        QCOMPARE(w().lblCounter->text(), QString("2"));
+        QCOMPARE(f->messages.boxes.size(), 1);
+        QCOMPARE(w().frontImage(), w().imgConnected);
+        QVERIFY(w().Timer2.isActive());
+    }
+
+    void listening() {
+        w().RecLength = 13;
+        w().Command1->setEnabled(true); // created disabled; its handler still works
+        w().Command1->click();
+        QCOMPARE(f->comm.ops, QStringList({"InBufferCount=0", "InputLen=0", "InputMode=1", "RThreshold=11"}));
+        QCOMPARE(int(w().RecKind), 1);
+        QCOMPARE(int(w().RecLength), 13);
+        QCOMPARE(w().frontImage(), w().imgNotConnected);
+    }
+
+    void tickDuringPolledMessageIsDropped() {
+        w().cmdOneM->click();
+        w().txtStationID->setText("bad");
+        int nestedBoxes = -1;
+        f->messages.onShow = [&] {
+            f->messages.onShow = nullptr;
+            w().pollTimerTick();
+            nestedBoxes = f->messages.boxes.size();
+        };
+        w().pollTimerTick();
+        QCOMPARE(nestedBoxes, 1);
+        QCOMPARE(f->messages.boxes.size(), 1);
+        QCOMPARE(w().lblCounter->text(), QString("2"));
+    }
+
+    void receiveDuringMessageWaitsForHandler() {
+        int countInside = -1;
+        f->messages.onShow = [&] {
+            f->comm.deliver(QByteArray("\x01", 1)); // threshold 1 after the save opened the port
+            countInside = w().RecCount;
+        };
+        w().cmdCom->click();
+        QCOMPARE(f->messages.texts(), QStringList{"串口设置保存成功"});
+        QCOMPARE(countInside, 0);
+        QCOMPARE(w().RecCount, 1);
+        QCOMPARE(w().txtState->toPlainText(), QString(" 01"));
+    }
+
+    // ---- parameters ----
+
+    void readParameter_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("0") << 0 << "01 03 00 04 00 01 C5 CB";
+        QTest::newRow("1") << 1 << "01 03 00 05 00 01 94 0B";
+        QTest::newRow("2") << 2 << "01 03 00 06 00 01 64 0B";
+    }
+    void readParameter() {
+        QFETCH(int, index);
+        QFETCH(QString, frame);
+        w().cmdREAD[index]->setEnabled(true);
+        w().cmdREAD[index]->click();
+        QCOMPARE(f->comm.ops, kPrepare + QStringList({"RThreshold=7", "Output=" + frame}));
+        QCOMPARE(w().txtCommand->text(), frame + ' ');
+        QCOMPARE(int(w().RecLength), 7);
+        QCOMPARE(int(w().RecKind), 2);
+        QCOMPARE(int(w().ParamIndex), index);
+        QCOMPARE(w().frontImage(), w().ImgYellow);
+        f->comm.deliver(QByteArray::fromHex("0103022710A278"));
+        QCOMPARE(w().txtsetValue[index]->text(), index == 0 ? QString("1.0000") : QString("10000"));
+    }
+
+    void readParameterOnClosedPort() {
+        markWindow();
+        closePort();
+        w().cmdREAD[1]->click();
+        QCOMPARE(f->messages.texts(), QStringList{kPortMessage});
+        QCOMPARE(w().frontImage(), w().imgNotConnected);
+        QVERIFY(!w().PortReady);
+        QCOMPARE(int(w().ParamIndex), 1);
+        QCOMPARE(w().txtState->toPlainText(), QString());
+        QCOMPARE(w().txtCommand->text(), QString("echo"));
+    }
+
+    void readParameterWithBadAddress() {
+        w().txtStationID->setText("abc");
+        w().cmdREAD[0]->click();
+        QVERIFY(f->messages.boxes.isEmpty());
+        QCOMPARE(outputs(f->comm.ops).value(0).left(16), QString("Output=00 03 00 "));
+    }
+
+    void writeValue_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("value"); // bytes 4 and 5, or "" when refused
+        QTest::newRow("0: 0.1 below the hint") << 0 << "0.1" << "03 E8";
+        QTest::newRow("0: 6.5535") << 0 << "6.5535" << "FF FF";
+        QTest::newRow("0: 6.5536") << 0 << "6.5536" << "";
+        QTest::newRow("0: -6.5536") << 0 << "-6.5536" << "00 00";
+        QTest::newRow("0: -6.5537") << 0 << "-6.5537" << "";
+        QTest::newRow("0: 7 passes the limit, too big scaled") << 0 << "7" << "";
+        QTest::newRow("2: 65535") << 2 << "65535" << "FF FF";
+        QTest::newRow("2: 65536") << 2 << "65536" << "";
+        QTest::newRow("2: -65535") << 2 << "-65535" << "00 01";
+        QTest::newRow("2: -65536") << 2 << "-65536" << "";
+        QTest::newRow("1: -0.6") << 1 << "-0.6" << "FF FF";
+        QTest::newRow("1: -0.3") << 1 << "-0.3" << "";
+        QTest::newRow("1: -0.5") << 1 << "-0.5" << "";
+        QTest::newRow("1: 0.5 to even") << 1 << "0.5" << "00 00";
+        QTest::newRow("1: 1.5 to even") << 1 << "1.5" << "00 02";
+        QTest::newRow("1: 2.5 to even") << 1 << "2.5" << "00 02";
+        QTest::newRow("1: default 0.00") << 1 << "0.00" << "00 00";
+        QTest::newRow("1: empty") << 1 << "" << "";
+        QTest::newRow("1: text") << 1 << "two" << "";
+    }
+    void writeValue() {
+        QFETCH(int, index);
+        QFETCH(QString, entry);
+        QFETCH(QString, value);
+        w().txtsetValue[index]->setText(entry);
+        w().cmdSet[index]->setEnabled(true);
+        markWindow();
+        w().RecKind = 1;
+        w().cmdSet[index]->click();
+        if (value.isEmpty()) {
+            QCOMPARE(f->messages.texts(), QStringList{"你输入的值有误!"});
+            QCOMPARE(int(w().RecKind), 1);
+            verifyWindowUnchanged();
+            return;
+        }
+        QVERIFY(f->messages.boxes.isEmpty());
+        const QStringList sent = outputs(f->comm.ops);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].mid(7, 17), QString("01 06 0A 0%1 %2").arg(index + 4).arg(value));
+    }
+
+    void writeFrames_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("02 06 0A 04 27 10 D1 DC") << 0 << "1.0000" << "02 06 0A 04 27 10 D1 DC";
+        QTest::newRow("02 06 0A 04 30 3A 5F F3") << 0 << "1.23456" << "02 06 0A 04 30 3A 5F F3";
+        QTest::newRow("02 06 0A 04 D8 F0 91 A4") << 0 << "-1" << "02 06 0A 04 D8 F0 91 A4";
+        QTest::newRow("02 06 0A 05 00 02 1B E1") << 1 << "2" << "02 06 0A 05 00 02 1B E1";
+        QTest::newRow("02 06 0A 06 FF FF 6B 90") << 2 << "65535" << "02 06 0A 06 FF FF 6B 90";
+    }
+    void writeFrames() {
+        QFETCH(int, index);
+        QFETCH(QString, entry);
+        QFETCH(QString, frame);
+        w().txtStationID->setText("2");
+        w().txtsetValue[index]->setText(entry);
+        w().cmdSet[index]->setEnabled(true);
+        w().cmdSet[index]->click();
+        QCOMPARE(f->comm.ops, kPrepare + QStringList({"RThreshold=6", "Output=" + frame}));
+        QCOMPARE(w().txtCommand->text(), frame + ' ');
+        QCOMPARE(int(w().RecKind), 3);
+        QCOMPARE(int(w().RecLength), 6);
+        QCOMPARE(w().frontImage(), w().imgConnected);
+    }
+
+    void writeOnClosedPort() {
+        closePort();
+        w().cmdSet[1]->click();
+        QVERIFY(f->messages.boxes.isEmpty());
+        QCOMPARE(w().txtCommand->text(), QString("01 06 0A 05 00 00 9A 13 "));
+        QCOMPARE(w().frontImage(), w().imgNotConnected);
+        QCOMPARE(int(w().RecKind), 3);
+        QCOMPARE(outputs(f->comm.ops), QStringList());
+    }
+
+    void writeWithBadAddressIsRefused() {
+        w().txtStationID->setText("256");
+        markWindow();
+        w().cmdSet[0]->click();
+        QCOMPARE(f->messages.texts(), QStringList{"你输入的设备地址格式有误!"});
+        verifyWindowUnchanged();
+    }
+
+    void writeLeavesParamIndex() {
+        w().cmdREAD[1]->click();
+        w().cmdSet[0]->click();
+        QCOMPARE(int(w().ParamIndex), 1);
+    }
+
+    // ---- device address ----
+
+    void changeAddress_data() {
+        QTest::addColumn<QString>("present");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("result"); // frame, or the message
+        QTest::newRow("defaults") << "1" << "1" << "01 06 0B 00 00 01 4A 2E";
+        QTest::newRow("1 to 5") << "1" << "5" << "01 06 0B 00 00 05 4B ED";
+        QTest::newRow("35.9 is 35") << "1" << "35.9" << "01 06 0B 00 00 23 ";
+        QTest::newRow("present 255") << "255" << "1" << "FF 06 0B 00 00 01 ";
+        QTest::newRow("new 36") << "1" << "36" << "请指定正确的设备地址，正确值范围为1-35!";
+        QTest::newRow("new 0") << "1" << "0" << "请指定正确的设备地址，正确值范围为1-35";
+        QTest::newRow("new 0.5") << "1" << "0.5" << "请指定正确的设备地址，正确值范围为1-35";
+        QTest::newRow("present 0") << "0" << "1" << "请指定正确的设备地址，正确值范围为1-35";
+        QTest::newRow("present -0.5") << "-0.5" << "1" << "请指定正确的设备地址，正确值范围为1-35";
+        QTest::newRow("new -1") << "1" << "-1" << "请指定正确的设备地址，正确值范围为1-35";
+        QTest::newRow("present 256") << "256" << "1" << "请指定正确的设备地址，正确值范围为1-35";
+        QTest::newRow("present 0, new 40") << "0" << "40" << "请指定正确的设备地址，正确值范围为1-35";
+        QTest::newRow("present text first") << "a" << "b" << "你输入的原设备地址格式有误!";
+        QTest::newRow("new text before range") << "0" << "b" << "你输入的目标设备地址格式有误!";
+    }
+    void changeAddress() {
+        QFETCH(QString, present);
+        QFETCH(QString, next);
+        QFETCH(QString, result);
+        w().txtSetID[0]->setText(present);
+        w().txtSetID[1]->setText(next);
+        markWindow();
+        w().RecKind = 1;
+        w().cmdChangeID->click();
+        if (!result.front().isDigit() && !result.startsWith("FF")) {
+            QCOMPARE(f->messages.texts(), QStringList{result});
+            QCOMPARE(int(w().RecKind), 1);
+            verifyWindowUnchanged();
+            return;
+        }
+        QVERIFY(f->messages.boxes.isEmpty());
+        const QStringList sent = outputs(f->comm.ops);
+        QCOMPARE(sent.size(), 1);
+        QVERIFY2(sent[0].startsWith("Output=" + result), qPrintable(sent[0]));
+        QCOMPARE(f->comm.ops.mid(0, 5), kPrepare + QStringList{"RThreshold=6"});
+        QCOMPARE(int(w().RecKind), 5);
+        QCOMPARE(int(w().RecLength), 6);
+        QCOMPARE(w().frontImage(), w().imgConnected);
+        QCOMPARE(w().txtState->toPlainText(), QString());
+    }
+
+    void queryAddressOnClosedPort() {
+        closePort();
+        w().cmdReadAdd->click();
+        QCOMPARE(w().txtCommand->text(), QString("FA 25 02 00 00 01 99 FE "));
+        QCOMPARE(w().frontImage(), w().imgNotConnected);
+        QCOMPARE(int(w().RecKind), 5);
+        QCOMPARE(int(w().RecLength), 7);
+        QCOMPARE(f->comm.threshold(), 6);
+        QVERIFY(f->messages.boxes.isEmpty());
+        QCOMPARE(outputs(f->comm.ops), QStringList());
+    }
+
+    void queryAddressFillsBothBoxes() {
+        w().cmdReadAdd->click();
+        QCOMPARE(f->comm.ops, kPrepare + QStringList({"RThreshold=6", "Output=FA 25 02 00 00 01 99 FE"}));
+        f->comm.deliver(QByteArray::fromHex("FA2501070000"));
+        QCOMPARE(w().txtSetID[0]->text(), QString("7"));
+        QCOMPARE(w().txtStationID->text(), QString("7"));
+        // The answer to a change is decoded as an address too.
+        w().cmdChangeID->click();
+        f->comm.deliver(QByteArray::fromHex("010601090000"));
+        QCOMPARE(w().txtStationID->text(), QString("9"));
+    }
+
+    void disabledButtonsStayDisabled() {
+        w().comDoOnce->click();
+        w().cmdOneM->click();
+        w().pollTimerTick();
+        w().cmdReadAdd->click();
+        f->comm.deliver(QByteArray(20, '\1'));
+        QVERIFY(!w().Command1->isEnabled());
+        QVERIFY(!w().cmdREAD[2]->isEnabled());
+        QVERIFY(!w().cmdSet[2]->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestCommands)
+#include "tst_commands.moc"
