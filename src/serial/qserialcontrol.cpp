@@ -157,8 +157,10 @@ void QSerialControl::onReadyRead() {
 
 void QSerialControl::onError(QSerialPort::SerialPortError error) {
     // A vanished device (USB adapter pulled, far end of a pty closed) makes
-    // every read fail at once; left open, the port would spin the event loop.
-    if (error != QSerialPort::ResourceError || !m_port.isOpen())
+    // every read fail at once; QSerialPort reports a read or resource error
+    // on each turn of the event loop, so a port left open would spin it.
+    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) ||
+        !m_port.isOpen())
         return;
     m_error = QStringLiteral("COM%1 (%2): 设备已断开 (%3)")
                   .arg(m_commPort)

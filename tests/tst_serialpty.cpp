@@ -1,0 +1,180 @@
+// The QSerialPort serial control over real pseudo-terminal pairs: the test
+// plays the device on the master side.
+#include "ptypair.h"
+#include "serial/qserialcontrol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/resource.h>
+
+namespace {
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+class TestSerialPty : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PtyPair> m_pty;
+    std::unique_ptr<serial::QSerialControl> m_ctl;
+
+    void link(int n, const QString& target) {
+        QDir(m_dir.path()).mkpath("ports");
+        const QString entry = m_dir.filePath(QStringLiteral("ports/COM%1").arg(n));
+        QFile::remove(entry);
+        QVERIFY(QFile::link(target, entry));
+    }
+
+private slots:
+    void init() {
+        m_pty = std::make_unique<PtyPair>();
+        QVERIFY(m_pty->isValid());
+        link(1, m_pty->slavePath());
+        m_ctl = std::make_unique<serial::QSerialControl>(serial::PortMap(m_dir.path()));
+        QVERIFY(m_ctl->setCommPort(1));
+        QVERIFY(m_ctl->setSettings("9600,N,8,1"));
+        QVERIFY2(m_ctl->setPortOpen(true), qPrintable(m_ctl->lastError()));
+    }
+    void cleanup() {
+        m_ctl.reset();
+        m_pty.reset();
+    }
+
+    void requestArrivesWhole() {
+        const QByteArray frame = QByteArray::fromHex("0103000000044409");
+        QVERIFY(m_ctl->output(frame));
+        QCOMPARE(m_pty->read(8, 2000), frame);
+    }
+
+    void thresholdFiresAtExactlyN() {
+        QSignalSpy spy(m_ctl.get(), &serial::SerialControl::OnComm);
+        QVERIFY(m_ctl->setRThreshold(13));
+        m_pty->write(QByteArray(12, '\x11'));
+        QTRY_COMPARE(m_ctl->inBufferCount(), 12);
+        QVERIFY(!spy.wait(100));
+        m_pty->write(QByteArray(1, '\x22'));
+        QVERIFY(spy.wait(2000));
+        QCOMPARE(m_ctl->commEvent(), serial::kEvReceive);
+        const QByteArray block = m_ctl->input();
+        QCOMPARE(block.size(), 13);
+        QCOMPARE(block.back(), '\x22');
+        // Once Input has emptied the buffer, the next event needs N new bytes.
+        spy.clear();
+        m_pty->write(QByteArray(12, '\x33'));
+        QTRY_COMPARE(m_ctl->inBufferCount(), 12);
+        QCOMPARE(spy.size(), 0);
+    }
+
+    void thresholdZeroRaisesNothing() {
+        QSignalSpy spy(m_ctl.get(), &serial::SerialControl::OnComm);
+        QVERIFY(m_ctl->setRThreshold(0));
+        m_pty->write(QByteArray(40, '\x01'));
+        QTRY_COMPARE(m_ctl->inBufferCount(), 40);
+        QCOMPARE(spy.size(), 0);
+    }
+
+    void discardEmptiesTheBuffer() {
+        m_pty->write("stale");
+        QTRY_COMPARE(m_ctl->inBufferCount(), 5);
+        QVERIFY(m_ctl->setInBufferCount(0));
+        QCOMPARE(m_ctl->inBufferCount(), 0);
+        m_pty->write("ok");
+        QTRY_COMPARE(m_ctl->inBufferCount(), 2);
+        QCOMPARE(m_ctl->input(), QByteArray("ok"));
+    }
+
+    void bufferIsCapped() {
+        m_ctl->setRThreshold(0);
+        for (int i = 0; i < 8; ++i)
+            m_pty->write(QByteArray(1024, '\x55'));
+        // The control fills up to its cap and leaves the rest with the system.
+        QTRY_COMPARE(m_ctl->inBufferCount(), serial::QSerialControl::kReadBufferCap);
+        QCOMPARE(m_ctl->input().size(), serial::QSerialControl::kReadBufferCap);
+    }
+
+    void closedPortSettingsDoNothing() {
+        QVERIFY(m_ctl->setPortOpen(false));
+        QVERIFY(!m_ctl->portOpen());
+        QVERIFY(m_ctl->setRThreshold(6));
+        QVERIFY(m_ctl->setInBufferCount(0));
+        QVERIFY(m_ctl->setOutBufferCount(0));
+        QVERIFY(m_ctl->setInputLen(0));
+        QVERIFY(m_ctl->setInputMode(serial::kInputModeBinary));
+        QVERIFY(!m_ctl->output(QByteArray(8, '\0')));
+        QCOMPARE(m_ctl->input(), QByteArray());
+        QCOMPARE(m_pty->read(1, 50), QByteArray());
+    }
+
+    void commPortRules() {
+        QVERIFY(!m_ctl->setCommPort(2)); // open
+        QCOMPARE(m_ctl->commPort(), 1);
+        m_ctl->setPortOpen(false);
+        QVERIFY(!m_ctl->setCommPort(0));
+        QVERIFY(!m_ctl->setCommPort(-1));
+        QVERIFY(m_ctl->setCommPort(16));
+        QCOMPARE(m_ctl->commPort(), 16);
+    }
+
+    void settingsRules_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("accepted");
+        for (const char* ok : {"4800,N,8,1", "9600,N,8,1", "14400,N,8,1", "19200,N,8,1", "2400,N,8,1"})
+            QTest::addRow("%s", ok) << QString(ok) << true;
+        for (const char* bad : {"0,N,8,1", "-9600,N,8,1", "9600", "fast,N,8,1", "9600,X,8,1", ""})
+            QTest::addRow("refused '%s'", bad) << QString(bad) << false;
+    }
+    void settingsRules() {
+        QFETCH(QString, settings);
+        QFETCH(bool, accepted);
+        QCOMPARE(m_ctl->setSettings(settings), accepted);
+        QCOMPARE(m_ctl->settings(), accepted ? settings : QString("9600,N,8,1"));
+        QVERIFY(m_ctl->portOpen());
+        // The line still carries bytes at the new rate.
+        QVERIFY(m_ctl->output("x"));
+        QCOMPARE(m_pty->read(1, 2000), QByteArray("x"));
+    }
+
+    void openFailsForMissingDevice() {
+        m_ctl->setPortOpen(false);
+        link(2, m_dir.filePath("no-such-device"));
+        QVERIFY(m_ctl->setCommPort(2));
+        QVERIFY(!m_ctl->setPortOpen(true));
+        QVERIFY(!m_ctl->portOpen());
+        QVERIFY(m_ctl->lastError().contains("COM2"));
+    }
+
+    void openFailsWhenHeld() {
+        serial::QSerialControl other{serial::PortMap(m_dir.path())};
+        QVERIFY(other.setCommPort(1));
+        QVERIFY(!other.setPortOpen(true));
+        QVERIFY(!other.portOpen());
+        QVERIFY(!other.lastError().isEmpty());
+    }
+
+    void vanishedDeviceClosesPortWithoutSpinning() {
+        QSignalSpy spy(m_ctl.get(), &serial::SerialControl::OnComm);
+        m_ctl->setRThreshold(1);
+        m_pty->closeMaster();
+        QVERIFY(spy.wait(2000));
+        QCOMPARE(m_ctl->commEvent(), serial::kEvPortLost);
+        QVERIFY(!m_ctl->portOpen());
+        QVERIFY(!m_ctl->lastError().isEmpty());
+        const double before = cpuSeconds();
+        QTest::qWait(500); // the event loop runs; a spinning port would burn this time
+        const double used = cpuSeconds() - before;
+        QVERIFY2(used < 0.1, qPrintable(QString("CPU %1 s in 0.5 s").arg(used)));
+        QCOMPARE(spy.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSerialPty)
+#include "tst_serialpty.moc"
