@@ -1,0 +1,156 @@
+#include "sensormodel.h"
+
+#include <cmath>
+
+namespace sim {
+
+namespace {
+constexpr int kRegisters = 7;
+constexpr std::uint8_t kIllegalAddress = 0x02;
+constexpr std::uint8_t kIllegalValue = 0x03;
+constexpr int kMaxAddress = 35;
+
+std::uint16_t hundredths(double v) {
+    return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 100)));
+}
+} // namespace
+
+SensorModel::SensorModel(std::uint32_t seed) : m_rng(seed) { advance(0); }
+
+void SensorModel::pin(const Physical& values) {
+    m_now = values;
+    m_pinned = true;
+}
+
+void SensorModel::advance(double t) {
+    if (m_pinned)
+        return;
+    // A slow day curve (one "day" every ten minutes) with a little noise.
+    constexpr double kPi = 3.14159265358979;
+    const double day = std::sin(2 * kPi * t / 600.0);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    m_now.lux = std::max(0.0, 12000 + 9000 * day + 150 * noise(m_rng));
+    m_now.celsius = 18 + 7 * day + 0.05 * noise(m_rng);
+    m_now.humidity = std::clamp(55 - 15 * day + 0.3 * noise(m_rng), 0.0, 100.0);
+    m_now.wind = std::max(0.0, 3.5 + 1.5 * std::sin(2 * kPi * t / 37.0) + 0.2 * noise(m_rng));
+}
+
+std::array<std::uint16_t, 4> SensorModel::measurementRegisters() const {
+    const double lux = m_now.lux * coefficient / 10000.0;
+    return {static_cast<std::uint16_t>(std::clamp(std::lround(lux), 0L, 65535L)),
+            hundredths(m_now.celsius), hundredths(m_now.humidity), hundredths(m_now.wind)};
+}
+
+std::uint16_t SensorModel::registerAt(int r) const {
+    if (r < 4)
+        return measurementRegisters()[static_cast<size_t>(r)];
+    if (r == 4)
+        return coefficient;
+    if (r == 5)
+        return mode;
+    return interval;
+}
+
+std::uint16_t SensorModel::crc(QByteArrayView bytes) {
+    std::uint16_t c = 0xFFFF;
+    for (char b : bytes) {
+        c ^= static_cast<std::uint8_t>(b);
+        for (int i = 0; i < 8; ++i)
+            c = (c & 1) ? static_cast<std::uint16_t>((c >> 1) ^ 0xA001)
+                        : static_cast<std::uint16_t>(c >> 1);
+    }
+    return c;
+}
+
+QByteArray SensorModel::withCrc(QByteArray bytes) {
+    const std::uint16_t c = crc(bytes);
+    bytes += static_cast<char>(c & 0xFF); // the low-order CRC byte comes first
+    bytes += static_cast<char>(c >> 8);
+    return bytes;
+}
+
+bool SensorModel::crcOk(QByteArrayView frame) {
+    if (frame.size() < 4)
+        return false;
+    const std::uint16_t c = crc(frame.first(frame.size() - 2));
+    return static_cast<std::uint8_t>(frame[frame.size() - 2]) == (c & 0xFF) &&
+           static_cast<std::uint8_t>(frame[frame.size() - 1]) == (c >> 8);
+}
+
+QByteArray SensorModel::exception(std::uint8_t function, std::uint8_t code) const {
+    QByteArray r;
+    r += static_cast<char>(address);
+    r += static_cast<char>(function | 0x80);
+    r += static_cast<char>(code);
+    return withCrc(r);
+}
+
+QByteArray SensorModel::handle(QByteArrayView q) {
+    if (q.size() != 8)
+        return {};
+    const auto b = [&](int i) { return static_cast<std::uint8_t>(q[i]); };
+    if (b(0) == 0xFA && b(1) == 0x25 && b(2) == 0x02 && b(3) == 0 && b(4) == 0 && b(5) == 1) {
+        QByteArray r("\xFA\x25\x01", 3);
+        r += static_cast<char>(address);
+        return withCrc(r);
+    }
+    if (b(0) != address)
+        return {};
+    const int reg = b(2) * 256 + b(3);
+    const int value = b(4) * 256 + b(5);
+    switch (b(1)) {
+    case 3: {
+        if (value < 1 || reg + value > kRegisters)
+            return exception(3, kIllegalAddress);
+        QByteArray r;
+        r += static_cast<char>(address);
+        r += char(3);
+        r += static_cast<char>(2 * value);
+        for (int i = 0; i < value; ++i) {
+            const std::uint16_t v = registerAt(reg + i);
+            r += static_cast<char>(v >> 8);
+            r += static_cast<char>(v & 0xFF);
+        }
+        return withCrc(r);
+    }
+    case 6: {
+        if (reg == 0x0B00) {
+            if (value < 1 || value > kMaxAddress)
+                return exception(6, kIllegalValue);
+            address = static_cast<std::uint8_t>(value);
+            QByteArray r;
+            r += static_cast<char>(address);
+            r += char(6);
+            r += char(1);
+            r += static_cast<char>(address);
+            return withCrc(r);
+        }
+        if (reg == 0x0A04)
+            coefficient = static_cast<std::uint16_t>(value);
+        else if (reg == 0x0A05)
+            mode = static_cast<std::uint16_t>(value);
+        else if (reg == 0x0A06)
+            interval = static_cast<std::uint16_t>(value);
+        else
+            return exception(6, kIllegalAddress);
+        return QByteArray(q.data(), q.size()); // the standard echo
+    }
+    default:
+        return {}; // a function it does not know: silence
+    }
+}
+
+QByteArray SensorModel::upload() const {
+    QByteArray r;
+    r += static_cast<char>(address);
+    r += char(3);
+    r += char(6);
+    for (int i = 0; i < 3; ++i) {
+        const std::uint16_t v = registerAt(i);
+        r += static_cast<char>(v >> 8);
+        r += static_cast<char>(v & 0xFF);
+    }
+    return withCrc(r);
+}
+
+} // namespace sim

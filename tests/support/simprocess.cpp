@@ -1,0 +1,42 @@
+#include "simprocess.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#ifndef SENSORSIM_PATH
+#error "SENSORSIM_PATH must name the sensorsim binary"
+#endif
+
+SimProcess::SimProcess(const QString& programDir, int port, const QStringList& args) {
+    QDir(programDir).mkpath("ports");
+    const QString link = QDir(programDir).filePath(QStringLiteral("ports/COM%1").arg(port));
+    m_proc.setProgram(QStringLiteral(SENSORSIM_PATH));
+    m_proc.setArguments(args + QStringList{"--link", link, "--hup-timeout", "60"});
+    m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_proc.start();
+    if (!m_proc.waitForStarted(5000))
+        return;
+    while (!m_proc.canReadLine() && m_proc.waitForReadyRead(5000)) {
+    }
+    m_device = QString::fromLocal8Bit(m_proc.readLine()).trimmed();
+    m_ok = !m_device.isEmpty() && QFileInfo(link).isSymLink();
+}
+
+SimProcess::~SimProcess() {
+    if (m_proc.state() != QProcess::NotRunning) {
+        m_proc.terminate();
+        if (!m_proc.waitForFinished(3000))
+            m_proc.kill();
+        m_proc.waitForFinished(1000);
+    }
+}
+
+QString SimProcess::log() {
+    m_log += QString::fromLocal8Bit(m_proc.readAllStandardOutput());
+    return m_log;
+}
+
+void SimProcess::kill() {
+    m_proc.kill();
+    m_proc.waitForFinished(3000);
+}

@@ -1,0 +1,143 @@
+// The whole exchange: the real window and the QSerialPort control against
+// sensorsim in its own process, found through ports/COM1 in the program
+// directory.
+#include "recordingmessages.h"
+#include "serial/qserialcontrol.h"
+#include "simprocess.h"
+#include "ui/frmmain.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+constexpr int kReplyTimeoutMs = 5000;
+const QStringList kPinned = {"--values", "4660,-10.5,60,0.02", "--baud", "9600", "--log"};
+} // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<serial::QSerialControl> m_comm;
+    RecordingMessages m_messages;
+    std::unique_ptr<ui::FrmMain> m_w;
+
+    void start(const QStringList& simArgs) {
+        m_sim = std::make_unique<SimProcess>(m_dir->path(), 1, simArgs);
+        QVERIFY(m_sim->isRunning());
+        QFile f(m_dir->filePath("comm.set"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("1,9600\r\n");
+        f.close();
+        m_comm = std::make_unique<serial::QSerialControl>(serial::PortMap(m_dir->path()));
+        m_w = std::make_unique<ui::FrmMain>(*m_comm, m_messages, m_dir->path());
+        m_w->load();
+        QVERIFY2(m_comm->portOpen(), qPrintable(m_comm->lastError()));
+        QVERIFY(m_messages.boxes.isEmpty());
+    }
+    QStringList values() const {
+        QStringList v;
+        for (QLineEdit* box : m_w->txtValue)
+            v << box->text();
+        return v;
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_messages.boxes.clear();
+    }
+    void cleanup() {
+        m_w.reset();
+        m_comm.reset();
+        m_sim.reset();
+        m_dir.reset();
+    }
+
+    void singleQueryShowsTheSensorsValues() {
+        start(kPinned);
+        m_w->comDoOnce->click();
+        QTRY_COMPARE_WITH_TIMEOUT(values(), QStringList({"4660", "-10.50", "60", "0.02"}),
+                                  kReplyTimeoutMs);
+        QCOMPARE(m_w->frontImage(), m_w->imgConnected);
+        QCOMPARE(m_w->txtState->toPlainText(), QString(" 01 03 08 12 34 FB E6 17 70 00 02 F9 32"));
+        QVERIFY(m_sim->log().contains("RX 01 03 00 00 00 04 44 09"));
+    }
+
+    void pollingAt50msLosesNothing() {
+        start(kPinned);
+        m_w->txtTimerSet->setText("50");
+        m_w->cmdOneM->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->lblCounter->text().toInt() >= 30, 10000);
+        m_w->cmdStopOnce->click();
+        // The reply to the last poll may still be on the line.
+        QTRY_COMPARE_WITH_TIMEOUT(m_w->lblErrCounter->text(), m_w->lblCounter->text(),
+                                  kReplyTimeoutMs);
+        QVERIFY(m_messages.boxes.isEmpty());
+        QCOMPARE(values(), QStringList({"4660", "-10.50", "60", "0.02"}));
+    }
+
+    void parameterReadAndWriteRoundTrip() {
+        start(kPinned);
+        m_w->txtsetValue[0]->setText("0");
+        m_w->cmdREAD[0]->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_w->txtsetValue[0]->text(), QString("1.0000"), kReplyTimeoutMs);
+
+        m_w->txtsetValue[0]->setText("1.5");
+        m_w->cmdSet[0]->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains("TX 01 06 0A 04 3A 98"), kReplyTimeoutMs);
+        QVERIFY(m_sim->log().contains("RX 01 06 0A 04 3A 98"));
+        // The write arms its event at 6 bytes, so the dump shows the echo's head.
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->txtState->toPlainText().startsWith(" 01 06 0A 04 3A 98"),
+                                 kReplyTimeoutMs);
+
+        m_w->txtsetValue[0]->setText("?");
+        m_w->cmdREAD[0]->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_w->txtsetValue[0]->text(), QString("1.5000"), kReplyTimeoutMs);
+        // The coefficient scales the illuminance the sensor reports.
+        m_w->comDoOnce->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_w->txtValue[0]->text(), QString("6990"), kReplyTimeoutMs);
+    }
+
+    void addressChangeThenQueryAtTheNewAddress() {
+        start(kPinned);
+        m_w->txtSetID[1]->setText("5");
+        m_w->cmdChangeID->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_w->txtStationID->text(), QString("5"), kReplyTimeoutMs);
+        QCOMPARE(m_w->txtSetID[0]->text(), QString("5"));
+        m_w->comDoOnce->click();
+        QTRY_COMPARE_WITH_TIMEOUT(values(), QStringList({"4660", "-10.50", "60", "0.02"}),
+                                  kReplyTimeoutMs);
+        QVERIFY(m_sim->log().contains("RX 05 03 00 00 00 04"));
+    }
+
+    void addressQueryFillsBothBoxes() {
+        start(kPinned + QStringList{"--address", "7"});
+        m_w->cmdReadAdd->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_w->txtSetID[0]->text(), QString("7"), kReplyTimeoutMs);
+        QCOMPARE(m_w->txtStationID->text(), QString("7"));
+    }
+
+    void portVanishingUnderPollingTellsOnce() {
+        start(kPinned);
+        m_w->txtTimerSet->setText("50");
+        m_w->cmdOneM->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->lblErrCounter->text().toInt() >= 3, kReplyTimeoutMs);
+        m_sim->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages.texts(),
+                                  QStringList{"打开串口出错，请确定串口是否已被占用"}, kReplyTimeoutMs);
+        QCOMPARE(m_w->frontImage(), m_w->imgNotConnected);
+        QVERIFY(!m_w->PortReady);
+        const QString polls = m_w->lblCounter->text();
+        // Later ticks stay silent.
+        QTest::qWait(300);
+        QCOMPARE(m_messages.boxes.size(), 1);
+        QCOMPARE(m_w->lblCounter->text(), polls);
+        QVERIFY(m_w->imgNotConnected->toolTip().contains("COM1"));
+    }
+};
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
