@@ -68,8 +68,9 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
 class LineWidget : public QWidget {
 public:
     LineWidget(QWidget* parent, QPoint from, QPoint to) : QWidget(parent) {
-        const QRect box = QRect(from, to).normalized();
-        setGeometry(box.adjusted(0, 0, 1, 1));
+        const QRect box(std::min(from.x(), to.x()), std::min(from.y(), to.y()),
+                        std::abs(from.x() - to.x()) + 1, std::abs(from.y() - to.y()) + 1);
+        setGeometry(box);
         m_from = from - box.topLeft();
         m_to = to - box.topLeft();
         setAttribute(Qt::WA_TransparentForMouseEvents);
