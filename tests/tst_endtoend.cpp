@@ -1,13 +1,8 @@
 // The whole exchange: the real window and the QSerialPort control against
 // sensorsim in its own process, found through ports/COM1 in the program
 // directory.
-#include "recordingmessages.h"
-#include "serial/qserialcontrol.h"
-#include "simprocess.h"
-#include "ui/frmmain.h"
+#include "livewindow.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -18,43 +13,22 @@ const QStringList kPinned = {"--values", "4660,-10.5,60,0.02", "--baud", "9600",
 class TestEndToEnd : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SimProcess> m_sim;
-    std::unique_ptr<serial::QSerialControl> m_comm;
-    RecordingMessages m_messages;
-    std::unique_ptr<ui::FrmMain> m_w;
+    std::unique_ptr<LiveWindow> m_live;
+    ui::FrmMain* m_w = nullptr;
+    SimProcess* m_sim = nullptr;
 
     void start(const QStringList& simArgs) {
-        m_sim = std::make_unique<SimProcess>(m_dir->path(), 1, simArgs);
-        QVERIFY(m_sim->isRunning());
-        QFile f(m_dir->filePath("comm.set"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("1,9600\r\n");
-        f.close();
-        m_comm = std::make_unique<serial::QSerialControl>(serial::PortMap(m_dir->path()));
-        m_w = std::make_unique<ui::FrmMain>(*m_comm, m_messages, m_dir->path());
-        m_w->load();
-        QVERIFY2(m_comm->portOpen(), qPrintable(m_comm->lastError()));
-        QVERIFY(m_messages.boxes.isEmpty());
+        QString why;
+        QVERIFY2(m_live->start(simArgs, &why), qPrintable(why));
+        m_w = m_live->w.get();
+        m_sim = m_live->sim.get();
+        QVERIFY(m_live->messages.boxes.isEmpty());
     }
-    QStringList values() const {
-        QStringList v;
-        for (QLineEdit* box : m_w->txtValue)
-            v << box->text();
-        return v;
-    }
+    QStringList values() const { return m_live->values(); }
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_messages.boxes.clear();
-    }
-    void cleanup() {
-        m_w.reset();
-        m_comm.reset();
-        m_sim.reset();
-        m_dir.reset();
-    }
+    void init() { m_live = std::make_unique<LiveWindow>(); }
+    void cleanup() { m_live.reset(); }
 
     void singleQueryShowsTheSensorsValues() {
         start(kPinned);
@@ -75,7 +49,7 @@ private slots:
         // The reply to the last poll may still be on the line.
         QTRY_COMPARE_WITH_TIMEOUT(m_w->lblErrCounter->text(), m_w->lblCounter->text(),
                                   kReplyTimeoutMs);
-        QVERIFY(m_messages.boxes.isEmpty());
+        QVERIFY(m_live->messages.boxes.isEmpty());
         QCOMPARE(values(), QStringList({"4660", "-10.50", "60", "0.02"}));
     }
 
@@ -126,14 +100,14 @@ private slots:
         m_w->cmdOneM->click();
         QTRY_VERIFY_WITH_TIMEOUT(m_w->lblErrCounter->text().toInt() >= 3, kReplyTimeoutMs);
         m_sim->kill();
-        QTRY_COMPARE_WITH_TIMEOUT(m_messages.texts(),
+        QTRY_COMPARE_WITH_TIMEOUT(m_live->messages.texts(),
                                   QStringList{"打开串口出错，请确定串口是否已被占用"}, kReplyTimeoutMs);
         QCOMPARE(m_w->frontImage(), m_w->imgNotConnected);
         QVERIFY(!m_w->PortReady);
         const QString polls = m_w->lblCounter->text();
         // Later ticks stay silent.
         QTest::qWait(300);
-        QCOMPARE(m_messages.boxes.size(), 1);
+        QCOMPARE(m_live->messages.boxes.size(), 1);
         QCOMPARE(m_w->lblCounter->text(), polls);
         QVERIFY(m_w->imgNotConnected->toolTip().contains("COM1"));
     }

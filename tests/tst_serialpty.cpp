@@ -1,5 +1,6 @@
 // The QSerialPort serial control over real pseudo-terminal pairs: the test
 // plays the device on the master side.
+#include "livewindow.h"
 #include "ptypair.h"
 #include "serial/qserialcontrol.h"
 
@@ -8,17 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/resource.h>
 
-namespace {
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-} // namespace
 
 class TestSerialPty : public QObject {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "serial/startup.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QPainter>
 
 namespace ui {
@@ -279,9 +280,13 @@ void FrmMain::load() {
 }
 
 void FrmMain::run(const std::function<void()>& handler) {
+    QElapsedTimer clock;
+    clock.start();
     ++m_depth;
     handler();
     --m_depth;
+    if (m_depth == 0)
+        m_longestHandlerNs = std::max(m_longestHandlerNs, clock.nsecsElapsed());
     while (m_depth == 0 && !m_heldEvents.empty()) {
         const int code = m_heldEvents.front();
         m_heldEvents.pop_front();

@@ -36,6 +36,8 @@ public:
     void run(const std::function<void()>& handler);
     // A tick of the poll timer Timer2.
     void pollTimerTick();
+    // The longest time one handler has taken, in milliseconds (diagnostics).
+    double longestHandlerMs() const { return m_longestHandlerNs / 1e6; }
 
     // Shows text in a text box's text colour.
     static void setTextColor(QLineEdit* box, const QColor& colour);
@@ -111,6 +113,7 @@ private:
     void onComm();
 
     int m_depth = 0;
+    qint64 m_longestHandlerNs = 0;
     std::deque<int> m_heldEvents;
 };
 

@@ -1,0 +1,58 @@
+#include "livewindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <sys/resource.h>
+
+bool LiveWindow::start(const QStringList& simArgs, QString* why) {
+    if (!restartSim(simArgs)) {
+        *why = "sensorsim did not start";
+        return false;
+    }
+    QFile f(dir.filePath("comm.set"));
+    if (!f.open(QIODevice::WriteOnly) || f.write("1,9600\r\n") != 8) {
+        *why = "cannot write comm.set";
+        return false;
+    }
+    f.close();
+    comm = std::make_unique<serial::QSerialControl>(serial::PortMap(dir.path()));
+    w = std::make_unique<ui::FrmMain>(*comm, messages, dir.path());
+    w->load();
+    if (!comm->portOpen()) {
+        *why = comm->lastError();
+        return false;
+    }
+    return true;
+}
+
+bool LiveWindow::restartSim(const QStringList& simArgs) {
+    sim.reset();
+    sim = std::make_unique<SimProcess>(dir.path(), 1, simArgs);
+    return sim->isRunning();
+}
+
+QStringList LiveWindow::values() const {
+    QStringList v;
+    for (QLineEdit* box : w->txtValue)
+        v << box->text();
+    return v;
+}
+
+LiveWindow::~LiveWindow() {
+    w.reset();
+    comm.reset();
+    sim.reset();
+}
+
+void pick(ui::ListBox* list, int index) {
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+int openFileDescriptors() { return QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(); }
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}

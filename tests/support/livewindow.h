@@ -1,0 +1,34 @@
+#pragma once
+
+#include "recordingmessages.h"
+#include "serial/qserialcontrol.h"
+#include "simprocess.h"
+#include "ui/frmmain.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// The real window on the QSerialPort control, talking to sensorsim linked as
+// ports/COM1 in a program directory of its own, with comm.set "1,9600".
+struct LiveWindow {
+    QTemporaryDir dir;
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<serial::QSerialControl> comm;
+    RecordingMessages messages;
+    std::unique_ptr<ui::FrmMain> w;
+
+    // Starts the sensor and the window; false (with a reason) if either fails.
+    bool start(const QStringList& simArgs, QString* why);
+    // A new sensor at the same name, as when a cable is plugged back in.
+    bool restartSim(const QStringList& simArgs);
+    QStringList values() const;
+    ~LiveWindow();
+};
+
+// The operator's pick of an entry of a list.
+void pick(ui::ListBox* list, int index);
+
+// Open file descriptors of this process.
+int openFileDescriptors();
+// CPU seconds this process has used.
+double cpuSeconds();
