@@ -13,7 +13,7 @@ namespace {
 
 // Sends a prepared request if the port is open; shows the red lamp otherwise.
 void sendOrShowClosed(ui::FrmMain& w, const core::Frame& frame) {
-    w.txtCommand->setText(w.CmdText);
+    ui::FrmMain::setText(w.txtCommand, w.CmdText);
     if (w.MSComm1.portOpen()) {
         w.imgConnected->raise();
         w.MSComm1.output(bytesOf(frame));

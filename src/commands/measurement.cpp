@@ -57,7 +57,7 @@ void singleQuery(ui::FrmMain& w) {
     w.RecKind = core::reply::kMeasurement;
     w.MSComm1.output(bytesOf(frame));
     w.CmdText = core::requestEcho(frame);
-    w.txtCommand->setText(w.CmdText);
+    ui::FrmMain::setText(w.txtCommand, w.CmdText);
 }
 
 void pollTick(ui::FrmMain& w) {

@@ -51,7 +51,7 @@ void readParameter(ui::FrmMain& w, int index) {
     w.RecKind = core::reply::kParameter;
     w.MSComm1.output(bytesOf(frame));
     w.CmdText = core::requestEcho(frame);
-    w.txtCommand->setText(w.CmdText);
+    ui::FrmMain::setText(w.txtCommand, w.CmdText);
 }
 
 void writeParameter(ui::FrmMain& w, int index) {
@@ -75,7 +75,7 @@ void writeParameter(ui::FrmMain& w, int index) {
     w.RecLength = core::reply::kParameterWriteLength;
     w.CmdText = core::requestEcho(frame);
     w.MSComm1.setRThreshold(core::reply::kParameterWriteLength);
-    w.txtCommand->setText(w.CmdText);
+    ui::FrmMain::setText(w.txtCommand, w.CmdText);
     if (w.MSComm1.portOpen()) {
         w.imgConnected->raise();
         w.MSComm1.output(bytesOf(frame));

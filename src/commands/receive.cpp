@@ -38,7 +38,7 @@ void onComm(ui::FrmMain& w, int commEvent) {
         count(w);
     for (int k = 0; k < core::kValueBoxes; ++k) {
         if (const auto& text = fx.values[static_cast<size_t>(k)]) {
-            w.txtValue[k]->setText(*text);
+            ui::FrmMain::setText(w.txtValue[k], *text);
             ui::FrmMain::setTextColor(w.txtValue[k], Qt::black);
         }
     }

@@ -1,5 +1,6 @@
 #include "fonts.h"
 
+#include <QFontDatabase>
 #include <QStringList>
 
 namespace ui {
@@ -15,9 +16,21 @@ const QStringList& songFamilies() {
     return families;
 }
 
+// The first of the families that the system has, so that text layout matches
+// one face directly instead of walking the list for every string it shapes.
+// Fontconfig's own fallback still covers characters the face lacks.
+QString firstAvailable(const QStringList& families) {
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& family : families) {
+        if (installed.contains(family, Qt::CaseInsensitive))
+            return family;
+    }
+    return families.value(0);
+}
+
 QFont withFamilies(const QStringList& families, double points, int weight) {
     QFont f;
-    f.setFamilies(families);
+    f.setFamilies({firstAvailable(families)});
     f.setPointSizeF(points);
     f.setWeight(static_cast<QFont::Weight>(weight));
     f.setStyleStrategy(QFont::PreferAntialias);

@@ -313,7 +313,14 @@ void FrmMain::pollTimerTick() {
     run([this] { commands::pollTick(*this); });
 }
 
+void FrmMain::setText(QLineEdit* box, const QString& text) {
+    if (box->text() != text)
+        box->setText(text);
+}
+
 void FrmMain::setTextColor(QLineEdit* box, const QColor& colour) {
+    if (box->palette().color(QPalette::Text) == colour)
+        return;
     QPalette pal = box->palette();
     pal.setColor(QPalette::Text, colour);
     box->setPalette(pal);

@@ -39,8 +39,11 @@ public:
     // The longest time one handler has taken, in milliseconds (diagnostics).
     double longestHandlerMs() const { return m_longestHandlerNs / 1e6; }
 
-    // Shows text in a text box's text colour.
+    // Sets a text box's text colour.
     static void setTextColor(QLineEdit* box, const QColor& colour);
+    // Sets a text box's text; an unchanged text is left alone, so polling
+    // does not lay out the same text twenty times a second.
+    static void setText(QLineEdit* box, const QString& text);
     static QColor textColor(const QLineEdit* box);
     // The image of the status indicator now in front.
     QLabel* frontImage() const;
