@@ -6,6 +6,7 @@
 #include "ui/frmmain.h"
 #include "ui/messages.h"
 
+#include <cstdio>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,7 +14,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <cstdio>
 #include <sys/resource.h>
 
 namespace {

@@ -1,16 +1,16 @@
 // sensorsim: one sensor of the family on a pseudo-terminal pair.
 #include "sensormodel.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QFile>
-#include <QStringList>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
 #include <random>
 #include <termios.h>
 #include <thread>
@@ -19,7 +19,9 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
+void onSignal(int) {
+    g_stop = 1;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -27,7 +29,9 @@ double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-QString hex(const QByteArray& b) { return QString::fromLatin1(b.toHex(' ').toUpper()); }
+QString hex(const QByteArray& b) {
+    return QString::fromLatin1(b.toHex(' ').toUpper());
+}
 
 struct Options {
     int baud = 9600;
@@ -99,8 +103,10 @@ int main(int argc, char** argv) {
         return o;
     };
     const auto oAddress = opt("address", "Bus address, 1..35.", "N", "1");
-    const auto oLink = opt("link", "Create a symbolic link to the device (removed at exit).", "PATH");
-    const auto oValues = opt("values", "Pin the measurements: lux,celsius,humidity,wind.", "L,T,H,W");
+    const auto oLink =
+        opt("link", "Create a symbolic link to the device (removed at exit).", "PATH");
+    const auto oValues =
+        opt("values", "Pin the measurements: lux,celsius,humidity,wind.", "L,T,H,W");
     const auto oCoefficient = opt("coefficient", "Scaling coefficient x 10000.", "N", "10000");
     const auto oMode = opt("mode", "Communication mode: 1 query, 2 active upload too.", "N", "1");
     const auto oInterval = opt("interval", "Active-upload interval in seconds.", "N", "1");
@@ -109,16 +115,22 @@ int main(int argc, char** argv) {
     const auto oNoPacing = opt("no-pacing", "Send replies at once instead of at line rate.");
     const auto oDelay = opt("answer-delay", "Delay before a reply, ms.", "MS", "3");
     const auto oDrop = opt("drop-every", "Fault: drop every K-th reply.", "K", "0");
-    const auto oBadCrc = opt("bad-crc-every", "Fault: corrupt the CRC of every K-th reply.", "K", "0");
-    const auto oNoise = opt("noise-every", "Fault: put 1-3 random bytes before every K-th reply.", "K", "0");
+    const auto oBadCrc =
+        opt("bad-crc-every", "Fault: corrupt the CRC of every K-th reply.", "K", "0");
+    const auto oNoise =
+        opt("noise-every", "Fault: put 1-3 random bytes before every K-th reply.", "K", "0");
     const auto oLate = opt("late-every", "Fault: answer every K-th reply late.", "K", "0");
     const auto oLateMs = opt("late-ms", "How late, ms.", "MS", "200");
-    const auto oSplit = opt("split-every", "Fault: pause in the middle of every K-th reply.", "K", "0");
+    const auto oSplit =
+        opt("split-every", "Fault: pause in the middle of every K-th reply.", "K", "0");
     const auto oSplitMs = opt("split-ms", "Length of that pause, ms.", "MS", "30");
     const auto oDouble = opt("double-every", "Fault: send every K-th reply twice.", "K", "0");
-    const auto oFlood = opt("flood", "Fault: after the first request, send random bytes at line rate for S seconds.", "S", "0");
+    const auto oFlood = opt(
+        "flood", "Fault: after the first request, send random bytes at line rate for S seconds.",
+        "S", "0");
     const auto oHangup = opt("hangup-after", "Fault: close the line after N replies.", "N", "0");
-    const auto oHup = opt("hup-timeout", "Exit when the peer has stayed closed this long, s.", "S", "5");
+    const auto oHup =
+        opt("hup-timeout", "Exit when the peer has stayed closed this long, s.", "S", "5");
     const auto oLog = opt("log", "Print every request and reply.");
     p.process(app);
 

@@ -15,7 +15,9 @@ std::uint16_t hundredths(double v) {
 }
 } // namespace
 
-SensorModel::SensorModel(std::uint32_t seed) : m_rng(seed) { advance(0); }
+SensorModel::SensorModel(std::uint32_t seed) : m_rng(seed) {
+    advance(0);
+}
 
 void SensorModel::pin(const Physical& values) {
     m_now = values;

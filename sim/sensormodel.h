@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <array>
 #include <cstdint>
+#include <QByteArray>
+#include <QByteArrayView>
 #include <random>
 
 namespace sim {

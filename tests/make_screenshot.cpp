@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     WindowFixture f;
     f.startWith(1, 9600);
     f.w->comDoOnce->click();
-    f.comm.deliver(QByteArray::fromHex("010308124409E213880073" "0000"));
+    f.comm.deliver(QByteArray::fromHex("010308124409E213880073"
+                                       "0000"));
     f.w->show();
     QApplication::processEvents();
     return f.w->grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;

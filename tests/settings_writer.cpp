@@ -2,8 +2,8 @@
 // settings, until it is killed.
 #include "serial/settingsfile.h"
 
-#include <QCoreApplication>
 #include <cstdio>
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

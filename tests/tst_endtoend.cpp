@@ -101,7 +101,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_w->lblErrCounter->text().toInt() >= 3, kReplyTimeoutMs);
         m_sim->kill();
         QTRY_COMPARE_WITH_TIMEOUT(m_live->messages.texts(),
-                                  QStringList{"打开串口出错，请确定串口是否已被占用"}, kReplyTimeoutMs);
+                                  QStringList{"打开串口出错，请确定串口是否已被占用"},
+                                  kReplyTimeoutMs);
         QCOMPARE(m_w->frontImage(), m_w->imgNotConnected);
         QVERIFY(!m_w->PortReady);
         const QString polls = m_w->lblCounter->text();

@@ -34,7 +34,8 @@ private slots:
         QTest::newRow("dropped replies") << QStringList{"--drop-every", "3"} << 2;
         QTest::newRow("bad CRCs") << QStringList{"--bad-crc-every", "2"} << 2;
         QTest::newRow("late replies") << QStringList{"--late-every", "4", "--late-ms", "120"} << 2;
-        QTest::newRow("split replies") << QStringList{"--split-every", "3", "--split-ms", "30"} << 2;
+        QTest::newRow("split replies")
+            << QStringList{"--split-every", "3", "--split-ms", "30"} << 2;
         QTest::newRow("two replies in one block") << QStringList{"--double-every", "3"} << 2;
         QTest::newRow("flood at line rate for 10 s") << QStringList{"--flood", "10"} << 11;
     }
@@ -46,9 +47,8 @@ private slots:
         startPolling();
         qint64 mostBuffered = 0;
         QTimer watch;
-        connect(&watch, &QTimer::timeout, [&] {
-            mostBuffered = std::max(mostBuffered, m_live->comm->inBufferCount());
-        });
+        connect(&watch, &QTimer::timeout,
+                [&] { mostBuffered = std::max(mostBuffered, m_live->comm->inBufferCount()); });
         watch.start(5);
         QTRY_VERIFY_WITH_TIMEOUT(m_live->w->lblCounter->text().toInt() >= seconds * 1000 / 50 - 5,
                                  seconds * 1000 + 5000);

@@ -12,7 +12,9 @@ using core::Frame;
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 QByteArray bytes(const Frame& f) {
     return QByteArray(reinterpret_cast<const char*>(f.data()), f.size());
@@ -110,8 +112,9 @@ private slots:
     void replyLength() {
         QFETCH(QString, count);
         QFETCH(int, length);
-        QCOMPARE(int(core::measurementReplyLength(core::measurementReadBytes(u"1", u"3", u"0", count))),
-                 length);
+        QCOMPARE(
+            int(core::measurementReplyLength(core::measurementReadBytes(u"1", u"3", u"0", count))),
+            length);
     }
 
     void integerPart_data() {

@@ -19,8 +19,7 @@ class TestLayout : public QObject {
 
     std::unique_ptr<WindowFixture> f;
 
-    template <typename T = QWidget>
-    T* find(const QString& name) {
+    template <typename T = QWidget> T* find(const QString& name) {
         return f->w->findChild<T*>(name);
     }
 
@@ -232,7 +231,8 @@ private slots:
     }
 
     void icon() {
-        for (QSize s : {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(240, 229)}) {
+        for (QSize s :
+             {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(240, 229)}) {
             const QImage img = ui::iconImage(s.width(), s.height());
             QCOMPARE(img.size(), s);
             QVERIFY(img.pixelColor(s.width() / 2, s.height() / 2).alpha() == 255);

@@ -12,14 +12,16 @@
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 // Runs mbpoll once against a device; returns its output, empty on failure.
 QString mbpoll(const QString& device, const QStringList& args, const QStringList& write = {}) {
     QProcess p;
-    p.start("mbpoll", QStringList{"-m", "rtu", "-b", "9600", "-P", "none", "-t", "4", "-0", "-1",
-                                  "-o", "2"} +
-                          args + QStringList{device} + write);
+    p.start("mbpoll",
+            QStringList{"-m", "rtu", "-b", "9600", "-P", "none", "-t", "4", "-0", "-1", "-o", "2"} +
+                args + QStringList{device} + write);
     if (!p.waitForFinished(15000) || p.exitCode() != 0)
         return {};
     return QString::fromLocal8Bit(p.readAllStandardOutput());
@@ -70,7 +72,8 @@ private slots:
             << hex("01 03 00 06 00 02 24 0A") << hex("01 83 02 C0 F1");
         QTest::newRow("address 36 refused: exception 86 03")
             << hex("01 06 0B 00 00 24 8B F5") << hex("01 86 03 02 61");
-        QTest::newRow("unknown function: silence") << hex("01 04 00 00 00 01 31 CA") << QByteArray();
+        QTest::newRow("unknown function: silence")
+            << hex("01 04 00 00 00 01 31 CA") << QByteArray();
         QTest::newRow("other address: silence") << hex("02 03 00 00 00 04 44 3A") << QByteArray();
     }
     void replies() {

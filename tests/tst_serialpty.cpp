@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 class TestSerialPty : public QObject {
     Q_OBJECT
 
@@ -118,7 +117,8 @@ private slots:
     void settingsRules_data() {
         QTest::addColumn<QString>("settings");
         QTest::addColumn<bool>("accepted");
-        for (const char* ok : {"4800,N,8,1", "9600,N,8,1", "14400,N,8,1", "19200,N,8,1", "2400,N,8,1"})
+        for (const char* ok :
+             {"4800,N,8,1", "9600,N,8,1", "14400,N,8,1", "19200,N,8,1", "2400,N,8,1"})
             QTest::addRow("%s", ok) << QString(ok) << true;
         for (const char* bad : {"0,N,8,1", "-9600,N,8,1", "9600", "fast,N,8,1", "9600,X,8,1", ""})
             QTest::addRow("refused '%s'", bad) << QString(bad) << false;

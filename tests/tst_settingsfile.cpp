@@ -52,7 +52,8 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<int>("rate");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("33 2C 39 36 30 30 0D 0A") << 3 << 9600 << QByteArray::fromHex("332C393630300D0A");
+        QTest::newRow("33 2C 39 36 30 30 0D 0A")
+            << 3 << 9600 << QByteArray::fromHex("332C393630300D0A");
         QTest::newRow("16,19200") << 16 << 19200 << QByteArray("16,19200\r\n");
         QTest::newRow("negative") << -5 << 4800 << QByteArray("-5,4800\r\n");
     }

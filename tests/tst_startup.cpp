@@ -2,6 +2,8 @@
 // window on the fake serial control, with comm.set in a program directory of
 // the test's own.
 #include "branding.h"
+#include "serial/portmap.h"
+#include "serial/startup.h"
 #include "windowfixture.h"
 
 #include <QDir>
@@ -31,15 +33,14 @@ private slots:
     void storedPortAndRate() {
         f->writeSettings("3,9600\r\n");
         f->w->load();
-        QCOMPARE(f->comm.ops,
-                 QStringList({"CommPort=3", "InputMode=1", "InputLen=0", "InBufferCount=0",
-                              "OutBufferCount=0", "SThreshold=0", "RThreshold=1",
-                              "Settings=9600,N,8,1",
-                              // the port switch, nested in the selection of COM3
-                              "CommPort=3", "Settings=9600,N,8,1", "PortOpen=true", "RThreshold=1",
-                              "InputMode=1",
-                              // back in start-up
-                              "RThreshold=11"}));
+        QCOMPARE(f->comm.ops, QStringList({"CommPort=3", "InputMode=1", "InputLen=0",
+                                           "InBufferCount=0", "OutBufferCount=0", "SThreshold=0",
+                                           "RThreshold=1", "Settings=9600,N,8,1",
+                                           // the port switch, nested in the selection of COM3
+                                           "CommPort=3", "Settings=9600,N,8,1", "PortOpen=true",
+                                           "RThreshold=1", "InputMode=1",
+                                           // back in start-up
+                                           "RThreshold=11"}));
         ui::FrmMain& w = *f->w;
         QVERIFY(f->comm.portOpen());
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
@@ -208,6 +209,15 @@ private slots:
         emit f->w->Combo1->selected(-1);
         QCOMPARE(f->messages.texts(), QStringList{"请选择端口"});
         QVERIFY(!f->comm.portOpen());
+    }
+
+    void portEntriesNameTheirDevices() {
+        QVERIFY(QDir(f->dir.path()).mkpath("ports"));
+        QVERIFY(QFile::link("/dev/ttyUSB7", f->dir.filePath("ports/COM2")));
+        serial::describePorts(*f->w, serial::PortMap(f->dir.path()));
+        QCOMPARE(f->w->Combo1->itemData(1, Qt::ToolTipRole).toString(),
+                 f->dir.filePath("ports/COM2"));
+        QVERIFY(!f->w->Combo1->itemData(15, Qt::ToolTipRole).toString().isEmpty());
     }
 
     void saveFailureIsReported() {

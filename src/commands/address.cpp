@@ -9,21 +9,6 @@
 
 namespace commands {
 
-namespace {
-
-// Sends a prepared request if the port is open; shows the red lamp otherwise.
-void sendOrShowClosed(ui::FrmMain& w, const core::Frame& frame) {
-    ui::FrmMain::setText(w.txtCommand, w.CmdText);
-    if (w.MSComm1.portOpen()) {
-        w.imgConnected->raise();
-        w.MSComm1.output(bytesOf(frame));
-    } else {
-        w.imgNotConnected->raise();
-    }
-}
-
-} // namespace
-
 void changeAddress(ui::FrmMain& w) {
     const auto present = core::parseNumber(w.txtSetID[0]->text());
     if (!present) {
@@ -55,7 +40,7 @@ void changeAddress(ui::FrmMain& w) {
     w.RecLength = core::reply::kAddressChangeLength;
     w.CmdText = core::requestEcho(frame);
     w.MSComm1.setRThreshold(w.RecLength);
-    sendOrShowClosed(w, frame);
+    showEchoAndSend(w, frame);
 }
 
 void queryAddress(ui::FrmMain& w) {
@@ -68,7 +53,7 @@ void queryAddress(ui::FrmMain& w) {
     w.RecLength = core::reply::kAddressQueryLength;
     w.CmdText = core::requestEcho(frame);
     w.MSComm1.setRThreshold(core::reply::kAddressQueryThreshold);
-    sendOrShowClosed(w, frame);
+    showEchoAndSend(w, frame);
 }
 
 } // namespace commands

@@ -1,6 +1,5 @@
 #include "measurement.h"
 
-#include "core/hextext.h"
 #include "core/numbers.h"
 #include "sendsequence.h"
 #include "ui/frmmain.h"
@@ -40,24 +39,11 @@ void singleQuery(ui::FrmMain& w) {
     for (int k = 0; k < 3; ++k)
         ui::FrmMain::setTextColor(w.txtValue[k], Qt::red);
 
-    // From here on every step may fail and is then skipped.
-    if (!w.MSComm1.portOpen()) {
-        tell(w, kPortClosedMessage);
-        w.imgNotConnected->raise();
-        w.PortReady = false;
-        return;
-    }
-    w.ImgYellow->raise();
-    prepareReceive(w.MSComm1);
-    core::Frame frame = core::measurementReadBytes(w.txtStationID->text(), w.txtFunID->text(),
-                                                   w.txtStartID->text(), w.txtDataLength->text());
-    closeFrame(w, frame);
-    w.RecLength = core::measurementReplyLength(frame);
-    w.MSComm1.setRThreshold(w.RecLength);
-    w.RecKind = core::reply::kMeasurement;
-    w.MSComm1.output(bytesOf(frame));
-    w.CmdText = core::requestEcho(frame);
-    ui::FrmMain::setText(w.txtCommand, w.CmdText);
+    // From here on every step may fail and is then skipped. The frame is
+    // built from the fields before the port test; building changes nothing.
+    const core::Frame frame = core::measurementReadBytes(
+        w.txtStationID->text(), w.txtFunID->text(), w.txtStartID->text(), w.txtDataLength->text());
+    sendQuery(w, frame, core::measurementReplyLength(frame), core::reply::kMeasurement);
 }
 
 void pollTick(ui::FrmMain& w) {

@@ -35,23 +35,10 @@ void readParameter(ui::FrmMain& w, int index) {
     w.txtState->clear();
     // From here on every step may fail and is then skipped.
     w.ParamIndex = static_cast<std::int16_t>(index);
-    if (!w.MSComm1.portOpen()) {
-        tell(w, kPortClosedMessage);
-        w.imgNotConnected->raise();
-        w.PortReady = false;
-        return;
-    }
-    w.ImgYellow->raise();
-    prepareReceive(w.MSComm1);
-    core::Frame frame = core::parameterReadBytes(w.txtStationID->text(), w.txtFunID->text(),
-                                                 w.txtStartID->text(), index);
-    closeFrame(w, frame);
-    w.RecLength = core::reply::kParameterReadLength;
-    w.MSComm1.setRThreshold(w.RecLength);
-    w.RecKind = core::reply::kParameter;
-    w.MSComm1.output(bytesOf(frame));
-    w.CmdText = core::requestEcho(frame);
-    ui::FrmMain::setText(w.txtCommand, w.CmdText);
+    sendQuery(w,
+              core::parameterReadBytes(w.txtStationID->text(), w.txtFunID->text(),
+                                       w.txtStartID->text(), index),
+              core::reply::kParameterReadLength, core::reply::kParameter);
 }
 
 void writeParameter(ui::FrmMain& w, int index) {
@@ -75,13 +62,7 @@ void writeParameter(ui::FrmMain& w, int index) {
     w.RecLength = core::reply::kParameterWriteLength;
     w.CmdText = core::requestEcho(frame);
     w.MSComm1.setRThreshold(core::reply::kParameterWriteLength);
-    ui::FrmMain::setText(w.txtCommand, w.CmdText);
-    if (w.MSComm1.portOpen()) {
-        w.imgConnected->raise();
-        w.MSComm1.output(bytesOf(frame));
-    } else {
-        w.imgNotConnected->raise();
-    }
+    showEchoAndSend(w, frame);
 }
 
 } // namespace commands

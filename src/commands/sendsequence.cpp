@@ -1,6 +1,7 @@
 #include "sendsequence.h"
 
 #include "branding.h"
+#include "core/hextext.h"
 #include "ui/frmmain.h"
 
 namespace commands {
@@ -20,6 +21,34 @@ void closeFrame(ui::FrmMain& w, core::Frame& frame) {
 
 QByteArray bytesOf(const core::Frame& frame) {
     return QByteArray(reinterpret_cast<const char*>(frame.data()), frame.size());
+}
+
+void sendQuery(ui::FrmMain& w, core::Frame frame, std::int16_t recLength, std::int16_t recKind) {
+    if (!w.MSComm1.portOpen()) {
+        tell(w, kPortClosedMessage);
+        w.imgNotConnected->raise();
+        w.PortReady = false;
+        return;
+    }
+    w.ImgYellow->raise();
+    prepareReceive(w.MSComm1);
+    closeFrame(w, frame);
+    w.RecLength = recLength;
+    w.MSComm1.setRThreshold(w.RecLength);
+    w.RecKind = recKind;
+    w.MSComm1.output(bytesOf(frame));
+    w.CmdText = core::requestEcho(frame);
+    ui::FrmMain::setText(w.txtCommand, w.CmdText);
+}
+
+void showEchoAndSend(ui::FrmMain& w, const core::Frame& frame) {
+    ui::FrmMain::setText(w.txtCommand, w.CmdText);
+    if (w.MSComm1.portOpen()) {
+        w.imgConnected->raise();
+        w.MSComm1.output(bytesOf(frame));
+    } else {
+        w.imgNotConnected->raise();
+    }
 }
 
 void tell(ui::FrmMain& w, const QString& text) {

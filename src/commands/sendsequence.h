@@ -24,6 +24,18 @@ void closeFrame(ui::FrmMain& w, core::Frame& frame);
 
 QByteArray bytesOf(const core::Frame& frame);
 
+// The send sequence of the two queries (measurements, a parameter), which
+// test the port first: a closed port shows the port message and the red lamp,
+// clears PortReady and sends nothing. Otherwise the yellow lamp shows, the
+// frame is checksummed, RecLength and the receive threshold are set, then
+// RecKind, the frame is written and its echo shown. Every step may fail.
+void sendQuery(ui::FrmMain& w, core::Frame frame, std::int16_t recLength, std::int16_t recKind);
+
+// The end of the send sequence of the write and address commands: the echo
+// is shown, then the frame goes out with the green lamp, or, on a closed
+// port, nothing goes out and the red lamp shows.
+void showEchoAndSend(ui::FrmMain& w, const core::Frame& frame);
+
 // A modal box with no title of its own: the application title shows.
 void tell(ui::FrmMain& w, const QString& text);
 

@@ -65,6 +65,8 @@ Frame addressChangeBytes(std::uint8_t present, std::uint8_t next) {
     return f;
 }
 
-Frame addressQueryBytes() { return Frame{0xFA, 0x25, 0x02, 0x00, 0x00, 0x01, 0, 0}; }
+Frame addressQueryBytes() {
+    return Frame{0xFA, 0x25, 0x02, 0x00, 0x00, 0x01, 0, 0};
+}
 
 } // namespace core

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QStringView>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <QStringView>
 
 namespace core {
 

@@ -6,7 +6,9 @@
 namespace core {
 
 namespace {
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
 } // namespace
 
 std::optional<double> parseNumber(QStringView text) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QStringView>
 #include <cstdint>
 #include <optional>
+#include <QStringView>
 
 namespace core {
 

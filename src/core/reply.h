@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QByteArrayView>
-#include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <QByteArrayView>
+#include <QString>
 
 namespace core {
 

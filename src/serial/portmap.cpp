@@ -1,9 +1,9 @@
 #include "portmap.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
-#include <algorithm>
 
 namespace serial {
 

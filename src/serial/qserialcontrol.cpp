@@ -36,7 +36,9 @@ QSerialControl::QSerialControl(PortMap map, QObject* parent)
     connect(&m_port, &QSerialPort::errorOccurred, this, &QSerialControl::onError);
 }
 
-QSerialControl::~QSerialControl() { m_port.close(); }
+QSerialControl::~QSerialControl() {
+    m_port.close();
+}
 
 bool QSerialControl::setCommPort(int n) {
     if (m_port.isOpen() || n <= 0)
@@ -95,7 +97,8 @@ bool QSerialControl::setPortOpen(bool open) {
         return false;
     }
     if (!apply(m_settings)) {
-        m_error = QStringLiteral("COM%1 (%2): %3").arg(m_commPort).arg(device, m_port.errorString());
+        m_error =
+            QStringLiteral("COM%1 (%2): %3").arg(m_commPort).arg(device, m_port.errorString());
         m_port.close();
         m_port.clearError();
         return false;
@@ -104,9 +107,13 @@ bool QSerialControl::setPortOpen(bool open) {
     return true;
 }
 
-bool QSerialControl::setInputMode(int mode) { return mode == 0 || mode == kInputModeBinary; }
+bool QSerialControl::setInputMode(int mode) {
+    return mode == 0 || mode == kInputModeBinary;
+}
 
-bool QSerialControl::setInputLen(int len) { return len == 0; }
+bool QSerialControl::setInputLen(int len) {
+    return len == 0;
+}
 
 bool QSerialControl::setInBufferCount(int count) {
     if (count != 0)
@@ -134,7 +141,9 @@ bool QSerialControl::setRThreshold(int n) {
     return true;
 }
 
-bool QSerialControl::setSThreshold(int n) { return n >= 0; }
+bool QSerialControl::setSThreshold(int n) {
+    return n >= 0;
+}
 
 bool QSerialControl::output(const QByteArray& bytes) {
     if (!m_port.isOpen())

@@ -7,8 +7,8 @@
 namespace serial {
 
 // Event codes reported through CommEvent.
-inline constexpr int kEvReceive = 2;      // at least RThreshold bytes are buffered
-inline constexpr int kEvPortLost = 1100;  // the device vanished; the port was closed
+inline constexpr int kEvReceive = 2;     // at least RThreshold bytes are buffered
+inline constexpr int kEvPortLost = 1100; // the device vanished; the port was closed
 inline constexpr int kInputModeBinary = 1;
 
 // The serial communications control the tool drives. Every setter returns

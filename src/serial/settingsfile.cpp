@@ -7,8 +7,12 @@ namespace serial {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isSeparator(char c) { return c == ',' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isSeparator(char c) {
+    return c == ',' || c == '\r' || c == '\n';
+}
 
 std::optional<std::int16_t> wholeNumber(QByteArrayView text) {
     if (text.isEmpty())
@@ -81,8 +85,7 @@ std::optional<StoredSettings> readSettingsFile(const QString& path) {
     return parseSettingsFile(file.read(kSettingsReadLimit));
 }
 
-bool writeSettingsFile(const QString& path, std::int16_t port, std::int16_t rate,
-                       QString* error) {
+bool writeSettingsFile(const QString& path, std::int16_t port, std::int16_t rate, QString* error) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <cstdint>
-#include <optional>
 
 namespace serial {
 
@@ -30,7 +30,6 @@ inline constexpr qint64 kSettingsReadLimit = 64 * 1024;
 std::optional<StoredSettings> readSettingsFile(const QString& path);
 // Writes through a temporary file renamed over the old one, so the file is
 // never left torn. On failure *error holds the system's reason.
-bool writeSettingsFile(const QString& path, std::int16_t port, std::int16_t rate,
-                       QString* error);
+bool writeSettingsFile(const QString& path, std::int16_t port, std::int16_t rate, QString* error);
 
 } // namespace serial

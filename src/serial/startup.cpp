@@ -16,7 +16,9 @@ QString settingsPath(const ui::FrmMain& w) {
     return QDir(w.programDir).filePath(QString::fromLatin1(kSettingsFileName));
 }
 
-QString settingsString(int rate) { return QString::number(rate) + QStringLiteral(",N,8,1"); }
+QString settingsString(int rate) {
+    return QString::number(rate) + QStringLiteral(",N,8,1");
+}
 
 void showPortReason(ui::FrmMain& w) {
     const QString reason = w.MSComm1.lastError();
@@ -28,6 +30,23 @@ void showPortReason(ui::FrmMain& w) {
 void selectPortPrompt(ui::FrmMain& w) {
     w.messages.show(QStringLiteral("请选择端口"), QString::fromUtf8(branding::kAppTitle),
                     ui::MessageIcon::None);
+}
+
+// The first steps of the port switch and of saving: close the port, then
+// name the selected entry's port. False (after the prompt) when no entry is
+// selected.
+bool takeSelectedPort(ui::FrmMain& w) {
+    SerialControl& c = w.MSComm1;
+    if (c.portOpen())
+        c.setPortOpen(false);
+    const int entry = w.Combo1->selectedIndex();
+    if (entry < 0) {
+        selectPortPrompt(w);
+        return false;
+    }
+    c.setCommPort(entry + 1);
+    w.CommNum = static_cast<std::int16_t>(c.commPort());
+    return true;
 }
 
 } // namespace
@@ -77,13 +96,8 @@ void startUp(ui::FrmMain& w) {
 
 void switchPort(ui::FrmMain& w) {
     SerialControl& c = w.MSComm1;
-    if (c.portOpen())
-        c.setPortOpen(false);
-    const int entry = w.Combo1->selectedIndex();
-    if (entry < 0)
-        return selectPortPrompt(w);
-    c.setCommPort(entry + 1);
-    w.CommNum = static_cast<std::int16_t>(c.commPort());
+    if (!takeSelectedPort(w))
+        return;
     c.setSettings(settingsString(w.CommRate));
     if (c.portOpen())
         return;
@@ -95,13 +109,8 @@ void switchPort(ui::FrmMain& w) {
 
 void saveSettings(ui::FrmMain& w) {
     SerialControl& c = w.MSComm1;
-    if (c.portOpen())
-        c.setPortOpen(false);
-    const int entry = w.Combo1->selectedIndex();
-    if (entry < 0)
-        return selectPortPrompt(w);
-    c.setCommPort(entry + 1);
-    w.CommNum = static_cast<std::int16_t>(c.commPort());
+    if (!takeSelectedPort(w))
+        return;
     const int rateEntry = w.Combo2->selectedIndex() >= 0 ? w.Combo2->selectedIndex() : 0;
     w.CommRate = static_cast<std::int16_t>(w.Combo2->itemText(rateEntry).toInt());
     c.setSettings(settingsString(w.CommRate));

@@ -8,11 +8,13 @@ namespace ui {
 namespace {
 
 const QStringList& songFamilies() {
-    static const QStringList families = {
-        QStringLiteral("宋体"),          QStringLiteral("SimSun"),
-        QStringLiteral("NSimSun"),       QStringLiteral("Noto Serif CJK SC"),
-        QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Sans CJK SC"),
-        QStringLiteral("WenQuanYi Micro Hei")};
+    static const QStringList families = {QStringLiteral("宋体"),
+                                         QStringLiteral("SimSun"),
+                                         QStringLiteral("NSimSun"),
+                                         QStringLiteral("Noto Serif CJK SC"),
+                                         QStringLiteral("AR PL UMing CN"),
+                                         QStringLiteral("Noto Sans CJK SC"),
+                                         QStringLiteral("WenQuanYi Micro Hei")};
     return families;
 }
 
@@ -45,9 +47,13 @@ QFont defaultFont() {
                         9, QFont::Normal);
 }
 
-QFont bigButtonFont() { return withFamilies(songFamilies(), 14.25, QFont::Bold); }
+QFont bigButtonFont() {
+    return withFamilies(songFamilies(), 14.25, QFont::Bold);
+}
 
-QFont valueFont() { return withFamilies(songFamilies(), 36, QFont::Normal); }
+QFont valueFont() {
+    return withFamilies(songFamilies(), 36, QFont::Normal);
+}
 
 QFont unitFont() {
     QStringList families = {QStringLiteral("Perpetua Titling MT"), QStringLiteral("Perpetua"),

@@ -18,7 +18,9 @@ namespace ui {
 namespace {
 
 // The layout is given in twips, 15 to a pixel at 96 dots per inch.
-constexpr int px(int twips) { return twips / 15; }
+constexpr int px(int twips) {
+    return twips / 15;
+}
 
 const QColor kLightGrey(224, 224, 224);
 
@@ -56,8 +58,8 @@ QLineEdit* textBox(QWidget* parent, const QString& name, const QString& text, in
     return box;
 }
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left,
-                    int top, int width, int height, bool enabled = true) {
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
+                    int width, int height, bool enabled = true) {
     auto* b = place(new QPushButton(caption, parent), name, left, top, width, height);
     b->setEnabled(enabled);
     b->setAutoDefault(false);
@@ -155,16 +157,16 @@ void FrmMain::build() {
     };
     for (int k = 0; k < 4; ++k) {
         const Row& r = rows[k];
-        QLabel* name = label(PictureShow, QStringLiteral("lblDanWei(%1)").arg(r.nameIndex),
-                             QString::fromUtf16(r.name), r.nameLeft, r.nameTop, r.nameWidth,
-                             r.nameHeight);
+        QLabel* name =
+            label(PictureShow, QStringLiteral("lblDanWei(%1)").arg(r.nameIndex),
+                  QString::fromUtf16(r.name), r.nameLeft, r.nameTop, r.nameWidth, r.nameHeight);
         name->setFont(unitFont());
         txtValue[k] = textBox(PictureShow, QStringLiteral("txtValue(%1)").arg(k), "0", 1920,
                               r.valueTop, 2895, 780, true);
         txtValue[k]->setFont(valueFont());
-        QLabel* unit = redLabel(PictureShow, QStringLiteral("lblDanWei(%1)").arg(r.unitIndex),
-                                QString::fromUtf16(r.unit), r.unitLeft, r.unitTop, r.unitWidth,
-                                495);
+        QLabel* unit =
+            redLabel(PictureShow, QStringLiteral("lblDanWei(%1)").arg(r.unitIndex),
+                     QString::fromUtf16(r.unit), r.unitLeft, r.unitTop, r.unitWidth, 495);
         unit->setFont(unitFont());
         for (QLabel* l : {name, unit})
             l->setAttribute(Qt::WA_TranslucentBackground);
@@ -177,8 +179,8 @@ void FrmMain::build() {
     comDoOnce = button(Frame11, "comDoOnce", QStringLiteral("单次"), 3240, 360, 1680, 600);
     cmdOneM = button(Frame11, "cmdOneM", QStringLiteral("循环"), 5280, 360, 1920, 600);
     cmdStopOnce = button(Frame11, "cmdStopOnce", QStringLiteral("停止"), 7440, 360, 1800, 600);
-    Command1 = button(Frame11, "Command1", QStringLiteral("主动上传模式"), 9480, 360, 2400, 600,
-                      false);
+    Command1 =
+        button(Frame11, "Command1", QStringLiteral("主动上传模式"), 9480, 360, 2400, 600, false);
     for (QPushButton* b : {comDoOnce, cmdOneM, cmdStopOnce, Command1})
         b->setFont(bigButtonFont());
     Timer2.setObjectName(QStringLiteral("Timer2"));
@@ -270,7 +272,8 @@ void FrmMain::wire() {
     click(cmdCom, [this] { serial::saveSettings(*this); });
     // Selecting a port runs the port switch at once, nested in whatever
     // selected it (start-up selects in code).
-    connect(Combo1, &ListBox::selected, this, [this] { run([this] { serial::switchPort(*this); }); });
+    connect(Combo1, &ListBox::selected, this,
+            [this] { run([this] { serial::switchPort(*this); }); });
     connect(&Timer2, &QTimer::timeout, this, &FrmMain::pollTimerTick);
     connect(&MSComm1, &serial::SerialControl::OnComm, this, &FrmMain::onComm);
 }
@@ -326,7 +329,9 @@ void FrmMain::setTextColor(QLineEdit* box, const QColor& colour) {
     box->setPalette(pal);
 }
 
-QColor FrmMain::textColor(const QLineEdit* box) { return box->palette().color(QPalette::Text); }
+QColor FrmMain::textColor(const QLineEdit* box) {
+    return box->palette().color(QPalette::Text);
+}
 
 QLabel* FrmMain::frontImage() const {
     const QObjectList& stack = Picture2->children();

@@ -5,6 +5,9 @@
 #include "messages.h"
 #include "serial/serialcontrol.h"
 
+#include <array>
+#include <deque>
+#include <functional>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,9 +15,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-#include <array>
-#include <deque>
-#include <functional>
 
 namespace ui {
 

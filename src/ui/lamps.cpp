@@ -1,7 +1,7 @@
 #include "lamps.h"
 
-#include <QPainter>
 #include <cmath>
+#include <QPainter>
 
 namespace ui {
 
@@ -29,10 +29,10 @@ LampColours coloursOf(Lamp lamp) {
 
 QImage lampImage(Lamp lamp) {
     constexpr int kSize = 16;
-    constexpr double kCentre = 8.0;   // the disc covers pixels 1..14
-    constexpr double kInner = 6.0;    // inside this: fill
-    constexpr double kOuter = 7.0;    // up to this: one-pixel rim
-    constexpr double kBlendTo = 7.6;  // pixels the rim only partly covers
+    constexpr double kCentre = 8.0;  // the disc covers pixels 1..14
+    constexpr double kInner = 6.0;   // inside this: fill
+    constexpr double kOuter = 7.0;   // up to this: one-pixel rim
+    constexpr double kBlendTo = 7.6; // pixels the rim only partly covers
     const LampColours c = coloursOf(lamp);
     QImage img(kSize, kSize, QImage::Format_ARGB32);
     for (int y = 0; y < kSize; ++y) {

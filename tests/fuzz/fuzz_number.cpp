@@ -4,13 +4,13 @@
 #include "commands/parameters.h"
 #include "core/numbers.h"
 
-#include <QString>
 #include <cmath>
 #include <cstdint>
+#include <QString>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data),
-                                           static_cast<qsizetype>(size));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto n = core::parseNumber(text);
     const auto integer = core::integerPartByte(text);
     const auto straight = core::straightByte(text);

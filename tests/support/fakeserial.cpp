@@ -84,4 +84,6 @@ void FakeSerialControl::raiseEvent(int code) {
     emit OnComm();
 }
 
-QStringList FakeSerialControl::takeOps() { return std::exchange(ops, {}); }
+QStringList FakeSerialControl::takeOps() {
+    return std::exchange(ops, {});
+}

@@ -3,8 +3,8 @@
 #include "serial/serialcontrol.h"
 
 #include <QSet>
-#include <QVariant>
 #include <QStringList>
+#include <QVariant>
 
 // A serial control for unit tests: it records every operation in order (as
 // "Name=value" strings), lets a test make chosen operations fail, and lets it
@@ -12,10 +12,10 @@
 class FakeSerialControl : public serial::SerialControl {
     Q_OBJECT
 public:
-    QStringList ops;                // every operation, in order
-    QSet<QString> failing;          // operation names that fail ("PortOpen", "CommPort", ...)
-    bool deviceAvailable = true;    // false: opening fails, as for a busy or missing port
-    QList<QByteArray> written;      // frames handed to Output while open
+    QStringList ops;             // every operation, in order
+    QSet<QString> failing;       // operation names that fail ("PortOpen", "CommPort", ...)
+    bool deviceAvailable = true; // false: opening fails, as for a busy or missing port
+    QList<QByteArray> written;   // frames handed to Output while open
 
     bool setCommPort(int n) override;
     int commPort() const override { return m_port; }

@@ -49,7 +49,9 @@ void pick(ui::ListBox* list, int index) {
     emit list->activated(index);
 }
 
-int openFileDescriptors() { return QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(); }
+int openFileDescriptors() {
+    return QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
+}
 
 double cpuSeconds() {
     rusage u{};

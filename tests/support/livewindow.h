@@ -5,8 +5,8 @@
 #include "simprocess.h"
 #include "ui/frmmain.h"
 
-#include <QTemporaryDir>
 #include <memory>
+#include <QTemporaryDir>
 
 // The real window on the QSerialPort control, talking to sensorsim linked as
 // ports/COM1 in a program directory of its own, with comm.set "1,9600".

@@ -1,10 +1,10 @@
 #include "ptypair.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <termios.h>
 #include <unistd.h>
 

@@ -2,8 +2,8 @@
 
 #include "ui/messages.h"
 
-#include <QList>
 #include <functional>
+#include <QList>
 
 // Records every message box instead of showing it. onShow, when set, runs
 // while the "box" is open, as the nested event loop of a real modal box would.

@@ -4,8 +4,8 @@
 #include "recordingmessages.h"
 #include "ui/frmmain.h"
 
-#include <QTemporaryDir>
 #include <memory>
+#include <QTemporaryDir>
 
 // A fresh window on a fake serial control and recorded message boxes, with a
 // program directory of its own.
