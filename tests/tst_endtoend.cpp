@@ -3,10 +3,24 @@
 // directory.
 #include "livewindow.h"
 
+#include <QFile>
 #include <QTest>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kReplyTimeoutMs = 5000;
+
+// The output speed the tool's side of the pty is set to.
+speed_t lineSpeed(const QString& device) {
+    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    termios t{};
+    const bool ok = fd >= 0 && tcgetattr(fd, &t) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok ? cfgetospeed(&t) : speed_t(0);
+}
 const QStringList kPinned = {"--values", "4660,-10.5,60,0.02", "--baud", "9600", "--log"};
 } // namespace
 
@@ -44,7 +58,7 @@ private slots:
         start(kPinned);
         m_w->txtTimerSet->setText("50");
         m_w->cmdOneM->click();
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->lblCounter->text().toInt() >= 30, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->lblCounter->text().toInt() >= 40, 10000); // two seconds
         m_w->cmdStopOnce->click();
         // The reply to the last poll may still be on the line.
         QTRY_COMPARE_WITH_TIMEOUT(m_w->lblErrCounter->text(), m_w->lblCounter->text(),
@@ -92,6 +106,23 @@ private slots:
         m_w->cmdReadAdd->click();
         QTRY_COMPARE_WITH_TIMEOUT(m_w->txtSetID[0]->text(), QString("7"), kReplyTimeoutMs);
         QCOMPARE(m_w->txtStationID->text(), QString("7"));
+    }
+
+    void startUpAndSaveOpenTheRealLineAtTheirRate() {
+        start(kPinned);
+        QCOMPARE(lineSpeed(m_sim->device()), speed_t(B9600));
+        pick(m_w->Combo2, 3); // 19200
+        m_w->cmdCom->click();
+        QCOMPARE(m_live->messages.texts(), QStringList{"串口设置保存成功"});
+        QVERIFY(m_live->comm->portOpen());
+        QCOMPARE(lineSpeed(m_sim->device()), speed_t(B19200));
+        QFile f(m_live->dir.filePath("comm.set"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("1,19200\r\n"));
+        // The reopened port carries a query.
+        m_w->comDoOnce->click();
+        QTRY_COMPARE_WITH_TIMEOUT(values(), QStringList({"4660", "-10.50", "60", "0.02"}),
+                                  kReplyTimeoutMs);
     }
 
     void portVanishingUnderPollingTellsOnce() {

@@ -151,6 +151,20 @@ private slots:
         QVERIFY(!other.lastError().isEmpty());
     }
 
+    void systemPortOrder() {
+        const QStringList listed = {"/dev/ttyS1", "/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyUSB2",
+                                    "/dev/ttyS0", "/dev/ttyAMA0"};
+        QCOMPARE(serial::PortMap::ordered(listed),
+                 QStringList({"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB10", "/dev/ttyAMA0",
+                              "/dev/ttyS0", "/dev/ttyS1"}));
+    }
+
+    void linkInProgramDirectoryWins() {
+        const serial::PortMap map(m_dir.path());
+        QCOMPARE(map.deviceFor(1), m_dir.filePath("ports/COM1"));
+        QCOMPARE(map.deviceFor(0), QString());
+    }
+
     void vanishedDeviceClosesPortWithoutSpinning() {
         QSignalSpy spy(m_ctl.get(), &serial::SerialControl::OnComm);
         m_ctl->setRThreshold(1);
