@@ -39,9 +39,6 @@ public:
     // Unread bytes held now (what a read of InBufferCount gives).
     qint64 inBufferCount() const { return m_port.isOpen() ? m_port.bytesAvailable() : 0; }
 
-    // The device the port number currently names (for tooltips and messages).
-    QString deviceFor(int n) const { return m_map.deviceFor(n); }
-
 private:
     bool apply(const LineSettings& s);
     void onReadyRead();
