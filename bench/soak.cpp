@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     QElapsedTimer wall;
     QTimer::singleShot(kWarmUpSeconds * 1000, [&] {
         rssStart = residentKiB();
+        w.resetLongestHandler();
         cpuStart = cpuSeconds();
         wall.start();
     });

@@ -45,6 +45,9 @@ private slots:
         QString why;
         QVERIFY2(m_live->start(kPinned + fault, &why), qPrintable(why));
         startPolling();
+        // Fonts and the like load with the first reply; measure from then on.
+        QTRY_VERIFY_WITH_TIMEOUT(m_live->w->lblErrCounter->text().toInt() > 1, 5000);
+        m_live->w->resetLongestHandler();
         qint64 mostBuffered = 0;
         QTimer watch;
         connect(&watch, &QTimer::timeout,

@@ -38,6 +38,7 @@ public:
     void pollTimerTick();
     // The longest time one handler has taken, in milliseconds (diagnostics).
     double longestHandlerMs() const { return m_longestHandlerNs / 1e6; }
+    void resetLongestHandler() { m_longestHandlerNs = 0; }
 
     // Sets a text box's text colour.
     static void setTextColor(QLineEdit* box, const QColor& colour);
