@@ -42,8 +42,13 @@ QFont withFamilies(const QStringList& families, double points, int weight) {
 } // namespace
 
 QFont defaultFont() {
-    return withFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
-                         QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("SimSun")},
+    // The layout was drawn for 宋体, whose Latin letters and blanks are half
+    // as wide as a Chinese character; the stand-ins keep that proportion, so
+    // captions such as "将地址       改为" still hold the box over their blanks.
+    return withFamilies({QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+                         QStringLiteral("Noto Sans Mono CJK SC"),
+                         QStringLiteral("WenQuanYi Micro Hei Mono"),
+                         QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")},
                         9, QFont::Normal);
 }
 
