@@ -98,41 +98,23 @@ private slots:
     }
 
     void queryRefused_data() {
+        // clang-format off
         QTest::addColumn<QString>("station");
         QTest::addColumn<QString>("function");
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("message");
-        QTest::newRow("address") << "a"
-                                 << "3"
-                                 << "0"
-                                 << "4"
-                                 << "你输入的设备地址格式有误!";
-        QTest::newRow("address first") << "a"
-                                       << "b"
-                                       << "c"
-                                       << "d"
-                                       << "你输入的设备地址格式有误!";
-        QTest::newRow("function") << "1"
-                                  << ""
-                                  << "0"
-                                  << "4"
-                                  << "你输入的功能码格式有误!";
-        QTest::newRow("length before start") << "1"
-                                             << "3"
-                                             << "x"
-                                             << "y"
-                                             << "你输入的数据长度格式有误!";
-        QTest::newRow("start") << "1"
-                               << "3"
-                               << "x"
-                               << "4"
-                               << "你输入的起始地址格式有误!";
-        QTest::newRow("25 registers") << "1"
-                                      << "3"
-                                      << "0"
-                                      << "25"
-                                      << "你输入的数据长度格式有误,正确的值应该为1-24!";
+        auto row = [](const char* name, const char* station, const char* function,
+                      const char* start, const char* count, const char* message) {
+            QTest::newRow(name) << QString(station) << QString(function) << QString(start) << QString(count) << QString(message);
+        };
+        row("address", "a", "3", "0", "4", "你输入的设备地址格式有误!");
+        row("address first", "a", "b", "c", "d", "你输入的设备地址格式有误!");
+        row("function", "1", "", "0", "4", "你输入的功能码格式有误!");
+        row("length before start", "1", "3", "x", "y", "你输入的数据长度格式有误!");
+        row("start", "1", "3", "x", "4", "你输入的起始地址格式有误!");
+        row("25 registers", "1", "3", "0", "25", "你输入的数据长度格式有误,正确的值应该为1-24!");
+        // clang-format on
     }
     void queryRefused() {
         QFETCH(QString, station);
@@ -166,6 +148,7 @@ private slots:
     }
 
     void pollInterval_data() {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("interval"); // -1: refused
         QTest::addColumn<QString>("message");
@@ -173,12 +156,10 @@ private slots:
         QTest::newRow("60000") << "60000" << 60000 << "";
         QTest::newRow("60000.7") << "60000.7" << 60001 << "";
         QTest::newRow("50.5") << "50.5" << 50 << "";
-        QTest::newRow("49.9") << "49.9" << -1
-                              << "你输入的定时时长格式有误，应该为数字，值范围为50-60000!";
-        QTest::newRow("60001") << "60001" << -1
-                               << "你输入的定时时长格式有误，应该为数字，值范围为50-60000!";
-        QTest::newRow("not a number")
-            << "1s" << -1 << "你输入的定时时长格式有误，应该为数字，值范围为100-60000!";
+        QTest::newRow("49.9") << "49.9" << -1 << "你输入的定时时长格式有误，应该为数字，值范围为50-60000!";
+        QTest::newRow("60001") << "60001" << -1 << "你输入的定时时长格式有误，应该为数字，值范围为50-60000!";
+        QTest::newRow("not a number") << "1s" << -1 << "你输入的定时时长格式有误，应该为数字，值范围为100-60000!";
+        // clang-format on
     }
     void pollInterval() {
         QFETCH(QString, text);
@@ -350,47 +331,30 @@ private slots:
     }
 
     void writeValue_data() {
+        // clang-format off
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("value"); // bytes 4 and 5, or "" when refused
-        QTest::newRow("0: 0.1 below the hint") << 0 << "0.1"
-                                               << "03 E8";
-        QTest::newRow("0: 6.5535") << 0 << "6.5535"
-                                   << "FF FF";
-        QTest::newRow("0: 6.5536") << 0 << "6.5536"
-                                   << "";
-        QTest::newRow("0: -6.5536") << 0 << "-6.5536"
-                                    << "00 00";
-        QTest::newRow("0: -6.5537") << 0 << "-6.5537"
-                                    << "";
-        QTest::newRow("0: 7 passes the limit, too big scaled") << 0 << "7"
-                                                               << "";
-        QTest::newRow("2: 65535") << 2 << "65535"
-                                  << "FF FF";
-        QTest::newRow("2: 65536") << 2 << "65536"
-                                  << "";
-        QTest::newRow("2: -65535") << 2 << "-65535"
-                                   << "00 01";
-        QTest::newRow("2: -65536") << 2 << "-65536"
-                                   << "";
-        QTest::newRow("1: -0.6") << 1 << "-0.6"
-                                 << "FF FF";
-        QTest::newRow("1: -0.3") << 1 << "-0.3"
-                                 << "";
-        QTest::newRow("1: -0.5") << 1 << "-0.5"
-                                 << "";
-        QTest::newRow("1: 0.5 to even") << 1 << "0.5"
-                                        << "00 00";
-        QTest::newRow("1: 1.5 to even") << 1 << "1.5"
-                                        << "00 02";
-        QTest::newRow("1: 2.5 to even") << 1 << "2.5"
-                                        << "00 02";
-        QTest::newRow("1: default 0.00") << 1 << "0.00"
-                                         << "00 00";
-        QTest::newRow("1: empty") << 1 << ""
-                                  << "";
-        QTest::newRow("1: text") << 1 << "two"
-                                 << "";
+        QTest::newRow("0: 0.1 below the hint") << 0 << "0.1" << "03 E8";
+        QTest::newRow("0: 6.5535") << 0 << "6.5535" << "FF FF";
+        QTest::newRow("0: 6.5536") << 0 << "6.5536" << "";
+        QTest::newRow("0: -6.5536") << 0 << "-6.5536" << "00 00";
+        QTest::newRow("0: -6.5537") << 0 << "-6.5537" << "";
+        QTest::newRow("0: 7 passes the limit, too big scaled") << 0 << "7" << "";
+        QTest::newRow("2: 65535") << 2 << "65535" << "FF FF";
+        QTest::newRow("2: 65536") << 2 << "65536" << "";
+        QTest::newRow("2: -65535") << 2 << "-65535" << "00 01";
+        QTest::newRow("2: -65536") << 2 << "-65536" << "";
+        QTest::newRow("1: -0.6") << 1 << "-0.6" << "FF FF";
+        QTest::newRow("1: -0.3") << 1 << "-0.3" << "";
+        QTest::newRow("1: -0.5") << 1 << "-0.5" << "";
+        QTest::newRow("1: 0.5 to even") << 1 << "0.5" << "00 00";
+        QTest::newRow("1: 1.5 to even") << 1 << "1.5" << "00 02";
+        QTest::newRow("1: 2.5 to even") << 1 << "2.5" << "00 02";
+        QTest::newRow("1: default 0.00") << 1 << "0.00" << "00 00";
+        QTest::newRow("1: empty") << 1 << "" << "";
+        QTest::newRow("1: text") << 1 << "two" << "";
+        // clang-format on
     }
     void writeValue() {
         QFETCH(int, index);
@@ -414,19 +378,16 @@ private slots:
     }
 
     void writeFrames_data() {
+        // clang-format off
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("frame");
-        QTest::newRow("02 06 0A 04 27 10 D1 DC") << 0 << "1.0000"
-                                                 << "02 06 0A 04 27 10 D1 DC";
-        QTest::newRow("02 06 0A 04 30 3A 5F F3") << 0 << "1.23456"
-                                                 << "02 06 0A 04 30 3A 5F F3";
-        QTest::newRow("02 06 0A 04 D8 F0 91 A4") << 0 << "-1"
-                                                 << "02 06 0A 04 D8 F0 91 A4";
-        QTest::newRow("02 06 0A 05 00 02 1B E1") << 1 << "2"
-                                                 << "02 06 0A 05 00 02 1B E1";
-        QTest::newRow("02 06 0A 06 FF FF 6B 90") << 2 << "65535"
-                                                 << "02 06 0A 06 FF FF 6B 90";
+        QTest::newRow("02 06 0A 04 27 10 D1 DC") << 0 << "1.0000" << "02 06 0A 04 27 10 D1 DC";
+        QTest::newRow("02 06 0A 04 30 3A 5F F3") << 0 << "1.23456" << "02 06 0A 04 30 3A 5F F3";
+        QTest::newRow("02 06 0A 04 D8 F0 91 A4") << 0 << "-1" << "02 06 0A 04 D8 F0 91 A4";
+        QTest::newRow("02 06 0A 05 00 02 1B E1") << 1 << "2" << "02 06 0A 05 00 02 1B E1";
+        QTest::newRow("02 06 0A 06 FF FF 6B 90") << 2 << "65535" << "02 06 0A 06 FF FF 6B 90";
+        // clang-format on
     }
     void writeFrames() {
         QFETCH(int, index);
@@ -470,51 +431,25 @@ private slots:
     // ---- device address ----
 
     void changeAddress_data() {
+        // clang-format off
         QTest::addColumn<QString>("present");
         QTest::addColumn<QString>("next");
         QTest::addColumn<QString>("result"); // frame, or the message
-        QTest::newRow("defaults") << "1"
-                                  << "1"
-                                  << "01 06 0B 00 00 01 4A 2E";
-        QTest::newRow("1 to 5") << "1"
-                                << "5"
-                                << "01 06 0B 00 00 05 4B ED";
-        QTest::newRow("35.9 is 35") << "1"
-                                    << "35.9"
-                                    << "01 06 0B 00 00 23 ";
-        QTest::newRow("present 255") << "255"
-                                     << "1"
-                                     << "FF 06 0B 00 00 01 ";
-        QTest::newRow("new 36") << "1"
-                                << "36"
-                                << "请指定正确的设备地址，正确值范围为1-35!";
-        QTest::newRow("new 0") << "1"
-                               << "0"
-                               << "请指定正确的设备地址，正确值范围为1-35";
-        QTest::newRow("new 0.5") << "1"
-                                 << "0.5"
-                                 << "请指定正确的设备地址，正确值范围为1-35";
-        QTest::newRow("present 0") << "0"
-                                   << "1"
-                                   << "请指定正确的设备地址，正确值范围为1-35";
-        QTest::newRow("present -0.5") << "-0.5"
-                                      << "1"
-                                      << "请指定正确的设备地址，正确值范围为1-35";
-        QTest::newRow("new -1") << "1"
-                                << "-1"
-                                << "请指定正确的设备地址，正确值范围为1-35";
-        QTest::newRow("present 256") << "256"
-                                     << "1"
-                                     << "请指定正确的设备地址，正确值范围为1-35";
-        QTest::newRow("present 0, new 40") << "0"
-                                           << "40"
-                                           << "请指定正确的设备地址，正确值范围为1-35";
-        QTest::newRow("present text first") << "a"
-                                            << "b"
-                                            << "你输入的原设备地址格式有误!";
-        QTest::newRow("new text before range") << "0"
-                                               << "b"
-                                               << "你输入的目标设备地址格式有误!";
+        QTest::newRow("defaults") << "1" << "1" << "01 06 0B 00 00 01 4A 2E";
+        QTest::newRow("1 to 5") << "1" << "5" << "01 06 0B 00 00 05 4B ED";
+        QTest::newRow("35.9 is 35") << "1" << "35.9" << "01 06 0B 00 00 23 ";
+        QTest::newRow("present 255") << "255" << "1" << "FF 06 0B 00 00 01 ";
+        QTest::newRow("new 36") << "1" << "36" << "请指定正确的设备地址，正确值范围为1-35!";
+        QTest::newRow("new 0") << "1" << "0" << "请指定正确的设备地址，正确值范围为1-35";
+        QTest::newRow("new 0.5") << "1" << "0.5" << "请指定正确的设备地址，正确值范围为1-35";
+        QTest::newRow("present 0") << "0" << "1" << "请指定正确的设备地址，正确值范围为1-35";
+        QTest::newRow("present -0.5") << "-0.5" << "1" << "请指定正确的设备地址，正确值范围为1-35";
+        QTest::newRow("new -1") << "1" << "-1" << "请指定正确的设备地址，正确值范围为1-35";
+        QTest::newRow("present 256") << "256" << "1" << "请指定正确的设备地址，正确值范围为1-35";
+        QTest::newRow("present 0, new 40") << "0" << "40" << "请指定正确的设备地址，正确值范围为1-35";
+        QTest::newRow("present text first") << "a" << "b" << "你输入的原设备地址格式有误!";
+        QTest::newRow("new text before range") << "0" << "b" << "你输入的目标设备地址格式有误!";
+        // clang-format on
     }
     void changeAddress() {
         QFETCH(QString, present);

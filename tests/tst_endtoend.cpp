@@ -3,9 +3,9 @@
 // directory.
 #include "livewindow.h"
 
+#include <fcntl.h>
 #include <QFile>
 #include <QTest>
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 

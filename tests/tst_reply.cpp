@@ -44,32 +44,23 @@ private slots:
     void cleanup() { f.reset(); }
 
     void measurementText_data() {
+        // clang-format off
         QTest::addColumn<int>("v");
         QTest::addColumn<QString>("channel0");
         QTest::addColumn<QString>("channel1");
         QTest::addColumn<bool>("error");
-        QTest::newRow("0000") << 0x0000 << "0"
-                              << "0" << false;
-        QTest::newRow("0001") << 0x0001 << "1"
-                              << "0.01" << false;
-        QTest::newRow("0032") << 0x0032 << "50"
-                              << "0.5" << false;
-        QTest::newRow("04D2") << 0x04D2 << "1234"
-                              << "12.34" << false;
-        QTest::newRow("09E2") << 0x09E2 << "2530"
-                              << "25.3" << false;
-        QTest::newRow("4E20") << 0x4E20 << "20000"
-                              << "200" << false;
-        QTest::newRow("4E21") << 0x4E21 << "20001"
-                              << "-455.35" << false;
-        QTest::newRow("FBE6") << 0xFBE6 << "64486"
-                              << "-10.50" << false;
-        QTest::newRow("FFFE") << 0xFFFE << "65534"
-                              << "-0.02" << false;
-        QTest::newRow("FFFF") << 0xFFFF << "65535"
-                              << "0" << true;
-        QTest::newRow("FF9C") << 0xFF9C << "65436"
-                              << "-1.00" << false;
+        QTest::newRow("0000") << 0x0000 << "0" << "0" << false;
+        QTest::newRow("0001") << 0x0001 << "1" << "0.01" << false;
+        QTest::newRow("0032") << 0x0032 << "50" << "0.5" << false;
+        QTest::newRow("04D2") << 0x04D2 << "1234" << "12.34" << false;
+        QTest::newRow("09E2") << 0x09E2 << "2530" << "25.3" << false;
+        QTest::newRow("4E20") << 0x4E20 << "20000" << "200" << false;
+        QTest::newRow("4E21") << 0x4E21 << "20001" << "-455.35" << false;
+        QTest::newRow("FBE6") << 0xFBE6 << "64486" << "-10.50" << false;
+        QTest::newRow("FFFE") << 0xFFFE << "65534" << "-0.02" << false;
+        QTest::newRow("FFFF") << 0xFFFF << "65535" << "0" << true;
+        QTest::newRow("FF9C") << 0xFF9C << "65436" << "-1.00" << false;
+        // clang-format on
     }
     void measurementText() {
         QFETCH(int, v);

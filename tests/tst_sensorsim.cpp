@@ -60,21 +60,17 @@ private slots:
     }
 
     void replies_data() {
+        // clang-format off
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("address query FA 25 01 01 ..")
-            << hex("FA 25 02 00 00 01 99 FE") << hex("FA 25 01 01 E1 67");
-        QTest::newRow("address change 01 -> 05")
-            << hex("01 06 0B 00 00 05 4B ED") << hex("05 06 01 05 21 7A");
-        QTest::newRow("write mode echoes")
-            << hex("01 06 0A 05 00 02 1B D2") << hex("01 06 0A 05 00 02 1B D2");
-        QTest::newRow("read past register 6: exception 83 02")
-            << hex("01 03 00 06 00 02 24 0A") << hex("01 83 02 C0 F1");
-        QTest::newRow("address 36 refused: exception 86 03")
-            << hex("01 06 0B 00 00 24 8B F5") << hex("01 86 03 02 61");
-        QTest::newRow("unknown function: silence")
-            << hex("01 04 00 00 00 01 31 CA") << QByteArray();
+        QTest::newRow("address query FA 25 01 01 ..") << hex("FA 25 02 00 00 01 99 FE") << hex("FA 25 01 01 E1 67");
+        QTest::newRow("address change 01 -> 05") << hex("01 06 0B 00 00 05 4B ED") << hex("05 06 01 05 21 7A");
+        QTest::newRow("write mode echoes") << hex("01 06 0A 05 00 02 1B D2") << hex("01 06 0A 05 00 02 1B D2");
+        QTest::newRow("read past register 6: exception 83 02") << hex("01 03 00 06 00 02 24 0A") << hex("01 83 02 C0 F1");
+        QTest::newRow("address 36 refused: exception 86 03") << hex("01 06 0B 00 00 24 8B F5") << hex("01 86 03 02 61");
+        QTest::newRow("unknown function: silence") << hex("01 04 00 00 00 01 31 CA") << QByteArray();
         QTest::newRow("other address: silence") << hex("02 03 00 00 00 04 44 3A") << QByteArray();
+        // clang-format on
     }
     void replies() {
         QFETCH(QByteArray, request);

@@ -152,8 +152,8 @@ private slots:
     }
 
     void systemPortOrder() {
-        const QStringList listed = {"/dev/ttyS1", "/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyUSB2",
-                                    "/dev/ttyS0", "/dev/ttyAMA0"};
+        const QStringList listed = {"/dev/ttyS1",   "/dev/ttyUSB10", "/dev/ttyACM0",
+                                    "/dev/ttyUSB2", "/dev/ttyS0",    "/dev/ttyAMA0"};
         QCOMPARE(serial::PortMap::ordered(listed),
                  QStringList({"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB10", "/dev/ttyAMA0",
                               "/dev/ttyS0", "/dev/ttyS1"}));
