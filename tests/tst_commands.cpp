@@ -354,6 +354,7 @@ private slots:
         QTest::newRow("1: default 0.00") << 1 << "0.00" << "00 00";
         QTest::newRow("1: empty") << 1 << "" << "";
         QTest::newRow("1: text") << 1 << "two" << "";
+        QTest::newRow("1: beyond single precision") << 1 << ("1" + QString(60, u'0')) << "";
         // clang-format on
     }
     void writeValue() {

@@ -5,6 +5,9 @@
 #include "sendsequence.h"
 #include "ui/frmmain.h"
 
+#include <cmath>
+#include <limits>
+
 namespace commands {
 
 namespace {
@@ -15,7 +18,8 @@ constexpr float kWrap = 65536.0f;  // negative entries go out as two's complemen
 
 std::optional<std::uint16_t> parameterRegisterValue(int index, QStringView text) {
     const auto entry = core::parseNumber(text);
-    if (!entry)
+    // Beyond the range of single precision the entry is refused anyway.
+    if (!entry || std::fabs(*entry) > std::numeric_limits<float>::max())
         return std::nullopt;
     float v = static_cast<float>(*entry);
     if (v > kEntryLimit || v < -kEntryLimit)
