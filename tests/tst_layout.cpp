@@ -4,9 +4,13 @@
 #include "ui/lamps.h"
 #include "windowfixture.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 QRect twips(int left, int top, int width, int height) {
@@ -228,6 +232,36 @@ private slots:
         QVERIFY(!f->w->cmdREAD[2]->isEnabled());
         QVERIFY(!f->w->cmdSet[2]->isEnabled());
         QVERIFY(f->w->cmdREAD[1]->isEnabled());
+    }
+
+    void realMessageBoxWaitsAndShowsWhatItIsGiven_data() {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("no icon") << int(ui::MessageIcon::None) << int(QMessageBox::NoIcon);
+        QTest::newRow("warning") << int(ui::MessageIcon::Warning) << int(QMessageBox::Warning);
+    }
+    void realMessageBoxWaitsAndShowsWhatItIsGiven() {
+        QFETCH(int, icon);
+        QFETCH(int, expected);
+        ui::QtMessageBoxes boxes(f->w.get());
+        QString seenText, seenTitle;
+        int seenIcon = -1;
+        bool seenModal = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            seenText = box->text();
+            seenTitle = box->windowTitle();
+            seenIcon = box->icon();
+            seenModal = box->isModal();
+            QCOMPARE(box->buttons().size(), 1);
+            box->button(QMessageBox::Ok)->click();
+        });
+        boxes.show("所选的串行端口已被其他设备所使用!", "系统信息", ui::MessageIcon(icon));
+        QCOMPARE(seenText, QString("所选的串行端口已被其他设备所使用!"));
+        QCOMPARE(seenTitle, QString("系统信息"));
+        QCOMPARE(seenIcon, expected);
+        QVERIFY(seenModal);
     }
 
     void icon() {
