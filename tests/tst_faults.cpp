@@ -75,7 +75,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_live->messages.texts(),
                                   QStringList{"打开串口出错，请确定串口是否已被占用"}, 5000);
         QCOMPARE(w.frontImage(), w.imgNotConnected);
-        QVERIFY(w.imgNotConnected->toolTip().contains("COM1"));
+        // The loss itself is reported from the event loop, maybe after that tick.
+        QTRY_VERIFY_WITH_TIMEOUT(w.imgNotConnected->toolTip().contains("COM1"), 2000);
         // While the port is gone the tool idles although the poll timer runs.
         const double cpu0 = cpuSeconds();
         QElapsedTimer wall;
