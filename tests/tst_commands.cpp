@@ -4,6 +4,7 @@
 #include "branding.h"
 #include "windowfixture.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -285,6 +286,57 @@ private slots:
         QCOMPARE(countInside, 0);
         QCOMPARE(w().RecCount, 1);
         QCOMPARE(w().txtState->toPlainText(), QString(" 01"));
+    }
+
+    void sendSequenceOrder_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("kindFirst"); // RecKind set before the receive side is prepared
+        QTest::addColumn<bool>("echoFirst"); // echo shown before the frame is written
+        QTest::newRow("single query") << "comDoOnce" << 1 << false << false;
+        QTest::newRow("parameter read") << "cmdREAD(0)" << 2 << false << false;
+        QTest::newRow("parameter write") << "cmdSet(0)" << 3 << true << true;
+        QTest::newRow("address change") << "cmdChangeID" << 5 << true << true;
+        QTest::newRow("address query") << "cmdReadAdd" << 5 << true << true;
+    }
+    void sendSequenceOrder() {
+        QFETCH(QString, button);
+        QFETCH(int, kind);
+        QFETCH(bool, kindFirst);
+        QFETCH(bool, echoFirst);
+        w().RecKind = 9;
+        w().txtCommand->setText("old");
+        struct Seen {
+            int kind;
+            QString shown, built;
+        };
+        QMap<QString, Seen> at;
+        f->comm.onOp = [&](const QString& op) {
+            at.insert(op.section('=', 0, 0) +
+                          (op.startsWith("RThreshold") ? op.section('=', 1) : ""),
+                      {w().RecKind, w().txtCommand->text(), w().CmdText});
+        };
+        w().findChild<QPushButton*>(button)->click();
+        f->comm.onOp = nullptr;
+        const QString echo = w().txtCommand->text();
+        QCOMPARE(echo.size(), 24);
+        QVERIFY(at.contains("InBufferCount") && at.contains("RThreshold0") &&
+                at.contains("Output"));
+        // The receive side is prepared with the old or the new kind ...
+        QCOMPARE(at["InBufferCount"].kind, kindFirst ? kind : 9);
+        // ... the frame always goes out with the new kind recorded ...
+        QCOMPARE(at["Output"].kind, kind);
+        // ... and the echo is shown before or after writing.
+        QCOMPARE(at["Output"].shown, echoFirst ? echo : QString("old"));
+        // The queries set the kind after the threshold; the others build the
+        // echo before arming the threshold and show it afterwards.
+        for (auto it = at.cbegin(); it != at.cend(); ++it) {
+            if (!it.key().startsWith("RThreshold") || it.key() == "RThreshold0")
+                continue;
+            QCOMPARE(it->kind, kindFirst ? kind : 9);
+            QCOMPARE(it->shown, QString("old"));
+            QCOMPARE(it->built, echoFirst ? echo : QString());
+        }
     }
 
     // ---- parameters ----

@@ -6,6 +6,8 @@
 
 bool FakeSerialControl::record(const QString& name, const QVariant& value) {
     ops << name + u'=' + value.toString();
+    if (onOp)
+        onOp(ops.back());
     return !failing.contains(name);
 }
 

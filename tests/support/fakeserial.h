@@ -2,6 +2,7 @@
 
 #include "serial/serialcontrol.h"
 
+#include <functional>
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
@@ -16,6 +17,9 @@ public:
     QSet<QString> failing;       // operation names that fail ("PortOpen", "CommPort", ...)
     bool deviceAvailable = true; // false: opening fails, as for a busy or missing port
     QList<QByteArray> written;   // frames handed to Output while open
+    // Runs after each recorded operation, so a test can look at the tool's
+    // state at that point of a send sequence.
+    std::function<void(const QString& op)> onOp;
 
     bool setCommPort(int n) override;
     int commPort() const override { return m_port; }
