@@ -278,14 +278,16 @@ private slots:
     void receiveDuringMessageWaitsForHandler() {
         int countInside = -1;
         f->messages.onShow = [&] {
-            f->comm.deliver(QByteArray("\x01", 1)); // threshold 1 after the save opened the port
+            // Threshold 1 after the save opened the port: two events, held as one.
+            f->comm.deliver(QByteArray("\x01", 1));
+            f->comm.deliver(QByteArray("\x02", 1));
             countInside = w().RecCount;
         };
         w().cmdCom->click();
         QCOMPARE(f->messages.texts(), QStringList{"串口设置保存成功"});
         QCOMPARE(countInside, 0);
         QCOMPARE(w().RecCount, 1);
-        QCOMPARE(w().txtState->toPlainText(), QString(" 01"));
+        QCOMPARE(w().txtState->toPlainText(), QString(" 01 02"));
     }
 
     void sendSequenceOrder_data() {

@@ -302,7 +302,11 @@ void FrmMain::run(const std::function<void()>& handler) {
 void FrmMain::onComm() {
     const int code = MSComm1.commEvent();
     if (m_depth > 0) {
-        m_heldEvents.push_back(code);
+        // The first held data event takes every byte buffered by then, so
+        // further data events in a row would only find an empty buffer.
+        if (!(code == serial::kEvReceive && !m_heldEvents.empty() &&
+              m_heldEvents.back() == serial::kEvReceive))
+            m_heldEvents.push_back(code);
         return;
     }
     run([this, code] { commands::onComm(*this, code); });
