@@ -45,6 +45,8 @@ public:
     // The 11-byte active upload: address, 03, 06, registers 0..2, CRC.
     QByteArray upload() const;
 
+    // The sensor computes its CRC on its own rather than with the tool's
+    // code, so that the end-to-end tests check the tool against a peer.
     static std::uint16_t crc(QByteArrayView bytes);
     static QByteArray withCrc(QByteArray bytes);
     static bool crcOk(QByteArrayView frame);

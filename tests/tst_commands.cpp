@@ -26,8 +26,11 @@ class TestCommands : public QObject {
     std::unique_ptr<WindowFixture> f;
     ui::FrmMain& w() { return *f->w; }
 
+    int m_markedKind = 0;
+
     // Nothing visible changed since markWindow().
     void markWindow() {
+        m_markedKind = w().RecKind;
         w().txtState->setPlainText("dump");
         w().txtCommand->setText("echo");
         for (QLineEdit* box : w().txtValue)
@@ -42,6 +45,12 @@ class TestCommands : public QObject {
             QCOMPARE(ui::FrmMain::textColor(box), QColor(Qt::blue));
         QCOMPARE(w().frontImage(), w().imgConnected);
         QCOMPARE(f->comm.ops, QStringList());
+    }
+    // Exactly one box with this text, and nothing changed since markWindow().
+    void verifyRefused(const QString& message) {
+        QCOMPARE(f->messages.texts(), QStringList{message});
+        QCOMPARE(int(w().RecKind), m_markedKind);
+        verifyWindowUnchanged();
     }
     void closePort() {
         f->comm.setPortOpen(false);
@@ -129,9 +138,8 @@ private slots:
         w().txtDataLength->setText(count);
         markWindow();
         w().comDoOnce->click();
-        QCOMPARE(f->messages.texts(), QStringList{message});
+        verifyRefused(message);
         QCOMPARE(f->messages.boxes[0].title, kTitle);
-        verifyWindowUnchanged();
     }
 
     void queryOnClosedPort() {
@@ -417,15 +425,11 @@ private slots:
         QFETCH(QString, value);
         w().txtsetValue[index]->setText(entry);
         w().cmdSet[index]->setEnabled(true);
-        markWindow();
         w().RecKind = 1;
+        markWindow();
         w().cmdSet[index]->click();
-        if (value.isEmpty()) {
-            QCOMPARE(f->messages.texts(), QStringList{"你输入的值有误!"});
-            QCOMPARE(int(w().RecKind), 1);
-            verifyWindowUnchanged();
-            return;
-        }
+        if (value.isEmpty())
+            return verifyRefused("你输入的值有误!");
         QVERIFY(f->messages.boxes.isEmpty());
         const QStringList sent = outputs(f->comm.ops);
         QCOMPARE(sent.size(), 1);
@@ -473,8 +477,7 @@ private slots:
         w().txtStationID->setText("256");
         markWindow();
         w().cmdSet[0]->click();
-        QCOMPARE(f->messages.texts(), QStringList{"你输入的设备地址格式有误!"});
-        verifyWindowUnchanged();
+        verifyRefused("你输入的设备地址格式有误!");
     }
 
     void writeLeavesParamIndex() {
@@ -512,15 +515,11 @@ private slots:
         QFETCH(QString, result);
         w().txtSetID[0]->setText(present);
         w().txtSetID[1]->setText(next);
-        markWindow();
         w().RecKind = 1;
+        markWindow();
         w().cmdChangeID->click();
-        if (!result.front().isDigit() && !result.startsWith("FF")) {
-            QCOMPARE(f->messages.texts(), QStringList{result});
-            QCOMPARE(int(w().RecKind), 1);
-            verifyWindowUnchanged();
-            return;
-        }
+        if (!QRegularExpression("^[0-9A-F ]+$").match(result).hasMatch())
+            return verifyRefused(result);
         QVERIFY(f->messages.boxes.isEmpty());
         const QStringList sent = outputs(f->comm.ops);
         QCOMPARE(sent.size(), 1);

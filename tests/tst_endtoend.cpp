@@ -21,7 +21,7 @@ speed_t lineSpeed(const QString& device) {
         ::close(fd);
     return ok ? cfgetospeed(&t) : speed_t(0);
 }
-const QStringList kPinned = {"--values", "4660,-10.5,60,0.02", "--baud", "9600", "--log"};
+const QStringList kPinned = kPinnedSensor + QStringList{"--log"};
 } // namespace
 
 class TestEndToEnd : public QObject {
@@ -47,8 +47,7 @@ private slots:
     void singleQueryShowsTheSensorsValues() {
         start(kPinned);
         m_w->comDoOnce->click();
-        QTRY_COMPARE_WITH_TIMEOUT(values(), QStringList({"4660", "-10.50", "60", "0.02"}),
-                                  kReplyTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(values(), kPinnedValues, kReplyTimeoutMs);
         QCOMPARE(m_w->frontImage(), m_w->imgConnected);
         QCOMPARE(m_w->txtState->toPlainText(), QString(" 01 03 08 12 34 FB E6 17 70 00 02 F9 32"));
         QVERIFY(m_sim->log().contains("RX 01 03 00 00 00 04 44 09"));
@@ -64,7 +63,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_w->lblErrCounter->text(), m_w->lblCounter->text(),
                                   kReplyTimeoutMs);
         QVERIFY(m_live->messages.boxes.isEmpty());
-        QCOMPARE(values(), QStringList({"4660", "-10.50", "60", "0.02"}));
+        QCOMPARE(values(), kPinnedValues);
     }
 
     void parameterReadAndWriteRoundTrip() {
@@ -96,8 +95,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_w->txtStationID->text(), QString("5"), kReplyTimeoutMs);
         QCOMPARE(m_w->txtSetID[0]->text(), QString("5"));
         m_w->comDoOnce->click();
-        QTRY_COMPARE_WITH_TIMEOUT(values(), QStringList({"4660", "-10.50", "60", "0.02"}),
-                                  kReplyTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(values(), kPinnedValues, kReplyTimeoutMs);
         QVERIFY(m_sim->log().contains("RX 05 03 00 00 00 04"));
     }
 
@@ -121,8 +119,7 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("1,19200\r\n"));
         // The reopened port carries a query.
         m_w->comDoOnce->click();
-        QTRY_COMPARE_WITH_TIMEOUT(values(), QStringList({"4660", "-10.50", "60", "0.02"}),
-                                  kReplyTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(values(), kPinnedValues, kReplyTimeoutMs);
     }
 
     void portVanishingUnderPollingTellsOnce() {

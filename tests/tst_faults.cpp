@@ -8,8 +8,7 @@
 #include <QTest>
 
 namespace {
-const QStringList kPinned = {"--values", "4660,-10.5,60,0.02", "--baud", "9600", "--seed", "7"};
-const QStringList kValues = {"4660", "-10.50", "60", "0.02"};
+const QStringList kPinned = kPinnedSensor + QStringList{"--seed", "7"};
 constexpr double kHandlerLimitMs = 100;
 } // namespace
 
@@ -56,7 +55,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_live->w->lblCounter->text().toInt() >= seconds * 1000 / 50 - 5,
                                  seconds * 1000 + 5000);
         // Once the fault is over, or between faulty replies, the values are right.
-        QTRY_COMPARE_WITH_TIMEOUT(m_live->values(), kValues, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_live->values(), kPinnedValues, 5000);
         QVERIFY(m_live->comm->portOpen());
         QVERIFY(m_live->messages.boxes.isEmpty());
         QVERIFY(mostBuffered <= serial::QSerialControl::kReadBufferCap);
@@ -96,7 +95,7 @@ private slots:
         QVERIFY(m_live->comm->portOpen());
         const int events = w.lblErrCounter->text().toInt();
         QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= events + 3, 5000);
-        QCOMPARE(m_live->values(), kValues);
+        QCOMPARE(m_live->values(), kPinnedValues);
         QCOMPARE(m_live->messages.boxes.size(), 1);
     }
 
@@ -120,7 +119,7 @@ private slots:
         }
         QCOMPARE(openFileDescriptors(), fds);
         w.comDoOnce->click();
-        QTRY_COMPARE_WITH_TIMEOUT(m_live->values(), kValues, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_live->values(), kPinnedValues, 5000);
     }
 
     void openFailureReasonIsShown() {

@@ -6,15 +6,13 @@
 #include "core/numbers.h"
 #include "core/toolstate.h"
 
+#include "hexbytes.h"
+
 #include <QTest>
 
 using core::Frame;
 
 namespace {
-
-QByteArray hex(const char* text) {
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 QByteArray bytes(const Frame& f) {
     return QByteArray(reinterpret_cast<const char*>(f.data()), f.size());
@@ -54,7 +52,7 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("expected");
         auto row = [](const char* kind, QStringList args, const char* frame) {
-            QTest::addRow("%s %s", kind, frame) << QString(kind) << args << hex(frame);
+            QTest::addRow("%s %s", kind, frame) << QString(kind) << args << hexBytes(frame);
         };
         row("measure", {"1", "3", "0", "4"}, "01 03 00 00 00 04 44 09");
         row("measure", {"2", "3", "0", "4"}, "02 03 00 00 00 04 44 3A");
@@ -211,7 +209,7 @@ private slots:
     }
 
     void receiveDump() {
-        const QByteArray block = hex("02 03 08 12 34 FB E6 17 70 00 C8 76 21");
+        const QByteArray block = hexBytes("02 03 08 12 34 FB E6 17 70 00 C8 76 21");
         const QString dump = core::receiveDump(block);
         QCOMPARE(dump, QString(" 02 03 08 12 34 FB E6 17 70 00 C8 76 21"));
         QCOMPARE(dump.size(), 39);

@@ -3,12 +3,11 @@
 #include "core/reply.h"
 #include "windowfixture.h"
 
+#include "hexbytes.h"
+
 #include <QTest>
 
 namespace {
-QByteArray hex(const char* text) {
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 const char* kFourValues = "02 03 08 12 34 FB E6 17 70 00 C8 76 21";
 } // namespace
 
@@ -69,12 +68,12 @@ private slots:
         QFETCH(bool, error);
         // Channels 0 and 1 of one block: 01 03 04 00 00 HH LL, then HH LL again in channel 1.
         arm(1, 9, 9);
-        QByteArray block = hex("01 03 04");
+        QByteArray block = hexBytes("01 03 04");
         block += char(v >> 8);
         block += char(v & 0xFF);
         block += char(v >> 8);
         block += char(v & 0xFF);
-        block += hex("00 00");
+        block += hexBytes("00 00");
         const int before = f->w->RecCount;
         f->comm.deliver(block);
         QCOMPARE(f->w->txtValue[0]->text(), channel0);
@@ -86,7 +85,7 @@ private slots:
     void fourValues() {
         arm(1, 13, 13);
         paintRed();
-        f->comm.deliver(hex(kFourValues));
+        f->comm.deliver(hexBytes(kFourValues));
         QCOMPARE(values(), QStringList({"4660", "-10.50", "60", "2"}));
         for (QLineEdit* box : f->w->txtValue)
             QCOMPARE(ui::FrmMain::textColor(box), QColor(Qt::black));
@@ -101,7 +100,7 @@ private slots:
 
     void errorReadingCountsTwice() {
         arm(1, 13, 13);
-        f->comm.deliver(hex("02 03 08 12 34 FF FF 17 70 00 C8 6A 67"));
+        f->comm.deliver(hexBytes("02 03 08 12 34 FF FF 17 70 00 C8 6A 67"));
         QCOMPARE(f->w->txtValue[1]->text(), QString("0"));
         QCOMPARE(f->w->RecCount, 2);
         QCOMPARE(f->w->lblErrCounter->text(), QString("2"));
@@ -109,14 +108,14 @@ private slots:
 
     void errorReadingInChannel0IsAValue() {
         arm(1, 13, 13);
-        f->comm.deliver(hex("02 03 08 FF FF FB E6 17 70 00 C8 00 00"));
+        f->comm.deliver(hexBytes("02 03 08 FF FF FB E6 17 70 00 C8 00 00"));
         QCOMPARE(f->w->txtValue[0]->text(), QString("65535"));
         QCOMPARE(f->w->RecCount, 1);
     }
 
     void fifthPairCountedButNotShown() {
         arm(1, 15, 15);
-        f->comm.deliver(hex("01 03 0A 00 01 00 02 00 03 00 04 FF FF 00 00"));
+        f->comm.deliver(hexBytes("01 03 0A 00 01 00 02 00 03 00 04 FF FF 00 00"));
         QCOMPARE(values(), QStringList({"1", "0.02", "0.03", "0.04"}));
         QCOMPARE(f->w->RecCount, 2);
     }
@@ -131,7 +130,7 @@ private slots:
         QFETCH(int, length);
         arm(1, length, 4);
         paintRed();
-        f->comm.deliver(hex("01 03 02 12 34"));
+        f->comm.deliver(hexBytes("01 03 02 12 34"));
         QCOMPARE(values(), QStringList({"0", "0", "0", "0"}));
         QCOMPARE(ui::FrmMain::textColor(f->w->txtValue[0]), QColor(Qt::red));
         QCOMPARE(f->w->txtState->toPlainText(), QString(" 01 03 02 12 34"));
@@ -141,7 +140,7 @@ private slots:
 
     void longerBlockOnlyDecodesRecLength() {
         arm(1, 7, 7);
-        f->comm.deliver(hex("01 03 02 00 07 AA BB 00 09"));
+        f->comm.deliver(hexBytes("01 03 02 00 07 AA BB 00 09"));
         QCOMPARE(values(), QStringList({"7", "0", "0", "0"}));
         QCOMPARE(f->w->txtState->toPlainText(), QString(" 01 03 02 00 07 AA BB 00 09"));
     }
@@ -152,12 +151,12 @@ private slots:
         arm(1, 13, 9);
         paintRed();
         f->w->txtValue[3]->setText("old");
-        f->comm.deliver(hex("02 03 08 12 34 FB E6 17 70"));
+        f->comm.deliver(hexBytes("02 03 08 12 34 FB E6 17 70"));
         QCOMPARE(values(), QStringList({"4660", "-10.50", "60", "old"}));
         QCOMPARE(ui::FrmMain::textColor(f->w->txtValue[3]), QColor(Qt::red));
         // A pair cut after its high byte is not decoded either.
         arm(1, 13, 10);
-        f->comm.deliver(hex("02 03 08 12 34 FB E6 17 70 00"));
+        f->comm.deliver(hexBytes("02 03 08 12 34 FB E6 17 70 00"));
         QCOMPARE(f->w->txtValue[3]->text(), QString("old"));
     }
 
@@ -165,7 +164,7 @@ private slots:
         // Listening arms 11 bytes while RecLength stays 13: the fourth pair is
         // the block's own checksum.
         arm(1, 13, 11);
-        f->comm.deliver(hex("01 03 06 00 64 09 E2 13 88 AB CD"));
+        f->comm.deliver(hexBytes("01 03 06 00 64 09 E2 13 88 AB CD"));
         QCOMPARE(values(), QStringList({"100", "25.3", "50", "-215.55"}));
     }
 
@@ -181,7 +180,7 @@ private slots:
         QFETCH(QString, text);
         f->w->ParamIndex = static_cast<std::int16_t>(index);
         arm(2, 7, 7);
-        f->comm.deliver(hex("02 03 02 27 10 E6 78"));
+        f->comm.deliver(hexBytes("02 03 02 27 10 E6 78"));
         QCOMPARE(f->w->txtsetValue[index]->text(), text);
         QCOMPARE(f->w->frontImage(), f->w->imgConnected);
         QCOMPARE(f->comm.takeOps(), QStringList({"Input", "InBufferCount=0"}));
@@ -195,18 +194,18 @@ private slots:
 
     void shortParameterBlockChangesNothing() {
         arm(2, 7, 4);
-        f->comm.deliver(hex("02 03 02 27"));
+        f->comm.deliver(hexBytes("02 03 02 27"));
         QCOMPARE(f->w->txtsetValue[0]->text(), QString("1.0000"));
         QCOMPARE(f->w->txtState->toPlainText(), QString(" 02 03 02 27"));
     }
 
     void deviceAddress() {
         arm(5, 6, 6);
-        f->comm.deliver(hex("FA 25 01 05 00 00"));
+        f->comm.deliver(hexBytes("FA 25 01 05 00 00"));
         QCOMPARE(f->w->txtSetID[0]->text(), QString("5"));
         QCOMPARE(f->w->txtStationID->text(), QString("5"));
         arm(5, 6, 3);
-        f->comm.deliver(hex("FA 25 01"));
+        f->comm.deliver(hexBytes("FA 25 01"));
         QCOMPARE(f->w->txtStationID->text(), QString("5"));
     }
 
@@ -218,7 +217,7 @@ private slots:
     void kindsThatDecodeNothing() {
         QFETCH(int, kind);
         arm(kind, 6, 6);
-        f->comm.deliver(hex("01 06 0A 04 27 10 D1 EF"));
+        f->comm.deliver(hexBytes("01 06 0A 04 27 10 D1 EF"));
         QCOMPARE(values(), QStringList({"0", "0", "0", "0"}));
         QCOMPARE(f->w->txtsetValue[0]->text(), QString("1.0000"));
         QCOMPARE(f->w->txtStationID->text(), QString("1"));
@@ -248,7 +247,7 @@ private slots:
     void countStopsAtItsMaximum() {
         f->w->RecCount = std::numeric_limits<std::int32_t>::max() - 1;
         arm(1, 13, 13);
-        f->comm.deliver(hex("02 03 08 12 34 FF FF 17 70 00 C8 6A 67"));
+        f->comm.deliver(hexBytes("02 03 08 12 34 FF FF 17 70 00 C8 6A 67"));
         QCOMPARE(f->w->RecCount, std::numeric_limits<std::int32_t>::max());
         QCOMPARE(f->w->lblErrCounter->text(), QString("2147483647"));
     }
@@ -256,7 +255,7 @@ private slots:
     void stateSurvivesTheHandler() {
         arm(1, 13, 13);
         f->w->ParamIndex = 2;
-        f->comm.deliver(hex(kFourValues));
+        f->comm.deliver(hexBytes(kFourValues));
         QCOMPARE(int(f->w->RecKind), 1);
         QCOMPARE(int(f->w->RecLength), 13);
         QCOMPARE(int(f->w->ParamIndex), 2);

@@ -4,17 +4,15 @@
 #include "sensormodel.h"
 #include "simprocess.h"
 
+#include "hexbytes.h"
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
 #include <QTest>
 
 namespace {
-
-QByteArray hex(const char* text) {
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 // Runs mbpoll once against a device; returns its output, empty on failure.
 QString mbpoll(const QString& device, const QStringList& args, const QStringList& write = {}) {
@@ -63,13 +61,13 @@ private slots:
         // clang-format off
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("address query FA 25 01 01 ..") << hex("FA 25 02 00 00 01 99 FE") << hex("FA 25 01 01 E1 67");
-        QTest::newRow("address change 01 -> 05") << hex("01 06 0B 00 00 05 4B ED") << hex("05 06 01 05 21 7A");
-        QTest::newRow("write mode echoes") << hex("01 06 0A 05 00 02 1B D2") << hex("01 06 0A 05 00 02 1B D2");
-        QTest::newRow("read past register 6: exception 83 02") << hex("01 03 00 06 00 02 24 0A") << hex("01 83 02 C0 F1");
-        QTest::newRow("address 36 refused: exception 86 03") << hex("01 06 0B 00 00 24 8B F5") << hex("01 86 03 02 61");
-        QTest::newRow("unknown function: silence") << hex("01 04 00 00 00 01 31 CA") << QByteArray();
-        QTest::newRow("other address: silence") << hex("02 03 00 00 00 04 44 3A") << QByteArray();
+        QTest::newRow("address query FA 25 01 01 ..") << hexBytes("FA 25 02 00 00 01 99 FE") << hexBytes("FA 25 01 01 E1 67");
+        QTest::newRow("address change 01 -> 05") << hexBytes("01 06 0B 00 00 05 4B ED") << hexBytes("05 06 01 05 21 7A");
+        QTest::newRow("write mode echoes") << hexBytes("01 06 0A 05 00 02 1B D2") << hexBytes("01 06 0A 05 00 02 1B D2");
+        QTest::newRow("read past register 6: exception 83 02") << hexBytes("01 03 00 06 00 02 24 0A") << hexBytes("01 83 02 C0 F1");
+        QTest::newRow("address 36 refused: exception 86 03") << hexBytes("01 06 0B 00 00 24 8B F5") << hexBytes("01 86 03 02 61");
+        QTest::newRow("unknown function: silence") << hexBytes("01 04 00 00 00 01 31 CA") << QByteArray();
+        QTest::newRow("other address: silence") << hexBytes("02 03 00 00 00 04 44 3A") << QByteArray();
         // clang-format on
     }
     void replies() {
@@ -88,7 +86,7 @@ private slots:
         model.pin({100, 25.3, 50, 1});
         const QByteArray up = model.upload();
         QCOMPARE(up.size(), 11);
-        QCOMPARE(up.first(9), hex("01 03 06 00 64 09 E2 13 88"));
+        QCOMPARE(up.first(9), hexBytes("01 03 06 00 64 09 E2 13 88"));
         QVERIFY(sim::SensorModel::crcOk(up));
     }
 

@@ -1,5 +1,6 @@
 // Every worked request frame goes out byte for byte: the real window and the
 // QSerialPort control on a pseudo-terminal, the test reading the far end.
+#include "hexbytes.h"
 #include "ptypair.h"
 #include "recordingmessages.h"
 #include "serial/qserialcontrol.h"
@@ -18,8 +19,7 @@ private slots:
         QTest::addColumn<QStringList>("fields"); // objectName=text pairs set before the click
         QTest::addColumn<QByteArray>("frame");
         auto row = [](const char* frame, const char* button, QStringList fields) {
-            QTest::newRow(frame) << QString(button) << fields
-                                 << QByteArray::fromHex(QByteArray(frame).replace(' ', ""));
+            QTest::newRow(frame) << QString(button) << fields << hexBytes(frame);
         };
         // clang-format off
         row("01 03 00 00 00 04 44 09", "comDoOnce", {});

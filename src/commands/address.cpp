@@ -12,23 +12,23 @@ namespace commands {
 void changeAddress(ui::FrmMain& w) {
     const auto present = core::parseNumber(w.txtSetID[0]->text());
     if (!present) {
-        tell(w, QStringLiteral("你输入的原设备地址格式有误!"));
+        w.tell(QStringLiteral("你输入的原设备地址格式有误!"));
         return;
     }
     const auto next = core::parseNumber(w.txtSetID[1]->text());
     if (!next) {
-        tell(w, QStringLiteral("你输入的目标设备地址格式有误!"));
+        w.tell(QStringLiteral("你输入的目标设备地址格式有误!"));
         return;
     }
     w.CmdText.clear();
     const double from = std::floor(*present);
     const double to = std::floor(*next);
     if (from <= 0 || to <= 0 || from > 255) {
-        tell(w, QStringLiteral("请指定正确的设备地址，正确值范围为1-35"));
+        w.tell(QStringLiteral("请指定正确的设备地址，正确值范围为1-35"));
         return;
     }
     if (to > kMaxNewAddress) {
-        tell(w, QStringLiteral("请指定正确的设备地址，正确值范围为1-35!"));
+        w.tell(QStringLiteral("请指定正确的设备地址，正确值范围为1-35!"));
         return;
     }
     w.RecKind = core::reply::kAddress;

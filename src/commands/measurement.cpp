@@ -25,12 +25,12 @@ void singleQuery(ui::FrmMain& w) {
     };
     for (const Check& c : checks) {
         if (!parseNumber(c.field->text())) {
-            tell(w, QString::fromUtf16(c.message));
+            w.tell(QString::fromUtf16(c.message));
             return;
         }
     }
     if (std::floor(*parseNumber(w.txtDataLength->text())) > kMaxRegisterCount) {
-        tell(w, QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-24!"));
+        w.tell(QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-24!"));
         return;
     }
 
@@ -65,12 +65,12 @@ void startPolling(ui::FrmMain& w) {
     w.lblErrCounter->setText(QStringLiteral("1"));
     const auto interval = parseNumber(w.txtTimerSet->text());
     if (!interval) {
-        tell(w, QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为100-60000!"));
+        w.tell(QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为100-60000!"));
         return;
     }
     const double whole = std::floor(*interval);
     if (whole < kMinPollInterval || whole > kMaxPollInterval) {
-        tell(w, QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为50-60000!"));
+        w.tell(QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为50-60000!"));
         return;
     }
     w.Timer2.setInterval(static_cast<int>(core::roundHalfEven(*interval)));

@@ -48,13 +48,13 @@ void readParameter(ui::FrmMain& w, int index) {
 void writeParameter(ui::FrmMain& w, int index) {
     const auto value = parameterRegisterValue(index, w.txtsetValue[index]->text());
     if (!value) {
-        tell(w, QStringLiteral("你输入的值有误!"));
+        w.tell(QStringLiteral("你输入的值有误!"));
         return;
     }
     // The request needs a device address that fits in a byte.
     const auto station = core::integerPartByte(w.txtStationID->text());
     if (!station) {
-        tell(w, QStringLiteral("你输入的设备地址格式有误!"));
+        w.tell(QStringLiteral("你输入的设备地址格式有误!"));
         return;
     }
     w.RecKind = core::reply::kParameterWrite;

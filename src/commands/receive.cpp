@@ -22,8 +22,7 @@ void onComm(ui::FrmMain& w, int commEvent) {
     count(w);
     if (commEvent != serial::kEvReceive) {
         if (commEvent == serial::kEvPortLost)
-            w.imgNotConnected->setToolTip(QStringLiteral("数据采集通讯状态指示\n") +
-                                          w.MSComm1.lastError());
+            w.showPortReason(w.MSComm1.lastError());
         return;
     }
     const QByteArray block = w.MSComm1.input();

@@ -1,6 +1,5 @@
 #include "sendsequence.h"
 
-#include "branding.h"
 #include "core/hextext.h"
 #include "ui/frmmain.h"
 
@@ -25,7 +24,7 @@ QByteArray bytesOf(const core::Frame& frame) {
 
 void sendQuery(ui::FrmMain& w, core::Frame frame, std::int16_t recLength, std::int16_t recKind) {
     if (!w.MSComm1.portOpen()) {
-        tell(w, kPortClosedMessage);
+        w.tell(kPortClosedMessage);
         w.imgNotConnected->raise();
         w.PortReady = false;
         return;
@@ -49,10 +48,6 @@ void showEchoAndSend(ui::FrmMain& w, const core::Frame& frame) {
     } else {
         w.imgNotConnected->raise();
     }
-}
-
-void tell(ui::FrmMain& w, const QString& text) {
-    w.messages.show(text, QString::fromUtf8(branding::kAppTitle), ui::MessageIcon::None);
 }
 
 } // namespace commands

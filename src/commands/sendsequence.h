@@ -36,9 +36,6 @@ void sendQuery(ui::FrmMain& w, core::Frame frame, std::int16_t recLength, std::i
 // port, nothing goes out and the red lamp shows.
 void showEchoAndSend(ui::FrmMain& w, const core::Frame& frame);
 
-// A modal box with no title of its own: the application title shows.
-void tell(ui::FrmMain& w, const QString& text);
-
 inline const QString kPortClosedMessage = QStringLiteral("打开串口出错，请确定串口是否已被占用");
 
 } // namespace commands

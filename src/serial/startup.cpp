@@ -1,6 +1,5 @@
 #include "startup.h"
 
-#include "branding.h"
 #include "core/numbers.h"
 #include "portmap.h"
 #include "settingsfile.h"
@@ -20,18 +19,6 @@ QString settingsString(int rate) {
     return QString::number(rate) + QStringLiteral(",N,8,1");
 }
 
-void showPortReason(ui::FrmMain& w) {
-    const QString reason = w.MSComm1.lastError();
-    const QString tip = QStringLiteral("数据采集通讯状态指示");
-    w.imgNotConnected->setToolTip(reason.isEmpty() ? tip : tip + u'\n' + reason);
-    w.Combo1->setToolTip(reason);
-}
-
-void selectPortPrompt(ui::FrmMain& w) {
-    w.messages.show(QStringLiteral("请选择端口"), QString::fromUtf8(branding::kAppTitle),
-                    ui::MessageIcon::None);
-}
-
 // The first steps of the port switch and of saving: close the port, then
 // name the selected entry's port. False (after the prompt) when no entry is
 // selected.
@@ -41,12 +28,22 @@ bool takeSelectedPort(ui::FrmMain& w) {
         c.setPortOpen(false);
     const int entry = w.Combo1->selectedIndex();
     if (entry < 0) {
-        selectPortPrompt(w);
+        w.tell(QStringLiteral("请选择端口"));
         return false;
     }
     c.setCommPort(entry + 1);
     w.CommNum = static_cast<std::int16_t>(c.commPort());
     return true;
+}
+
+// The last steps of the port switch and of saving: open the named port (a
+// failure stays silent but shows its reason), arm the receive side, and let
+// polling send.
+void openPort(ui::FrmMain& w) {
+    w.MSComm1.setPortOpen(true);
+    w.showPortReason(w.MSComm1.lastError());
+    OpenOnComm(w);
+    w.PortReady = true;
 }
 
 } // namespace
@@ -101,10 +98,7 @@ void switchPort(ui::FrmMain& w) {
     c.setSettings(settingsString(w.CommRate));
     if (c.portOpen())
         return;
-    c.setPortOpen(true);
-    showPortReason(w);
-    OpenOnComm(w);
-    w.PortReady = true;
+    openPort(w);
 }
 
 void saveSettings(ui::FrmMain& w) {
@@ -119,10 +113,7 @@ void saveSettings(ui::FrmMain& w) {
                         QStringLiteral("系统信息"), ui::MessageIcon::Warning);
         return;
     }
-    c.setPortOpen(true);
-    showPortReason(w);
-    OpenOnComm(w);
-    w.PortReady = true;
+    openPort(w);
 
     QString error;
     if (!writeSettingsFile(settingsPath(w), w.CommNum, w.CommRate, &error)) {

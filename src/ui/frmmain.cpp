@@ -78,8 +78,6 @@ public:
         m_to = to - box.topLeft();
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    QPoint from() const { return m_from; }
-    QPoint to() const { return m_to; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -92,11 +90,13 @@ private:
     QPoint m_from, m_to;
 };
 
+const QString kLampTip = QStringLiteral("数据采集通讯状态指示");
+
 QLabel* lampLabel(QWidget* parent, const QString& name, Lamp lamp, int width, int height) {
     QLabel* img = place(new QLabel(parent), name, 360, 0, width, height);
     img->setPixmap(QPixmap::fromImage(lampImage(lamp)));
     img->setScaledContents(true);
-    img->setToolTip(QStringLiteral("数据采集通讯状态指示"));
+    img->setToolTip(kLampTip);
     return img;
 }
 
@@ -344,6 +344,15 @@ QLabel* FrmMain::frontImage() const {
             return img;
     }
     return nullptr;
+}
+
+void FrmMain::tell(const QString& text) {
+    messages.show(text, QString::fromUtf8(branding::kAppTitle), MessageIcon::None);
+}
+
+void FrmMain::showPortReason(const QString& reason) {
+    imgNotConnected->setToolTip(reason.isEmpty() ? kLampTip : kLampTip + u'\n' + reason);
+    Combo1->setToolTip(reason);
 }
 
 void FrmMain::closeEvent(QCloseEvent* event) {

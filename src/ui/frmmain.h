@@ -49,6 +49,12 @@ public:
     // The image of the status indicator now in front.
     QLabel* frontImage() const;
 
+    // A message box with no title of its own: the application title shows.
+    void tell(const QString& text);
+    // Shows why the port did not open or was lost (empty: it is open) as the
+    // tooltip of the red lamp and of the port list.
+    void showPortReason(const QString& reason);
+
     QString programDir;
     serial::SerialControl& MSComm1;
     MessageBoxes& messages;

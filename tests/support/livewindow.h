@@ -8,6 +8,10 @@
 #include <memory>
 #include <QTemporaryDir>
 
+// A sensor pinned to fixed measurements, and what the value boxes show for them.
+inline const QStringList kPinnedSensor = {"--values", "4660,-10.5,60,0.02", "--baud", "9600"};
+inline const QStringList kPinnedValues = {"4660", "-10.50", "60", "0.02"};
+
 // The real window on the QSerialPort control, talking to sensorsim linked as
 // ports/COM1 in a program directory of its own, with comm.set "1,9600".
 struct LiveWindow {
