@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the soak benchmark: bench/soak.sh [seconds=600] [baud=9600] [interval-ms=50]
+# Builds and runs the soak benchmark:
+#   bench/soak.sh [--headless] [seconds=600] [baud=9600] [interval-ms=50]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup

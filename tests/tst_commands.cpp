@@ -30,7 +30,7 @@ class TestCommands : public QObject {
 
     // Nothing visible changed since markWindow().
     void markWindow() {
-        m_markedKind = w().RecKind;
+        m_markedKind = int(w().session.RecKind);
         w().txtState->setPlainText("dump");
         w().txtCommand->setText("echo");
         for (QLineEdit* box : w().txtValue)
@@ -49,7 +49,7 @@ class TestCommands : public QObject {
     // Exactly one box with this text, and nothing changed since markWindow().
     void verifyRefused(const QString& message) {
         QCOMPARE(f->messages.texts(), QStringList{message});
-        QCOMPARE(int(w().RecKind), m_markedKind);
+        QCOMPARE(int(w().session.RecKind), m_markedKind);
         verifyWindowUnchanged();
     }
     void closePort() {
@@ -74,9 +74,9 @@ private slots:
         QCOMPARE(f->comm.ops,
                  kPrepare + QStringList({"RThreshold=13", "Output=01 03 00 00 00 04 44 09"}));
         QCOMPARE(w().txtCommand->text(), QString("01 03 00 00 00 04 44 09 "));
-        QCOMPARE(w().CmdText, w().txtCommand->text());
-        QCOMPARE(int(w().RecLength), 13);
-        QCOMPARE(int(w().RecKind), 1);
+        QCOMPARE(w().session.CmdText, w().txtCommand->text());
+        QCOMPARE(int(w().session.RecLength), 13);
+        QCOMPARE(int(w().session.RecKind), 1);
         QCOMPARE(w().txtState->toPlainText(), QString());
         for (int k = 0; k < 3; ++k)
             QCOMPARE(ui::FrmMain::textColor(w().txtValue[k]), QColor(Qt::red));
@@ -95,7 +95,6 @@ private slots:
         QTest::newRow("24") << "24" << 53;
         QTest::newRow("24.9") << "24.9" << 53;
         QTest::newRow("0") << "0" << 5;
-        QTest::newRow("-3 passes, gives no byte") << "-3" << 5;
     }
     void registerCount() {
         QFETCH(QString, count);
@@ -103,7 +102,7 @@ private slots:
         w().txtDataLength->setText(count);
         w().comDoOnce->click();
         QVERIFY(f->messages.boxes.isEmpty());
-        QCOMPARE(int(w().RecLength), length);
+        QCOMPARE(int(w().session.RecLength), length);
         QCOMPARE(f->comm.threshold(), length);
     }
 
@@ -124,6 +123,16 @@ private slots:
         row("length before start", "1", "3", "x", "y", "你输入的数据长度格式有误!");
         row("start", "1", "3", "x", "4", "你输入的起始地址格式有误!");
         row("25 registers", "1", "3", "0", "25", "你输入的数据长度格式有误,正确的值应该为1-24!");
+        // Numbers that give no byte would go out as 0: the broadcast address,
+        // function 0, register 0.
+        row("address 999", "999", "3", "0", "4", "你输入的设备地址格式有误!");
+        row("address 256", "256", "3", "0", "4", "你输入的设备地址格式有误!");
+        row("address -1", "-1", "3", "0", "4", "你输入的设备地址格式有误!");
+        row("function 999", "1", "999", "0", "4", "你输入的功能码格式有误!");
+        row("function 255.5 rounds to 256", "1", "255.5", "0", "4", "你输入的功能码格式有误!");
+        row("start 300", "1", "3", "300", "4", "你输入的起始地址格式有误!");
+        row("-5 registers", "1", "3", "0", "-5", "你输入的数据长度格式有误,正确的值应该为1-24!");
+        row("-0.5 registers", "1", "3", "0", "-0.5", "你输入的数据长度格式有误,正确的值应该为1-24!");
         // clang-format on
     }
     void queryRefused() {
@@ -149,7 +158,7 @@ private slots:
         QCOMPARE(f->messages.texts(), QStringList{kPortMessage});
         QCOMPARE(f->messages.boxes[0].title, kTitle);
         QCOMPARE(w().frontImage(), w().imgNotConnected);
-        QVERIFY(!w().PortReady);
+        QVERIFY(!w().session.PortReady);
         QCOMPARE(w().txtState->toPlainText(), QString());
         QCOMPARE(w().txtCommand->text(), QString("echo"));
         QCOMPARE(ui::FrmMain::textColor(w().txtValue[0]), QColor(Qt::red));
@@ -175,15 +184,15 @@ private slots:
         QFETCH(int, interval);
         QFETCH(QString, message);
         w().lblCounter->setText("77");
-        w().RecCount = 77;
+        w().session.RecCount = 77;
         w().txtTimerSet->setText(text);
         w().cmdOneM->click();
         QCOMPARE(w().lblCounter->text(), QString("1"));
         QCOMPARE(w().lblErrCounter->text(), QString("1"));
-        QCOMPARE(w().RecCount, 1);
-        QCOMPARE(w().Timer2.isActive(), interval > 0);
+        QCOMPARE(w().session.RecCount, 1);
+        QCOMPARE(w().session.Timer2.isActive(), interval > 0);
         if (interval > 0) {
-            QCOMPARE(w().Timer2.interval(), interval);
+            QCOMPARE(w().session.Timer2.interval(), interval);
             QVERIFY(f->messages.boxes.isEmpty());
         } else {
             QCOMPARE(f->messages.texts(), QStringList{message});
@@ -196,16 +205,16 @@ private slots:
         w().cmdOneM->click();
         w().txtTimerSet->setText("10");
         w().cmdOneM->click();
-        QVERIFY(w().Timer2.isActive());
-        QCOMPARE(w().Timer2.interval(), 1000);
+        QVERIFY(w().session.Timer2.isActive());
+        QCOMPARE(w().session.Timer2.interval(), 1000);
         w().cmdStopOnce->click();
-        QVERIFY(!w().Timer2.isActive());
+        QVERIFY(!w().session.Timer2.isActive());
         QCOMPARE(w().lblCounter->text(), QString("1"));
     }
 
     void tickCountsAndQueries() {
         w().cmdOneM->click();
-        w().pollTimerTick();
+        w().session.pollTimerTick();
         QCOMPARE(w().lblCounter->text(), QString("2"));
         QCOMPARE(outputs(f->comm.ops), QStringList{"Output=01 03 00 00 00 04 44 09"});
     }
@@ -219,52 +228,52 @@ private slots:
     void tickWrapsCounter() {
         QFETCH(bool, ready);
         QFETCH(QString, after);
-        w().PortReady = ready;
+        w().session.PortReady = ready;
         w().lblCounter->setText("65536");
-        w().pollTimerTick();
+        w().session.pollTimerTick();
         QCOMPARE(w().lblCounter->text(), after);
         w().lblCounter->setText("65535");
-        w().pollTimerTick();
+        w().session.pollTimerTick();
         QCOMPARE(w().lblCounter->text(), ready ? QString("65536") : QString("65535"));
     }
 
     void tickRepairsRegisterCount() {
-        w().PortReady = false;
+        w().session.PortReady = false;
         w().txtDataLength->setText("many");
-        w().pollTimerTick();
+        w().session.pollTimerTick();
         QCOMPARE(w().txtDataLength->text(), QString("1"));
-        w().PortReady = true;
+        w().session.PortReady = true;
         w().txtDataLength->setText("many");
-        w().pollTimerTick();
+        w().session.pollTimerTick();
         QVERIFY(f->messages.boxes.isEmpty());
         QCOMPARE(outputs(f->comm.ops), QStringList{"Output=01 03 00 00 00 01 84 0A"});
-        QCOMPARE(int(w().RecLength), 7);
+        QCOMPARE(int(w().session.RecLength), 7);
     }
 
     void pollingClosedPortTellsOnce() {
         w().cmdOneM->click();
         closePort();
-        w().pollTimerTick();
+        w().session.pollTimerTick();
         QCOMPARE(w().lblCounter->text(), QString("2"));
         QCOMPARE(f->messages.texts(), QStringList{kPortMessage});
         QCOMPARE(w().frontImage(), w().imgNotConnected);
         w().imgConnected->raise();
-        w().pollTimerTick();
-        w().pollTimerTick();
+        w().session.pollTimerTick();
+        w().session.pollTimerTick();
         QCOMPARE(w().lblCounter->text(), QString("2"));
         QCOMPARE(f->messages.boxes.size(), 1);
         QCOMPARE(w().frontImage(), w().imgConnected);
-        QVERIFY(w().Timer2.isActive());
+        QVERIFY(w().session.Timer2.isActive());
     }
 
     void listening() {
-        w().RecLength = 13;
+        w().session.RecLength = 13;
         w().Command1->setEnabled(true); // created disabled; its handler still works
         w().Command1->click();
         QCOMPARE(f->comm.ops,
                  QStringList({"InBufferCount=0", "InputLen=0", "InputMode=1", "RThreshold=11"}));
-        QCOMPARE(int(w().RecKind), 1);
-        QCOMPARE(int(w().RecLength), 13);
+        QCOMPARE(int(w().session.RecKind), 1);
+        QCOMPARE(int(w().session.RecLength), 13);
         QCOMPARE(w().frontImage(), w().imgNotConnected);
     }
 
@@ -274,10 +283,10 @@ private slots:
         int nestedBoxes = -1;
         f->messages.onShow = [&] {
             f->messages.onShow = nullptr;
-            w().pollTimerTick();
+            w().session.pollTimerTick();
             nestedBoxes = f->messages.boxes.size();
         };
-        w().pollTimerTick();
+        w().session.pollTimerTick();
         QCOMPARE(nestedBoxes, 1);
         QCOMPARE(f->messages.boxes.size(), 1);
         QCOMPARE(w().lblCounter->text(), QString("2"));
@@ -289,12 +298,12 @@ private slots:
             // Threshold 1 after the save opened the port: two events, held as one.
             f->comm.deliver(QByteArray("\x01", 1));
             f->comm.deliver(QByteArray("\x02", 1));
-            countInside = w().RecCount;
+            countInside = w().session.RecCount;
         };
         w().cmdCom->click();
         QCOMPARE(f->messages.texts(), QStringList{"串口设置保存成功"});
         QCOMPARE(countInside, 0);
-        QCOMPARE(w().RecCount, 1);
+        QCOMPARE(w().session.RecCount, 1);
         QCOMPARE(w().txtState->toPlainText(), QString(" 01 02"));
     }
 
@@ -314,7 +323,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(bool, kindFirst);
         QFETCH(bool, echoFirst);
-        w().RecKind = 9;
+        w().session.RecKind = static_cast<core::ReplyKind>(9);
         w().txtCommand->setText("old");
         struct Seen {
             int kind;
@@ -324,7 +333,7 @@ private slots:
         f->comm.onOp = [&](const QString& op) {
             at.insert(op.section('=', 0, 0) +
                           (op.startsWith("RThreshold") ? op.section('=', 1) : ""),
-                      {w().RecKind, w().txtCommand->text(), w().CmdText});
+                      {int(w().session.RecKind), w().txtCommand->text(), w().session.CmdText});
         };
         w().findChild<QPushButton*>(button)->click();
         f->comm.onOp = nullptr;
@@ -365,9 +374,9 @@ private slots:
         w().cmdREAD[index]->click();
         QCOMPARE(f->comm.ops, kPrepare + QStringList({"RThreshold=7", "Output=" + frame}));
         QCOMPARE(w().txtCommand->text(), frame + ' ');
-        QCOMPARE(int(w().RecLength), 7);
-        QCOMPARE(int(w().RecKind), 2);
-        QCOMPARE(int(w().ParamIndex), index);
+        QCOMPARE(int(w().session.RecLength), 7);
+        QCOMPARE(int(w().session.RecKind), 2);
+        QCOMPARE(int(w().session.ParamIndex), index);
         QCOMPARE(w().frontImage(), w().ImgYellow);
         f->comm.deliver(QByteArray::fromHex("0103022710A278"));
         QCOMPARE(w().txtsetValue[index]->text(), index == 0 ? QString("1.0000") : QString("10000"));
@@ -379,17 +388,62 @@ private slots:
         w().cmdREAD[1]->click();
         QCOMPARE(f->messages.texts(), QStringList{kPortMessage});
         QCOMPARE(w().frontImage(), w().imgNotConnected);
-        QVERIFY(!w().PortReady);
-        QCOMPARE(int(w().ParamIndex), 1);
+        QVERIFY(!w().session.PortReady);
+        QCOMPARE(int(w().session.ParamIndex), 1);
         QCOMPARE(w().txtState->toPlainText(), QString());
         QCOMPARE(w().txtCommand->text(), QString("echo"));
     }
 
-    void readParameterWithBadAddress() {
-        w().txtStationID->setText("abc");
+    void readParameterRefused_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("message");
+        const QString station = "你输入的设备地址格式有误!";
+        const QString function = "你输入的功能码格式有误!";
+        const QString start = "你输入的起始地址格式有误!";
+        QTest::newRow("address abc") << 0 << "abc"
+                                     << "3"
+                                     << "0" << station;
+        QTest::newRow("address 999") << 0 << "999"
+                                     << "3"
+                                     << "0" << station;
+        QTest::newRow("function 999") << 1 << "1"
+                                      << "999"
+                                      << "0" << function;
+        QTest::newRow("start x") << 0 << "1"
+                                 << "3"
+                                 << "x" << start;
+        QTest::newRow("register 256 (252 + 4)") << 0 << "1"
+                                                << "3"
+                                                << "252" << start;
+        QTest::newRow("register 256 (250 + 4 + 2)") << 2 << "1"
+                                                    << "3"
+                                                    << "250" << start;
+    }
+    void readParameterRefused() {
+        QFETCH(int, index);
+        QFETCH(QString, station);
+        QFETCH(QString, function);
+        QFETCH(QString, start);
+        QFETCH(QString, message);
+        w().txtStationID->setText(station);
+        w().txtFunID->setText(function);
+        w().txtStartID->setText(start);
+        w().cmdREAD[index]->setEnabled(true);
+        w().session.ParamIndex = 1;
+        markWindow();
+        w().cmdREAD[index]->click();
+        verifyRefused(message);
+        QCOMPARE(int(w().session.ParamIndex), 1);
+    }
+
+    void readParameterHighestRegister() {
+        w().txtStartID->setText("251.5"); // 251.5 + 4 = 255.5: register 255
         w().cmdREAD[0]->click();
         QVERIFY(f->messages.boxes.isEmpty());
-        QCOMPARE(outputs(f->comm.ops).value(0).left(16), QString("Output=00 03 00 "));
+        QCOMPARE(outputs(f->comm.ops).value(0).left(25), QString("Output=01 03 00 FF 00 01 "));
     }
 
     void writeValue_data() {
@@ -425,7 +479,7 @@ private slots:
         QFETCH(QString, value);
         w().txtsetValue[index]->setText(entry);
         w().cmdSet[index]->setEnabled(true);
-        w().RecKind = 1;
+        w().session.RecKind = core::ReplyKind::Measurement;
         markWindow();
         w().cmdSet[index]->click();
         if (value.isEmpty())
@@ -458,8 +512,8 @@ private slots:
         w().cmdSet[index]->click();
         QCOMPARE(f->comm.ops, kPrepare + QStringList({"RThreshold=6", "Output=" + frame}));
         QCOMPARE(w().txtCommand->text(), frame + ' ');
-        QCOMPARE(int(w().RecKind), 3);
-        QCOMPARE(int(w().RecLength), 6);
+        QCOMPARE(int(w().session.RecKind), 3);
+        QCOMPARE(int(w().session.RecLength), 6);
         QCOMPARE(w().frontImage(), w().imgConnected);
     }
 
@@ -469,7 +523,7 @@ private slots:
         QVERIFY(f->messages.boxes.isEmpty());
         QCOMPARE(w().txtCommand->text(), QString("01 06 0A 05 00 00 9A 13 "));
         QCOMPARE(w().frontImage(), w().imgNotConnected);
-        QCOMPARE(int(w().RecKind), 3);
+        QCOMPARE(int(w().session.RecKind), 3);
         QCOMPARE(outputs(f->comm.ops), QStringList());
     }
 
@@ -483,7 +537,7 @@ private slots:
     void writeLeavesParamIndex() {
         w().cmdREAD[1]->click();
         w().cmdSet[0]->click();
-        QCOMPARE(int(w().ParamIndex), 1);
+        QCOMPARE(int(w().session.ParamIndex), 1);
     }
 
     // ---- device address ----
@@ -515,7 +569,7 @@ private slots:
         QFETCH(QString, result);
         w().txtSetID[0]->setText(present);
         w().txtSetID[1]->setText(next);
-        w().RecKind = 1;
+        w().session.RecKind = core::ReplyKind::Measurement;
         markWindow();
         w().cmdChangeID->click();
         if (!QRegularExpression("^[0-9A-F ]+$").match(result).hasMatch())
@@ -525,8 +579,8 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QVERIFY2(sent[0].startsWith("Output=" + result), qPrintable(sent[0]));
         QCOMPARE(f->comm.ops.mid(0, 5), kPrepare + QStringList{"RThreshold=6"});
-        QCOMPARE(int(w().RecKind), 5);
-        QCOMPARE(int(w().RecLength), 6);
+        QCOMPARE(int(w().session.RecKind), 5);
+        QCOMPARE(int(w().session.RecLength), 6);
         QCOMPARE(w().frontImage(), w().imgConnected);
         QCOMPARE(w().txtState->toPlainText(), QString());
     }
@@ -536,8 +590,8 @@ private slots:
         w().cmdReadAdd->click();
         QCOMPARE(w().txtCommand->text(), QString("FA 25 02 00 00 01 99 FE "));
         QCOMPARE(w().frontImage(), w().imgNotConnected);
-        QCOMPARE(int(w().RecKind), 5);
-        QCOMPARE(int(w().RecLength), 7);
+        QCOMPARE(int(w().session.RecKind), 5);
+        QCOMPARE(int(w().session.RecLength), 7);
         QCOMPARE(f->comm.threshold(), 6);
         QVERIFY(f->messages.boxes.isEmpty());
         QCOMPARE(outputs(f->comm.ops), QStringList());
@@ -559,7 +613,7 @@ private slots:
     void disabledButtonsStayDisabled() {
         w().comDoOnce->click();
         w().cmdOneM->click();
-        w().pollTimerTick();
+        w().session.pollTimerTick();
         w().cmdReadAdd->click();
         f->comm.deliver(QByteArray(20, '\1'));
         QVERIFY(!w().Command1->isEnabled());

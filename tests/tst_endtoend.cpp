@@ -132,7 +132,7 @@ private slots:
                                   QStringList{"打开串口出错，请确定串口是否已被占用"},
                                   kReplyTimeoutMs);
         QCOMPARE(m_w->frontImage(), m_w->imgNotConnected);
-        QVERIFY(!m_w->PortReady);
+        QVERIFY(!m_w->session.PortReady);
         const QString polls = m_w->lblCounter->text();
         // Later ticks stay silent.
         QTest::qWait(300);

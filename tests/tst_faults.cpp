@@ -46,7 +46,7 @@ private slots:
         startPolling();
         // Fonts and the like load with the first reply; measure from then on.
         QTRY_VERIFY_WITH_TIMEOUT(m_live->w->lblErrCounter->text().toInt() > 1, 5000);
-        m_live->w->resetLongestHandler();
+        m_live->w->session.resetLongestHandler();
         qint64 mostBuffered = 0;
         QTimer watch;
         connect(&watch, &QTimer::timeout,
@@ -59,8 +59,8 @@ private slots:
         QVERIFY(m_live->comm->portOpen());
         QVERIFY(m_live->messages.boxes.isEmpty());
         QVERIFY(mostBuffered <= serial::QSerialControl::kReadBufferCap);
-        QVERIFY2(m_live->w->longestHandlerMs() < kHandlerLimitMs,
-                 qPrintable(QString("longest handler %1 ms").arg(m_live->w->longestHandlerMs())));
+        QVERIFY2(m_live->w->session.longestHandlerMs() < kHandlerLimitMs,
+                 qPrintable(QString("longest handler %1 ms").arg(m_live->w->session.longestHandlerMs())));
     }
 
     void vanishingPortAndReturn() {
@@ -84,7 +84,7 @@ private slots:
         const double share = (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
         QVERIFY2(share < 0.05, qPrintable(QString("CPU share %1").arg(share)));
         QCOMPARE(m_live->messages.boxes.size(), 1);
-        QVERIFY(w.Timer2.isActive());
+        QVERIFY(w.session.Timer2.isActive());
 
         // The sensor comes back at the same name; the operator picks the port
         // again and polling resumes by itself.

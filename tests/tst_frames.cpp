@@ -4,6 +4,7 @@
 #include "core/frames.h"
 #include "core/hextext.h"
 #include "core/numbers.h"
+#include "core/requests.h"
 #include "core/toolstate.h"
 
 #include "hexbytes.h"
@@ -110,9 +111,9 @@ private slots:
     void replyLength() {
         QFETCH(QString, count);
         QFETCH(int, length);
-        QCOMPARE(
-            int(core::measurementReplyLength(core::measurementReadBytes(u"1", u"3", u"0", count))),
-            length);
+        QCOMPARE(int(core::recLengthFor(core::RequestKind::MeasurementRead,
+                                        core::measurementReadBytes(u"1", u"3", u"0", count))),
+                 length);
     }
 
     void integerPart_data() {

@@ -18,8 +18,8 @@ class TestReply : public QObject {
 
     // Arms the receive side as a command of the given kind would.
     void arm(int kind, int length, int threshold) {
-        f->w->RecKind = static_cast<std::int16_t>(kind);
-        f->w->RecLength = static_cast<std::int16_t>(length);
+        f->w->session.RecKind = static_cast<core::ReplyKind>(kind);
+        f->w->session.RecLength = static_cast<std::int16_t>(length);
         f->comm.setRThreshold(threshold);
         f->comm.takeOps();
     }
@@ -74,12 +74,12 @@ private slots:
         block += char(v >> 8);
         block += char(v & 0xFF);
         block += hexBytes("00 00");
-        const int before = f->w->RecCount;
+        const int before = f->w->session.RecCount;
         f->comm.deliver(block);
         QCOMPARE(f->w->txtValue[0]->text(), channel0);
         QCOMPARE(f->w->txtValue[1]->text(), channel1);
-        QCOMPARE(f->w->RecCount, before + 1 + (error ? 1 : 0));
-        QCOMPARE(f->w->lblErrCounter->text(), QString::number(f->w->RecCount));
+        QCOMPARE(f->w->session.RecCount, before + 1 + (error ? 1 : 0));
+        QCOMPARE(f->w->lblErrCounter->text(), QString::number(f->w->session.RecCount));
     }
 
     void fourValues() {
@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(values(), QStringList({"4660", "-10.50", "60", "2"}));
         for (QLineEdit* box : f->w->txtValue)
             QCOMPARE(ui::FrmMain::textColor(box), QColor(Qt::black));
-        QCOMPARE(f->w->RecCount, 1);
+        QCOMPARE(f->w->session.RecCount, 1);
         QCOMPARE(f->w->lblErrCounter->text(), QString("1"));
         QCOMPARE(f->w->txtState->toPlainText(), QString(" 02 03 08 12 34 FB E6 17 70 00 C8 76 21"));
         QCOMPARE(f->w->frontImage(), f->w->imgConnected);
@@ -102,7 +102,7 @@ private slots:
         arm(1, 13, 13);
         f->comm.deliver(hexBytes("02 03 08 12 34 FF FF 17 70 00 C8 6A 67"));
         QCOMPARE(f->w->txtValue[1]->text(), QString("0"));
-        QCOMPARE(f->w->RecCount, 2);
+        QCOMPARE(f->w->session.RecCount, 2);
         QCOMPARE(f->w->lblErrCounter->text(), QString("2"));
     }
 
@@ -110,14 +110,14 @@ private slots:
         arm(1, 13, 13);
         f->comm.deliver(hexBytes("02 03 08 FF FF FB E6 17 70 00 C8 00 00"));
         QCOMPARE(f->w->txtValue[0]->text(), QString("65535"));
-        QCOMPARE(f->w->RecCount, 1);
+        QCOMPARE(f->w->session.RecCount, 1);
     }
 
     void fifthPairCountedButNotShown() {
         arm(1, 15, 15);
         f->comm.deliver(hexBytes("01 03 0A 00 01 00 02 00 03 00 04 FF FF 00 00"));
         QCOMPARE(values(), QStringList({"1", "0.02", "0.03", "0.04"}));
-        QCOMPARE(f->w->RecCount, 2);
+        QCOMPARE(f->w->session.RecCount, 2);
     }
 
     void noPairsForShortLength_data() {
@@ -178,7 +178,7 @@ private slots:
     void parameterValue() {
         QFETCH(int, index);
         QFETCH(QString, text);
-        f->w->ParamIndex = static_cast<std::int16_t>(index);
+        f->w->session.ParamIndex = static_cast<std::int16_t>(index);
         arm(2, 7, 7);
         f->comm.deliver(hexBytes("02 03 02 27 10 E6 78"));
         QCOMPARE(f->w->txtsetValue[index]->text(), text);
@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(f->w->txtsetValue[0]->text(), QString("1.0000"));
         QCOMPARE(f->w->txtStationID->text(), QString("1"));
         QCOMPARE(f->w->txtState->toPlainText(), QString(" 01 06 0A 04 27 10 D1 EF"));
-        QCOMPARE(f->w->RecCount, 1);
+        QCOMPARE(f->w->session.RecCount, 1);
         QCOMPARE(f->w->frontImage(), f->w->imgConnected);
     }
 
@@ -230,7 +230,7 @@ private slots:
         f->w->txtState->setPlainText("before");
         f->w->imgNotConnected->raise();
         f->comm.raiseEvent(1001);
-        QCOMPARE(f->w->RecCount, 1);
+        QCOMPARE(f->w->session.RecCount, 1);
         QCOMPARE(f->w->lblErrCounter->text(), QString("1"));
         QCOMPARE(f->w->txtState->toPlainText(), QString("before"));
         QCOMPARE(f->w->frontImage(), f->w->imgNotConnected);
@@ -240,25 +240,25 @@ private slots:
     void dataEventOnEmptyBufferOnlyCounts() {
         f->w->txtState->setPlainText("before");
         f->comm.raiseEvent(serial::kEvReceive);
-        QCOMPARE(f->w->RecCount, 1);
+        QCOMPARE(f->w->session.RecCount, 1);
         QCOMPARE(f->w->txtState->toPlainText(), QString("before"));
     }
 
     void countStopsAtItsMaximum() {
-        f->w->RecCount = std::numeric_limits<std::int32_t>::max() - 1;
+        f->w->session.RecCount = std::numeric_limits<std::int32_t>::max() - 1;
         arm(1, 13, 13);
         f->comm.deliver(hexBytes("02 03 08 12 34 FF FF 17 70 00 C8 6A 67"));
-        QCOMPARE(f->w->RecCount, std::numeric_limits<std::int32_t>::max());
+        QCOMPARE(f->w->session.RecCount, std::numeric_limits<std::int32_t>::max());
         QCOMPARE(f->w->lblErrCounter->text(), QString("2147483647"));
     }
 
     void stateSurvivesTheHandler() {
         arm(1, 13, 13);
-        f->w->ParamIndex = 2;
+        f->w->session.ParamIndex = 2;
         f->comm.deliver(hexBytes(kFourValues));
-        QCOMPARE(int(f->w->RecKind), 1);
-        QCOMPARE(int(f->w->RecLength), 13);
-        QCOMPARE(int(f->w->ParamIndex), 2);
+        QCOMPARE(int(f->w->session.RecKind), 1);
+        QCOMPARE(int(f->w->session.RecLength), 13);
+        QCOMPARE(int(f->w->session.ParamIndex), 2);
         QCOMPARE(f->comm.threshold(), 13);
     }
 };

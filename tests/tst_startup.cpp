@@ -2,8 +2,8 @@
 // window on the fake serial control, with comm.set in a program directory of
 // the test's own.
 #include "branding.h"
+#include "commands/startup.h"
 #include "serial/portmap.h"
-#include "serial/startup.h"
 #include "windowfixture.h"
 
 #include <QDir>
@@ -48,13 +48,13 @@ private slots:
         QCOMPARE(w.Combo1->currentText(), QString("COM3"));
         QCOMPARE(w.Combo2->selectedIndex(), 1);
         QCOMPARE(w.Combo2->currentText(), QString("9600"));
-        QCOMPARE(int(w.CommNum), 3);
-        QCOMPARE(int(w.CommRate), 9600);
-        QCOMPARE(int(w.RecKind), 0);
-        QCOMPARE(int(w.RecLength), 11);
-        QCOMPARE(w.RecCount, 0);
-        QCOMPARE(int(w.ParamIndex), 0);
-        QVERIFY(w.PortReady);
+        QCOMPARE(int(w.session.CommNum), 3);
+        QCOMPARE(int(w.session.CommRate), 9600);
+        QCOMPARE(int(w.session.RecKind), 0);
+        QCOMPARE(int(w.session.RecLength), 11);
+        QCOMPARE(w.session.RecCount, 0);
+        QCOMPARE(int(w.session.ParamIndex), 0);
+        QVERIFY(w.session.PortReady);
         QCOMPARE(w.txtStationID->text(), QString("1"));
         QCOMPARE(w.txtCommand->text(), QString());
         QCOMPARE(w.txtState->toPlainText(), QString());
@@ -68,7 +68,7 @@ private slots:
     void storedRateZeroMeans9600() {
         f->writeSettings("2,0\r\n");
         f->w->load();
-        QCOMPARE(int(f->w->CommRate), 9600);
+        QCOMPARE(int(f->w->session.CommRate), 9600);
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
         QCOMPARE(f->w->Combo2->currentText(), QString("9600"));
         QCOMPARE(f->w->Combo2->selectedIndex(), 1);
@@ -90,11 +90,11 @@ private slots:
         f->writeSettings("17,9600\r\n");
         f->w->load();
         QVERIFY(!f->comm.portOpen());
-        QVERIFY(!f->w->PortReady);
+        QVERIFY(!f->w->session.PortReady);
         QCOMPARE(f->w->Combo1->selectedIndex(), -1);
         QCOMPARE(f->w->Combo1->currentText(), QString("COM4"));
         QVERIFY(f->messages.boxes.isEmpty());
-        QCOMPARE(int(f->w->RecLength), 11);
+        QCOMPARE(int(f->w->session.RecLength), 11);
     }
 
     void noSettingsFile() {
@@ -107,8 +107,8 @@ private slots:
         QCOMPARE(f->w->Combo1->selectedIndex(), -1);
         QCOMPARE(f->w->Combo2->selectedIndex(), -1);
         QVERIFY(!f->comm.portOpen());
-        QVERIFY(!f->w->PortReady);
-        QCOMPARE(int(f->w->RecLength), 0);
+        QVERIFY(!f->w->session.PortReady);
+        QCOMPARE(int(f->w->session.RecLength), 0);
         QVERIFY(f->comm.ops.isEmpty());
 
         // CommRate is still 0, which the control refuses: the port opens at
@@ -117,14 +117,14 @@ private slots:
         QVERIFY(f->comm.portOpen());
         QCOMPARE(f->comm.commPort(), 1);
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
-        QVERIFY(f->w->PortReady);
+        QVERIFY(f->w->session.PortReady);
     }
 
     void controlRefusesStoredPort() {
         f->writeSettings("-3,9600\r\n");
         f->w->load();
         QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口-3无法打开!"});
-        QVERIFY(!f->w->PortReady);
+        QVERIFY(!f->w->session.PortReady);
         // Start-up stopped at that step.
         QCOMPARE(f->comm.ops, QStringList{"CommPort=-3"});
         QCOMPARE(f->w->txtStationID->text(), QString("1"));
@@ -141,14 +141,14 @@ private slots:
         f->writeSettings(content);
         f->w->load();
         QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口0无法打开!"});
-        QVERIFY(!f->w->PortReady);
+        QVERIFY(!f->w->session.PortReady);
     }
 
     void portHeldByAnotherProgram() {
         f->comm.deviceAvailable = false;
         f->startWith(3, 9600);
         QVERIFY(!f->comm.portOpen());
-        QVERIFY(f->w->PortReady);
+        QVERIFY(f->w->session.PortReady);
         QVERIFY(f->messages.boxes.isEmpty());
         f->w->cmdCom->click();
         QCOMPARE(f->messages.texts(), QStringList{"串口设置保存成功"});
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(f->messages.texts(), QStringList{"请选择端口"});
         QCOMPARE(f->messages.boxes[0].title, QString(branding::kAppTitle));
         QCOMPARE(f->settingsOnDisk(), QByteArray("3,9600\r\n"));
-        QVERIFY(f->w->PortReady);
+        QVERIFY(f->w->session.PortReady);
     }
 
     void save16At19200() {
@@ -189,7 +189,7 @@ private slots:
         pick(f->w->Combo1, 4); // COM5
         QCOMPARE(f->comm.commPort(), 5);
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
-        QCOMPARE(int(f->w->CommNum), 5);
+        QCOMPARE(int(f->w->session.CommNum), 5);
     }
 
     void eachPickRunsTheSwitchOnce() {
@@ -214,7 +214,7 @@ private slots:
     void portEntriesNameTheirDevices() {
         QVERIFY(QDir(f->dir.path()).mkpath("ports"));
         QVERIFY(QFile::link("/dev/ttyUSB7", f->dir.filePath("ports/COM2")));
-        serial::describePorts(*f->w, serial::PortMap(f->dir.path()));
+        commands::describePorts(f->w->session, serial::PortMap(f->dir.path()));
         QCOMPARE(f->w->Combo1->itemData(1, Qt::ToolTipRole).toString(),
                  f->dir.filePath("ports/COM2"));
         QVERIFY(!f->w->Combo1->itemData(15, Qt::ToolTipRole).toString().isEmpty());
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(f->messages.boxes[0].text.contains("comm.set"));
         QCOMPARE(f->messages.boxes[0].icon, ui::MessageIcon::Warning);
         QVERIFY(f->comm.portOpen());
-        QVERIFY(f->w->PortReady);
+        QVERIFY(f->w->session.PortReady);
     }
 };
 

@@ -1,6 +1,6 @@
 #include "branding.h"
+#include "commands/startup.h"
 #include "serial/qserialcontrol.h"
-#include "serial/startup.h"
 #include "ui/frmmain.h"
 #include "ui/lamps.h"
 #include "ui/messages.h"
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     ui::QtMessageBoxes boxes;
     ui::FrmMain window(comm, boxes, programDir);
     boxes.setParent(&window);
-    serial::describePorts(window, ports);
+    commands::describePorts(window.session, ports);
     window.load();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

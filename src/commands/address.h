@@ -1,14 +1,12 @@
 #pragma once
 
-namespace ui {
-class FrmMain;
-}
-
 namespace commands {
+
+class Session;
 
 inline constexpr int kMaxNewAddress = 35;
 
-void changeAddress(ui::FrmMain& w); // "执行"
-void queryAddress(ui::FrmMain& w);  // "读地址"
+void changeAddress(Session& s); // "执行"
+void queryAddress(Session& s);  // "读地址"
 
 } // namespace commands

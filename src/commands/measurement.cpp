@@ -1,8 +1,9 @@
 #include "measurement.h"
 
+#include "buschecks.h"
 #include "core/numbers.h"
 #include "sendsequence.h"
-#include "ui/frmmain.h"
+#include "session.h"
 
 #include <cmath>
 
@@ -10,84 +11,86 @@ namespace commands {
 
 using core::parseNumber;
 
-void singleQuery(ui::FrmMain& w) {
-    w.CmdText.clear();
+void singleQuery(Session& s) {
+    s.CmdText.clear();
 
-    struct Check {
-        QLineEdit* field;
-        const char16_t* message;
+    const BusCheck checks[] = {
+        {Field::txtStationID, kStationMessage},
+        {Field::txtFunID, kFunctionMessage},
+        {Field::txtDataLength, u"你输入的数据长度格式有误!"},
+        {Field::txtStartID, kStartMessage},
     };
-    const Check checks[] = {
-        {w.txtStationID, u"你输入的设备地址格式有误!"},
-        {w.txtFunID, u"你输入的功能码格式有误!"},
-        {w.txtDataLength, u"你输入的数据长度格式有误!"},
-        {w.txtStartID, u"你输入的起始地址格式有误!"},
-    };
-    for (const Check& c : checks) {
-        if (!parseNumber(c.field->text())) {
-            w.tell(QString::fromUtf16(c.message));
+    for (const BusCheck& c : checks) {
+        if (!parseNumber(s.panel.text(c.field))) {
+            s.tell(QString::fromUtf16(c.message));
             return;
         }
     }
-    if (std::floor(*parseNumber(w.txtDataLength->text())) > kMaxRegisterCount) {
-        w.tell(QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-24!"));
+    const double count = std::floor(*parseNumber(s.panel.text(Field::txtDataLength)));
+    if (count > kMaxRegisterCount || count < 0) {
+        s.tell(QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-24!"));
         return;
     }
+    // Each field must give its byte: a number outside 0..255 would otherwise
+    // go out as 0 and reach another station or another register.
+    if (!checkBusBytes(s))
+        return;
 
-    w.PictureShow->setVisible(true);
-    w.txtState->clear();
+    s.panel.showPicture();
+    s.panel.setText(Field::txtState, QString());
     for (int k = 0; k < 3; ++k)
-        ui::FrmMain::setTextColor(w.txtValue[k], Qt::red);
+        s.panel.setTextColour(txtValue(k), TextColour::Red);
 
     // From here on every step may fail and is then skipped. The frame is
     // built from the fields before the port test; building changes nothing.
     const core::Frame frame = core::measurementReadBytes(
-        w.txtStationID->text(), w.txtFunID->text(), w.txtStartID->text(), w.txtDataLength->text());
-    sendQuery(w, frame, core::measurementReplyLength(frame), core::reply::kMeasurement);
+        s.panel.text(Field::txtStationID), s.panel.text(Field::txtFunID),
+        s.panel.text(Field::txtStartID), s.panel.text(Field::txtDataLength));
+    sendQuery(s, core::RequestKind::MeasurementRead, frame);
 }
 
-void pollTick(ui::FrmMain& w) {
-    if (!parseNumber(w.txtDataLength->text()))
-        w.txtDataLength->setText(QStringLiteral("1"));
-    if (parseNumber(w.lblCounter->text()).value_or(0) > kPollCountWrap)
-        w.lblCounter->setText(QStringLiteral("0"));
-    if (!w.PortReady)
+void pollTick(Session& s) {
+    Panel& p = s.panel;
+    if (!parseNumber(p.text(Field::txtDataLength)))
+        p.setText(Field::txtDataLength, QStringLiteral("1"));
+    if (parseNumber(p.text(Field::lblCounter)).value_or(0) > kPollCountWrap)
+        p.setText(Field::lblCounter, QStringLiteral("0"));
+    if (!s.PortReady)
         return;
-    const double polls = parseNumber(w.lblCounter->text()).value_or(0);
-    w.lblCounter->setText(QString::number(static_cast<long long>(polls) + 1));
-    singleQuery(w);
+    const double polls = parseNumber(p.text(Field::lblCounter)).value_or(0);
+    p.setText(Field::lblCounter, QString::number(static_cast<long long>(polls) + 1));
+    singleQuery(s);
 }
 
-void startPolling(ui::FrmMain& w) {
-    w.PictureShow->setVisible(true);
-    w.lblCounter->setText(QStringLiteral("1"));
-    w.RecCount = 1;
-    w.lblErrCounter->setText(QStringLiteral("1"));
-    const auto interval = parseNumber(w.txtTimerSet->text());
+void startPolling(Session& s) {
+    Panel& p = s.panel;
+    p.showPicture();
+    p.setText(Field::lblCounter, QStringLiteral("1"));
+    s.RecCount = 1;
+    p.setText(Field::lblErrCounter, QStringLiteral("1"));
+    const auto interval = parseNumber(p.text(Field::txtTimerSet));
     if (!interval) {
-        w.tell(QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为100-60000!"));
+        s.tell(QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为100-60000!"));
         return;
     }
     const double whole = std::floor(*interval);
     if (whole < kMinPollInterval || whole > kMaxPollInterval) {
-        w.tell(QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为50-60000!"));
+        s.tell(QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为50-60000!"));
         return;
     }
-    w.Timer2.setInterval(static_cast<int>(core::roundHalfEven(*interval)));
-    w.Timer2.start();
+    s.Timer2.setInterval(static_cast<int>(core::roundHalfEven(*interval)));
+    s.Timer2.start();
 }
 
-void stopPolling(ui::FrmMain& w) {
-    w.PictureShow->setVisible(true);
-    w.Timer2.stop();
+void stopPolling(Session& s) {
+    s.panel.showPicture();
+    s.Timer2.stop();
 }
 
-void listenForUploads(ui::FrmMain& w) {
-    w.MSComm1.setInBufferCount(0);
-    w.MSComm1.setInputLen(0);
-    w.MSComm1.setInputMode(serial::kInputModeBinary);
-    w.MSComm1.setRThreshold(kUploadThreshold);
-    w.RecKind = core::reply::kMeasurement;
+void listenForUploads(Session& s) {
+    clearReceive(s.MSComm1);
+    s.MSComm1.setRThreshold(kUploadThreshold);
+    s.RecKind = core::ReplyKind::Measurement;
 }
 
 } // namespace commands

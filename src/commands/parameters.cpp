@@ -1,9 +1,9 @@
 #include "parameters.h"
 
-#include "core/hextext.h"
+#include "buschecks.h"
 #include "core/numbers.h"
 #include "sendsequence.h"
-#include "ui/frmmain.h"
+#include "session.h"
 
 #include <cmath>
 #include <limits>
@@ -34,39 +34,33 @@ std::optional<std::uint16_t> parameterRegisterValue(int index, QStringView text)
     return static_cast<std::uint16_t>(n);
 }
 
-void readParameter(ui::FrmMain& w, int index) {
-    w.CmdText.clear();
-    w.txtState->clear();
+void readParameter(Session& s, int index) {
+    if (!checkBusBytes(s, kParameterRegisterOffset + index))
+        return;
+    s.CmdText.clear();
+    s.panel.setText(Field::txtState, QString());
     // From here on every step may fail and is then skipped.
-    w.ParamIndex = static_cast<std::int16_t>(index);
-    sendQuery(w,
-              core::parameterReadBytes(w.txtStationID->text(), w.txtFunID->text(),
-                                       w.txtStartID->text(), index),
-              core::reply::kParameterReadLength, core::reply::kParameter);
+    s.ParamIndex = static_cast<std::int16_t>(index);
+    sendQuery(s, core::RequestKind::ParameterRead,
+              core::parameterReadBytes(s.panel.text(Field::txtStationID),
+                                       s.panel.text(Field::txtFunID),
+                                       s.panel.text(Field::txtStartID), index));
 }
 
-void writeParameter(ui::FrmMain& w, int index) {
-    const auto value = parameterRegisterValue(index, w.txtsetValue[index]->text());
+void writeParameter(Session& s, int index) {
+    const auto value = parameterRegisterValue(index, s.panel.text(txtsetValue(index)));
     if (!value) {
-        w.tell(QStringLiteral("你输入的值有误!"));
+        s.tell(QStringLiteral("你输入的值有误!"));
         return;
     }
     // The request needs a device address that fits in a byte.
-    const auto station = core::integerPartByte(w.txtStationID->text());
+    const auto station = core::integerPartByte(s.panel.text(Field::txtStationID));
     if (!station) {
-        w.tell(QStringLiteral("你输入的设备地址格式有误!"));
+        s.tell(QString::fromUtf16(kStationMessage));
         return;
     }
-    w.RecKind = core::reply::kParameterWrite;
-    w.CmdText.clear();
-    w.txtState->clear();
-    prepareReceive(w.MSComm1);
-    core::Frame frame = core::parameterWriteBytes(*station, index, *value);
-    closeFrame(w, frame);
-    w.RecLength = core::reply::kParameterWriteLength;
-    w.CmdText = core::requestEcho(frame);
-    w.MSComm1.setRThreshold(core::reply::kParameterWriteLength);
-    showEchoAndSend(w, frame);
+    sendCommand(s, core::RequestKind::ParameterWrite,
+                core::parameterWriteBytes(*station, index, *value));
 }
 
 } // namespace commands

@@ -2,7 +2,8 @@
 
 #include "core/hextext.h"
 #include "core/reply.h"
-#include "ui/frmmain.h"
+#include "sendsequence.h"
+#include "session.h"
 
 #include <limits>
 
@@ -10,49 +11,53 @@ namespace commands {
 
 namespace {
 
-void count(ui::FrmMain& w) {
-    if (w.RecCount < std::numeric_limits<std::int32_t>::max())
-        ++w.RecCount;
-    w.lblErrCounter->setText(QString::number(w.RecCount));
+void count(Session& s) {
+    if (s.RecCount < std::numeric_limits<std::int32_t>::max())
+        ++s.RecCount;
+    s.panel.setText(Field::lblErrCounter, QString::number(s.RecCount));
 }
 
 } // namespace
 
-void onComm(ui::FrmMain& w, int commEvent) {
-    count(w);
+void onComm(Session& s, int commEvent) {
+    count(s);
     if (commEvent != serial::kEvReceive) {
-        if (commEvent == serial::kEvPortLost)
-            w.showPortReason(w.MSComm1.lastError());
+        if (commEvent == serial::kEvPortLost) {
+            s.panel.showPortReason(s.MSComm1.lastError());
+            emit s.portLost(s.MSComm1.lastError());
+        }
         return;
     }
-    const QByteArray block = w.MSComm1.input();
-    w.MSComm1.setInBufferCount(0);
+    const QByteArray block = s.MSComm1.input();
+    s.MSComm1.setInBufferCount(0);
     // An earlier event may already have taken the bytes.
     if (block.isEmpty())
         return;
 
-    w.txtState->setPlainText(core::receiveDump(block));
-    const core::ReplyEffects fx = core::decodeBlock(block, w.RecKind, w.RecLength, w.ParamIndex);
+    Panel& p = s.panel;
+    p.setText(Field::txtState, core::receiveDump(block));
+    const core::ReplyEffects fx = core::decodeBlock(block, s.RecKind, s.RecLength, s.ParamIndex);
     for (int i = 0; i < fx.errorReadings; ++i)
-        count(w);
+        count(s);
     for (int k = 0; k < core::kValueBoxes; ++k) {
         if (const auto& text = fx.values[static_cast<size_t>(k)]) {
-            ui::FrmMain::setText(w.txtValue[k], *text);
-            ui::FrmMain::setTextColor(w.txtValue[k], Qt::black);
+            p.setText(txtValue(k), *text);
+            p.setTextColour(txtValue(k), TextColour::Black);
         }
     }
-    if (fx.resetReceive) {
-        w.MSComm1.setInBufferCount(0);
-        w.MSComm1.setInputLen(0);
-        w.MSComm1.setInputMode(serial::kInputModeBinary);
+    if (fx.resetReceive)
+        clearReceive(s.MSComm1);
+    if (fx.parameter) {
+        p.setText(txtsetValue(s.ParamIndex), *fx.parameter);
+        emit s.parameterRead(s.ParamIndex, *fx.parameter);
     }
-    if (fx.parameter)
-        w.txtsetValue[w.ParamIndex]->setText(*fx.parameter);
     if (fx.address) {
-        w.txtSetID[0]->setText(*fx.address);
-        w.txtStationID->setText(*fx.address);
+        p.setText(txtSetID(0), *fx.address);
+        p.setText(Field::txtStationID, *fx.address);
+        emit s.addressRead(*fx.address);
     }
-    w.imgConnected->raise();
+    p.raise(Indicator::imgConnected);
+    emit s.blockReceived(block);
 }
 
 } // namespace commands

@@ -1,14 +1,12 @@
 #pragma once
 
-namespace ui {
-class FrmMain;
-}
-
 namespace commands {
+
+class Session;
 
 // The receive event handler: counts the event, and for a data event takes the
 // whole buffer, shows its receive dump, decodes it by the current reply kind
 // and shows the green lamp. It tests nothing in the block.
-void onComm(ui::FrmMain& w, int commEvent);
+void onComm(Session& s, int commEvent);
 
 } // namespace commands

@@ -1,52 +1,73 @@
 #include "sendsequence.h"
 
 #include "core/hextext.h"
-#include "ui/frmmain.h"
+#include "session.h"
 
 namespace commands {
 
-void prepareReceive(serial::SerialControl& comm) {
+void clearReceive(serial::SerialControl& comm) {
     comm.setInBufferCount(0);
     comm.setInputLen(0);
     comm.setInputMode(serial::kInputModeBinary);
+}
+
+void prepareReceive(serial::SerialControl& comm) {
+    clearReceive(comm);
     comm.setRThreshold(0);
 }
 
-void closeFrame(ui::FrmMain& w, core::Frame& frame) {
-    w.Crc16(frame, 5);
-    frame[6] = static_cast<std::uint8_t>(w.HiByte);
-    frame[7] = w.LoByte;
+void closeFrame(Session& s, core::Frame& frame) {
+    s.Crc16(frame, 5);
+    frame[6] = static_cast<std::uint8_t>(s.HiByte);
+    frame[7] = s.LoByte;
 }
 
 QByteArray bytesOf(const core::Frame& frame) {
     return QByteArray(reinterpret_cast<const char*>(frame.data()), frame.size());
 }
 
-void sendQuery(ui::FrmMain& w, core::Frame frame, std::int16_t recLength, std::int16_t recKind) {
-    if (!w.MSComm1.portOpen()) {
-        w.tell(kPortClosedMessage);
-        w.imgNotConnected->raise();
-        w.PortReady = false;
-        return;
-    }
-    w.ImgYellow->raise();
-    prepareReceive(w.MSComm1);
-    closeFrame(w, frame);
-    w.RecLength = recLength;
-    w.MSComm1.setRThreshold(w.RecLength);
-    w.RecKind = recKind;
-    w.MSComm1.output(bytesOf(frame));
-    w.CmdText = core::requestEcho(frame);
-    ui::FrmMain::setText(w.txtCommand, w.CmdText);
+namespace {
+
+void write(Session& s, core::RequestKind kind, const core::Frame& frame) {
+    if (s.MSComm1.output(bytesOf(frame)))
+        emit s.requestWritten(kind, frame);
 }
 
-void showEchoAndSend(ui::FrmMain& w, const core::Frame& frame) {
-    ui::FrmMain::setText(w.txtCommand, w.CmdText);
-    if (w.MSComm1.portOpen()) {
-        w.imgConnected->raise();
-        w.MSComm1.output(bytesOf(frame));
+} // namespace
+
+void sendQuery(Session& s, core::RequestKind kind, core::Frame frame) {
+    if (!s.MSComm1.portOpen()) {
+        s.tell(kPortClosedMessage);
+        s.panel.raise(Indicator::imgNotConnected);
+        s.PortReady = false;
+        return;
+    }
+    s.panel.raise(Indicator::ImgYellow);
+    prepareReceive(s.MSComm1);
+    closeFrame(s, frame);
+    s.RecLength = core::recLengthFor(kind, frame);
+    s.MSComm1.setRThreshold(core::thresholdFor(kind, frame));
+    s.RecKind = core::requestInfo(kind).replyKind;
+    write(s, kind, frame);
+    s.CmdText = core::requestEcho(frame);
+    s.panel.setText(Field::txtCommand, s.CmdText);
+}
+
+void sendCommand(Session& s, core::RequestKind kind, core::Frame frame) {
+    s.RecKind = core::requestInfo(kind).replyKind;
+    s.CmdText.clear();
+    s.panel.setText(Field::txtState, QString());
+    prepareReceive(s.MSComm1);
+    closeFrame(s, frame);
+    s.RecLength = core::recLengthFor(kind, frame);
+    s.CmdText = core::requestEcho(frame);
+    s.MSComm1.setRThreshold(core::thresholdFor(kind, frame));
+    s.panel.setText(Field::txtCommand, s.CmdText);
+    if (s.MSComm1.portOpen()) {
+        s.panel.raise(Indicator::imgConnected);
+        write(s, kind, frame);
     } else {
-        w.imgNotConnected->raise();
+        s.panel.raise(Indicator::imgNotConnected);
     }
 }
 

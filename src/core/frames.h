@@ -24,25 +24,4 @@ Frame parameterWriteBytes(std::uint8_t station, int index, std::uint16_t value);
 Frame addressChangeBytes(std::uint8_t present, std::uint8_t next);
 Frame addressQueryBytes();
 
-// Length of a standard reply to a read of the registers that byte 5 counts:
-// address, function code, byte count, 2n data bytes and two checksum bytes.
-inline std::int16_t measurementReplyLength(const Frame& frame) {
-    return static_cast<std::int16_t>(2 * frame[5] + 5);
-}
-
-// Reply kinds and expected lengths recorded by the request builders.
-namespace reply {
-inline constexpr std::int16_t kMeasurement = 1;
-inline constexpr std::int16_t kParameter = 2;
-inline constexpr std::int16_t kParameterWrite = 3;
-inline constexpr std::int16_t kAddress = 5;
-
-inline constexpr std::int16_t kParameterReadLength = 7;
-inline constexpr std::int16_t kParameterWriteLength = 6;
-inline constexpr std::int16_t kAddressChangeLength = 6;
-inline constexpr std::int16_t kAddressQueryLength = 7;
-// The address query arms its receive event one byte before its expected length.
-inline constexpr int kAddressQueryThreshold = 6;
-} // namespace reply
-
 } // namespace core

@@ -17,22 +17,22 @@ namespace core {
 // chart, the command-line tool and the publisher work from. A failed poll is a
 // reading too, with its verdict and no values.
 struct Reading {
-    QDateTime time;   // when the exchange ended (local time)
-    int address = 0;  // the station polled
+    QDateTime time;  // when the exchange ended (local time)
+    int address = 0; // the station polled
     // The four channels as the value boxes show them (formatMeasurement);
     // empty where the reply carried no value for the channel or failed.
     std::array<QString, kValueBoxes> values;
     QList<std::uint16_t> registers; // raw register values, in order
     Verdict verdict = Verdict::Ok;
-    int exceptionCode = 0;        // with Verdict::Exception
-    std::optional<double> rttMs;  // round trip, where bytes came back
+    int exceptionCode = 0;       // with Verdict::Exception
+    std::optional<double> rttMs; // round trip, where bytes came back
 
     bool ok() const { return verdict == Verdict::Ok; }
 };
 
 // English channel names, fixed: CSV columns and MQTT topics.
-inline constexpr std::array<const char*, kValueBoxes> kChannelNames = {
-    "illuminance", "temperature", "humidity", "wind"};
+inline constexpr std::array<const char*, kValueBoxes> kChannelNames = {"illuminance", "temperature",
+                                                                       "humidity", "wind"};
 
 // ISO 8601 local time with milliseconds and the UTC offset,
 // "2026-12-31T09:15:02.125+08:00".

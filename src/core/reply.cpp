@@ -41,10 +41,10 @@ QString formatParameter(int index, std::uint16_t v) {
     return QString::number(v);
 }
 
-ReplyEffects decodeBlock(QByteArrayView block, int recKind, int recLength, int paramIndex) {
+ReplyEffects decodeBlock(QByteArrayView block, ReplyKind recKind, int recLength, int paramIndex) {
     ReplyEffects fx;
     switch (recKind) {
-    case reply::kMeasurement: {
+    case ReplyKind::Measurement: {
         const int bound = recLength - 3;
         int channel = 0;
         // Only pairs that lie wholly inside the block are read.
@@ -58,11 +58,11 @@ ReplyEffects decodeBlock(QByteArrayView block, int recKind, int recLength, int p
         fx.resetReceive = true;
         break;
     }
-    case reply::kParameter:
+    case ReplyKind::Parameter:
         if (block.size() >= 5 && paramIndex >= 0 && paramIndex <= 2)
             fx.parameter = formatParameter(paramIndex, registerAt(block, 3));
         break;
-    case reply::kAddress:
+    case ReplyKind::Address:
         if (block.size() >= 4)
             fx.address = QString::number(static_cast<std::uint8_t>(block[3]));
         break;

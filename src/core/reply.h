@@ -1,5 +1,7 @@
 #pragma once
 
+#include "requests.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -38,6 +40,6 @@ struct ReplyEffects {
 
 // Decodes a block by reply kind. A register pair is decoded only when both of
 // its bytes arrived; pairs are bounded by recLength - 3 as well.
-ReplyEffects decodeBlock(QByteArrayView block, int recKind, int recLength, int paramIndex);
+ReplyEffects decodeBlock(QByteArrayView block, ReplyKind recKind, int recLength, int paramIndex);
 
 } // namespace core

@@ -4,13 +4,11 @@
 #include "commands/address.h"
 #include "commands/measurement.h"
 #include "commands/parameters.h"
-#include "commands/receive.h"
+#include "commands/startup.h"
 #include "fonts.h"
 #include "lamps.h"
-#include "serial/startup.h"
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QPainter>
 
 namespace ui {
@@ -107,7 +105,7 @@ FrmMain::FrmMain(serial::SerialControl& comm, MessageBoxes& messageBoxes, QStrin
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      programDir(std::move(dir)), MSComm1(comm), messages(messageBoxes) {
+      session(*this, comm, messageBoxes, std::move(dir)) {
     setObjectName(QStringLiteral("frmMain"));
     build();
     wire();
@@ -183,7 +181,6 @@ void FrmMain::build() {
         button(Frame11, "Command1", QStringLiteral("主动上传模式"), 9480, 360, 2400, 600, false);
     for (QPushButton* b : {comDoOnce, cmdOneM, cmdStopOnce, Command1})
         b->setFont(bigButtonFont());
-    Timer2.setObjectName(QStringLiteral("Timer2"));
 
     // 二次开发命令观察窗口
     Frame1 = frame(this, "Frame1", QStringLiteral("二次开发命令观察窗口"), 120, 7680, 12135, 1695);
@@ -256,68 +253,127 @@ void FrmMain::build() {
 }
 
 void FrmMain::wire() {
-    auto click = [this](QPushButton* b, std::function<void()> handler) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { run(handler); });
+    using namespace commands;
+    auto click = [this](QPushButton* b, std::function<void(Session&)> handler) {
+        connect(b, &QPushButton::clicked, this,
+                [this, handler] { session.run([this, handler] { handler(session); }); });
     };
-    click(comDoOnce, [this] { commands::singleQuery(*this); });
-    click(cmdOneM, [this] { commands::startPolling(*this); });
-    click(cmdStopOnce, [this] { commands::stopPolling(*this); });
-    click(Command1, [this] { commands::listenForUploads(*this); });
+    click(comDoOnce, singleQuery);
+    click(cmdOneM, startPolling);
+    click(cmdStopOnce, stopPolling);
+    click(Command1, listenForUploads);
     for (int i = 0; i < 3; ++i) {
-        click(cmdREAD[i], [this, i] { commands::readParameter(*this, i); });
-        click(cmdSet[i], [this, i] { commands::writeParameter(*this, i); });
+        click(cmdREAD[i], [i](Session& s) { readParameter(s, i); });
+        click(cmdSet[i], [i](Session& s) { writeParameter(s, i); });
     }
-    click(cmdChangeID, [this] { commands::changeAddress(*this); });
-    click(cmdReadAdd, [this] { commands::queryAddress(*this); });
-    click(cmdCom, [this] { serial::saveSettings(*this); });
-    // Selecting a port runs the port switch at once, nested in whatever
-    // selected it (start-up selects in code).
-    connect(Combo1, &ListBox::selected, this,
-            [this] { run([this] { serial::switchPort(*this); }); });
-    connect(&Timer2, &QTimer::timeout, this, &FrmMain::pollTimerTick);
-    connect(&MSComm1, &serial::SerialControl::OnComm, this, &FrmMain::onComm);
+    click(cmdChangeID, changeAddress);
+    click(cmdReadAdd, queryAddress);
+    click(cmdCom, saveSettings);
+    connect(Combo1, &ListBox::selected, this, [this] {
+        if (portSelected)
+            portSelected();
+    });
 }
 
-void FrmMain::load() {
-    run([this] { serial::startUp(*this); });
+QLineEdit* FrmMain::lineEdit(commands::Field f) const {
+    using commands::Field;
+    const int i = static_cast<int>(f);
+    switch (f) {
+    case Field::txtStationID:
+        return txtStationID;
+    case Field::txtFunID:
+        return txtFunID;
+    case Field::txtStartID:
+        return txtStartID;
+    case Field::txtDataLength:
+        return txtDataLength;
+    case Field::txtValue0:
+    case Field::txtValue1:
+    case Field::txtValue2:
+    case Field::txtValue3:
+        return txtValue[static_cast<size_t>(i - static_cast<int>(Field::txtValue0))];
+    case Field::txtsetValue0:
+    case Field::txtsetValue1:
+    case Field::txtsetValue2:
+        return txtsetValue[static_cast<size_t>(i - static_cast<int>(Field::txtsetValue0))];
+    case Field::txtSetID0:
+    case Field::txtSetID1:
+        return txtSetID[static_cast<size_t>(i - static_cast<int>(Field::txtSetID0))];
+    case Field::txtCommand:
+        return txtCommand;
+    case Field::txtTimerSet:
+        return txtTimerSet;
+    case Field::txtState:
+    case Field::lblCounter:
+    case Field::lblErrCounter:
+        break;
+    }
+    return nullptr;
 }
 
-void FrmMain::run(const std::function<void()>& handler) {
-    QElapsedTimer clock;
-    clock.start();
-    ++m_depth;
-    handler();
-    --m_depth;
-    if (m_depth == 0)
-        m_longestHandlerNs = std::max(m_longestHandlerNs, clock.nsecsElapsed());
-    while (m_depth == 0 && !m_heldEvents.empty()) {
-        const int code = m_heldEvents.front();
-        m_heldEvents.pop_front();
-        ++m_depth;
-        commands::onComm(*this, code);
-        --m_depth;
+QString FrmMain::text(commands::Field f) const {
+    using commands::Field;
+    switch (f) {
+    case Field::txtState:
+        return txtState->toPlainText();
+    case Field::lblCounter:
+        return lblCounter->text();
+    case Field::lblErrCounter:
+        return lblErrCounter->text();
+    default:
+        return lineEdit(f)->text();
     }
 }
 
-void FrmMain::onComm() {
-    const int code = MSComm1.commEvent();
-    if (m_depth > 0) {
-        // The first held data event takes every byte buffered by then, so
-        // further data events in a row would only find an empty buffer.
-        if (!(code == serial::kEvReceive && !m_heldEvents.empty() &&
-              m_heldEvents.back() == serial::kEvReceive))
-            m_heldEvents.push_back(code);
-        return;
+void FrmMain::setText(commands::Field f, const QString& text) {
+    using commands::Field;
+    switch (f) {
+    case Field::txtState:
+        if (text.isEmpty())
+            txtState->clear();
+        else
+            txtState->setPlainText(text);
+        break;
+    case Field::lblCounter:
+        lblCounter->setText(text);
+        break;
+    case Field::lblErrCounter:
+        lblErrCounter->setText(text);
+        break;
+    default:
+        setText(lineEdit(f), text);
+        break;
     }
-    run([this, code] { commands::onComm(*this, code); });
 }
 
-void FrmMain::pollTimerTick() {
-    // A tick that comes while a handler (a poll's message box, say) is still
-    // open is dropped, so polled messages cannot pile up.
-    if (m_depth > 0)
-        return;
-    run([this] { commands::pollTick(*this); });
+void FrmMain::setTextColour(commands::Field f, commands::TextColour colour) {
+    if (QLineEdit* box = lineEdit(f))
+        setTextColor(box,
+                     colour == commands::TextColour::Red ? QColor(Qt::red) : QColor(Qt::black));
+}
+
+void FrmMain::raise(commands::Indicator i) {
+    switch (i) {
+    case commands::Indicator::imgConnected:
+        imgConnected->raise();
+        break;
+    case commands::Indicator::ImgYellow:
+        ImgYellow->raise();
+        break;
+    case commands::Indicator::imgNotConnected:
+        imgNotConnected->raise();
+        break;
+    }
+}
+
+QString FrmMain::itemText(commands::List l, int i) const {
+    const ListBox* box = list(l);
+    return i >= 0 && i < box->count() ? box->itemText(i) : QString();
+}
+
+void FrmMain::setPortTips(const QStringList& tips) {
+    for (int i = 0; i < Combo1->count() && i < tips.size(); ++i)
+        Combo1->setItemData(i, tips[i], Qt::ToolTipRole);
 }
 
 void FrmMain::setText(QLineEdit* box, const QString& text) {
@@ -346,18 +402,13 @@ QLabel* FrmMain::frontImage() const {
     return nullptr;
 }
 
-void FrmMain::tell(const QString& text) {
-    messages.show(text, QString::fromUtf8(branding::kAppTitle), MessageIcon::None);
-}
-
 void FrmMain::showPortReason(const QString& reason) {
     imgNotConnected->setToolTip(reason.isEmpty() ? kLampTip : kLampTip + u'\n' + reason);
     Combo1->setToolTip(reason);
 }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
-    Timer2.stop();
-    MSComm1.setPortOpen(false);
+    session.close();
     event->accept();
 }
 

@@ -1,44 +1,47 @@
 #pragma once
 
-#include "core/toolstate.h"
+#include "commands/panel.h"
+#include "commands/session.h"
 #include "listbox.h"
 #include "messages.h"
 #include "serial/serialcontrol.h"
 
 #include <array>
-#include <deque>
-#include <functional>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
 
 namespace ui {
 
-// The main window: it holds the tool state and every field, and wires the
-// events to their handlers (commands/, serial/). Asynchronous events — the
-// receive event and the poll tick — never run inside another handler, even
-// while that handler waits on a modal box: receive events are held and run
-// in arrival order once the handler has ended, and poll ticks are dropped.
-class FrmMain : public QWidget, public core::ToolState {
+// The main window: every field at its place, shown to the session's
+// handlers as their panel. The buttons run the handlers through the session,
+// which holds the tool state and the discipline of the events.
+class FrmMain : public QWidget, public commands::Panel {
     Q_OBJECT
 public:
     FrmMain(serial::SerialControl& comm, MessageBoxes& messages, QString programDir,
             QWidget* parent = nullptr);
 
     // Start-up; called once before the window first shows.
-    void load();
+    void load() { session.load(); }
 
-    // Runs one handler to its end, then any receive events held meanwhile.
-    void run(const std::function<void()>& handler);
-    // A tick of the poll timer Timer2.
-    void pollTimerTick();
-    // The longest time one handler has taken, in milliseconds (diagnostics).
-    double longestHandlerMs() const { return m_longestHandlerNs / 1e6; }
-    void resetLongestHandler() { m_longestHandlerNs = 0; }
+    // The panel: the fields by their control names.
+    QString text(commands::Field f) const override;
+    void setText(commands::Field f, const QString& text) override;
+    void setTextColour(commands::Field f, commands::TextColour colour) override;
+    void raise(commands::Indicator i) override;
+    void showPicture() override { PictureShow->setVisible(true); }
+    int count(commands::List l) const override { return list(l)->count(); }
+    QString itemText(commands::List l, int i) const override;
+    int selectedIndex(commands::List l) const override { return list(l)->selectedIndex(); }
+    void select(commands::List l, int i) override { list(l)->select(i); }
+    // Shows why the port did not open or was lost (empty: it is open) as the
+    // tooltip of the red lamp and of the port list.
+    void showPortReason(const QString& reason) override;
+    void setPortTips(const QStringList& tips) override;
 
     // Sets a text box's text colour.
     static void setTextColor(QLineEdit* box, const QColor& colour);
@@ -49,15 +52,7 @@ public:
     // The image of the status indicator now in front.
     QLabel* frontImage() const;
 
-    // A message box with no title of its own: the application title shows.
-    void tell(const QString& text);
-    // Shows why the port did not open or was lost (empty: it is open) as the
-    // tooltip of the red lamp and of the port list.
-    void showPortReason(const QString& reason);
-
-    QString programDir;
-    serial::SerialControl& MSComm1;
-    MessageBoxes& messages;
+    commands::Session session;
 
     // Bus fields, "MODBUS设置".
     QGroupBox* Frame10;
@@ -105,7 +100,6 @@ public:
     QPushButton* cmdOneM;
     QPushButton* cmdStopOnce;
     QPushButton* Command1;
-    QTimer Timer2;
 
     // "二次开发命令观察窗口".
     QGroupBox* Frame1;
@@ -120,11 +114,8 @@ protected:
 private:
     void build();
     void wire();
-    void onComm();
-
-    int m_depth = 0;
-    qint64 m_longestHandlerNs = 0;
-    std::deque<int> m_heldEvents;
+    ListBox* list(commands::List l) const { return l == commands::List::Combo1 ? Combo1 : Combo2; }
+    QLineEdit* lineEdit(commands::Field f) const;
 };
 
 } // namespace ui

@@ -1,22 +1,13 @@
 #pragma once
 
-#include <QString>
+#include "commands/messages.h"
 
 class QWidget;
 
 namespace ui {
 
-enum class MessageIcon { None, Warning };
-
-// The one way the tool shows a message box: modal, the literal text, an OK
-// button, the title given (or else the application title) and an optional
-// icon. Tests install their own implementation to see and answer boxes.
-class MessageBoxes {
-public:
-    virtual ~MessageBoxes() = default;
-    // Returns once the box has been dismissed.
-    virtual void show(const QString& text, const QString& title, MessageIcon icon) = 0;
-};
+using commands::MessageBoxes;
+using commands::MessageIcon;
 
 // Real QMessageBoxes, parented to the main window.
 class QtMessageBoxes : public MessageBoxes {

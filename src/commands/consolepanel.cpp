@@ -1,0 +1,46 @@
+#include "consolepanel.h"
+
+namespace commands {
+
+namespace {
+const QStringList kRates = {"4800", "9600", "14400", "19200"};
+constexpr int kPortEntries = 16;
+} // namespace
+
+ConsolePanel::ConsolePanel() {
+    // The contents the window starts with.
+    setText(Field::txtStationID, QStringLiteral("2"));
+    setText(Field::txtFunID, QStringLiteral("3"));
+    setText(Field::txtStartID, QStringLiteral("0"));
+    setText(Field::txtDataLength, QStringLiteral("4"));
+    for (int k = 0; k < 4; ++k)
+        setText(txtValue(k), QStringLiteral("0"));
+    setText(txtsetValue(0), QStringLiteral("1.0000"));
+    setText(txtsetValue(1), QStringLiteral("0.00"));
+    setText(txtsetValue(2), QStringLiteral("1"));
+    setText(txtSetID(0), QStringLiteral("1"));
+    setText(txtSetID(1), QStringLiteral("1"));
+    setText(Field::txtTimerSet, QStringLiteral("1000"));
+    setText(Field::lblCounter, QStringLiteral("0"));
+    setText(Field::lblErrCounter, QStringLiteral("0"));
+}
+
+int ConsolePanel::count(List l) const {
+    return l == List::Combo1 ? kPortEntries : static_cast<int>(kRates.size());
+}
+
+QString ConsolePanel::itemText(List l, int i) const {
+    if (i < 0 || i >= count(l))
+        return {};
+    return l == List::Combo1 ? QStringLiteral("COM%1").arg(i + 1) : kRates[i];
+}
+
+void ConsolePanel::select(List l, int i) {
+    if (i < 0 || i >= count(l))
+        return;
+    m_selected[listIndex(l)] = i;
+    if (l == List::Combo1 && portSelected)
+        portSelected();
+}
+
+} // namespace commands

@@ -1,0 +1,74 @@
+#include "session.h"
+
+#include "branding.h"
+#include "measurement.h"
+#include "receive.h"
+#include "startup.h"
+
+#include <QElapsedTimer>
+
+namespace commands {
+
+Session::Session(Panel& p, serial::SerialControl& comm, MessageBoxes& m, QString dir,
+                 QObject* parent)
+    : QObject(parent), panel(p), programDir(std::move(dir)), MSComm1(comm), messages(m) {
+    Timer2.setObjectName(QStringLiteral("Timer2"));
+    // Selecting a port runs the port switch at once, nested in whatever
+    // selected it (start-up selects in code).
+    panel.portSelected = [this] { run([this] { switchPort(*this); }); };
+    connect(&Timer2, &QTimer::timeout, this, &Session::pollTimerTick);
+    connect(&MSComm1, &serial::SerialControl::OnComm, this, &Session::onComm);
+}
+
+void Session::load() {
+    run([this] { startUp(*this); });
+}
+
+void Session::run(const std::function<void()>& handler) {
+    QElapsedTimer clock;
+    clock.start();
+    ++m_depth;
+    handler();
+    --m_depth;
+    if (m_depth == 0)
+        m_longestHandlerNs = std::max(m_longestHandlerNs, clock.nsecsElapsed());
+    while (m_depth == 0 && !m_heldEvents.empty()) {
+        const int code = m_heldEvents.front();
+        m_heldEvents.pop_front();
+        ++m_depth;
+        commands::onComm(*this, code);
+        --m_depth;
+    }
+}
+
+void Session::onComm() {
+    const int code = MSComm1.commEvent();
+    if (m_depth > 0) {
+        // The first held data event takes every byte buffered by then, so
+        // further data events in a row would only find an empty buffer.
+        if (!(code == serial::kEvReceive && !m_heldEvents.empty() &&
+              m_heldEvents.back() == serial::kEvReceive))
+            m_heldEvents.push_back(code);
+        return;
+    }
+    run([this, code] { commands::onComm(*this, code); });
+}
+
+void Session::pollTimerTick() {
+    // A tick that comes while a handler (a poll's message box, say) is still
+    // open is dropped, so polled messages cannot pile up.
+    if (m_depth > 0)
+        return;
+    run([this] { pollTick(*this); });
+}
+
+void Session::close() {
+    Timer2.stop();
+    MSComm1.setPortOpen(false);
+}
+
+void Session::tell(const QString& text) {
+    messages.show(text, QString::fromUtf8(branding::kAppTitle), MessageIcon::None);
+}
+
+} // namespace commands

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/frames.h"
+#include "core/requests.h"
+#include "core/toolstate.h"
+#include "messages.h"
+#include "panel.h"
+#include "serial/serialcontrol.h"
+
+#include <deque>
+#include <functional>
+#include <QObject>
+#include <QTimer>
+
+namespace commands {
+
+// One run of the tool without its widgets: the tool state, the serial
+// control MSComm1, the poll timer Timer2, the program directory and the
+// message boxes, and the discipline of its events. Asynchronous events — the
+// receive event and the poll tick — never run inside another handler, even
+// while that handler waits on a modal box: receive events are held and run
+// in arrival order once the handler has ended, and poll ticks are dropped.
+//
+// The handlers reach the fields through the panel; the window is one panel,
+// ConsolePanel another. Observers (the traffic monitor, the recorder, the
+// chart, the publisher) watch the signals and never change what a handler does.
+class Session : public QObject, public core::ToolState {
+    Q_OBJECT
+public:
+    Session(Panel& panel, serial::SerialControl& comm, MessageBoxes& messages, QString programDir,
+            QObject* parent = nullptr);
+
+    // Start-up; called once before the window first shows.
+    void load();
+    // Runs one handler to its end, then any receive events held meanwhile.
+    void run(const std::function<void()>& handler);
+    // A tick of the poll timer Timer2.
+    void pollTimerTick();
+    // Closing the window: polling stops and the port closes.
+    void close();
+
+    // A message box with no title of its own: the application title shows.
+    void tell(const QString& text);
+
+    // The longest time one handler has taken, in milliseconds (diagnostics).
+    double longestHandlerMs() const { return m_longestHandlerNs / 1e6; }
+    void resetLongestHandler() { m_longestHandlerNs = 0; }
+    // True while a handler runs (or waits on its message box).
+    bool busy() const { return m_depth > 0; }
+
+    Panel& panel;
+    QString programDir;
+    serial::SerialControl& MSComm1;
+    MessageBoxes& messages;
+    QTimer Timer2;
+
+signals:
+    // A request frame was handed to the serial control.
+    void requestWritten(core::RequestKind kind, const core::Frame& frame);
+    // The receive handler took a block from the serial control.
+    void blockReceived(const QByteArray& block);
+    // The receive handler filled the parameter box at index from a reply.
+    void parameterRead(int index, const QString& text);
+    // The receive handler filled the address fields from a reply.
+    void addressRead(const QString& address);
+    // The port switch or the save opened the port (reason empty) or left it
+    // closed (with the reason); a vanished device closed it.
+    void portOpened();
+    void portFailed(const QString& reason);
+    void portLost(const QString& reason);
+
+private:
+    void onComm();
+
+    int m_depth = 0;
+    qint64 m_longestHandlerNs = 0;
+    std::deque<int> m_heldEvents;
+};
+
+} // namespace commands

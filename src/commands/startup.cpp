@@ -1,0 +1,150 @@
+#include "startup.h"
+
+#include "core/numbers.h"
+#include "serial/portmap.h"
+#include "serial/settingsfile.h"
+#include "session.h"
+
+#include <QDir>
+
+namespace commands {
+
+using serial::SerialControl;
+
+namespace {
+
+QString settingsPath(const Session& s) {
+    return QDir(s.programDir).filePath(QString::fromLatin1(serial::kSettingsFileName));
+}
+
+QString settingsString(int rate) {
+    return QString::number(rate) + QStringLiteral(",N,8,1");
+}
+
+// The first steps of the port switch and of saving: close the port, then
+// name the selected entry's port. False (after the prompt) when no entry is
+// selected.
+bool takeSelectedPort(Session& s) {
+    SerialControl& c = s.MSComm1;
+    if (c.portOpen())
+        c.setPortOpen(false);
+    const int entry = s.panel.selectedIndex(List::Combo1);
+    if (entry < 0) {
+        s.tell(QStringLiteral("请选择端口"));
+        return false;
+    }
+    c.setCommPort(entry + 1);
+    s.CommNum = static_cast<std::int16_t>(c.commPort());
+    return true;
+}
+
+// The last steps of the port switch and of saving: open the named port (a
+// failure stays silent but shows its reason), arm the receive side, and let
+// polling send.
+void openPort(Session& s) {
+    const bool opened = s.MSComm1.setPortOpen(true);
+    s.panel.showPortReason(s.MSComm1.lastError());
+    if (opened)
+        emit s.portOpened();
+    else
+        emit s.portFailed(s.MSComm1.lastError());
+    OpenOnComm(s);
+    s.PortReady = true;
+}
+
+} // namespace
+
+void startUp(Session& s) {
+    s.panel.showPicture();
+    auto failed = [&s] {
+        s.messages.show(QStringLiteral("请检查串口端口,串口端口") + QString::number(s.CommNum) +
+                            QStringLiteral("无法打开!"),
+                        QStringLiteral("KOVA系统出错提示"), MessageIcon::None);
+        s.PortReady = false;
+    };
+
+    const auto stored = serial::readSettingsFile(settingsPath(s));
+    if (!stored)
+        return failed();
+    s.CommNum = stored->port;
+    s.CommRate = stored->rate;
+    s.panel.setText(Field::txtStationID, QStringLiteral("1"));
+
+    SerialControl& c = s.MSComm1;
+    if (!c.setCommPort(s.CommNum) || !c.setInputMode(serial::kInputModeBinary) ||
+        !c.setInputLen(0) || !c.setInBufferCount(0) || !c.setOutBufferCount(0) ||
+        !c.setSThreshold(0) || !c.setRThreshold(1))
+        return failed();
+    if (s.CommRate == 0)
+        s.CommRate = kDefaultRate;
+    if (!c.setSettings(settingsString(s.CommRate)))
+        return failed();
+
+    for (int i = 0; i < s.panel.count(List::Combo2); ++i) {
+        if (core::parseNumber(s.panel.itemText(List::Combo2, i)) == static_cast<double>(s.CommRate))
+            s.panel.select(List::Combo2, i);
+    }
+    const QString wanted = QStringLiteral("COM") + QString::number(s.CommNum);
+    for (int i = 0; i < kPortEntriesTried; ++i) {
+        const QString entry = s.panel.itemText(List::Combo1, i);
+        if (entry == wanted) {
+            s.panel.select(List::Combo1, i); // runs the port switch, to its end
+            break;
+        }
+    }
+
+    s.RecLength = kStartupThreshold;
+    c.setRThreshold(kStartupThreshold);
+}
+
+void switchPort(Session& s) {
+    SerialControl& c = s.MSComm1;
+    if (!takeSelectedPort(s))
+        return;
+    c.setSettings(settingsString(s.CommRate));
+    if (c.portOpen())
+        return;
+    openPort(s);
+}
+
+void saveSettings(Session& s) {
+    SerialControl& c = s.MSComm1;
+    if (!takeSelectedPort(s))
+        return;
+    const int rateEntry =
+        s.panel.selectedIndex(List::Combo2) >= 0 ? s.panel.selectedIndex(List::Combo2) : 0;
+    s.CommRate = static_cast<std::int16_t>(s.panel.itemText(List::Combo2, rateEntry).toInt());
+    c.setSettings(settingsString(s.CommRate));
+    if (c.portOpen()) {
+        s.messages.show(QStringLiteral("所选的串行端口已被其他设备所使用!"),
+                        QStringLiteral("系统信息"), MessageIcon::Warning);
+        return;
+    }
+    openPort(s);
+
+    QString error;
+    if (!serial::writeSettingsFile(settingsPath(s), s.CommNum, s.CommRate, &error)) {
+        s.messages.show(QStringLiteral("串口设置保存失败：无法写入设置文件 %1（%2）")
+                            .arg(QDir::toNativeSeparators(settingsPath(s)), error),
+                        QStringLiteral("系统提示"), MessageIcon::Warning);
+        return;
+    }
+    s.messages.show(QStringLiteral("串口设置保存成功"), QStringLiteral("系统提示"),
+                    MessageIcon::None);
+}
+
+void OpenOnComm(Session& s) {
+    s.MSComm1.setRThreshold(1);
+    s.MSComm1.setInputMode(serial::kInputModeBinary);
+}
+
+} // namespace commands
+
+void commands::describePorts(Session& s, const serial::PortMap& ports) {
+    QStringList tips;
+    for (int i = 0; i < s.panel.count(List::Combo1); ++i) {
+        const QString device = ports.deviceFor(i + 1);
+        tips << (device.isEmpty() ? QStringLiteral("没有对应的串口设备") : device);
+    }
+    s.panel.setPortTips(tips);
+}
