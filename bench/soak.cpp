@@ -100,11 +100,13 @@ int main(int argc, char** argv) {
     session->run([session] { commands::startPolling(*session); });
 
     long rssStart = 0;
+    long pollsAtStart = 0;
     double cpuStart = 0;
     QElapsedTimer wall;
     QTimer::singleShot(kWarmUpSeconds * 1000, [&] {
         rssStart = residentKiB();
         session->resetLongestHandler();
+        pollsAtStart = panel->text(commands::Field::lblCounter).toLong();
         cpuStart = cpuSeconds();
         wall.start();
     });
@@ -126,7 +128,8 @@ int main(int argc, char** argv) {
     std::printf("replies lost    %ld\n", polls - replies);
     std::printf("resident memory %ld KiB at start, %ld KiB at end\n", rssStart, residentKiB());
     std::printf("CPU share       %.3f %% of a core\n", 100.0 * cpu / elapsed);
-    std::printf("CPU per poll    %.3f ms\n", polls > 0 ? 1000.0 * cpu / polls : 0.0);
+    std::printf("CPU per poll    %.3f ms\n",
+                polls > 0 ? 1000.0 * cpu / (polls + 1 - pollsAtStart) : 0.0);
     std::printf("longest handler %.2f ms\n", session->longestHandlerMs());
     std::printf("message boxes   %d\n", messages.shown);
     sim.terminate();

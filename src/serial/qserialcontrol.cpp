@@ -1,5 +1,7 @@
 #include "qserialcontrol.h"
 
+#include "clock.h"
+
 #include <QTimer>
 
 namespace serial {
@@ -78,6 +80,7 @@ bool QSerialControl::apply(const LineSettings& s) {
 bool QSerialControl::setPortOpen(bool open) {
     if (!open) {
         m_port.close();
+        m_reported = 0;
         return true;
     }
     if (m_port.isOpen())
@@ -123,6 +126,7 @@ bool QSerialControl::setInBufferCount(int count) {
         m_port.clear(QSerialPort::Input);
         m_port.readAll();
     }
+    m_reported = 0;
     return true;
 }
 
@@ -148,16 +152,26 @@ bool QSerialControl::setSThreshold(int n) {
 bool QSerialControl::output(const QByteArray& bytes) {
     if (!m_port.isOpen())
         return false;
-    return m_port.write(bytes) == bytes.size();
+    if (m_port.write(bytes) != bytes.size())
+        return false;
+    emit frameWritten(bytes, monotonicUs());
+    return true;
 }
 
 QByteArray QSerialControl::input() {
     if (!m_port.isOpen())
         return {};
+    m_reported = 0;
     return m_port.readAll();
 }
 
 void QSerialControl::onReadyRead() {
+    const qint64 held = m_port.bytesAvailable();
+    if (held > m_reported) {
+        // Peeking leaves the bytes where Input will find them.
+        emit bytesArrived(m_port.peek(held).mid(m_reported), monotonicUs());
+        m_reported = held;
+    }
     if (m_threshold > 0 && m_port.bytesAvailable() >= m_threshold) {
         m_event = kEvReceive;
         emit OnComm();
@@ -175,6 +189,7 @@ void QSerialControl::onError(QSerialPort::SerialPortError error) {
                   .arg(m_commPort)
                   .arg(m_port.portName(), m_port.errorString());
     m_port.close();
+    m_reported = 0;
     m_port.clearError();
     // Reported from the event loop, never from inside the write or read that
     // noticed the loss.

@@ -51,6 +51,8 @@ private:
     int m_threshold = 0;
     int m_event = 0;
     QString m_error;
+    // Bytes of the read buffer already reported through bytesArrived.
+    qint64 m_reported = 0;
 };
 
 } // namespace serial

@@ -55,6 +55,13 @@ public:
 
 signals:
     void OnComm();
+
+    // Taps for observers such as the traffic monitor: each frame handed to
+    // the line and each chunk of bytes as it is received, stamped with
+    // monotonicUs(). Watching them changes nothing of what Input returns or
+    // when OnComm is raised.
+    void frameWritten(const QByteArray& bytes, qint64 atUs);
+    void bytesArrived(const QByteArray& chunk, qint64 atUs);
 };
 
 // Parses "RATE,P,D,S". Returns the rate, or 0 when the string is malformed or

@@ -1,5 +1,7 @@
 #include "fakeserial.h"
 
+#include "serial/clock.h"
+
 #include "core/hextext.h"
 
 #include <QVariant>
@@ -63,6 +65,7 @@ bool FakeSerialControl::output(const QByteArray& bytes) {
     if (!record("Output", hex.trimmed()) || !m_open)
         return false;
     written << bytes;
+    emit frameWritten(bytes, serial::monotonicUs());
     return true;
 }
 
@@ -75,6 +78,7 @@ void FakeSerialControl::deliver(const QByteArray& bytes) {
     if (!m_open)
         return;
     m_buffer += bytes;
+    emit bytesArrived(bytes, serial::monotonicUs());
     if (m_threshold > 0 && m_buffer.size() >= m_threshold) {
         m_event = serial::kEvReceive;
         emit OnComm();
