@@ -25,6 +25,8 @@ void onSignal(int) {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr char kSlaveDeviceFailure = 0x04; // the exception of --exception-every
+
 double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
@@ -45,9 +47,13 @@ struct Options {
     int splitEvery = 0;
     int splitMs = 30;
     int doubleEvery = 0;
+    int wrongAddressEvery = 0;
+    int shortEvery = 0;
+    int longEvery = 0;
+    int exceptionEvery = 0;
     double floodSeconds = 0;
     int hangupAfter = 0;
-    double hupTimeout = 5;
+    double hupTimeout = 5; // 0: never exit on a hang-up
     bool log = false;
 };
 
@@ -125,12 +131,20 @@ int main(int argc, char** argv) {
         opt("split-every", "Fault: pause in the middle of every K-th reply.", "K", "0");
     const auto oSplitMs = opt("split-ms", "Length of that pause, ms.", "MS", "30");
     const auto oDouble = opt("double-every", "Fault: send every K-th reply twice.", "K", "0");
+    const auto oWrongAddress = opt(
+        "wrong-address-every",
+        "Fault: every K-th reply comes from the next address (byte 0 + 1, CRC correct).", "K", "0");
+    const auto oShort =
+        opt("short-every", "Fault: every K-th reply loses its last 3 bytes.", "K", "0");
+    const auto oLong = opt("long-every", "Fault: 2 random bytes after every K-th reply.", "K", "0");
+    const auto oException =
+        opt("exception-every", "Fault: answer every K-th reply with the exception 04.", "K", "0");
     const auto oFlood = opt(
         "flood", "Fault: after the first request, send random bytes at line rate for S seconds.",
         "S", "0");
     const auto oHangup = opt("hangup-after", "Fault: close the line after N replies.", "N", "0");
-    const auto oHup =
-        opt("hup-timeout", "Exit when the peer has stayed closed this long, s.", "S", "5");
+    const auto oHup = opt("hup-timeout",
+                          "Exit when the peer has stayed closed this long, s; 0: never.", "S", "5");
     const auto oLog = opt("log", "Print every request and reply.");
     p.process(app);
 
@@ -146,6 +160,10 @@ int main(int argc, char** argv) {
     o.splitEvery = p.value(oSplit).toInt();
     o.splitMs = p.value(oSplitMs).toInt();
     o.doubleEvery = p.value(oDouble).toInt();
+    o.wrongAddressEvery = p.value(oWrongAddress).toInt();
+    o.shortEvery = p.value(oShort).toInt();
+    o.longEvery = p.value(oLong).toInt();
+    o.exceptionEvery = p.value(oException).toInt();
     o.floodSeconds = p.value(oFlood).toDouble();
     o.hangupAfter = p.value(oHangup).toInt();
     o.hupTimeout = p.value(oHup).toDouble();
@@ -213,7 +231,7 @@ int main(int argc, char** argv) {
         pollfd pf{master, POLLIN, 0};
         ::poll(&pf, 1, 5);
         if (pf.revents & POLLHUP && !(pf.revents & POLLIN)) {
-            if (peerSeen && secondsSince(closedSince) > o.hupTimeout)
+            if (peerSeen && o.hupTimeout > 0 && secondsSince(closedSince) > o.hupTimeout)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
@@ -252,6 +270,22 @@ int main(int argc, char** argv) {
             ++replies;
             if (nth(o.dropEvery))
                 continue;
+            // Byte 0 and 1 of every reply are the station and the function.
+            if (nth(o.exceptionEvery)) {
+                QByteArray e = reply.first(2);
+                e[1] = static_cast<char>(e[1] | 0x80);
+                e += kSlaveDeviceFailure;
+                reply = sim::SensorModel::withCrc(e);
+            }
+            if (nth(o.wrongAddressEvery)) {
+                reply[0] = static_cast<char>(reply[0] + 1);
+                reply = sim::SensorModel::withCrc(reply.first(reply.size() - 2));
+            }
+            if (nth(o.shortEvery))
+                reply.chop(3);
+            if (nth(o.longEvery))
+                for (int i = 0; i < 2; ++i)
+                    reply += static_cast<char>(faults());
             if (nth(o.badCrcEvery))
                 reply[reply.size() - 1] = static_cast<char>(reply.back() ^ 0x5A);
             if (nth(o.noiseEvery)) {

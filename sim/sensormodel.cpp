@@ -6,6 +6,7 @@ namespace sim {
 
 namespace {
 constexpr int kRegisters = 7;
+constexpr std::uint8_t kIllegalFunction = 0x01;
 constexpr std::uint8_t kIllegalAddress = 0x02;
 constexpr std::uint8_t kIllegalValue = 0x03;
 constexpr int kMaxAddress = 35;
@@ -100,13 +101,15 @@ QByteArray SensorModel::handle(QByteArrayView q) {
         return {};
     const int reg = b(2) * 256 + b(3);
     const int value = b(4) * 256 + b(5);
-    switch (b(1)) {
-    case 3: {
+    const std::uint8_t function = b(1);
+    switch (function) {
+    case 3:   // holding registers
+    case 4: { // input registers: the same map, for masters that read those
         if (value < 1 || reg + value > kRegisters)
-            return exception(3, kIllegalAddress);
+            return exception(function, kIllegalAddress);
         QByteArray r;
         r += static_cast<char>(address);
-        r += char(3);
+        r += static_cast<char>(function);
         r += static_cast<char>(2 * value);
         for (int i = 0; i < value; ++i) {
             const std::uint16_t v = registerAt(reg + i);
@@ -138,7 +141,7 @@ QByteArray SensorModel::handle(QByteArrayView q) {
         return QByteArray(q.data(), q.size()); // the standard echo
     }
     default:
-        return {}; // a function it does not know: silence
+        return exception(function, kIllegalFunction); // as a standard slave does
     }
 }
 

@@ -10,7 +10,7 @@ namespace sim {
 
 // One sensor of the family as the tool sees it on the bus.
 //
-// Holding registers (function 3):
+// Holding registers (function 3; function 4 reads the same map):
 //   0 illuminance in lux (whole number, times the scaling coefficient)
 //   1 temperature x 100, 16-bit two's complement
 //   2 relative humidity x 100
@@ -20,6 +20,7 @@ namespace sim {
 //   6 active-upload interval, seconds  (written at 0x0A06)
 // Function 6 at 0x0B00 with 1..35 moves the sensor to that address.
 // FA 25 02 00 00 01 99 FE asks any sensor for its address.
+// Any other function gets the exception 01 (illegal function).
 class SensorModel {
 public:
     struct Physical {

@@ -26,22 +26,53 @@ std::pair<QString, long long> naturalKey(const QString& device) {
 
 } // namespace
 
-PortMap::PortMap(QString programDir) : m_programDir(std::move(programDir)) {}
+PortMap::PortMap(QString programDir, Lister systemLister)
+    : m_programDir(std::move(programDir)), m_systemLister(std::move(systemLister)) {}
 
-QString PortMap::deviceFor(int n) const {
+QString PortMap::deviceFor(int n, QString* reason) const {
+    std::optional<QStringList> system;
+    PortEntry entry = describe(n, system);
+    if (reason)
+        *reason = std::move(entry.reason);
+    return entry.device;
+}
+
+QList<PortEntry> PortMap::describeAll(int count) const {
+    std::optional<QStringList> system;
+    QList<PortEntry> entries;
+    entries.reserve(std::max(0, count));
+    for (int n = 1; n <= count; ++n)
+        entries << describe(n, system);
+    return entries;
+}
+
+PortEntry PortMap::describe(int n, std::optional<QStringList>& system) const {
+    const QString noDevice = QStringLiteral("COM%1 没有对应的串口设备").arg(n);
     if (n <= 0)
-        return {};
+        return {{}, noDevice};
 #ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(n);
+    Q_UNUSED(system);
+    return {QStringLiteral("COM%1").arg(n), {}};
 #else
     if (!m_programDir.isEmpty()) {
-        const QString entry = QDir(m_programDir).filePath(QStringLiteral("ports/COM%1").arg(n));
-        const QFileInfo info(entry);
-        if (info.exists() || info.isSymLink())
-            return entry;
+        const QDir dir(m_programDir);
+        if (QFileInfo(dir.filePath(QStringLiteral("ports"))).isDir()) {
+            const QString name = QStringLiteral("ports/COM%1").arg(n);
+            const QFileInfo info(dir.filePath(name));
+            if (info.exists())
+                return {info.filePath(), {}};
+            if (info.isSymLink()) // dangling: it still names the device the operator meant
+                return {info.filePath(), QStringLiteral("COM%1 (%2 -> %3): 设备不存在")
+                                             .arg(n)
+                                             .arg(name, info.symLinkTarget())};
+            return {{}, noDevice + QStringLiteral(" (no entry in ports/)")};
+        }
     }
-    const QStringList ports = systemPorts();
-    return n <= ports.size() ? ports[n - 1] : QString();
+    if (!system)
+        system = m_systemLister ? m_systemLister() : QStringList();
+    if (n <= system->size())
+        return {system->at(n - 1), {}};
+    return {{}, noDevice};
 #endif
 }
 

@@ -1,23 +1,49 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace serial {
 
+// What one entry COMN of the port list stands for.
+struct PortEntry {
+    // The device path to open; empty when no device stands for COMN.
+    QString device;
+    // Why COMN cannot open, when that is known without trying: no device
+    // stands for it, or its ports/ entry points at a device that is missing.
+    // Empty otherwise.
+    QString reason;
+
+    friend bool operator==(const PortEntry&, const PortEntry&) = default;
+};
+
 // Maps the port number N of COMN to a device.
 // - Windows: the system's COMN.
-// - Elsewhere: an entry "ports/COMN" in the program's directory (usually a
-//   symbolic link such as ports/COM1 -> /dev/ttyUSB0) wins; otherwise COMN is
-//   the N-th serial port the system lists, USB and ACM adapters first, then
-//   the other ports, each group in natural name order, so that a lone USB
-//   adapter is COM1.
+// - Elsewhere, with a folder "ports" in the program's directory: the entry
+//   "ports/COMN" (usually a symbolic link such as ports/COM1 -> /dev/ttyUSB0)
+//   is the device, even when its target is missing; a COM number without an
+//   entry stands for no device, so that a write meant for a device the
+//   operator named never reaches another one.
+// - Elsewhere, without that folder: COMN is the N-th serial port the system
+//   lists, USB and ACM adapters first, then the other ports, each group in
+//   natural name order, so that a lone USB adapter is COM1.
 class PortMap {
 public:
-    explicit PortMap(QString programDir = {});
+    using Lister = std::function<QStringList()>;
 
-    // Empty when no device stands for COMN.
-    QString deviceFor(int n) const;
+    // `systemLister` lists the system's serial ports in the order above; tests
+    // pass their own to count and fix the enumerations.
+    explicit PortMap(QString programDir = {}, Lister systemLister = &PortMap::systemPorts);
+
+    // Empty when no device stands for COMN; `reason` receives the entry's
+    // reason (see PortEntry).
+    QString deviceFor(int n, QString* reason = nullptr) const;
+    // COM1..COM`count` as deviceFor() describes them, enumerating the system's
+    // ports at most once.
+    QList<PortEntry> describeAll(int count) const;
 
     // System ports (device paths) in the order described above.
     static QStringList systemPorts();
@@ -25,7 +51,11 @@ public:
     static QStringList ordered(QStringList devices);
 
 private:
+    // `system` is filled by the lister on first use and reused after that.
+    PortEntry describe(int n, std::optional<QStringList>& system) const;
+
     QString m_programDir;
+    Lister m_systemLister;
 };
 
 } // namespace serial

@@ -85,9 +85,10 @@ bool QSerialControl::setPortOpen(bool open) {
     }
     if (m_port.isOpen())
         return false;
-    const QString device = m_map.deviceFor(m_commPort);
+    QString noDevice;
+    const QString device = m_map.deviceFor(m_commPort, &noDevice);
     if (device.isEmpty()) {
-        m_error = QStringLiteral("COM%1 没有对应的串口设备").arg(m_commPort);
+        m_error = noDevice;
         return false;
     }
     m_port.setPortName(device);

@@ -11,7 +11,8 @@ SimProcess::SimProcess(const QString& programDir, int port, const QStringList& a
     QDir(programDir).mkpath("ports");
     const QString link = QDir(programDir).filePath(QStringLiteral("ports/COM%1").arg(port));
     m_proc.setProgram(QStringLiteral(SENSORSIM_PATH));
-    m_proc.setArguments(args + QStringList{"--link", link, "--hup-timeout", "60"});
+    // Given after the defaults, so that `args` can override them.
+    m_proc.setArguments(QStringList{"--link", link, "--hup-timeout", "60"} + args);
     m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_proc.start();
     if (!m_proc.waitForStarted(5000))
