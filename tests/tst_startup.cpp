@@ -214,10 +214,25 @@ private slots:
     void portEntriesNameTheirDevices() {
         QVERIFY(QDir(f->dir.path()).mkpath("ports"));
         QVERIFY(QFile::link("/dev/ttyUSB7", f->dir.filePath("ports/COM2")));
-        commands::describePorts(f->w->session, serial::PortMap(f->dir.path()));
-        QCOMPARE(f->w->Combo1->itemData(1, Qt::ToolTipRole).toString(),
-                 f->dir.filePath("ports/COM2"));
-        QVERIFY(!f->w->Combo1->itemData(15, Qt::ToolTipRole).toString().isEmpty());
+        const serial::PortMap ports(f->dir.path());
+        f->w->session.setPortMap(&ports);
+        auto tip = [this](int entry) {
+            return f->w->Combo1->itemData(entry, Qt::ToolTipRole).toString();
+        };
+        // Every port switch looks the devices up again.
+        pick(f->w->Combo1, 0);
+        QVERIFY(tip(1).startsWith(f->dir.filePath("ports/COM2")));
+        QVERIFY(tip(1).contains("ports/COM2 -> /dev/ttyUSB7")); // dangling: says why
+        QVERIFY(tip(2).contains("no entry in ports/"));
+
+        // An adapter plugged in shows as soon as the list opens.
+        QVERIFY(QFile::link("/dev/null", f->dir.filePath("ports/COM3")));
+        QVERIFY(QFile::remove(f->dir.filePath("ports/COM2")));
+        f->w->Combo1->showPopup();
+        QCOMPARE(tip(2), f->dir.filePath("ports/COM3"));
+        QVERIFY(tip(1).contains("no entry in ports/"));
+        f->w->Combo1->hidePopup();
+        f->w->session.setPortMap(nullptr);
     }
 
     void saveFailureIsReported() {

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     ui::QtMessageBoxes boxes;
     ui::FrmMain window(comm, boxes, programDir);
     boxes.setParent(&window);
-    commands::describePorts(window.session, ports);
+    window.session.setPortMap(&ports);
     window.load();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -78,8 +78,10 @@ public:
     // The device each entry of the port list stands for, entry by entry.
     virtual void setPortTips(const QStringList& tips) = 0;
 
-    // Installed by the session: the selection handler of Combo1.
+    // Installed by the session: the selection handler of Combo1, and what
+    // runs when the port list is about to open.
     std::function<void()> portSelected;
+    std::function<void()> portListOpening;
 };
 
 } // namespace commands

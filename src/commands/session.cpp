@@ -15,7 +15,11 @@ Session::Session(Panel& p, serial::SerialControl& comm, MessageBoxes& m, QString
     Timer2.setObjectName(QStringLiteral("Timer2"));
     // Selecting a port runs the port switch at once, nested in whatever
     // selected it (start-up selects in code).
-    panel.portSelected = [this] { run([this] { switchPort(*this); }); };
+    panel.portSelected = [this] {
+        run([this] { switchPort(*this); });
+        refreshPortTips();
+    };
+    panel.portListOpening = [this] { refreshPortTips(); };
     connect(&Timer2, &QTimer::timeout, this, &Session::pollTimerTick);
     connect(&MSComm1, &serial::SerialControl::OnComm, this, &Session::onComm);
 }
@@ -65,6 +69,11 @@ void Session::pollTimerTick() {
 void Session::close() {
     Timer2.stop();
     MSComm1.setPortOpen(false);
+}
+
+void Session::refreshPortTips() {
+    if (m_ports)
+        describePorts(*this, *m_ports);
 }
 
 void Session::tell(const QString& text) {

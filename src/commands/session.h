@@ -12,6 +12,10 @@
 #include <QObject>
 #include <QTimer>
 
+namespace serial {
+class PortMap;
+}
+
 namespace commands {
 
 // One run of the tool without its widgets: the tool state, the serial
@@ -38,6 +42,14 @@ public:
     void pollTimerTick();
     // Closing the window: polling stops and the port closes.
     void close();
+
+    // The port map whose devices the port list's entries name; without one
+    // the entries name nothing.
+    void setPortMap(const serial::PortMap* ports) { m_ports = ports; }
+    // Looks up again the device behind each entry of the port list (and why
+    // it cannot open), so a plugged or pulled adapter shows at once. Runs
+    // after every port switch and whenever the list opens.
+    void refreshPortTips();
 
     // A message box with no title of its own: the application title shows.
     void tell(const QString& text);
@@ -72,6 +84,7 @@ signals:
 private:
     void onComm();
 
+    const serial::PortMap* m_ports = nullptr;
     int m_depth = 0;
     qint64 m_longestHandlerNs = 0;
     std::deque<int> m_heldEvents;

@@ -142,9 +142,11 @@ void OpenOnComm(Session& s) {
 
 void commands::describePorts(Session& s, const serial::PortMap& ports) {
     QStringList tips;
-    for (int i = 0; i < s.panel.count(List::Combo1); ++i) {
-        const QString device = ports.deviceFor(i + 1);
-        tips << (device.isEmpty() ? QStringLiteral("没有对应的串口设备") : device);
+    for (const serial::PortEntry& e : ports.describeAll(s.panel.count(List::Combo1))) {
+        if (e.device.isEmpty())
+            tips << e.reason;
+        else
+            tips << (e.reason.isEmpty() ? e.device : e.device + u'\n' + e.reason);
     }
     s.panel.setPortTips(tips);
 }

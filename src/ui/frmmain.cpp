@@ -273,6 +273,10 @@ void FrmMain::wire() {
         if (portSelected)
             portSelected();
     });
+    connect(Combo1, &ListBox::opening, this, [this] {
+        if (portListOpening)
+            portListOpening();
+    });
 }
 
 QLineEdit* FrmMain::lineEdit(commands::Field f) const {

@@ -23,6 +23,14 @@ public:
 
 signals:
     void selected(int index);
+    // The drop-down is about to open.
+    void opening();
+
+public:
+    void showPopup() override {
+        emit opening();
+        QComboBox::showPopup();
+    }
 
 private:
     int m_selected = -1;
