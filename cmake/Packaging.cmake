@@ -1,0 +1,122 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Install rules for the desktop integration and the packages: `cmake --build build --target
+# package` makes sensortool_<version>_<arch>.deb on Linux; `cpack -G NSIS` an installer on
+# Windows. Included after the programs' directories, so that their targets exist here.
+
+# A package of a sanitizer or fuzz build would be of no use, and its build-time tools would run
+# instrumented.
+if(SENSORTOOL_SANITIZE OR SENSORTOOL_FUZZ)
+  return()
+endif()
+
+include(GNUInstallDirs)
+
+set(SENSORTOOL_PACKAGE_MAINTAINER
+    "SensorTool maintainers <maintainers@users.noreply.c-seed-043b41cb.example>"
+    CACHE STRING "Maintainer named in the packages")
+
+# The command-line tool is installed when it is part of the build; the package check fails
+# clearly when it is missing.
+if(TARGET sensortool-cli)
+  install(TARGETS sensortool-cli)
+endif()
+
+set(packaging_dir ${CMAKE_SOURCE_DIR}/packaging)
+set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
+
+if(UNIX AND NOT APPLE)
+  set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/sensortool)
+
+  # PNG icons drawn by the program's own icon painter, so the menu shows what the window shows.
+  set(icon_sizes 16 24 32 48 64 128 256)
+  add_executable(make_icons ${packaging_dir}/make_icons.cpp)
+  target_link_libraries(make_icons PRIVATE sensorgui)
+  set(icon_files)
+  foreach(size IN LISTS icon_sizes)
+    list(APPEND icon_files ${packaging_out}/icons/${size}x${size}/apps/sensortool.png)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${icon_files}
+    COMMAND make_icons ${packaging_out}/icons ${icon_sizes}
+    DEPENDS make_icons
+    COMMENT "Drawing the icons"
+    VERBATIM)
+
+  # Man page and changelog, compressed as Debian policy asks (-n: no name or time stamp).
+  find_program(GZIP_PROGRAM gzip REQUIRED)
+  set(gz_files)
+  foreach(pair "docs/sensortool-cli.1|sensortool-cli.1" "packaging/changelog|changelog")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 source)
+    list(GET pair 1 name)
+    add_custom_command(
+      OUTPUT ${packaging_out}/${name}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${source} ${packaging_out}/${name}
+      COMMAND ${GZIP_PROGRAM} -9nf ${packaging_out}/${name}
+      DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+      VERBATIM)
+    list(APPEND gz_files ${packaging_out}/${name}.gz)
+  endforeach()
+  add_custom_target(packaging_files ALL DEPENDS ${icon_files} ${gz_files})
+
+  install(FILES ${packaging_dir}/sensortool.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${packaging_dir}/io.github.sensortool.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES ${packaging_dir}/icons/sensortool.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  install(DIRECTORY ${packaging_out}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+  install(FILES ${packaging_out}/sensortool-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${packaging_out}/changelog.gz DESTINATION ${doc_dir})
+  # Debian wants the licence named and the system's copy of the GPL referred to, not quoted.
+  install(FILES ${packaging_dir}/copyright DESTINATION ${doc_dir})
+endif()
+
+if(WIN32)
+  # Qt's deployment script copies the Qt libraries and plugins beside the program (windeployqt).
+  qt_generate_deploy_app_script(TARGET sensortool OUTPUT_SCRIPT deploy_script
+                                NO_UNSUPPORTED_PLATFORM_ERROR)
+  install(SCRIPT ${deploy_script})
+endif()
+
+set(CPACK_PACKAGE_NAME sensortool)
+set(CPACK_PACKAGE_VENDOR "SensorTool")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${SENSORTOOL_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Commissioning and test tool for Modbus-RTU sensors")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "SensorTool")
+set(CPACK_STRIP_FILES ON)
+# The installer shows the licence text (Debian systems have it in common-licenses).
+if(EXISTS ${CMAKE_SOURCE_DIR}/LICENSE)
+  set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+endif()
+
+if(WIN32)
+  set(CPACK_GENERATOR NSIS)
+  set(CPACK_NSIS_DISPLAY_NAME "SensorTool")
+  set(CPACK_PACKAGE_EXECUTABLES sensortool "SensorTool")
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
+
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SENSORTOOL_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PACKAGE_DESCRIPTION
+    "A desktop tool and a command-line tool for illuminance, temperature,
+relative humidity and wind speed sensors on a serial line: measurement
+queries, device parameters, address query and change, and the traffic as
+hexadecimal text.")
+# The libraries come from dpkg-shlibdeps; the fonts and the platform plugins are loaded at run
+# time, so no library dependency names them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-microhei, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)
+
+if(BUILD_TESTING AND UNIX AND NOT APPLE)
+  add_test(NAME check_package COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-package ${CMAKE_BINARY_DIR})
+  set_tests_properties(check_package PROPERTIES LABELS package RUN_SERIAL TRUE TIMEOUT 900)
+endif()
