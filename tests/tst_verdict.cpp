@@ -441,6 +441,13 @@ private slots:
         for (int address = 0; address < 256; ++address)
             stats.add(address, Verdict::Ok, 20.0);
         QRandomGenerator rng(7);
+        // The counter sees an allocation.
+        countingAllocations = true;
+        std::vector<int> probe(100, 1);
+        countingAllocations = false;
+        QCOMPARE(probe.back(), 1);
+        QVERIFY(allocations.load() > 0);
+
         allocations = 0;
         countingAllocations = true;
         for (int i = 0; i < 1000000; ++i)
