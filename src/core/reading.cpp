@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reading.h"
 
-#include <QTimeZone>
+#include <cstdlib>
 
 namespace core {
 
 QString isoTime(const QDateTime& t) {
-    // An offset-from-UTC time writes its offset even when it is zero; a
-    // local time alone would write none.
-    return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    // Written by hand: Qt's ISO form gives "Z" for a zero offset, and
+    // nothing at all for some time specs. The offset is whole minutes, as
+    // ISO 8601 has no seconds in it.
+    const int offset = t.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return t.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + (offset < 0 ? u'-' : u'+') +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace core

@@ -3,6 +3,29 @@
 
 namespace core {
 
+namespace {
+
+std::uint8_t byteAt(QByteArrayView bytes, qsizetype i) {
+    return static_cast<std::uint8_t>(bytes[i]);
+}
+
+// The last two of the first `length` bytes are the CRC-16/MODBUS of the bytes
+// before them, low-order byte first. `length` is at least 3 and within bytes.
+bool crcHolds(QByteArrayView bytes, qsizetype length) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::uint16_t crc = crc16Modbus(data, static_cast<std::size_t>(length - 2));
+    return byteAt(bytes, length - 2) == (crc & 0xFF) && byteAt(bytes, length - 1) == (crc >> 8);
+}
+
+// Address, function, code and CRC.
+constexpr qsizetype kExceptionLength = kExceptionReplyLength;
+// Address, function, byte count and CRC around the data of a counted reply.
+constexpr qsizetype kCountedOverhead = 5;
+// A read reply carries at most 125 registers.
+constexpr int kMaxReadDataBytes = 250;
+
+} // namespace
+
 QString verdictWord(Verdict v) {
     switch (v) {
     case Verdict::Ok:
@@ -25,6 +48,89 @@ QString verdictWord(Verdict v) {
         return QStringLiteral("unsolicited");
     }
     return {};
+}
+
+QString exceptionCodeHex(int exceptionCode) {
+    return QString::number(exceptionCode & 0xFF, 16).rightJustified(2, u'0').toUpper();
+}
+
+QString verdictText(Verdict v, int exceptionCode) {
+    switch (v) {
+    case Verdict::Ok:
+        return QStringLiteral("正常");
+    case Verdict::Timeout:
+        return QStringLiteral("超时");
+    case Verdict::Short:
+        return QStringLiteral("短帧");
+    case Verdict::Crc:
+        return QStringLiteral("校验错");
+    case Verdict::Address:
+        return QStringLiteral("地址不符");
+    case Verdict::Function:
+        return QStringLiteral("功能码不符");
+    case Verdict::Exception:
+        return QStringLiteral("异常 ") + exceptionCodeHex(exceptionCode);
+    case Verdict::Long:
+        return QStringLiteral("超长");
+    case Verdict::Unsolicited:
+        return QStringLiteral("未请求");
+    }
+    return {};
+}
+
+Judgement judgeReply(RequestKind kind, const Frame& request, QByteArrayView reply) {
+    if (reply.isEmpty())
+        return {Verdict::Timeout};
+
+    const std::uint8_t function = request[1];
+    // A function code with bit 7 set has no exception form of its own.
+    const bool exception =
+        (function & 0x80) == 0 && reply.size() >= 2 && byteAt(reply, 1) == (function | 0x80);
+    const qsizetype expected = exception ? kExceptionLength : replyLengthFor(kind, request);
+    if (reply.size() < expected)
+        return {Verdict::Short};
+
+    if (!crcHolds(reply, expected))
+        return {Verdict::Crc};
+
+    const std::uint8_t sender = exception ? request[0] : replySenderFor(kind, request);
+    if (byteAt(reply, 0) != sender)
+        return {Verdict::Address};
+
+    if (!exception && byteAt(reply, 1) != function)
+        return {Verdict::Function};
+    if (exception)
+        return {Verdict::Exception, byteAt(reply, 2)};
+
+    // The parameter write answers with the request's echo; every other reply
+    // counts its data bytes in byte 2.
+    if (kind != RequestKind::ParameterWrite) {
+        const int dataBytes = static_cast<int>(expected - kCountedOverhead);
+        if (byteAt(reply, 2) < dataBytes)
+            return {Verdict::Short};
+        if (byteAt(reply, 2) > dataBytes)
+            return {Verdict::Long};
+    }
+
+    if (reply.size() > expected)
+        return {Verdict::Long};
+    return {Verdict::Ok};
+}
+
+Judgement judgeUnsolicited(QByteArrayView bytes) {
+    // ADDR 03 2n DATA CRC: at least one register, at most 125.
+    if (bytes.size() < kCountedOverhead + 2)
+        return {Verdict::Unsolicited};
+    if (byteAt(bytes, 1) != 3)
+        return {Verdict::Unsolicited};
+    const int dataBytes = byteAt(bytes, 2);
+    if (dataBytes % 2 != 0 || dataBytes > kMaxReadDataBytes)
+        return {Verdict::Unsolicited};
+    if (bytes.size() != dataBytes + kCountedOverhead)
+        return {Verdict::Unsolicited};
+    if (!crcHolds(bytes, bytes.size()))
+        return {Verdict::Unsolicited};
+    return {Verdict::Ok};
 }
 
 } // namespace core

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "frames.h"
+#include "requests.h"
+
+#include <cstdint>
+#include <QByteArrayView>
 #include <QString>
 
 namespace core {
@@ -18,9 +23,48 @@ enum class Verdict : std::uint8_t {
     Unsolicited, // bytes with no request outstanding
 };
 
+inline constexpr int kVerdictCount = 9;
+
 // The verdict's word in the traffic log, the CSV and JSON output: "ok",
 // "timeout", "short", "crc", "address", "function", "exception", "long",
 // "unsolicited".
 QString verdictWord(Verdict v);
+
+// An exception code as two upper-case hex digits, "02".
+QString exceptionCodeHex(int exceptionCode);
+
+// The verdict in the window's words: "正常", "超时", "短帧", "校验错",
+// "地址不符", "功能码不符", "异常 02" (the exception code as two hex digits),
+// "超长", "未请求".
+QString verdictText(Verdict v, int exceptionCode);
+
+struct Judgement {
+    Verdict verdict;
+    int exceptionCode = 0; // byte 2 of an exception reply
+};
+
+// Judges every byte that arrived after a request, once the exchange is closed
+// (silence after the bytes, or the response timeout without any). The checks
+// run in this order and the first that fails gives the verdict:
+//  1. nothing arrived: Timeout;
+//  2. expected length: 5 for an exception reply (byte 1 is the request's
+//     function | 0x80), else the device's reply length from the request table;
+//     fewer bytes: Short;
+//  3. CRC-16/MODBUS of the expected bytes, low byte first: Crc;
+//  4. byte 0 is the sender the table names (the new address after an address
+//     change; the addressed station for an exception, since a device that
+//     refuses keeps its address): Address;
+//  5. byte 1 is the request's function: Function;
+//  6. an exception reply: Exception, with its code;
+//  7. a counted reply (every reply but the parameter write's echo) whose byte
+//     count, byte 2, is not the table's L - 5: Short when it counts fewer data
+//     bytes, Long when more;
+//  8. bytes beyond the expected length (a doubled reply, trailing noise): Long.
+Judgement judgeReply(RequestKind kind, const Frame& request, QByteArrayView reply);
+
+// Judges bytes that arrived with no request outstanding: Ok when they are one
+// well-formed read reply (ADDR 03 2n DATA CRC with a good checksum, as an
+// active upload sends), Unsolicited otherwise.
+Judgement judgeUnsolicited(QByteArrayView bytes);
 
 } // namespace core

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "frames.h"
+#include "requests.h"
+
+#include <QtGlobal>
+
+namespace core {
+
+// Bits of one character on the line at 8N1: start bit, 8 data bits, stop bit.
+inline constexpr int kBitsPerCharacter = 10;
+
+// Time of one character on the line, in microseconds.
+double charTimeUs(int baud);
+
+// Time of `bytes` characters sent back to back, in microseconds.
+double frameTimeUs(int bytes, int baud);
+
+// The shortest response timeout that a whole reply can meet: the device's
+// reply on the line plus the 3.5 character times of silence that close it,
+// rounded up to whole milliseconds.
+double minimumResponseTimeoutMs(RequestKind kind, const Frame& request, int baud);
+
+// Round trip in milliseconds, from the request's last byte on the line (the
+// write time plus the request's transmission time) to the reply's last byte.
+// Times are microseconds on one monotonic clock. Never below 0: a reply cannot
+// end before the request has left, so an earlier stamp is the clock's jitter.
+double roundTripMs(qint64 writeUs, int requestBytes, qint64 lastReplyByteUs, int baud);
+
+} // namespace core
