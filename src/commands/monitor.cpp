@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "monitor.h"
+
+#include "core/linetiming.h"
+#include "serial/clock.h"
+#include "session.h"
+
+#include <algorithm>
+
+namespace commands {
+
+Monitor::Monitor(Session& session, QObject* parent) : QObject(parent), m_session(session) {
+    m_deadline.setSingleShot(true);
+    m_deadline.setTimerType(Qt::PreciseTimer);
+    connect(&m_deadline, &QTimer::timeout, this, &Monitor::onDeadline);
+    serial::SerialControl& comm = session.MSComm1;
+    connect(&comm, &serial::SerialControl::frameWritten, this, &Monitor::onWritten);
+    connect(&comm, &serial::SerialControl::bytesArrived, this, &Monitor::onArrived);
+    connect(&session, &Session::requestWritten, this, &Monitor::onRequest);
+}
+
+int Monitor::baud() const {
+    serial::LineSettings s;
+    return serial::parseLineSettings(m_session.MSComm1.settings(), &s) ? s.rate : 9600;
+}
+
+QDateTime Monitor::wallTime(qint64 atUs) const {
+    const qint64 agoMs = (serial::monotonicUs() - atUs) / 1000;
+    return QDateTime::currentDateTime().addMSecs(-std::max<qint64>(0, agoMs));
+}
+
+void Monitor::onWritten(const QByteArray& bytes, qint64 atUs) {
+    // A new request ends whatever was still open: the device had its chance.
+    if (m_exchange.active())
+        closeExchange(atUs);
+    if (m_unsolicited.active())
+        closeUnsolicited();
+    m_pendingFrame = bytes;
+    m_pendingUs = atUs;
+    emit traffic({wallTime(atUs), core::Direction::Tx, bytes, std::nullopt, 0, std::nullopt});
+}
+
+void Monitor::onRequest(core::RequestKind kind, const core::Frame& frame) {
+    if (m_pendingFrame.size() != static_cast<qsizetype>(frame.size()))
+        return;
+    const int rate = baud();
+    const int timeout =
+        std::max(m_timeoutMs, static_cast<int>(core::minimumResponseTimeoutMs(kind, frame, rate)));
+    m_exchange.begin(kind, frame, m_pendingUs, rate, timeout);
+    m_pendingFrame.clear();
+    schedule();
+}
+
+void Monitor::onArrived(const QByteArray& chunk, qint64 atUs) {
+    if (m_exchange.active())
+        m_exchange.add(chunk, atUs);
+    else
+        m_unsolicited.add(chunk, atUs, baud());
+    schedule();
+}
+
+void Monitor::schedule() {
+    qint64 due = -1;
+    if (m_exchange.active())
+        due = m_exchange.deadlineUs();
+    if (m_unsolicited.active())
+        due = due < 0 ? m_unsolicited.deadlineUs() : std::min(due, m_unsolicited.deadlineUs());
+    if (due < 0) {
+        m_deadline.stop();
+        return;
+    }
+    const qint64 waitUs = due - serial::monotonicUs();
+    m_deadline.start(static_cast<int>(std::clamp<qint64>((waitUs + 999) / 1000, 0, 1 << 30)));
+}
+
+void Monitor::onDeadline() {
+    const qint64 now = serial::monotonicUs();
+    if (m_exchange.active() && m_exchange.deadlineUs() <= now)
+        closeExchange(now);
+    if (m_unsolicited.active() && m_unsolicited.deadlineUs() <= now)
+        closeUnsolicited();
+    schedule();
+}
+
+void Monitor::closeExchange(qint64 nowUs) {
+    const core::ExchangeResult r = m_exchange.close(nowUs);
+    m_last = r;
+    m_stats.add(r.request[0], r.judgement.verdict, r.rttMs);
+    const core::Direction dir = r.reply.isEmpty() ? core::Direction::None : core::Direction::Rx;
+    emit traffic(
+        {wallTime(nowUs), dir, r.reply, r.judgement.verdict, r.judgement.exceptionCode, r.rttMs});
+    emit exchangeClosed(r);
+    if (r.kind == core::RequestKind::MeasurementRead)
+        emit reading(core::readingOf(r, wallTime(nowUs)));
+}
+
+void Monitor::closeUnsolicited() {
+    const QByteArray bytes = m_unsolicited.take();
+    const core::Judgement j = core::judgeUnsolicited(bytes);
+    // Stray bytes count; an active upload is no request and counts nowhere.
+    if (j.verdict != core::Verdict::Ok)
+        m_stats.add(static_cast<std::uint8_t>(bytes[0]), j.verdict, std::nullopt);
+    const QDateTime now = QDateTime::currentDateTime();
+    emit traffic({now, core::Direction::Rx, bytes, j.verdict, j.exceptionCode, std::nullopt});
+    if (j.verdict == core::Verdict::Ok) {
+        // An active upload: a reading like a polled one, with no round trip.
+        core::ExchangeResult upload;
+        upload.request[0] = static_cast<std::uint8_t>(bytes[0]);
+        upload.reply = bytes;
+        upload.judgement = j;
+        emit reading(core::readingOf(upload, now));
+    }
+}
+
+} // namespace commands

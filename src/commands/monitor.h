@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/exchange.h"
+#include "core/exchangestats.h"
+#include "core/trafficlog.h"
+
+#include <optional>
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+
+namespace commands {
+
+class Session;
+
+// One frame on the line as the traffic monitor and the traffic log show it:
+// a request written (TX), a reply or stray bytes received (RX) with their
+// verdict and round trip, or a request that got nothing (a timeout, no bytes).
+struct TrafficEvent {
+    QDateTime time; // local time of the frame's last byte
+    core::Direction direction = core::Direction::Tx;
+    QByteArray bytes;
+    std::optional<core::Verdict> verdict; // none on a TX line
+    int exceptionCode = 0;
+    std::optional<double> rttMs;
+};
+
+// Watches the session's line without touching it: every request the session
+// writes and every byte the serial control receives (through its taps), paired
+// into exchanges and judged by the request table. It never reads from the
+// receive buffer, so the receive event, its threshold and Input stay exactly
+// as they are.
+class Monitor : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultResponseTimeoutMs = 1000;
+
+    explicit Monitor(Session& session, QObject* parent = nullptr);
+
+    // The response timeout; each exchange waits at least as long as the
+    // device's reply needs on the line at the current rate plus 3.5
+    // characters, whatever is set here.
+    void setResponseTimeoutMs(int ms) { m_timeoutMs = ms; }
+    int responseTimeoutMs() const { return m_timeoutMs; }
+
+    const core::ExchangeStats& stats() const { return m_stats; }
+    void resetStats() { m_stats.reset(); }
+    // The exchange closed last.
+    const std::optional<core::ExchangeResult>& last() const { return m_last; }
+    bool exchangeOpen() const { return m_exchange.active(); }
+
+signals:
+    void traffic(const commands::TrafficEvent& event);
+    void exchangeClosed(const core::ExchangeResult& result);
+    // A measurement read closed: its reading (values only when it was ok).
+    void reading(const core::Reading& reading);
+
+private:
+    void onWritten(const QByteArray& bytes, qint64 atUs);
+    void onRequest(core::RequestKind kind, const core::Frame& frame);
+    void onArrived(const QByteArray& chunk, qint64 atUs);
+    void onDeadline();
+    void closeExchange(qint64 nowUs);
+    void closeUnsolicited();
+    void schedule();
+    int baud() const;
+    QDateTime wallTime(qint64 atUs) const;
+
+    Session& m_session;
+    int m_timeoutMs = kDefaultResponseTimeoutMs;
+    core::ExchangeCollector m_exchange;
+    core::UnsolicitedCollector m_unsolicited;
+    core::ExchangeStats m_stats;
+    std::optional<core::ExchangeResult> m_last;
+    QByteArray m_pendingFrame; // written, its kind not yet named
+    qint64 m_pendingUs = 0;
+    QTimer m_deadline;
+};
+
+} // namespace commands

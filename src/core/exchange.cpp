@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exchange.h"
+
+#include "linetiming.h"
+#include "reply.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace core {
+
+qint64 frameGapUs(int baud) {
+    return std::max(ExchangeCollector::kMinimumGapUs,
+                    static_cast<qint64>(std::ceil(3.5 * charTimeUs(baud))));
+}
+
+void ExchangeCollector::begin(RequestKind kind, const Frame& request, qint64 writtenUs, int baud,
+                              int timeoutMs) {
+    m_active = true;
+    m_result = ExchangeResult{};
+    m_result.kind = kind;
+    m_result.request = request;
+    m_result.writtenUs = writtenUs;
+    m_baud = std::max(1, baud);
+    m_timeoutUs = static_cast<qint64>(timeoutMs) * 1000;
+    m_lastByteUs = 0;
+}
+
+qsizetype ExchangeCollector::expectedLength() const {
+    const QByteArray& r = m_result.reply;
+    const std::uint8_t function = m_result.request[1];
+    if ((function & 0x80) == 0 && r.size() >= 2 &&
+        static_cast<std::uint8_t>(r[1]) == (function | 0x80))
+        return kExceptionReplyLength;
+    return replyLengthFor(m_result.kind, m_result.request);
+}
+
+void ExchangeCollector::add(QByteArrayView chunk, qint64 atUs) {
+    if (!m_active || chunk.isEmpty())
+        return;
+    m_result.reply.append(chunk);
+    m_lastByteUs = atUs;
+}
+
+qint64 ExchangeCollector::deadlineUs() const {
+    const qint64 onLine = m_result.writtenUs + static_cast<qint64>(frameTimeUs(8, m_baud));
+    const qint64 timeout = onLine + m_timeoutUs;
+    if (m_result.reply.size() >= expectedLength())
+        return std::min(timeout, m_lastByteUs + frameGapUs(m_baud));
+    return timeout;
+}
+
+ExchangeResult ExchangeCollector::close(qint64 nowUs) {
+    m_active = false;
+    ExchangeResult r = std::move(m_result);
+    r.closedUs = nowUs;
+    r.judgement = judgeReply(r.kind, r.request, r.reply);
+    if (!r.reply.isEmpty())
+        r.rttMs =
+            roundTripMs(r.writtenUs, static_cast<int>(r.request.size()), m_lastByteUs, m_baud);
+    return r;
+}
+
+void UnsolicitedCollector::add(QByteArrayView chunk, qint64 atUs, int baud) {
+    m_bytes.append(chunk);
+    m_deadlineUs = atUs + frameGapUs(baud);
+}
+
+QList<std::uint16_t> registersOf(QByteArrayView reply) {
+    QList<std::uint16_t> regs;
+    if (reply.size() < 5)
+        return regs;
+    const int count = static_cast<std::uint8_t>(reply[2]) / 2;
+    for (int i = 0; i < count && 3 + 2 * i + 1 < reply.size() - 2; ++i)
+        regs << static_cast<std::uint16_t>(static_cast<std::uint8_t>(reply[3 + 2 * i]) * 256 +
+                                           static_cast<std::uint8_t>(reply[4 + 2 * i]));
+    return regs;
+}
+
+Reading readingOf(const ExchangeResult& r, const QDateTime& time) {
+    Reading reading;
+    reading.time = time;
+    reading.address = r.request[0];
+    reading.verdict = r.judgement.verdict;
+    reading.exceptionCode = r.judgement.exceptionCode;
+    reading.rttMs = r.rttMs;
+    if (!r.ok())
+        return reading;
+    reading.registers = registersOf(r.reply);
+    for (int k = 0; k < kValueBoxes && k < reading.registers.size(); ++k)
+        reading.values[static_cast<std::size_t>(k)] = formatMeasurement(k, reading.registers[k]);
+    return reading;
+}
+
+} // namespace core

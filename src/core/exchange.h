@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "frames.h"
+#include "reading.h"
+#include "requests.h"
+#include "verdict.h"
+
+#include <optional>
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace core {
+
+// A request and what came back, judged.
+struct ExchangeResult {
+    RequestKind kind = RequestKind::MeasurementRead;
+    Frame request{};
+    QByteArray reply; // every byte that arrived while the exchange was open
+    Judgement judgement{Verdict::Timeout};
+    std::optional<double> rttMs; // from the request's last byte on the line to the reply's last
+    qint64 writtenUs = 0;        // monotonic time the request was handed to the line
+    qint64 closedUs = 0;         // monotonic time the exchange was closed
+
+    bool ok() const { return judgement.verdict == Verdict::Ok; }
+};
+
+// Pairs one request with the bytes that arrive after it and says when the
+// exchange is over; times are injected (microseconds on one monotonic clock).
+//
+// An exchange closes
+// - once the device's whole reply is in (its length from the request table,
+//   or 5 for an exception) and the line has then stayed quiet for the frame
+//   gap, so that a longer reply would have shown itself; or
+// - at the response timeout, counted from the request's last byte on the
+//   line, whatever has arrived by then (nothing: a timeout; part: short).
+class ExchangeCollector {
+public:
+    // The quiet time that closes a complete reply: 3.5 characters, but no less
+    // than this, since a pty or a USB adapter hands bytes over in bursts.
+    static constexpr qint64 kMinimumGapUs = 10'000;
+
+    void begin(RequestKind kind, const Frame& request, qint64 writtenUs, int baud, int timeoutMs);
+    bool active() const { return m_active; }
+    void add(QByteArrayView chunk, qint64 atUs);
+    // When the exchange closes if nothing more arrives.
+    qint64 deadlineUs() const;
+    // Closes the exchange at nowUs (its deadline, or a new request that
+    // supersedes it) and judges what arrived.
+    ExchangeResult close(qint64 nowUs);
+
+private:
+    qsizetype expectedLength() const;
+
+    bool m_active = false;
+    ExchangeResult m_result;
+    int m_baud = 9600;
+    qint64 m_timeoutUs = 0;
+    qint64 m_lastByteUs = 0;
+};
+
+// Bytes that arrived with no request outstanding, collected until the line
+// goes quiet for the frame gap.
+class UnsolicitedCollector {
+public:
+    bool active() const { return !m_bytes.isEmpty(); }
+    void add(QByteArrayView chunk, qint64 atUs, int baud);
+    qint64 deadlineUs() const { return m_deadlineUs; }
+    QByteArray take() { return std::exchange(m_bytes, {}); }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_deadlineUs = 0;
+};
+
+// The quiet time that closes a frame at this rate (see kMinimumGapUs).
+qint64 frameGapUs(int baud);
+
+// The reading of a measurement exchange: the station, the registers of an ok
+// reply and the four channels as the value boxes show them; a failed exchange
+// has its verdict and no values.
+Reading readingOf(const ExchangeResult& r, const QDateTime& time);
+
+// The registers a well-formed read reply carries (ADDR FN 2n DATA CRC), in order.
+QList<std::uint16_t> registersOf(QByteArrayView reply);
+
+} // namespace core

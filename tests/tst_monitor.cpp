@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The traffic monitor on a real pty: sensorsim's fault options produce each
+// verdict, and the traffic log of a query has its TX and RX lines. The
+// specified path is left alone: the receive handler still decodes what came.
+#include "commands/consolepanel.h"
+#include "commands/measurement.h"
+#include "commands/monitor.h"
+#include "commands/session.h"
+#include "commands/trafficlogfile.h"
+#include "recordingmessages.h"
+#include "serial/qserialcontrol.h"
+#include "simprocess.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace commands;
+
+namespace {
+constexpr int kWaitMs = 5000;
+
+// A session on the QSerialPort control, a console panel and a monitor,
+// talking to sensorsim as ports/COM1.
+struct Bench {
+    QTemporaryDir dir;
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<serial::QSerialControl> comm;
+    RecordingMessages messages;
+    ConsolePanel panel;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<Monitor> monitor;
+
+    bool start(const QStringList& simArgs) {
+        sim = std::make_unique<SimProcess>(dir.path(), 1, simArgs);
+        QFile f(dir.filePath("comm.set"));
+        if (!sim->isRunning() || !f.open(QIODevice::WriteOnly) || f.write("1,9600\r\n") != 8)
+            return false;
+        f.close();
+        comm = std::make_unique<serial::QSerialControl>(serial::PortMap(dir.path()));
+        session = std::make_unique<Session>(panel, *comm, messages, dir.path());
+        monitor = std::make_unique<Monitor>(*session);
+        session->load();
+        return comm->portOpen();
+    }
+    void query() {
+        session->run([this] { singleQuery(*session); });
+    }
+    ~Bench() {
+        monitor.reset();
+        session.reset();
+        comm.reset();
+        sim.reset();
+    }
+};
+} // namespace
+
+class TestMonitor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void verdictsOnTheLine_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<int>("verdict");
+        QTest::addColumn<int>("exceptionCode");
+        const auto v = [](core::Verdict x) { return int(x); };
+        QTest::newRow("ok") << QStringList{} << v(core::Verdict::Ok) << 0;
+        QTest::newRow("silence") << QStringList{"--drop-every", "1"} << v(core::Verdict::Timeout)
+                                 << 0;
+        QTest::newRow("bad crc") << QStringList{"--bad-crc-every", "1"} << v(core::Verdict::Crc)
+                                 << 0;
+        QTest::newRow("noise first")
+            << QStringList{"--noise-every", "1"} << v(core::Verdict::Crc) << 0;
+        QTest::newRow("wrong address")
+            << QStringList{"--wrong-address-every", "1"} << v(core::Verdict::Address) << 0;
+        QTest::newRow("short") << QStringList{"--short-every", "1"} << v(core::Verdict::Short) << 0;
+        QTest::newRow("long") << QStringList{"--long-every", "1"} << v(core::Verdict::Long) << 0;
+        QTest::newRow("exception 04")
+            << QStringList{"--exception-every", "1"} << v(core::Verdict::Exception) << 4;
+    }
+    void verdictsOnTheLine() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(int, verdict);
+        QFETCH(int, exceptionCode);
+        Bench b;
+        QVERIFY(b.start(simArgs + QStringList{"--baud", "9600"}));
+        b.monitor->setResponseTimeoutMs(300);
+        QSignalSpy closed(b.monitor.get(), &Monitor::exchangeClosed);
+        QSignalSpy readings(b.monitor.get(), &Monitor::reading);
+        b.query();
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWaitMs);
+        const auto r = closed[0][0].value<core::ExchangeResult>();
+        QCOMPARE(int(r.judgement.verdict), verdict);
+        QCOMPARE(r.judgement.exceptionCode, exceptionCode);
+        QCOMPARE(r.rttMs.has_value(), r.judgement.verdict != core::Verdict::Timeout);
+        QCOMPARE(b.monitor->stats().total().requests, 1);
+        QCOMPARE(b.monitor->stats().total().count(r.judgement.verdict), 1);
+        QCOMPARE(readings.size(), 1);
+        const auto reading = readings[0][0].value<core::Reading>();
+        QCOMPARE(reading.address, 1);
+        QCOMPARE(reading.values[0].isEmpty(), !r.ok());
+    }
+
+    void trafficLogOfAQuery() {
+        Bench b;
+        QVERIFY(b.start({"--values", "4660,-10.5,60,0.02", "--baud", "9600"}));
+        TrafficLogFile log;
+        QVERIFY(log.open(b.dir.filePath("traffic.log")));
+        log.follow(*b.monitor);
+        QSignalSpy closed(b.monitor.get(), &Monitor::exchangeClosed);
+        b.query();
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWaitMs);
+        // The specified path decoded the same reply.
+        QCOMPARE(b.panel.text(txtValue(1)), QString("-10.50"));
+
+        QFile f(b.dir.filePath("traffic.log"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        QCOMPARE(lines.size(), 3); // two lines and the empty rest after the last line end
+        const QList<QByteArray> tx = lines[0].split('\t');
+        const QList<QByteArray> rx = lines[1].split('\t');
+        QCOMPARE(tx.size(), 5);
+        QCOMPARE(tx[1], QByteArray("TX"));
+        QCOMPARE(tx[2], QByteArray("01 03 00 00 00 04 44 09"));
+        QCOMPARE(tx[3], QByteArray("-"));
+        QCOMPARE(tx[4], QByteArray());
+        QCOMPARE(rx[1], QByteArray("RX"));
+        QCOMPARE(rx[2], QByteArray("01 03 08 12 34 FB E6 17 70 00 02 F9 32"));
+        QCOMPARE(rx[3], QByteArray("ok"));
+        bool isNumber = false;
+        const double rtt = rx[4].toDouble(&isNumber);
+        QVERIFY(isNumber && rtt > 0 && rtt < 1000);
+        QVERIFY(rx[4].contains('.') && rx[4].split('.')[1].size() == 1);
+        // ISO 8601 local time with milliseconds and offset.
+        QVERIFY2(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)")
+                     .match(QString::fromLatin1(tx[0]))
+                     .hasMatch(),
+                 tx[0].constData());
+    }
+
+    void unwritableTrafficLog() {
+        TrafficLogFile log;
+        QVERIFY(!log.open("/nonexistent-dir/traffic.log"));
+        QVERIFY(log.errorString().contains("/nonexistent-dir/traffic.log"));
+        // A full disk stops the log with its reason.
+        QVERIFY(log.open("/dev/full"));
+        QSignalSpy failed(&log, &TrafficLogFile::failed);
+        log.write({QDateTime::currentDateTime(), core::Direction::Tx, "\x01\x03", {}, 0, {}});
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(!log.isOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMonitor)
+#include "tst_monitor.moc"
