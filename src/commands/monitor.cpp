@@ -9,19 +9,21 @@
 
 namespace commands {
 
-Monitor::Monitor(Session& session, QObject* parent) : QObject(parent), m_session(session) {
+Monitor::Monitor(serial::SerialControl& comm, QObject* parent) : QObject(parent), m_comm(comm) {
     m_deadline.setSingleShot(true);
     m_deadline.setTimerType(Qt::PreciseTimer);
     connect(&m_deadline, &QTimer::timeout, this, &Monitor::onDeadline);
-    serial::SerialControl& comm = session.MSComm1;
     connect(&comm, &serial::SerialControl::frameWritten, this, &Monitor::onWritten);
     connect(&comm, &serial::SerialControl::bytesArrived, this, &Monitor::onArrived);
-    connect(&session, &Session::requestWritten, this, &Monitor::onRequest);
+}
+
+Monitor::Monitor(Session& session, QObject* parent) : Monitor(session.MSComm1, parent) {
+    connect(&session, &Session::requestWritten, this, &Monitor::expect);
 }
 
 int Monitor::baud() const {
     serial::LineSettings s;
-    return serial::parseLineSettings(m_session.MSComm1.settings(), &s) ? s.rate : 9600;
+    return serial::parseLineSettings(m_comm.settings(), &s) ? s.rate : 9600;
 }
 
 QDateTime Monitor::wallTime(qint64 atUs) const {
@@ -40,7 +42,7 @@ void Monitor::onWritten(const QByteArray& bytes, qint64 atUs) {
     emit traffic({wallTime(atUs), core::Direction::Tx, bytes, std::nullopt, 0, std::nullopt});
 }
 
-void Monitor::onRequest(core::RequestKind kind, const core::Frame& frame) {
+void Monitor::expect(core::RequestKind kind, const core::Frame& frame) {
     if (m_pendingFrame.size() != static_cast<qsizetype>(frame.size()))
         return;
     const int rate = baud();

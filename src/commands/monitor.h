@@ -13,6 +13,12 @@
 namespace commands {
 
 class Session;
+}
+namespace serial {
+class SerialControl;
+}
+
+namespace commands {
 
 // One frame on the line as the traffic monitor and the traffic log show it:
 // a request written (TX), a reply or stray bytes received (RX) with their
@@ -26,17 +32,23 @@ struct TrafficEvent {
     std::optional<double> rttMs;
 };
 
-// Watches the session's line without touching it: every request the session
-// writes and every byte the serial control receives (through its taps), paired
-// into exchanges and judged by the request table. It never reads from the
-// receive buffer, so the receive event, its threshold and Input stay exactly
-// as they are.
+// Watches a line without touching it: every frame the serial control writes
+// and every byte it receives (through its taps), paired into exchanges and
+// judged by the request table. It never reads from the receive buffer, so the
+// receive event, its threshold and Input stay exactly as they are. Whoever
+// writes a request names its kind through expect(); a session does that by
+// itself for the monitor that watches it.
 class Monitor : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDefaultResponseTimeoutMs = 1000;
 
+    explicit Monitor(serial::SerialControl& comm, QObject* parent = nullptr);
+    // Watches the session's line: its serial control and the requests it writes.
     explicit Monitor(Session& session, QObject* parent = nullptr);
+
+    // The frame just written is a request of this kind: an exchange opens.
+    void expect(core::RequestKind kind, const core::Frame& frame);
 
     // The response timeout; each exchange waits at least as long as the
     // device's reply needs on the line at the current rate plus 3.5
@@ -58,7 +70,6 @@ signals:
 
 private:
     void onWritten(const QByteArray& bytes, qint64 atUs);
-    void onRequest(core::RequestKind kind, const core::Frame& frame);
     void onArrived(const QByteArray& chunk, qint64 atUs);
     void onDeadline();
     void closeExchange(qint64 nowUs);
@@ -67,7 +78,7 @@ private:
     int baud() const;
     QDateTime wallTime(qint64 atUs) const;
 
-    Session& m_session;
+    serial::SerialControl& m_comm;
     int m_timeoutMs = kDefaultResponseTimeoutMs;
     core::ExchangeCollector m_exchange;
     core::UnsolicitedCollector m_unsolicited;
