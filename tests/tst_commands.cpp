@@ -547,12 +547,12 @@ private slots:
         w().cmdReadAdd->click();
         QCOMPARE(f->comm.ops,
                  kPrepare + QStringList({"RThreshold=6", "Output=FA 25 02 00 00 01 99 FE"}));
-        f->comm.deliver(QByteArray::fromHex("FA2501070000"));
+        f->comm.deliver(QByteArray::fromHex("FA2501076165"));
         QCOMPARE(w().txtSetID[0]->text(), QString("7"));
         QCOMPARE(w().txtStationID->text(), QString("7"));
         // The answer to a change is decoded as an address too.
         w().cmdChangeID->click();
-        f->comm.deliver(QByteArray::fromHex("010601090000"));
+        f->comm.deliver(QByteArray::fromHex("09060109222F"));
         QCOMPARE(w().txtStationID->text(), QString("9"));
     }
 
