@@ -1,4 +1,5 @@
 // Reading and writing comm.set.
+#include "ptypair.h"
 #include "serial/settingsfile.h"
 
 #include <QDir>
@@ -12,7 +13,10 @@
 namespace {
 
 // What stands at comm.set in the tests of files that are not regular ones.
-enum class Thing { Fifo, Folder, LinkToNull, LinkToFifo, LinkToFolder };
+// The device is a pseudo-terminal of the test's own, never a system device:
+// a save that wrongly went ahead would rename its file over the device (as
+// root it could replace /dev/null), while /dev/pts takes no file at all.
+enum class Thing { Fifo, Folder, LinkToDevice, LinkToFifo, LinkToFolder };
 
 } // namespace
 
@@ -21,15 +25,15 @@ Q_DECLARE_METATYPE(Thing)
 namespace {
 
 // Creates the thing at dir/comm.set; false when the system refuses.
-bool place(Thing thing, const QTemporaryDir& dir) {
+bool place(Thing thing, const QTemporaryDir& dir, const PtyPair& pty) {
     const QString path = dir.filePath("comm.set");
     switch (thing) {
     case Thing::Fifo:
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     case Thing::Folder:
         return QDir(dir.path()).mkdir("comm.set");
-    case Thing::LinkToNull:
-        return QFile::link("/dev/null", path);
+    case Thing::LinkToDevice:
+        return pty.isValid() && QFile::link(pty.slavePath(), path);
     case Thing::LinkToFifo:
         return ::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600) == 0 &&
                QFile::link(dir.filePath("pipe"), path);
@@ -153,7 +157,7 @@ private slots:
         QTest::addColumn<QString>("named"); // what the refusal of the save calls it
         QTest::newRow("FIFO") << Thing::Fifo << "命名管道";
         QTest::newRow("folder") << Thing::Folder << "文件夹";
-        QTest::newRow("link to /dev/null") << Thing::LinkToNull << "设备";
+        QTest::newRow("link to a terminal device") << Thing::LinkToDevice << "设备";
         QTest::newRow("link to a FIFO") << Thing::LinkToFifo << "命名管道";
         QTest::newRow("link to a folder") << Thing::LinkToFolder << "文件夹";
     }
@@ -161,7 +165,8 @@ private slots:
         QFETCH(Thing, thing);
         QFETCH(QString, named);
         QTemporaryDir dir;
-        QVERIFY(place(thing, dir));
+        const PtyPair pty;
+        QVERIFY(place(thing, dir, pty));
         const QString path = dir.filePath("comm.set");
         const QString before = identity(path);
         const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System);

@@ -2,6 +2,7 @@
 // window on the fake serial control, with comm.set in a program directory of
 // the test's own.
 #include "branding.h"
+#include "ptypair.h"
 #include "serial/portmap.h"
 #include "serial/startup.h"
 #include "windowfixture.h"
@@ -175,25 +176,27 @@ private slots:
     void settingsFileThatIsNoFile_data() {
         QTest::addColumn<NotAFile>("kind");
         QTest::newRow("FIFO") << NotAFile::Fifo;
-        QTest::newRow("link to /dev/null") << NotAFile::DeviceLink;
+        QTest::newRow("link to a terminal device") << NotAFile::DeviceLink;
         QTest::newRow("folder") << NotAFile::Folder;
     }
     void settingsFileThatIsNoFile() {
         QFETCH(NotAFile, kind);
         const QString path = f->dir.filePath("comm.set");
+        const PtyPair pty; // a device of the test's own
         switch (kind) {
         case NotAFile::Fifo:
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
             break;
         case NotAFile::DeviceLink:
-            QVERIFY(QFile::link("/dev/null", path));
+            QVERIFY(pty.isValid());
+            QVERIFY(QFile::link(pty.slavePath(), path));
             break;
         case NotAFile::Folder:
             QVERIFY(QDir(f->dir.path()).mkdir("comm.set"));
             break;
         }
-        // Reading a FIFO used to block start-up for good; a hang ends in the
-        // test's timeout.
+        // Reading a FIFO or a terminal used to block start-up for good; a
+        // hang ends in the test's timeout.
         f->w->load();
         QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口0无法打开!"});
         QVERIFY(!f->w->PortReady);
