@@ -454,13 +454,22 @@ private slots:
         QTest::newRow("0: 0.1 below the hint") << 0 << "0.1" << "03 E8";
         QTest::newRow("0: 6.5535") << 0 << "6.5535" << "FF FF";
         QTest::newRow("0: 6.5536") << 0 << "6.5536" << "";
-        QTest::newRow("0: -6.5536") << 0 << "-6.5536" << "00 00";
+        QTest::newRow("0: -6.5536 wraps no more") << 0 << "-6.5536" << "";
         QTest::newRow("0: -6.5537") << 0 << "-6.5537" << "";
+        QTest::newRow("0: -3.2768 scales to -32768") << 0 << "-3.2768" << "80 00";
+        QTest::newRow("0: -3.2769 scales below -32768") << 0 << "-3.2769" << "";
+        QTest::newRow("0: -0.3 scales to -3000") << 0 << "-0.3" << "F4 48";
         QTest::newRow("0: 7 passes the limit, too big scaled") << 0 << "7" << "";
         QTest::newRow("2: 65535") << 2 << "65535" << "FF FF";
         QTest::newRow("2: 65536") << 2 << "65536" << "";
-        QTest::newRow("2: -65535") << 2 << "-65535" << "00 01";
+        QTest::newRow("2: -65535 wraps no more") << 2 << "-65535" << "";
         QTest::newRow("2: -65536") << 2 << "-65536" << "";
+        QTest::newRow("2: -1") << 2 << "-1" << "FF FF";
+        QTest::newRow("1: -32768") << 1 << "-32768" << "80 00";
+        QTest::newRow("1: -32768.5 to even -32768") << 1 << "-32768.5" << "80 00";
+        QTest::newRow("1: -32768.6 rounds below") << 1 << "-32768.6" << "";
+        QTest::newRow("1: -32769") << 1 << "-32769" << "";
+        QTest::newRow("1: -40000") << 1 << "-40000" << "";
         QTest::newRow("1: -0.6") << 1 << "-0.6" << "FF FF";
         QTest::newRow("1: -0.3") << 1 << "-0.3" << "";
         QTest::newRow("1: -0.5") << 1 << "-0.5" << "";
@@ -601,12 +610,12 @@ private slots:
         w().cmdReadAdd->click();
         QCOMPARE(f->comm.ops,
                  kPrepare + QStringList({"RThreshold=6", "Output=FA 25 02 00 00 01 99 FE"}));
-        f->comm.deliver(QByteArray::fromHex("FA2501070000"));
+        f->comm.deliver(QByteArray::fromHex("FA2501076165"));
         QCOMPARE(w().txtSetID[0]->text(), QString("7"));
         QCOMPARE(w().txtStationID->text(), QString("7"));
         // The answer to a change is decoded as an address too.
         w().cmdChangeID->click();
-        f->comm.deliver(QByteArray::fromHex("010601090000"));
+        f->comm.deliver(QByteArray::fromHex("09060109222F"));
         QCOMPARE(w().txtStationID->text(), QString("9"));
     }
 

@@ -163,6 +163,8 @@ private slots:
             QTest::addRow("not '%s'", no) << QString(no) << false;
         QTest::newRow("fullwidth digit") << QString::fromUtf16(u"１") << false;
         QTest::newRow("400 digits overflow") << QString(400, u'9') << false;
+        // Too small for a double: zero, as before.
+        QTest::newRow("underflow") << "-0." + QString(400, u'0') + "1" << true;
     }
     void numberSyntax() {
         QFETCH(QString, text);

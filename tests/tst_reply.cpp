@@ -199,14 +199,37 @@ private slots:
         QCOMPARE(f->w->txtState->toPlainText(), QString(" 02 03 02 27"));
     }
 
+    void deviceAddress_data() {
+        // clang-format off
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QString>("address"); // both address fields after the block
+        QTest::newRow("query answer FA 25 01 05") << "FA 25 01 05 E0 A4" << "5";
+        QTest::newRow("change answer from 35") << "23 06 01 23 AB E8" << "35";
+        QTest::newRow("upload frame, checksum right") << "01 03 06 BF 40 09 E2 13 88 94 89" << "1";
+        QTest::newRow("parameter reply") << "01 03 02 BF 00 C8 74" << "1";
+        QTest::newRow("exception reply") << "01 86 02 C3 A1" << "1";
+        QTest::newRow("query answer, checksum damaged") << "FA 25 01 05 E0 A5" << "1";
+        QTest::newRow("query answer, address damaged") << "FA 25 01 06 E0 A4" << "1";
+        QTest::newRow("query answer, no checksum") << "FA 25 01 05 00 00" << "1";
+        QTest::newRow("query answer and a stray byte") << "FA 25 01 05 E0 A4 55" << "1";
+        QTest::newRow("cut after three bytes") << "FA 25 01" << "1";
+        // clang-format on
+    }
     void deviceAddress() {
-        arm(5, 6, 6);
-        f->comm.deliver(hexBytes("FA 25 01 05 00 00"));
-        QCOMPARE(f->w->txtSetID[0]->text(), QString("5"));
-        QCOMPARE(f->w->txtStationID->text(), QString("5"));
-        arm(5, 6, 3);
-        f->comm.deliver(hexBytes("FA 25 01"));
-        QCOMPARE(f->w->txtStationID->text(), QString("5"));
+        QFETCH(QString, block);
+        QFETCH(QString, address);
+        f->w->txtSetID[0]->setText("1");
+        f->w->txtStationID->setText("1");
+        const QByteArray bytes = hexBytes(qPrintable(block));
+        // The whole block in one receive event, short ones included.
+        arm(5, 7, int(bytes.size()));
+        f->comm.deliver(bytes);
+        QCOMPARE(f->w->txtSetID[0]->text(), address);
+        QCOMPARE(f->w->txtStationID->text(), address);
+        // Whatever the block, it is shown and counted.
+        QCOMPARE(f->w->txtState->toPlainText(), u' ' + block);
+        QCOMPARE(f->w->session.RecCount, 1);
+        QCOMPARE(f->w->frontImage(), f->w->imgConnected);
     }
 
     void kindsThatDecodeNothing_data() {

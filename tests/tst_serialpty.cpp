@@ -117,10 +117,13 @@ private slots:
     void settingsRules_data() {
         QTest::addColumn<QString>("settings");
         QTest::addColumn<bool>("accepted");
-        for (const char* ok :
-             {"4800,N,8,1", "9600,N,8,1", "14400,N,8,1", "19200,N,8,1", "2400,N,8,1"})
+        for (const char* ok : {"4800,N,8,1", "9600,N,8,1", "14400,N,8,1", "19200,N,8,1"})
             QTest::addRow("%s", ok) << QString(ok) << true;
-        for (const char* bad : {"0,N,8,1", "-9600,N,8,1", "9600", "fast,N,8,1", "9600,X,8,1", ""})
+        // Only the four rates of the baud list: a rate the system could set
+        // (2400, 38400, 115200) or not (12345) is refused all the same.
+        for (const char* bad :
+             {"2400,N,8,1", "12345,N,8,1", "38400,N,8,1", "115200,N,8,1", "4801,N,8,1", "0,N,8,1",
+              "-9600,N,8,1", "9600", "fast,N,8,1", "9600,X,8,1", ""})
             QTest::addRow("refused '%s'", bad) << QString(bad) << false;
     }
     void settingsRules() {
@@ -148,7 +151,12 @@ private slots:
         QVERIFY(other.setCommPort(1));
         QVERIFY(!other.setPortOpen(true));
         QVERIFY(!other.portOpen());
-        QVERIFY(!other.lastError().isEmpty());
+        // The lock of the first control is a permission error, whose reason
+        // points at the group that grants access on Linux.
+        QVERIFY2(other.lastError().startsWith("COM1 (") &&
+                     other.lastError().contains("设备被其他程序占用或没有访问权限") &&
+                     other.lastError().contains("dialout"),
+                 qPrintable(other.lastError()));
     }
 
     void systemPortOrder() {

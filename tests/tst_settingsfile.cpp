@@ -1,9 +1,65 @@
 // Reading and writing comm.set.
+#include "ptypair.h"
 #include "serial/settingsfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+// What stands at comm.set in the tests of files that are not regular ones.
+// The device is a pseudo-terminal of the test's own, never a system device:
+// a save that wrongly went ahead would rename its file over the device (as
+// root it could replace /dev/null), while /dev/pts takes no file at all.
+enum class Thing { Fifo, Folder, LinkToDevice, LinkToFifo, LinkToFolder };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Thing)
+
+namespace {
+
+// Creates the thing at dir/comm.set; false when the system refuses.
+bool place(Thing thing, const QTemporaryDir& dir, const PtyPair& pty) {
+    const QString path = dir.filePath("comm.set");
+    switch (thing) {
+    case Thing::Fifo:
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    case Thing::Folder:
+        return QDir(dir.path()).mkdir("comm.set");
+    case Thing::LinkToDevice:
+        return pty.isValid() && QFile::link(pty.slavePath(), path);
+    case Thing::LinkToFifo:
+        return ::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600) == 0 &&
+               QFile::link(dir.filePath("pipe"), path);
+    case Thing::LinkToFolder:
+        return QDir(dir.path()).mkdir("folder") && QFile::link(dir.filePath("folder"), path);
+    }
+    return false;
+}
+
+// The identity of what stands at a path and of what it leads to: a change of
+// either means something was replaced.
+QString identity(const QString& path) {
+    struct stat own {};
+    struct stat target {};
+    if (::lstat(QFile::encodeName(path).constData(), &own) != 0)
+        return QStringLiteral("missing");
+    const bool followed = ::stat(QFile::encodeName(path).constData(), &target) == 0;
+    return QStringLiteral("%1:%2 -> %3:%4 (%5)")
+        .arg(own.st_mode)
+        .arg(own.st_ino)
+        .arg(followed ? target.st_mode : 0)
+        .arg(followed ? target.st_ino : 0)
+        .arg(QFileInfo(path).symLinkTarget());
+}
+
+} // namespace
 
 class TestSettingsFile : public QObject {
     Q_OBJECT
@@ -94,6 +150,57 @@ private slots:
     void readMissingFile() {
         QTemporaryDir dir;
         QVERIFY(!serial::readSettingsFile(dir.filePath("comm.set")));
+    }
+
+    void notARegularFile_data() {
+        QTest::addColumn<Thing>("thing");
+        QTest::addColumn<QString>("named"); // what the refusal of the save calls it
+        QTest::newRow("FIFO") << Thing::Fifo << "命名管道";
+        QTest::newRow("folder") << Thing::Folder << "文件夹";
+        QTest::newRow("link to a terminal device") << Thing::LinkToDevice << "设备";
+        QTest::newRow("link to a FIFO") << Thing::LinkToFifo << "命名管道";
+        QTest::newRow("link to a folder") << Thing::LinkToFolder << "文件夹";
+    }
+    void notARegularFile() {
+        QFETCH(Thing, thing);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const PtyPair pty;
+        QVERIFY(place(thing, dir, pty));
+        const QString path = dir.filePath("comm.set");
+        const QString before = identity(path);
+        const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System);
+
+        // A hang here (a FIFO opened for reading blocks until a writer comes)
+        // ends in the test's timeout.
+        QVERIFY(!serial::readSettingsFile(path));
+
+        QString error;
+        QVERIFY(!serial::writeSettingsFile(path, 3, 9600, &error));
+        QVERIFY2(error.contains("comm.set") && error.contains("不是普通文件") &&
+                     error.contains(named),
+                 qPrintable(error));
+        QCOMPARE(identity(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System), entries);
+    }
+
+    void readAndSaveThroughALink() {
+        QTemporaryDir dir;
+        QFile real(dir.filePath("real.set"));
+        QVERIFY(real.open(QIODevice::WriteOnly));
+        real.write("5,14400\r\n");
+        real.close();
+        const QString path = dir.filePath("comm.set");
+        QVERIFY(QFile::link(real.fileName(), path));
+        const auto s = serial::readSettingsFile(path);
+        QVERIFY(s);
+        QCOMPARE(int(s->port), 5);
+        QCOMPARE(int(s->rate), 14400);
+        QString error;
+        QVERIFY2(serial::writeSettingsFile(path, 2, 4800, &error), qPrintable(error));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QVERIFY(real.open(QIODevice::ReadOnly));
+        QCOMPARE(real.readAll(), QByteArray("2,4800\r\n"));
     }
 
     void readHugeJunkFile() {

@@ -3,6 +3,7 @@
 // the test's own.
 #include "branding.h"
 #include "commands/startup.h"
+#include "ptypair.h"
 #include "serial/portmap.h"
 #include "windowfixture.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,7 +22,12 @@ void pick(ui::ListBox* list, int index) {
     emit list->activated(index);
 }
 
+// What stands at comm.set in place of a settings file.
+enum class NotAFile { Fifo, DeviceLink, Folder };
+
 } // namespace
+
+Q_DECLARE_METATYPE(NotAFile)
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -74,13 +82,34 @@ private slots:
         QCOMPARE(f->w->Combo2->selectedIndex(), 1);
     }
 
-    void rateTheListLacks() {
-        f->writeSettings("3,2400\r\n");
+    void storedRateTheControlRefuses_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("settings");
+        QTest::newRow("12345") << QByteArray("3,12345\r\n") << "12345,N,8,1";
+        QTest::newRow("2400, below the list") << QByteArray("3,2400\r\n") << "2400,N,8,1";
+        QTest::newRow("28800") << QByteArray("3,28800\r\n") << "28800,N,8,1";
+        QTest::newRow("-9600") << QByteArray("3,-9600\r\n") << "-9600,N,8,1";
+    }
+    void storedRateTheControlRefuses() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, settings);
+        f->writeSettings(content);
         f->w->load();
-        QCOMPARE(f->comm.settings(), QString("2400,N,8,1"));
-        QVERIFY(f->comm.portOpen());
+        QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口3无法打开!"});
+        QCOMPARE(f->messages.boxes[0].title, QString("KOVA系统出错提示"));
+        QVERIFY(!f->w->session.PortReady);
+        // Start-up stopped at the refused rate; the control keeps its own.
+        QCOMPARE(f->comm.ops.last(), "Settings=" + settings);
+        QVERIFY(!f->comm.ops.contains("PortOpen=true"));
+        QVERIFY(!f->comm.portOpen());
+        QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
         QCOMPARE(f->w->Combo2->selectedIndex(), -1);
-        QCOMPARE(f->w->Combo2->currentText(), QString("19200"));
+
+        // Picking a port then opens it at the kept 9600; saving without a
+        // rate chosen stores the first entry of the baud list.
+        pick(f->w->Combo1, 2);
+        QVERIFY(f->comm.portOpen());
+        QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
         f->w->cmdCom->click();
         QCOMPARE(f->settingsOnDisk(), QByteArray("3,4800\r\n"));
         QCOMPARE(f->comm.settings(), QString("4800,N,8,1"));
@@ -142,6 +171,36 @@ private slots:
         f->w->load();
         QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口0无法打开!"});
         QVERIFY(!f->w->session.PortReady);
+    }
+
+    void settingsFileThatIsNoFile_data() {
+        QTest::addColumn<NotAFile>("kind");
+        QTest::newRow("FIFO") << NotAFile::Fifo;
+        QTest::newRow("link to a terminal device") << NotAFile::DeviceLink;
+        QTest::newRow("folder") << NotAFile::Folder;
+    }
+    void settingsFileThatIsNoFile() {
+        QFETCH(NotAFile, kind);
+        const QString path = f->dir.filePath("comm.set");
+        const PtyPair pty; // a device of the test's own
+        switch (kind) {
+        case NotAFile::Fifo:
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            break;
+        case NotAFile::DeviceLink:
+            QVERIFY(pty.isValid());
+            QVERIFY(QFile::link(pty.slavePath(), path));
+            break;
+        case NotAFile::Folder:
+            QVERIFY(QDir(f->dir.path()).mkdir("comm.set"));
+            break;
+        }
+        // Reading a FIFO or a terminal used to block start-up for good; a
+        // hang ends in the test's timeout.
+        f->w->load();
+        QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口0无法打开!"});
+        QVERIFY(!f->w->session.PortReady);
+        QVERIFY(f->comm.ops.isEmpty());
     }
 
     void portHeldByAnotherProgram() {

@@ -14,6 +14,8 @@ namespace {
 constexpr float kEntryLimit = 65535.0f;
 constexpr float kScale = 10000.0f; // parameter 0 is stored in ten-thousandths
 constexpr float kWrap = 65536.0f;  // negative entries go out as two's complement
+// The most negative value a 16-bit two's complement register holds (80 00).
+constexpr double kMostNegative = -32768.0;
 } // namespace
 
 std::optional<std::uint16_t> parameterRegisterValue(int index, QStringView text) {
@@ -26,8 +28,13 @@ std::optional<std::uint16_t> parameterRegisterValue(int index, QStringView text)
         return std::nullopt;
     if (index == 0)
         v = v * kScale;
-    if (v < 0)
+    if (v < 0) {
+        // Checked before the wrap: below -32768 the wrapped value would land
+        // on a positive register value and go out as something else.
+        if (core::roundHalfEven(v) < kMostNegative)
+            return std::nullopt;
         v = v + kWrap;
+    }
     const double n = core::roundHalfEven(v);
     if (n < 0 || n > 65535)
         return std::nullopt;

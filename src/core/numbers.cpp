@@ -1,5 +1,6 @@
 #include "numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -19,17 +20,27 @@ std::optional<double> parseNumber(QStringView text) {
     while (end > begin && isBlank(text[end - 1]))
         --end;
 
+    // The digits, the point and a minus sign go to std::from_chars, which
+    // never consults the locale: the program runs under the environment's
+    // locale (QCoreApplication calls setlocale), and strtod would then expect
+    // that locale's decimal separator, a comma for de_DE.
     std::string ascii;
     ascii.reserve(static_cast<size_t>(end - begin));
     qsizetype i = begin;
+    bool negative = false;
     if (i < end && (text[i] == u'+' || text[i] == u'-'))
-        ascii.push_back(static_cast<char>(text[i++].unicode()));
+        negative = text[i++] == u'-';
+    if (negative)
+        ascii.push_back('-'); // from_chars takes no '+'
     int digits = 0;
     bool point = false;
+    bool wholePartNonZero = false;
     for (; i < end; ++i) {
         const char16_t c = text[i].unicode();
         if (c >= u'0' && c <= u'9') {
             ++digits;
+            if (!point && c != u'0')
+                wholePartNonZero = true;
         } else if (c == u'.' && !point) {
             point = true;
         } else {
@@ -40,10 +51,18 @@ std::optional<double> parseNumber(QStringView text) {
     if (digits == 0)
         return std::nullopt;
 
-    // strtod honours the C locale's decimal point, which is '.' here because
-    // the program never calls setlocale for LC_NUMERIC.
-    const double value = std::strtod(ascii.c_str(), nullptr);
-    if (!std::isfinite(value))
+    double value = 0;
+    const char* first = ascii.data();
+    const char* last = first + ascii.size();
+    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::fixed);
+    if (ec == std::errc::result_out_of_range) {
+        // Too large for a double is no number; a fraction too small for one
+        // (no non-zero digit before the point) is zero.
+        if (wholePartNonZero)
+            return std::nullopt;
+        return negative ? -0.0 : 0.0;
+    }
+    if (ec != std::errc() || ptr != last || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

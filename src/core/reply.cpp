@@ -15,6 +15,25 @@ std::uint16_t registerAt(QByteArrayView block, qsizetype p) {
                                       static_cast<std::uint8_t>(block[p + 1]));
 }
 
+// The device answers an address change with NEW 06 01 NEW CRC and an address
+// query with FA 25 01 ADDR CRC: function byte 06 or 25, the address in byte 3
+// ahead of the checksum, and a CRC-16/MODBUS (low byte first) that closes the
+// block. Anything else, such as an upload frame that arrives while an address
+// command waits, is no address reply.
+bool isAddressReply(QByteArrayView block) {
+    constexpr qsizetype kShortest = 6;
+    if (block.size() < kShortest)
+        return false;
+    const auto function = static_cast<std::uint8_t>(block[1]);
+    if (function != 0x06 && function != 0x25)
+        return false;
+    const qsizetype body = block.size() - 2;
+    const std::uint16_t crc =
+        crc16Modbus(reinterpret_cast<const std::uint8_t*>(block.data()), static_cast<size_t>(body));
+    return static_cast<std::uint8_t>(block[body]) == (crc & 0xFF) &&
+           static_cast<std::uint8_t>(block[body + 1]) == (crc >> 8);
+}
+
 } // namespace
 
 QString formatMeasurement(int channel, std::uint16_t v) {
@@ -63,7 +82,7 @@ ReplyEffects decodeBlock(QByteArrayView block, ReplyKind recKind, int recLength,
             fx.parameter = formatParameter(paramIndex, registerAt(block, 3));
         break;
     case ReplyKind::Address:
-        if (block.size() >= 4)
+        if (isAddressReply(block))
             fx.address = QString::number(static_cast<std::uint8_t>(block[3]));
         break;
     default:

@@ -24,7 +24,10 @@ QString reasonOf(QSerialPort::SerialPortError error, const QString& text) {
     case QSerialPort::DeviceNotFoundError:
         return QStringLiteral("设备不存在 (%1)").arg(text);
     case QSerialPort::PermissionError:
-        return QStringLiteral("设备被其他程序占用或没有访问权限 (%1)").arg(text);
+        // Serial devices on Linux usually belong to the dialout group.
+        return QStringLiteral(
+                   "设备被其他程序占用或没有访问权限 (%1)；Linux 下请把用户加入 dialout 组")
+            .arg(text);
     default:
         return text;
     }

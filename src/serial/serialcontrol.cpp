@@ -1,5 +1,6 @@
 #include "serialcontrol.h"
 
+#include <algorithm>
 #include <QStringList>
 
 namespace serial {
@@ -11,7 +12,8 @@ bool parseLineSettings(const QString& text, LineSettings* out) {
     bool ok = false;
     LineSettings s;
     s.rate = parts[0].toInt(&ok);
-    if (!ok || s.rate <= 0 || parts[0].startsWith(u'+'))
+    if (!ok || parts[0].startsWith(u'+') ||
+        std::find(kLineRates.begin(), kLineRates.end(), s.rate) == kLineRates.end())
         return false;
     const QString parity = parts[1].toUpper();
     if (parity != u"N" && parity != u"E" && parity != u"O")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -18,8 +19,9 @@ inline constexpr int kInputModeBinary = 1;
 // Contract:
 // - CommPort names the port for the next opening; setting it while the port
 //   is open, or to 0 or less, fails. Initially 1.
-// - Settings takes "RATE,P,D,S" (e.g. "9600,N,8,1"); an unsupported rate
-//   (0 for one) or a malformed string fails and the old settings stay.
+// - Settings takes "RATE,P,D,S" (e.g. "9600,N,8,1") at one of the rates of
+//   kLineRates; any other rate (0, 2400 or 12345 for instance) or a malformed
+//   string fails and the old settings stay.
 //   Initially "9600,N,8,1".
 // - RThreshold N > 0 raises OnComm with CommEvent 2 as soon as at least N
 //   unread bytes are buffered while the port is open; 0 raises none.
@@ -64,9 +66,12 @@ signals:
     void bytesArrived(const QByteArray& chunk, qint64 atUs);
 };
 
-// Parses "RATE,P,D,S". Returns the rate, or 0 when the string is malformed or
-// names something other than a positive rate with parity N/E/O, 5..8 data
-// bits and 1 or 2 stop bits.
+// The line rates the control supports, those of the baud list.
+inline constexpr std::array<int, 4> kLineRates = {4800, 9600, 14400, 19200};
+
+// Parses "RATE,P,D,S". False when the string is malformed or names something
+// other than a rate of kLineRates with parity N/E/O, 5..8 data bits and 1 or
+// 2 stop bits.
 struct LineSettings {
     int rate = 0;
     char parity = 'N';

@@ -1,7 +1,15 @@
 #include "settingsfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace serial {
 
@@ -55,6 +63,52 @@ std::optional<std::int16_t> readValue(QByteArrayView content, qsizetype* pos) {
     return wholeNumber(content.sliced(begin, end - begin));
 }
 
+// What stands at an existing path, following links, when it is not a regular
+// file; empty for a regular file and for a path where nothing exists.
+std::optional<QString> notARegularFile(const QString& path) {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("文件夹");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("命名管道 (FIFO)");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("设备");
+    return QStringLiteral("特殊文件");
+#else
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return std::nullopt;
+    return info.isDir() ? QStringLiteral("文件夹") : QStringLiteral("特殊文件");
+#endif
+}
+
+#ifdef Q_OS_UNIX
+// The first kSettingsReadLimit bytes of an open file, when it is a regular one.
+std::optional<QByteArray> startOfRegularFile(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    QByteArray content(kSettingsReadLimit, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < content.size()) {
+        const ssize_t n =
+            ::read(fd, content.data() + got, static_cast<size_t>(content.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    content.truncate(got);
+    return content;
+}
+#endif
+
 } // namespace
 
 std::optional<StoredSettings> parseSettingsFile(QByteArrayView content) {
@@ -79,13 +133,38 @@ QByteArray formatSettingsFile(std::int16_t port, std::int16_t rate) {
 }
 
 std::optional<StoredSettings> readSettingsFile(const QString& path) {
+    // Only a regular file, or a link to one, is a settings file. A FIFO would
+    // block the opening until some writer came, a device may block or never
+    // end, and a folder has no line: each is a file that cannot be read.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+#ifdef Q_OS_UNIX
+    // The path may be swapped for something else after that look: open
+    // without blocking and check what was really opened.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const auto content = startOfRegularFile(fd);
+    ::close(fd);
+    if (!content)
+        return std::nullopt;
+    return parseSettingsFile(*content);
+#else
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return parseSettingsFile(file.read(kSettingsReadLimit));
+#endif
 }
 
 bool writeSettingsFile(const QString& path, std::int16_t port, std::int16_t rate, QString* error) {
+    // The save writes only a regular file: whatever else stands at the path
+    // (a folder, a FIFO, a device, or a link to one) stays as it is.
+    if (const auto kind = notARegularFile(path)) {
+        *error = QStringLiteral("%1不是普通文件，而是%2").arg(QFileInfo(path).fileName(), *kind);
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();

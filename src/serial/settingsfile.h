@@ -27,9 +27,13 @@ QByteArray formatSettingsFile(std::int16_t port, std::int16_t rate);
 // Only the start of the file is read: a valid line is far shorter than this.
 inline constexpr qint64 kSettingsReadLimit = 64 * 1024;
 
+// Reads only a regular file or a link to one; anything else at the path (a
+// folder, a FIFO, a device) fails at once without blocking.
 std::optional<StoredSettings> readSettingsFile(const QString& path);
 // Writes through a temporary file renamed over the old one, so the file is
-// never left torn. On failure *error holds the system's reason.
+// never left torn. Where the path holds something other than a regular file
+// or a link to one, nothing is written or replaced. On failure *error holds
+// the reason.
 bool writeSettingsFile(const QString& path, std::int16_t port, std::int16_t rate, QString* error);
 
 } // namespace serial
