@@ -236,29 +236,43 @@ private slots:
     void unwritableTargets_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
-        QTest::addColumn<bool>("needsNonRoot");
-        QTest::addRow("full disk") << "/dev/full"
-                                   << "No space left on device" << false;
-        QTest::addRow("missing folder") << "@/missing/run.csv"
-                                        << "No such file or directory" << false;
-        QTest::addRow("a folder") << "@"
-                                  << "directory" << false;
-        QTest::addRow("read-only /proc") << "/proc/sensortool-run.csv"
-                                         << "" << false;
-        QTest::addRow("read-only folder") << "@/ro/run.csv"
-                                          << "Permission denied" << true;
+        // clang-format off
+        QTest::addRow("full disk") << "/dev/full" << "No space left on device";
+        QTest::addRow("missing folder") << "@/missing/run.csv" << "No such file or directory";
+        QTest::addRow("a folder") << "@" << "directory";
+        QTest::addRow("read-only /proc") << "/proc/sensortool-run.csv" << "";
+        QTest::addRow("read-only folder") << "@/ro/run.csv" << "Permission denied";
+        // clang-format on
     }
     void unwritableTargets() {
         QFETCH(QString, path);
         QFETCH(QString, reason);
-        QFETCH(bool, needsNonRoot);
-        if (needsNonRoot && geteuid() == 0)
-            QSKIP("root writes into read-only folders");
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("ro"));
-        QVERIFY(QFile::setPermissions(dir.filePath("ro"),
-                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const auto readAndEnter = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                  QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(dir.path(), readAndEnter | QFileDevice::WriteOwner));
+        QVERIFY(QFile::setPermissions(dir.filePath("ro"), readAndEnter));
         path.replace(u'@', dir.path());
+
+        if (geteuid() == 0 && path.endsWith("/ro/run.csv")) {
+            // Root writes into any folder: try it as an ordinary user in a child.
+            const pid_t pid = fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                if (setgid(65534) != 0 || setuid(65534) != 0)
+                    _exit(2);
+                record::CsvWriter writer;
+                const bool refused = !writer.open(path) && writer.errorString().contains(reason);
+                _exit(refused ? 0 : 1);
+            }
+            int status = 0;
+            QCOMPARE(waitpid(pid, &status, 0), pid);
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 0);
+            QVERIFY(!QFileInfo::exists(path));
+            return;
+        }
 
         record::CsvWriter writer;
         QVERIFY(!writer.open(path));
