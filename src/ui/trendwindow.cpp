@@ -261,6 +261,7 @@ void TrendWindow::redraw() {
         const double margin =
             high > low ? (high - low) * 0.05 : std::max(std::abs(high) * 0.05, 1.0);
         m_axes[std::size_t(ch)]->setRange(low - margin, high + margin);
+        m_axes[std::size_t(ch)]->applyNiceNumbers();
     }
 }
 
