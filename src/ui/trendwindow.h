@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "record/readingstore.h"
+
+#include <array>
+#include <QTimer>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QChart;
+class QChartView;
+class QDateTimeAxis;
+class QLineSeries;
+class QValueAxis;
+
+namespace ui {
+
+// The trend window ("趋势"): the four channels against time, each on its own
+// axis with its unit, drawn from a ReadingStore decimated to the plot's pixel
+// width. Live while polling (redrawn at most ten times a second), or paused
+// and scrolled back.
+class TrendWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum class Span { Minute, TenMinutes, Hour, All };
+
+    explicit TrendWindow(QWidget* parent = nullptr);
+
+    record::ReadingStore& store() { return m_store; }
+
+    void setSpan(Span span);
+    Span span() const { return m_span; }
+    void setPaused(bool paused);
+    bool isPaused() const { return m_paused; }
+    void setChannelVisible(int channel, bool visible);
+
+    // The time range shown, ms since the epoch.
+    std::pair<qint64, qint64> shownRange() const;
+    // The pixel columns the series are decimated to.
+    int columns() const;
+    QLineSeries* series(int channel) const { return m_series[std::size_t(channel)]; }
+
+    // The chart as it is on screen, as PNG.
+    bool exportPng(const QString& path);
+    // The readings of the shown range (record::exportRange columns).
+    bool exportCsv(const QString& path, QString* error);
+
+public slots:
+    void onReading(const core::Reading& reading);
+    // Redraws now (the timer calls it when readings came in).
+    void redraw();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void updateScrollBar();
+    void showReadout(const QPoint& viewPos);
+    void chooseAndExportPng();
+    void chooseAndExportCsv();
+    qint64 spanMs() const;
+
+    record::ReadingStore m_store;
+    Span m_span = Span::TenMinutes;
+    bool m_paused = false;
+    bool m_dirty = true;
+    qint64 m_pausedEnd = 0;
+    QTimer m_repaint;
+
+    QComboBox* m_spanBox = nullptr;
+    QPushButton* m_pauseButton = nullptr;
+    std::array<QCheckBox*, record::ReadingStore::kChannels> m_show{};
+    QPushButton* m_pngButton = nullptr;
+    QPushButton* m_csvButton = nullptr;
+    QChart* m_chart = nullptr;
+    QChartView* m_view = nullptr;
+    QScrollBar* m_scroll = nullptr;
+    QLabel* m_readout = nullptr;
+    QLabel* m_status = nullptr;
+    QDateTimeAxis* m_timeAxis = nullptr;
+    std::array<QLineSeries*, record::ReadingStore::kChannels> m_series{};
+    std::array<QValueAxis*, record::ReadingStore::kChannels> m_axes{};
+};
+
+} // namespace ui

@@ -1,0 +1,261 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The trend window, offscreen: live drawing, decimation at 24 h, gaps, hiding
+// channels, pausing and scrolling back, hover readout and the two exports.
+#include "ui/trendwindow.h"
+
+#include <cmath>
+#include <QAbstractButton>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using ui::TrendWindow;
+
+namespace {
+
+const qint64 kT0 = QDateTime(QDate(2026, 3, 14), QTime(8, 0)).toMSecsSinceEpoch();
+
+core::Reading reading(qint64 ms, int i) {
+    core::Reading r;
+    r.time = QDateTime::fromMSecsSinceEpoch(ms);
+    r.address = 1;
+    r.values = {QString::number(1000 + i % 50), QString::number(20 + (i % 10) / 10.0),
+                QString::number(40 + i % 7), QString::number((i % 30) / 10.0)};
+    r.rttMs = 20;
+    return r;
+}
+
+void fillSeconds(TrendWindow& w, qint64 seconds) {
+    for (qint64 i = 0; i < seconds; ++i)
+        w.store().append(kT0 + i * 1000,
+                         {1000 + std::sin(i / 300.0) * 500, 20 + std::sin(i / 900.0) * 5,
+                          50 + std::cos(i / 700.0) * 20, 3 + std::sin(i / 60.0)},
+                         true);
+}
+
+int nanCount(const QLineSeries* s) {
+    const QList<QPointF> pts = s->points();
+    return int(
+        std::count_if(pts.begin(), pts.end(), [](const QPointF& p) { return std::isnan(p.y()); }));
+}
+
+QList<QByteArray> csvLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = f.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+class TestTrend : public QObject {
+    Q_OBJECT
+private slots:
+    void drawsLiveReadings() {
+        TrendWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int i = 0; i < 5; ++i)
+            w.onReading(reading(kT0 + i * 1000, i));
+        // The repaint timer picks the readings up.
+        QTRY_COMPARE(w.series(0)->count(), 5);
+        QCOMPARE(w.series(1)->at(4), QPointF(double(kT0 + 4000), 20.4));
+        QCOMPARE(w.shownRange().second, kT0 + 4000);
+        QCOMPARE(w.shownRange().first, kT0 + 4000 - 600'000); // 10 minutes by default
+
+        w.onReading(reading(kT0 + 5000, 5));
+        QTRY_COMPARE(w.series(0)->count(), 6);
+    }
+
+    void decimatesTwentyFourHours_data() {
+        QTest::addColumn<int>("span");
+        QTest::addColumn<int>("width");
+        QTest::addRow("all, wide") << int(TrendWindow::Span::All) << 1400;
+        QTest::addRow("all, narrow") << int(TrendWindow::Span::All) << 500;
+        QTest::addRow("1 h") << int(TrendWindow::Span::Hour) << 900;
+    }
+    void decimatesTwentyFourHours() {
+        QFETCH(int, span);
+        QFETCH(int, width);
+        TrendWindow w;
+        w.resize(width, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        fillSeconds(w, 86'400);
+        w.setSpan(TrendWindow::Span(span));
+        w.redraw();
+        const int columns = w.columns();
+        QVERIFY2(columns > width / 2 && columns < width, qPrintable(QString::number(columns)));
+        for (int ch = 0; ch < 4; ++ch) {
+            const int n = w.series(ch)->count();
+            QVERIFY2(n <= 2 * columns,
+                     qPrintable(QStringLiteral("%1 > 2 × %2").arg(n).arg(columns)));
+            QVERIFY2(n >= columns, qPrintable(QString::number(n))); // a point or two per column
+        }
+    }
+
+    void failedPollBreaksTheLine() {
+        TrendWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.onReading(reading(kT0, 0));
+        w.onReading(reading(kT0 + 1000, 1));
+        core::Reading failed;
+        failed.time = QDateTime::fromMSecsSinceEpoch(kT0 + 2000);
+        failed.verdict = core::Verdict::Timeout;
+        w.onReading(failed);
+        w.onReading(reading(kT0 + 3000, 3));
+        w.redraw();
+        for (int ch = 0; ch < 4; ++ch) {
+            QCOMPARE(w.series(ch)->count(), 4);
+            QCOMPARE(nanCount(w.series(ch)), 1);
+            QVERIFY(std::isnan(w.series(ch)->at(2).y()));
+        }
+    }
+
+    void hidingAChannelHidesItsSeries() {
+        TrendWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* box = w.findChild<QCheckBox*>("showHumidity");
+        QVERIFY(box);
+        QVERIFY(w.series(2)->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(!w.series(2)->isVisible());
+        QVERIFY(w.series(0)->isVisible() && w.series(1)->isVisible() && w.series(3)->isVisible());
+        w.setChannelVisible(2, true);
+        QVERIFY(w.series(2)->isVisible());
+        QVERIFY(box->isChecked());
+    }
+
+    void pauseAndScrollBack() {
+        TrendWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        fillSeconds(w, 7200);
+        w.setSpan(TrendWindow::Span::TenMinutes);
+        auto* scroll = w.findChild<QScrollBar*>("scrollBar");
+        QVERIFY(!scroll->isEnabled());
+        QTest::mouseClick(w.findChild<QAbstractButton*>("pauseButton"), Qt::LeftButton);
+        QVERIFY(w.isPaused());
+        QVERIFY(scroll->isEnabled());
+        const qint64 end = kT0 + 7199 * 1000;
+        QCOMPARE(w.shownRange().second, end);
+
+        // New readings while paused leave the view where it is.
+        w.onReading(reading(kT0 + 7200 * 1000, 0));
+        QCOMPARE(w.shownRange().second, end);
+
+        scroll->setValue(scroll->minimum());
+        QCOMPARE(w.shownRange(), std::pair(kT0, kT0 + 600'000));
+        QCOMPARE(w.series(1)->at(0).x(), double(kT0));
+        QVERIFY(w.series(1)->at(w.series(1)->count() - 1).x() <= double(kT0 + 600'000));
+
+        w.setPaused(false);
+        QCOMPARE(w.shownRange().second, kT0 + 7200 * 1000);
+        QVERIFY(!scroll->isEnabled());
+    }
+
+    void hoverShowsTimeAndValues() {
+        TrendWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int i = 0; i < 61; ++i)
+            w.onReading(reading(kT0 + i * 1000, 4));
+        w.setSpan(TrendWindow::Span::Minute);
+        w.redraw();
+        auto* view = w.findChild<QChartView*>("chartView");
+        const QRectF plot = view->chart()->plotArea();
+        const QPoint inside = view->mapFromScene(view->chart()->mapToScene(plot.center()));
+        QTest::mouseMove(view->viewport(), inside);
+        auto* readout = w.findChild<QLabel*>("readoutLabel");
+        QTRY_VERIFY(!readout->text().isEmpty());
+        QVERIFY2(readout->text().startsWith("2026-03-14 08:00:30"), qPrintable(readout->text()));
+        QVERIFY2(readout->text().contains("温度 20.4 ℃"), qPrintable(readout->text()));
+        QVERIFY2(readout->text().contains("照度 1004 LX"), qPrintable(readout->text()));
+    }
+
+    void exportsPng() {
+        TrendWindow w;
+        w.resize(800, 480);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        fillSeconds(w, 600);
+        w.redraw();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("trend.png");
+        QVERIFY(w.exportPng(path));
+        QImage image(path);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), w.findChild<QChartView*>("chartView")->size());
+        // The temperature line is in the picture in its own colour.
+        const QRgb red = w.series(1)->pen().color().rgb();
+        bool found = false;
+        for (int y = 0; y < image.height() && !found; ++y)
+            for (int x = 0; x < image.width() && !found; ++x)
+                found = image.pixel(x, y) == red;
+        QVERIFY(found);
+        QVERIFY(!w.exportPng(dir.filePath("missing/trend.png")));
+    }
+
+    void exportsTheShownRange() {
+        TrendWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        fillSeconds(w, 3600);
+        w.setSpan(TrendWindow::Span::Minute);
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(w.exportCsv(dir.filePath("live.csv"), &error), qPrintable(error));
+        QList<QByteArray> lines = csvLines(dir.filePath("live.csv"));
+        QCOMPARE(lines.size(), 1 + 61); // header and the last minute, both ends included
+        QVERIFY(lines[0].startsWith("time,illuminance,temperature,humidity,wind"));
+        const auto timeOf = [](const QByteArray& line) {
+            return QDateTime::fromString(QString::fromUtf8(line.split(',')[0]), Qt::ISODateWithMs)
+                .toMSecsSinceEpoch();
+        };
+        QCOMPARE(timeOf(lines[1]), kT0 + 3539 * 1000);
+        QCOMPARE(timeOf(lines.last()), kT0 + 3599 * 1000);
+
+        w.setPaused(true);
+        auto* scroll = w.findChild<QScrollBar*>("scrollBar");
+        scroll->setValue(scroll->minimum() + 120);
+        QVERIFY(w.exportCsv(dir.filePath("back.csv"), &error));
+        lines = csvLines(dir.filePath("back.csv"));
+        QCOMPARE(lines.size(), 1 + 61);
+        QCOMPARE(timeOf(lines[1]), kT0 + 120 * 1000);
+
+        QVERIFY(!w.exportCsv(dir.filePath("missing/x.csv"), &error));
+        QVERIFY(error.contains("missing/x.csv"));
+    }
+
+    void everyControlIsNamed() {
+        TrendWindow w;
+        QList<QWidget*> controls;
+        for (auto* b : w.findChildren<QAbstractButton*>())
+            controls << b;
+        for (auto* c : w.findChildren<QComboBox*>())
+            controls << c;
+        controls << w.findChild<QScrollBar*>("scrollBar") << w.findChild<QChartView*>("chartView");
+        QCOMPARE(controls.size(), 4 + 3 + 1 + 2);
+        for (QWidget* c : controls) {
+            QVERIFY(c);
+            QVERIFY2(!c->accessibleName().isEmpty(), qPrintable(c->objectName()));
+            QVERIFY(!c->objectName().isEmpty());
+        }
+    }
+};
+
+QTEST_MAIN(TestTrend)
+#include "tst_trend.moc"
