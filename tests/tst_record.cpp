@@ -142,7 +142,7 @@ private slots:
         Reading crc = okReading(kStart.toOffsetFromUtc(0), {"1", "2", "3", "4"}, {}, 12);
         crc.verdict = Verdict::Crc;
         QTest::addRow("crc: values dropped, rtt kept, UTC offset written")
-            << crc << QByteArray("2026-03-14T01:15:02.125Z,1,,,,,crc,12.0,\r\n");
+            << crc << QByteArray("2026-03-14T01:15:02.125+00:00,1,,,,,crc,12.0,\r\n");
         QTest::addRow("quoting") << okReading(kStart, {"1,5", "say \"hi\"", "a\nb", "x"}, {}, 1)
                                  << QByteArray("2026-03-14T09:15:02.125+08:00,1,\"1,5\",\"say "
                                                "\"\"hi\"\"\",\"a\nb\",x,ok,1.0,\r\n");
