@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -292,6 +293,28 @@ private slots:
         QVERIFY(tip(1).contains("no entry in ports/"));
         f->w->Combo1->hidePopup();
         f->w->session.setPortMap(nullptr);
+    }
+
+    // An installed program keeps comm.set in the user's configuration folder:
+    // start-up reads it there and the save writes it there, same format.
+    void settingsOutsideTheProgramDirectory() {
+        QTemporaryDir config;
+        QFile stored(config.filePath("comm.set"));
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        stored.write("5,4800\r\n");
+        stored.close();
+        f->w->session.settingsDir = config.path();
+        f->w->load();
+        QVERIFY(f->messages.boxes.isEmpty());
+        QCOMPARE(int(f->w->session.CommNum), 5);
+        QCOMPARE(f->comm.settings(), QString("4800,N,8,1"));
+        pick(f->w->Combo1, 1);
+        f->messages.boxes.clear();
+        f->w->cmdCom->click();
+        QCOMPARE(f->messages.texts(), QStringList{"串口设置保存成功"});
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), QByteArray("2,4800\r\n"));
+        QVERIFY(!QFile::exists(f->dir.filePath("comm.set")));
     }
 
     void saveFailureIsReported() {

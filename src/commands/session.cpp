@@ -11,7 +11,8 @@ namespace commands {
 
 Session::Session(Panel& p, serial::SerialControl& comm, MessageBoxes& m, QString dir,
                  QObject* parent)
-    : QObject(parent), panel(p), programDir(std::move(dir)), MSComm1(comm), messages(m) {
+    : QObject(parent), panel(p), programDir(std::move(dir)), settingsDir(programDir), MSComm1(comm),
+      messages(m) {
     Timer2.setObjectName(QStringLiteral("Timer2"));
     // Selecting a port runs the port switch at once, nested in whatever
     // selected it (start-up selects in code).

@@ -62,6 +62,10 @@ public:
 
     Panel& panel;
     QString programDir;
+    // Where comm.set is read and written: the program directory for a
+    // portable copy (the default), the user's configuration folder for an
+    // installed program (serial::findSettingsDirectory decides).
+    QString settingsDir;
     serial::SerialControl& MSComm1;
     MessageBoxes& messages;
     QTimer Timer2;

@@ -3,6 +3,7 @@
 #include "core/numbers.h"
 #include "serial/portmap.h"
 #include "serial/settingsfile.h"
+#include "serial/settingslocation.h"
 #include "session.h"
 
 #include <QDir>
@@ -14,7 +15,7 @@ using serial::SerialControl;
 namespace {
 
 QString settingsPath(const Session& s) {
-    return QDir(s.programDir).filePath(QString::fromLatin1(serial::kSettingsFileName));
+    return serial::settingsFilePath(s.settingsDir);
 }
 
 QString settingsString(int rate) {
