@@ -1,25 +1,20 @@
 #pragma once
 
+#include "checks.h"
 #include "panel.h"
+
+#include <optional>
+#include <QString>
 
 namespace commands {
 
 class Session;
 
-// A bus field and the message that refuses it.
-struct BusCheck {
-    Field field;
-    const char16_t* message;
-};
+// The bus fields as the panel holds them.
+BusFields busFieldsOf(const Panel& panel);
 
-inline constexpr const char16_t* kStationMessage = u"你输入的设备地址格式有误!";
-inline constexpr const char16_t* kFunctionMessage = u"你输入的功能码格式有误!";
-inline constexpr const char16_t* kStartMessage = u"你输入的起始地址格式有误!";
-
-// Checks that the device address, the function code and the start address
-// each give their request byte (the start address plus startOffset for a
-// parameter register); on the first that does not, shows its message
-// and returns false. Nothing else changes.
-bool checkBusBytes(Session& s, int startOffset = 0);
+// Shows the refusal of a check, if there is one, in a message box; true when
+// the command is refused and must end with nothing else changed.
+bool refused(Session& s, const std::optional<QString>& refusal);
 
 } // namespace commands

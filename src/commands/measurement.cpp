@@ -5,35 +5,13 @@
 #include "sendsequence.h"
 #include "session.h"
 
-#include <cmath>
-
 namespace commands {
 
 using core::parseNumber;
 
 void singleQuery(Session& s) {
     s.CmdText.clear();
-
-    const BusCheck checks[] = {
-        {Field::txtStationID, kStationMessage},
-        {Field::txtFunID, kFunctionMessage},
-        {Field::txtDataLength, u"你输入的数据长度格式有误!"},
-        {Field::txtStartID, kStartMessage},
-    };
-    for (const BusCheck& c : checks) {
-        if (!parseNumber(s.panel.text(c.field))) {
-            s.tell(QString::fromUtf16(c.message));
-            return;
-        }
-    }
-    const double count = std::floor(*parseNumber(s.panel.text(Field::txtDataLength)));
-    if (count > kMaxRegisterCount || count < 0) {
-        s.tell(QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-24!"));
-        return;
-    }
-    // Each field must give its byte: a number outside 0..255 would otherwise
-    // go out as 0 and reach another station or another register.
-    if (!checkBusBytes(s))
+    if (refused(s, refuseMeasurementRead(busFieldsOf(s.panel))))
         return;
 
     s.panel.showPicture();
@@ -68,17 +46,9 @@ void startPolling(Session& s) {
     p.setText(Field::lblCounter, QStringLiteral("1"));
     s.RecCount = 1;
     p.setText(Field::lblErrCounter, QStringLiteral("1"));
-    const auto interval = parseNumber(p.text(Field::txtTimerSet));
-    if (!interval) {
-        s.tell(QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为100-60000!"));
+    if (refused(s, refusePollInterval(p.text(Field::txtTimerSet))))
         return;
-    }
-    const double whole = std::floor(*interval);
-    if (whole < kMinPollInterval || whole > kMaxPollInterval) {
-        s.tell(QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为50-60000!"));
-        return;
-    }
-    s.Timer2.setInterval(static_cast<int>(core::roundHalfEven(*interval)));
+    s.Timer2.setInterval(pollIntervalMs(p.text(Field::txtTimerSet)));
     s.Timer2.start();
 }
 

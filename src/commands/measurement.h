@@ -1,12 +1,11 @@
 #pragma once
 
+#include "checks.h"
+
 namespace commands {
 
 class Session;
 
-inline constexpr int kMaxRegisterCount = 24;
-inline constexpr int kMinPollInterval = 50;
-inline constexpr int kMaxPollInterval = 60000;
 inline constexpr int kPollCountWrap = 65535;
 inline constexpr int kUploadThreshold = 11;
 

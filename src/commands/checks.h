@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <QString>
+#include <QStringView>
+
+namespace commands {
+
+// The checks that refuse an operator command before anything goes out, as
+// pure functions of the texts they look at. The window's handlers show the
+// refusal in a message box; the command-line tool prints it and exits 2. Each
+// returns the message of the first check that fails, or nothing.
+
+inline constexpr int kMaxRegisterCount = 24;
+inline constexpr int kMinPollInterval = 50;
+inline constexpr int kMaxPollInterval = 60000;
+inline constexpr int kMaxNewAddress = 35;
+// The register of parameter i lies 4 + i above the start address.
+inline constexpr int kParameterRegisterOffset = 4;
+inline constexpr int kParameterCount = 3;
+
+inline constexpr const char16_t* kStationMessage = u"你输入的设备地址格式有误!";
+inline constexpr const char16_t* kFunctionMessage = u"你输入的功能码格式有误!";
+inline constexpr const char16_t* kStartMessage = u"你输入的起始地址格式有误!";
+
+// The four fields of "MODBUS设置": device address, function code, start
+// address, register count (the window's defaults).
+struct BusFields {
+    QString station = QStringLiteral("1");
+    QString function = QStringLiteral("3");
+    QString start = QStringLiteral("0");
+    QString count = QStringLiteral("4");
+};
+
+// The device address, the function code and the start address (plus
+// startOffset for a parameter register) each give their request byte.
+std::optional<QString> refuseBusBytes(const BusFields& f, int startOffset = 0);
+
+// The single query: every field a number, then a register count of 0..24,
+// then each field's byte.
+std::optional<QString> refuseMeasurementRead(const BusFields& f);
+
+// The parameter read of parameter `index` (0..2).
+std::optional<QString> refuseParameterRead(const BusFields& f, int index);
+
+// Register value written for parameter i from the text of its box: the entry
+// in single precision, times 10000 for parameter 0, plus 65536 when negative,
+// rounded half to even. Empty when the entry is refused.
+std::optional<std::uint16_t> parameterRegisterValue(int index, QStringView text);
+
+// The parameter write: the entry must give a register value, then the device
+// address a byte.
+std::optional<QString> refuseParameterWrite(int index, QStringView entry, QStringView station);
+
+// The address change in its two stages: both boxes numbers, then both
+// addresses in range (present 1..255, new 1..35).
+std::optional<QString> refuseAddressFormat(QStringView present, QStringView next);
+std::optional<QString> refuseAddressRange(QStringView present, QStringView next);
+std::optional<QString> refuseAddressChange(QStringView present, QStringView next);
+
+// The poll interval of "循环": a number whose integer part lies in 50..60000.
+std::optional<QString> refusePollInterval(QStringView text);
+// The interval it gives, in whole milliseconds (half to even); check first.
+int pollIntervalMs(QStringView text);
+
+} // namespace commands

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commissioning.h"
+
+#include "checks.h"
+#include "exchanger.h"
+#include "serial/serialcontrol.h"
+
+#include "core/frames.h"
+#include "core/reply.h"
+
+#include <cmath>
+#include <QJsonArray>
+
+namespace commands {
+
+namespace {
+
+QJsonValue rounded(std::optional<double> ms) {
+    if (!ms)
+        return QJsonValue::Null;
+    return std::round(*ms * 10) / 10;
+}
+
+QJsonValue verdictJson(core::Verdict v, int exceptionCode) {
+    if (v == core::Verdict::Exception)
+        return QStringLiteral("%1 %2").arg(core::verdictWord(v),
+                                           core::exceptionCodeHex(exceptionCode));
+    return core::verdictWord(v);
+}
+
+} // namespace
+
+bool CommissioningRecord::complete() const {
+    for (const ParameterReadBack& p : parameters)
+        if (!p.registerValue)
+            return false;
+    return reading.ok();
+}
+
+QJsonObject CommissioningRecord::toJson() const {
+    QJsonObject params;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const ParameterReadBack& p = parameters[i];
+        params.insert(
+            QLatin1String(kParameterKeys[i]),
+            QJsonObject{{"value", p.registerValue ? QJsonValue(p.text) : QJsonValue()},
+                        {"register", p.registerValue ? QJsonValue(*p.registerValue) : QJsonValue()},
+                        {"verdict", verdictJson(p.verdict, p.exceptionCode)}});
+    }
+    QJsonArray values, registers;
+    for (const QString& v : reading.values)
+        values.append(reading.ok() ? QJsonValue(v) : QJsonValue());
+    for (std::uint16_t r : reading.registers)
+        registers.append(r);
+    QJsonObject channels;
+    for (std::size_t k = 0; k < core::kChannelNames.size(); ++k)
+        channels.insert(QLatin1String(core::kChannelNames[k]), values[static_cast<int>(k)]);
+
+    const core::ExchangeStats::Totals t = stats.total();
+    QJsonObject failures;
+    for (int v = 0; v < core::kVerdictCount; ++v) {
+        const auto verdict = static_cast<core::Verdict>(v);
+        if (verdict != core::Verdict::Ok && verdict != core::Verdict::Unsolicited)
+            failures.insert(core::verdictWord(verdict), static_cast<qint64>(t.count(verdict)));
+    }
+    return QJsonObject{
+        {"format", "sensortool-commissioning-record"},
+        {"version", 1},
+        {"time", core::isoTime(time)},
+        {"port", port},
+        {"baud", baud},
+        {"address", address},
+        {"previous_address", previousAddress ? QJsonValue(*previousAddress) : QJsonValue()},
+        {"parameters", params},
+        {"reading", QJsonObject{{"time", core::isoTime(reading.time)},
+                                {"channels", channels},
+                                {"registers", registers},
+                                {"verdict", verdictJson(reading.verdict, reading.exceptionCode)},
+                                {"rtt_ms", rounded(reading.rttMs)}}},
+        {"statistics", QJsonObject{{"requests", static_cast<qint64>(t.requests)},
+                                   {"ok", static_cast<qint64>(t.count(core::Verdict::Ok))},
+                                   {"failures", failures},
+                                   {"rtt_median_ms", rounded(stats.rttPercentile(50))},
+                                   {"rtt_p95_ms", rounded(stats.rttPercentile(95))}}},
+        {"note", note},
+    };
+}
+
+CommissioningRecorder::CommissioningRecorder(Exchanger& exchanger, QString port, QObject* parent)
+    : QObject(parent), m_exchanger(exchanger), m_port(std::move(port)) {
+    connect(&exchanger, &Exchanger::attempted, this, [this](const core::ExchangeResult& r) {
+        m_stats.add(r.request[0], r.judgement.verdict, r.rttMs);
+    });
+}
+
+void CommissioningRecorder::restart() {
+    m_stats.reset();
+    m_previousAddress.reset();
+}
+
+void CommissioningRecorder::noteAddressChange(int from, int to) {
+    if (!m_previousAddress)
+        m_previousAddress = from;
+    if (*m_previousAddress == to)
+        m_previousAddress.reset();
+}
+
+CommissioningRecord CommissioningRecorder::gather(int address, const QString& note) {
+    CommissioningRecord rec;
+    rec.time = QDateTime::currentDateTime();
+    rec.port = m_port;
+    serial::LineSettings line;
+    serial::parseLineSettings(m_exchanger.comm().settings(), &line);
+    rec.baud = line.rate;
+    rec.address = address;
+    rec.note = note;
+    const BusFields bus{QString::number(address)};
+    for (int i = 0; i < kParameterCount; ++i) {
+        const ExchangeOutcome o =
+            m_exchanger.exchange(core::RequestKind::ParameterRead,
+                                 core::parameterReadBytes(bus.station, bus.function, bus.start, i));
+        ParameterReadBack& p = rec.parameters[static_cast<std::size_t>(i)];
+        p.verdict = o.result.judgement.verdict;
+        p.exceptionCode = o.result.judgement.exceptionCode;
+        if (o.ok()) {
+            const auto regs = core::registersOf(o.result.reply);
+            if (!regs.isEmpty()) {
+                p.registerValue = regs.front();
+                p.text = core::formatParameter(i, regs.front());
+            }
+        }
+    }
+    const ExchangeOutcome m = m_exchanger.exchange(
+        core::RequestKind::MeasurementRead,
+        core::measurementReadBytes(bus.station, bus.function, bus.start, bus.count));
+    rec.reading = core::readingOf(m.result, QDateTime::currentDateTime());
+    // Taken after the reads, so the record counts its own requests too.
+    rec.previousAddress = m_previousAddress;
+    rec.stats = m_stats;
+    return rec;
+}
+
+} // namespace commands

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/exchange.h"
+#include "core/exchangestats.h"
+#include "core/reading.h"
+
+#include <array>
+#include <optional>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+namespace commands {
+
+class Exchanger;
+
+// One of the three parameters as read back from the device.
+struct ParameterReadBack {
+    core::Verdict verdict = core::Verdict::Timeout;
+    int exceptionCode = 0;
+    std::optional<std::uint16_t> registerValue; // when the read was ok
+    QString text;                               // as the parameter box shows it
+};
+
+// What a commissioning record holds for one sensor.
+struct CommissioningRecord {
+    QDateTime time;
+    QString port;
+    int baud = 0;
+    int address = 0;
+    std::optional<int> previousAddress; // when the address changed in this run
+    std::array<ParameterReadBack, 3> parameters;
+    core::Reading reading;
+    core::ExchangeStats stats; // every exchange since the record was started
+    QString note;
+
+    // True when every read of the record got its reply.
+    bool complete() const;
+    // Stable keys, documented in the README ("Commissioning record").
+    QJsonObject toJson() const;
+};
+
+// The JSON key of each parameter, in the order of the parameter boxes.
+inline constexpr std::array<const char*, 3> kParameterKeys = {
+    "scaling_coefficient", "communication_mode", "upload_interval"};
+
+// Gathers a commissioning record over an exchanger: counts every exchange
+// from construction (or restart()) on, and on gather() reads the three
+// parameters and one reading of the four channels from the device.
+class CommissioningRecorder : public QObject {
+    Q_OBJECT
+public:
+    CommissioningRecorder(Exchanger& exchanger, QString port, QObject* parent = nullptr);
+
+    void restart();
+    // An address change of this run, verified or not: the record names both.
+    void noteAddressChange(int from, int to);
+    CommissioningRecord gather(int address, const QString& note);
+
+private:
+    Exchanger& m_exchanger;
+    QString m_port;
+    core::ExchangeStats m_stats;
+    std::optional<int> m_previousAddress;
+};
+
+} // namespace commands

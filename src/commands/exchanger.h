@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/exchange.h"
+#include "core/frames.h"
+#include "core/requests.h"
+
+#include <QObject>
+
+class QEventLoop;
+
+namespace serial {
+class SerialControl;
+}
+
+namespace commands {
+
+class Monitor;
+
+// Bytes 6 and 7 of a request: the CRC-16/MODBUS of bytes 0..5, low byte first.
+core::Frame checksummed(core::Frame frame);
+
+// How an exchange ended.
+enum class ExchangeStatus {
+    Done,    // the exchange closed; its result says how
+    Stopped, // stop() ended the wait (or came before the request went out)
+    NotSent, // the port is closed or refused the bytes
+};
+
+struct ExchangeOutcome {
+    ExchangeStatus status = ExchangeStatus::NotSent;
+    core::ExchangeResult result; // the last attempt's, when Done
+    int attempts = 0;            // requests written
+
+    bool done() const { return status == ExchangeStatus::Done; }
+    bool ok() const { return done() && result.ok(); }
+};
+
+// The active exchange path over one line: a request out, its reply judged by
+// the monitor, with retries. Unlike the window's specified send sequences it
+// waits for the answer (in a local event loop, so timers and the line keep
+// running) and it never leaves bytes behind for the next exchange.
+class Exchanger : public QObject {
+    Q_OBJECT
+public:
+    Exchanger(serial::SerialControl& comm, Monitor& monitor, QObject* parent = nullptr);
+
+    serial::SerialControl& comm() { return m_comm; }
+    Monitor& monitor() { return m_monitor; }
+
+    // How often a failed exchange is repeated (a refusal, the exception
+    // verdict, never is). 0 by default.
+    void setRetries(int retries) { m_retries = retries; }
+    int retries() const { return m_retries; }
+
+    // Empties the receive side, checksums and writes the frame, waits until
+    // the monitor closes the exchange (reply complete and quiet, or the
+    // response timeout), then takes what the buffer holds. Repeats up to
+    // retries times while the verdict is a failure other than an exception.
+    ExchangeOutcome exchange(core::RequestKind kind, const core::Frame& frame);
+    ExchangeOutcome exchange(core::RequestKind kind, const core::Frame& frame, int retries);
+
+    // Waits ms milliseconds, or until stop(); false when stopped.
+    bool pause(int ms);
+
+    // Ends the exchange or the pause under way at once and refuses every
+    // later one until resume(). Safe to call from a signal handler's notifier
+    // or a button while an exchange waits.
+    void stop();
+    void resume() { m_stopped = false; }
+    bool stopped() const { return m_stopped; }
+
+signals:
+    // Each attempt that closed, retries included.
+    void attempted(const core::ExchangeResult& result);
+
+private:
+    serial::SerialControl& m_comm;
+    Monitor& m_monitor;
+    int m_retries = 0;
+    bool m_stopped = false;
+    QEventLoop* m_wait = nullptr;
+};
+
+} // namespace commands
