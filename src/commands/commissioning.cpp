@@ -3,32 +3,13 @@
 
 #include "checks.h"
 #include "exchanger.h"
+#include "resultjson.h"
 #include "serial/serialcontrol.h"
 
 #include "core/frames.h"
 #include "core/reply.h"
 
-#include <cmath>
-#include <QJsonArray>
-
 namespace commands {
-
-namespace {
-
-QJsonValue rounded(std::optional<double> ms) {
-    if (!ms)
-        return QJsonValue::Null;
-    return std::round(*ms * 10) / 10;
-}
-
-QJsonValue verdictJson(core::Verdict v, int exceptionCode) {
-    if (v == core::Verdict::Exception)
-        return QStringLiteral("%1 %2").arg(core::verdictWord(v),
-                                           core::exceptionCodeHex(exceptionCode));
-    return core::verdictWord(v);
-}
-
-} // namespace
 
 bool CommissioningRecord::complete() const {
     for (const ParameterReadBack& p : parameters)
@@ -41,20 +22,21 @@ QJsonObject CommissioningRecord::toJson() const {
     QJsonObject params;
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         const ParameterReadBack& p = parameters[i];
-        params.insert(
-            QLatin1String(kParameterKeys[i]),
-            QJsonObject{{"value", p.registerValue ? QJsonValue(p.text) : QJsonValue()},
-                        {"register", p.registerValue ? QJsonValue(*p.registerValue) : QJsonValue()},
-                        {"verdict", verdictJson(p.verdict, p.exceptionCode)}});
+        QJsonObject param{
+            {"value", p.registerValue ? QJsonValue(p.text) : QJsonValue()},
+            {"register", p.registerValue ? QJsonValue(*p.registerValue) : QJsonValue()},
+            {"verdict", core::verdictWord(p.verdict)}};
+        if (p.verdict == core::Verdict::Exception)
+            param.insert("exception", core::exceptionCodeHex(p.exceptionCode));
+        params.insert(QLatin1String(kParameterKeys[i]), param);
     }
-    QJsonArray values, registers;
-    for (const QString& v : reading.values)
-        values.append(reading.ok() ? QJsonValue(v) : QJsonValue());
-    for (std::uint16_t r : reading.registers)
-        registers.append(r);
+    QJsonObject measured = readingJson(reading);
+    measured.insert("time", core::isoTime(reading.time));
     QJsonObject channels;
     for (std::size_t k = 0; k < core::kChannelNames.size(); ++k)
-        channels.insert(QLatin1String(core::kChannelNames[k]), values[static_cast<int>(k)]);
+        channels.insert(QLatin1String(core::kChannelNames[k]),
+                        reading.values[k].isEmpty() ? QJsonValue() : QJsonValue(reading.values[k]));
+    measured.insert("channels", channels);
 
     const core::ExchangeStats::Totals t = stats.total();
     QJsonObject failures;
@@ -72,16 +54,12 @@ QJsonObject CommissioningRecord::toJson() const {
         {"address", address},
         {"previous_address", previousAddress ? QJsonValue(*previousAddress) : QJsonValue()},
         {"parameters", params},
-        {"reading", QJsonObject{{"time", core::isoTime(reading.time)},
-                                {"channels", channels},
-                                {"registers", registers},
-                                {"verdict", verdictJson(reading.verdict, reading.exceptionCode)},
-                                {"rtt_ms", rounded(reading.rttMs)}}},
+        {"reading", measured},
         {"statistics", QJsonObject{{"requests", static_cast<qint64>(t.requests)},
                                    {"ok", static_cast<qint64>(t.count(core::Verdict::Ok))},
                                    {"failures", failures},
-                                   {"rtt_median_ms", rounded(stats.rttPercentile(50))},
-                                   {"rtt_p95_ms", rounded(stats.rttPercentile(95))}}},
+                                   {"rtt_median_ms", roundTripJson(stats.rttPercentile(50))},
+                                   {"rtt_p95_ms", roundTripJson(stats.rttPercentile(95))}}},
         {"note", note},
     };
 }

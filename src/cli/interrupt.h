@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace cli {
+
+// Turns Ctrl-C (SIGINT) and SIGTERM into a signal on the event loop: the
+// handler only writes a byte to a pipe, the loop reads it and emits
+// interrupted(), so the command can stop cleanly and print its summary.
+class Interrupts : public QObject {
+    Q_OBJECT
+public:
+    explicit Interrupts(QObject* parent = nullptr);
+    ~Interrupts() override;
+
+    bool received() const { return m_received; }
+
+signals:
+    void interrupted();
+
+private:
+    void onReadable();
+
+    QSocketNotifier* m_notifier = nullptr;
+    bool m_received = false;
+};
+
+} // namespace cli

@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "options.h"
+
+#include "core/numbers.h"
+#include "serial/serialcontrol.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace cli {
+
+namespace {
+
+// A usage error: the reason, thrown to the top of the parser.
+struct UsageError {
+    QString reason;
+};
+
+[[noreturn]] void fail(const QString& reason) {
+    throw UsageError{reason};
+}
+
+// The arguments of one command line, consumed front to back.
+class Args {
+public:
+    explicit Args(QStringList args) : m_args(std::move(args)) {}
+
+    bool atEnd() const { return m_i >= m_args.size(); }
+    const QString& peek() const { return m_args[m_i]; }
+    QString take() { return m_args[m_i++]; }
+
+    // "--name VALUE" or "--name=VALUE" at the front: the option's name, with
+    // an inline value put aside for value().
+    static bool isOption(const QString& a) { return a.startsWith(u"--") && a.size() > 2; }
+    QString takeOption() {
+        QString a = take();
+        const qsizetype eq = a.indexOf(u'=');
+        m_inline.reset();
+        if (eq > 0) {
+            m_inline = a.mid(eq + 1);
+            a.truncate(eq);
+        }
+        return a;
+    }
+    QString value(const QString& option) {
+        if (m_inline)
+            return *std::exchange(m_inline, std::nullopt);
+        if (atEnd())
+            fail(QStringLiteral("%1 needs a value").arg(option));
+        return take();
+    }
+    void noInlineValue(const QString& option) const {
+        if (m_inline)
+            fail(QStringLiteral("%1 takes no value").arg(option));
+    }
+    QString positional(const QString& what) {
+        if (atEnd() || isOption(peek()))
+            fail(QStringLiteral("missing %1").arg(what));
+        return take();
+    }
+
+private:
+    QStringList m_args;
+    qsizetype m_i = 0;
+    std::optional<QString> m_inline;
+};
+
+int wholeNumber(const QString& option, const QString& text, int lowest, int highest) {
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < lowest || n > highest || text.startsWith(u'+') || text.trimmed() != text)
+        fail(QStringLiteral("%1: '%2' is not a whole number from %3 to %4")
+                 .arg(option, text)
+                 .arg(lowest)
+                 .arg(highest));
+    return n;
+}
+
+int lineRate(const QString& option, const QString& text) {
+    bool ok = false;
+    const int rate = text.toInt(&ok);
+    if (!ok || std::find(serial::kLineRates.begin(), serial::kLineRates.end(), rate) ==
+                   serial::kLineRates.end())
+        fail(QStringLiteral("%1: '%2' is not one of 4800, 9600, 14400, 19200").arg(option, text));
+    return rate;
+}
+
+// The window's refusal of a value, as a usage error that names what was refused.
+void refuseIf(const std::optional<QString>& refusal, const QString& what) {
+    if (refusal)
+        fail(QStringLiteral("%1: %2").arg(what, *refusal));
+}
+
+Command commandOf(Args& a) {
+    const QString word = a.positional(QStringLiteral("command"));
+    if (word == u"ports")
+        return Command::Ports;
+    if (word == u"read")
+        return Command::Read;
+    if (word == u"poll")
+        return Command::Poll;
+    if (word == u"scan")
+        return Command::Scan;
+    if (word == u"record")
+        return Command::Record;
+    if (word == u"param" || word == u"address") {
+        const QString verb = a.positional(QStringLiteral("'get' or 'set' after '%1'").arg(word));
+        if (verb != u"get" && verb != u"set")
+            fail(QStringLiteral("%1: '%2' is neither 'get' nor 'set'").arg(word, verb));
+        if (word == u"param")
+            return verb == u"get" ? Command::ParamGet : Command::ParamSet;
+        return verb == u"get" ? Command::AddressGet : Command::AddressSet;
+    }
+    fail(QStringLiteral("unknown command '%1'").arg(word));
+}
+
+// The options of read (and poll); false when `name` is none of them.
+bool readOption(Args& a, const QString& name, Options& o) {
+    if (name == u"--function")
+        o.bus.function = a.value(name);
+    else if (name == u"--start")
+        o.bus.start = a.value(name);
+    else if (name == u"--length")
+        o.bus.count = a.value(name);
+    else
+        return false;
+    return true;
+}
+
+void parseCommand(Args& a, Options& o) {
+    const auto unknown = [](const QString& name) {
+        fail(QStringLiteral("unknown option '%1' for this command").arg(name));
+    };
+    switch (o.command) {
+    case Command::ParamGet:
+    case Command::ParamSet:
+        o.parameter = wholeNumber(QStringLiteral("parameter"),
+                                  a.positional(QStringLiteral("parameter number (1, 2 or 3)")), 1,
+                                  commands::kParameterCount) -
+                      1;
+        if (o.command == Command::ParamSet)
+            o.value = a.positional(QStringLiteral("value"));
+        break;
+    case Command::AddressSet:
+        o.newAddress = a.positional(QStringLiteral("new address"));
+        break;
+    case Command::Record:
+        o.file = a.positional(QStringLiteral("file name"));
+        break;
+    default:
+        break;
+    }
+    while (!a.atEnd()) {
+        if (!Args::isOption(a.peek()))
+            fail(QStringLiteral("unexpected argument '%1'").arg(a.peek()));
+        const QString name = a.takeOption();
+        switch (o.command) {
+        case Command::Read:
+            if (!readOption(a, name, o))
+                unknown(name);
+            break;
+        case Command::Poll:
+            if (name == u"--interval") {
+                const QString text = a.value(name);
+                refuseIf(commands::refusePollInterval(text), name);
+                o.intervalMs = commands::pollIntervalMs(text);
+            } else if (name == u"--count") {
+                o.count = wholeNumber(name, a.value(name), 0, std::numeric_limits<int>::max());
+            } else if (name == u"--csv") {
+                o.csv = a.value(name);
+            } else if (!readOption(a, name, o)) {
+                unknown(name);
+            }
+            break;
+        case Command::Scan:
+            if (name == u"--from") {
+                o.from = wholeNumber(name, a.value(name), 1, kHighestStation);
+            } else if (name == u"--to") {
+                o.to = wholeNumber(name, a.value(name), 1, kHighestStation);
+            } else if (name == u"--bauds") {
+                o.bauds.clear();
+                for (const QString& rate : a.value(name).split(u','))
+                    if (!o.bauds.contains(lineRate(name, rate)))
+                        o.bauds.append(lineRate(name, rate));
+            } else {
+                unknown(name);
+            }
+            break;
+        case Command::Record:
+            if (name == u"--note")
+                o.note = a.value(name);
+            else
+                unknown(name);
+            break;
+        default:
+            unknown(name);
+        }
+    }
+}
+
+// The checks the window makes before it sends, on the values given.
+void checkLikeTheWindow(Options& o) {
+    o.bus.station = QString::number(o.address);
+    switch (o.command) {
+    case Command::Read:
+    case Command::Poll:
+        refuseIf(commands::refuseMeasurementRead(o.bus), QStringLiteral("read"));
+        if (const auto fn = core::straightByte(o.bus.function); fn != 3 && fn != 4)
+            fail(QStringLiteral("--function: '%1' is neither 3 nor 4").arg(o.bus.function));
+        break;
+    case Command::ParamGet:
+        refuseIf(commands::refuseParameterRead(o.bus, o.parameter), QStringLiteral("param get"));
+        break;
+    case Command::ParamSet:
+        refuseIf(commands::refuseParameterWrite(o.parameter, o.value, o.bus.station),
+                 QStringLiteral("param set %1 %2").arg(o.parameter + 1).arg(o.value));
+        break;
+    case Command::AddressSet:
+        refuseIf(commands::refuseAddressChange(o.bus.station, o.newAddress),
+                 QStringLiteral("address set %1").arg(o.newAddress));
+        break;
+    case Command::Scan:
+        if (o.from > o.to)
+            fail(QStringLiteral("scan: --from %1 lies above --to %2").arg(o.from).arg(o.to));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+Parsed parseArguments(const QStringList& args) {
+    Parsed p;
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        p.kind = Parsed::Kind::Help;
+        return p;
+    }
+    if (args.contains(QStringLiteral("--version"))) {
+        p.kind = Parsed::Kind::Version;
+        return p;
+    }
+    Options& o = p.options;
+    Args a(args);
+    try {
+        while (!a.atEnd() && Args::isOption(a.peek())) {
+            const QString name = a.takeOption();
+            if (name == u"--port") {
+                o.port = a.value(name);
+                if (o.port->isEmpty())
+                    fail(QStringLiteral("--port: empty port name"));
+            } else if (name == u"--baud") {
+                o.baud = lineRate(name, a.value(name));
+            } else if (name == u"--addr") {
+                o.address = wholeNumber(name, a.value(name), 1, kHighestStation);
+            } else if (name == u"--timeout") {
+                o.timeoutMs = wholeNumber(name, a.value(name), 1, 600000);
+            } else if (name == u"--retries") {
+                o.retries = wholeNumber(name, a.value(name), 0, 100);
+            } else if (name == u"--json") {
+                a.noInlineValue(name);
+                o.json = true;
+            } else if (name == u"--traffic-log") {
+                o.trafficLog = a.value(name);
+            } else {
+                fail(QStringLiteral("unknown option '%1'").arg(name));
+            }
+        }
+        o.command = commandOf(a);
+        parseCommand(a, o);
+        checkLikeTheWindow(o);
+    } catch (const UsageError& e) {
+        p.kind = Parsed::Kind::Error;
+        p.error = e.reason;
+    }
+    return p;
+}
+
+QString helpText() {
+    return QStringLiteral(
+        R"(Usage: sensortool-cli [global options] COMMAND [arguments]
+
+Queries, configures and records the illuminance, temperature, humidity and
+wind sensors over Modbus RTU, with the values, scaling and checks of the
+sensortool window.
+
+Global options (before the command):
+  --port COMn|DEVICE   serial port; COMn maps as in the window, a path is used
+                       as it is (default: the port in comm.set)
+  --baud RATE          4800, 9600, 14400 or 19200 (default: comm.set, else 9600)
+  --addr N             station address, 1 to 247 (default 1)
+  --timeout MS         response timeout (default 1000; scan: the reply's time
+                       on the line plus 30 ms, at least 50)
+  --retries N          repeat a request that got no valid reply (default 0)
+  --json               one JSON object per result, one per line
+  --traffic-log FILE   append every frame to FILE in the traffic log format
+  --help, --version
+
+Commands:
+  ports                           COM1..COM16: device and whether it opens
+      sensortool-cli ports
+  read [--function 3|4] [--start N] [--length N]
+                                  one measurement query (3, 0, 4)
+      sensortool-cli --port /dev/ttyUSB0 --addr 2 read
+  poll [--interval MS] [--count N] [--csv FILE] [read options]
+                                  repeated queries (interval 50..60000,
+                                  default 1000; count 0: until Ctrl-C)
+      sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
+  param get 1|2|3                 read a parameter: 1 range scaling
+                                  coefficient, 2 communication mode,
+                                  3 active-upload interval
+      sensortool-cli --port COM1 param get 1
+  param set 1|2|3 VALUE           write it, read it back, fail if it differs
+      sensortool-cli --port COM1 param set 3 10
+  address get                     ask the sensor for its address (FA 25 ...)
+      sensortool-cli --port COM1 address get
+  address set NEW                 change the address (1..35) and verify it
+      sensortool-cli --port COM1 --addr 1 address set 5
+  scan [--from 1] [--to 247] [--bauds LIST]
+                                  find the stations on the bus
+      sensortool-cli --port COM1 scan --to 35 --bauds 9600,19200
+  record FILE [--note TEXT]       write a commissioning record (JSON)
+      sensortool-cli --port COM1 --addr 5 record sensor5.json --note "hall 2"
+
+Exit status: 0 success; 1 the device refused or a verification failed;
+2 usage error; 3 the port could not be opened; 4 no valid reply.
+)");
+}
+
+} // namespace cli

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "commands/checks.h"
+
+#include <optional>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace cli {
+
+// The exit codes scripts rely on.
+enum class Exit : int {
+    Ok = 0,
+    Refused = 1, // an exception reply, or a verification failed
+    Usage = 2,   // bad arguments, or a value the window would refuse
+    Port = 3,    // the port could not be opened
+    NoReply = 4, // no valid reply (timeout, bad CRC, wrong address, short, ...)
+};
+
+enum class Command { Ports, Read, Poll, ParamGet, ParamSet, AddressGet, AddressSet, Scan, Record };
+
+struct Options {
+    // Global options.
+    std::optional<QString> port;
+    std::optional<int> baud;
+    int address = 1;
+    std::optional<int> timeoutMs; // unset: 1000, or the scan's own default
+    int retries = 0;
+    bool json = false;
+    QString trafficLog;
+
+    Command command = Command::Read;
+    // read and poll: the bus fields (the station from --addr)
+    commands::BusFields bus;
+    int intervalMs = 1000;
+    int count = 0; // 0: until interrupted
+    QString csv;
+    // param: the parameter's index 0..2 (given as 1..3) and the entry
+    int parameter = 0;
+    QString value;
+    // address set
+    QString newAddress;
+    // scan
+    int from = 1;
+    int to = 247;
+    QList<int> bauds;
+    // record
+    QString file;
+    QString note;
+};
+
+struct Parsed {
+    enum class Kind { Run, Help, Version, Error };
+    Kind kind = Kind::Run;
+    Options options;
+    QString error; // with Kind::Error
+};
+
+inline constexpr int kDefaultTimeoutMs = 1000;
+inline constexpr int kHighestStation = 247;
+
+// Reads the command line (without the program name). Every value is checked
+// here, with the window's checks where the window has one, so that a refused
+// value never gets as far as the line.
+Parsed parseArguments(const QStringList& args);
+
+QString helpText();
+
+} // namespace cli

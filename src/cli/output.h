@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/reading.h"
+
+#include <QJsonObject>
+#include <QString>
+
+namespace cli {
+
+// Standard output: text lines or one JSON object a line, each handed to the
+// system at once so that a pipe sees every reading as it comes.
+class Output {
+public:
+    explicit Output(bool json) : m_json(json) {}
+    bool json() const { return m_json; }
+
+    void text(const QString& line) const;
+    void object(const QJsonObject& o) const;
+    // A text line, or in JSON mode the object.
+    void result(const QString& line, const QJsonObject& o) const;
+
+private:
+    bool m_json;
+};
+
+// A line on standard error.
+void say(const QString& line);
+// "sensortool-cli: <reason>" on standard error.
+void complain(const QString& reason);
+
+// One channel's value with its unit: "25.3 ℃".
+QString channelText(std::size_t channel, const QString& value);
+// The four channels of a reading as the value boxes show them, with their
+// units: "1234 LX  25.3 ℃  45.6 %RH  3.2 m/S".
+QString valuesText(const core::Reading& r);
+} // namespace cli

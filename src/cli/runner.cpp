@@ -1,0 +1,519 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "runner.h"
+
+#include "interrupt.h"
+#include "output.h"
+
+#include "commands/commissioning.h"
+#include "commands/resultjson.h"
+#include "commands/scan.h"
+#include "core/exchange.h"
+#include "core/frames.h"
+#include "core/numbers.h"
+#include "core/reply.h"
+#include "record/csvwriter.h"
+#include "serial/settingsfile.h"
+#include "serial/settingslocation.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSerialPort>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace cli {
+
+namespace {
+
+constexpr int kPortCount = 16;
+
+int code(Exit e) {
+    return static_cast<int>(e);
+}
+
+std::optional<int> comNumber(const QString& name) {
+    static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]*)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const auto m = com.match(name);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toInt();
+}
+
+core::Reading readingOf(const commands::ExchangeOutcome& o) {
+    return core::readingOf(o.result, QDateTime::currentDateTime());
+}
+
+// The station a reply says it comes from, or the one asked when nothing came.
+bool answered(const commands::ExchangeOutcome& o) {
+    return o.done() && o.result.judgement.verdict != core::Verdict::Timeout;
+}
+
+bool stderrIsTerminal() {
+#ifdef Q_OS_UNIX
+    return ::isatty(STDERR_FILENO) == 1;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+Runner::Runner(Options options, QString programDir, Interrupts& interrupts)
+    : m_o(std::move(options)), m_programDir(std::move(programDir)), m_interrupts(interrupts) {}
+
+Runner::~Runner() = default;
+
+int Runner::run() {
+    if (m_o.command == Command::Ports)
+        return ports();
+    if (const int rc = openLine(); rc != 0)
+        return rc;
+    QObject::connect(&m_interrupts, &Interrupts::interrupted, m_exchanger.get(),
+                     &commands::Exchanger::stop);
+    switch (m_o.command) {
+    case Command::Read:
+        return read();
+    case Command::Poll:
+        return poll();
+    case Command::ParamGet:
+        return paramGet();
+    case Command::ParamSet:
+        return paramSet();
+    case Command::AddressGet:
+        return addressGet();
+    case Command::AddressSet:
+        return addressSet();
+    case Command::Scan:
+        return scan();
+    case Command::Record:
+        return record();
+    case Command::Ports:
+        break;
+    }
+    return code(Exit::Ok);
+}
+
+int Runner::openLine() {
+    // comm.set is only looked for when the port or the rate is not given.
+    std::optional<serial::StoredSettings> stored;
+    QString settingsPath;
+    if (!m_o.port || !m_o.baud) {
+        settingsPath = serial::settingsFilePath(
+            serial::findSettingsDirectory(m_programDir, serial::userConfigDirectory()));
+        stored = serial::readSettingsFile(settingsPath);
+    }
+    int rate = 9600;
+    if (m_o.baud)
+        rate = *m_o.baud;
+    else if (stored && std::find(serial::kLineRates.begin(), serial::kLineRates.end(),
+                                 stored->rate) != serial::kLineRates.end())
+        rate = stored->rate;
+
+    int comPort = 1;
+    std::unique_ptr<serial::PortMap> map;
+    if (m_o.port) {
+        m_portName = *m_o.port;
+        if (const auto n = comNumber(m_portName)) {
+            comPort = *n;
+            map = std::make_unique<serial::PortMap>(m_programDir);
+        } else {
+            // A device path stands for itself: no ports/ folder, no enumeration.
+            const QString device = m_portName;
+            map = std::make_unique<serial::PortMap>(QString(),
+                                                    [device] { return QStringList{device}; });
+        }
+    } else {
+        if (!stored || stored->port <= 0) {
+            complain(QStringLiteral("no port given and none saved in %1; use --port (see --help)")
+                         .arg(settingsPath));
+            return code(Exit::Usage);
+        }
+        comPort = stored->port;
+        m_portName = QStringLiteral("COM%1").arg(comPort);
+        map = std::make_unique<serial::PortMap>(m_programDir);
+    }
+
+    m_comm = std::make_unique<serial::QSerialControl>(std::move(*map));
+    m_comm->setCommPort(comPort);
+    m_comm->setSettings(QStringLiteral("%1,N,8,1").arg(rate));
+    if (!m_comm->setPortOpen(true)) {
+        // The control names the port as COMn (device): a path given as it is
+        // needs no second mention.
+        QString reason = m_comm->lastError();
+        const QString self = QStringLiteral("COM%1 (%2): ").arg(comPort).arg(m_portName);
+        if (!comNumber(m_portName) && reason.startsWith(self))
+            reason = reason.mid(self.size());
+        complain(QStringLiteral("cannot open %1: %2").arg(m_portName, reason));
+        return code(Exit::Port);
+    }
+    m_monitor = std::make_unique<commands::Monitor>(*m_comm);
+    m_monitor->setResponseTimeoutMs(m_o.timeoutMs.value_or(kDefaultTimeoutMs));
+    m_exchanger = std::make_unique<commands::Exchanger>(*m_comm, *m_monitor);
+    m_exchanger->setRetries(m_o.retries);
+    if (!m_o.trafficLog.isEmpty()) {
+        if (!m_log.open(m_o.trafficLog)) {
+            complain(m_log.errorString());
+            return code(Exit::Usage);
+        }
+        m_log.follow(*m_monitor);
+    }
+    return 0;
+}
+
+int Runner::ports() {
+    const serial::PortMap map(m_programDir);
+    const QList<serial::PortEntry> entries = map.describeAll(kPortCount);
+    for (int n = 1; n <= kPortCount; ++n) {
+        const serial::PortEntry& e = entries[n - 1];
+        QString reason = e.reason;
+        bool opens = false;
+        if (!e.device.isEmpty()) {
+            QSerialPort port(e.device);
+            opens = port.open(QIODevice::ReadWrite);
+            if (opens)
+                port.close();
+            else if (reason.isEmpty())
+                reason = port.errorString();
+        }
+        const QString name = QStringLiteral("COM%1").arg(n);
+        const QString device = e.device.isEmpty() ? QStringLiteral("-") : e.device;
+        Output(m_o.json).result(
+            QStringLiteral("%1  %2  %3")
+                .arg(name, device,
+                     opens ? QStringLiteral("opens")
+                           : QStringLiteral("does not open: %1").arg(reason)),
+            QJsonObject{{"port", name},
+                        {"device", e.device.isEmpty() ? QJsonValue() : e.device},
+                        {"opens", opens},
+                        {"reason", opens ? QJsonValue() : reason}});
+    }
+    return code(Exit::Ok);
+}
+
+commands::ExchangeOutcome Runner::measure(int station) {
+    commands::BusFields bus = m_o.bus;
+    bus.station = QString::number(station);
+    return m_exchanger->exchange(
+        core::RequestKind::MeasurementRead,
+        core::measurementReadBytes(bus.station, bus.function, bus.start, bus.count));
+}
+
+commands::ExchangeOutcome Runner::readParameter(int station) {
+    const commands::BusFields bus{QString::number(station)};
+    return m_exchanger->exchange(
+        core::RequestKind::ParameterRead,
+        core::parameterReadBytes(bus.station, bus.function, bus.start, m_o.parameter));
+}
+
+int Runner::failure(const commands::ExchangeOutcome& o, const QString& what) {
+    switch (o.status) {
+    case commands::ExchangeStatus::Stopped:
+        complain(QStringLiteral("%1: interrupted").arg(what));
+        return code(Exit::NoReply);
+    case commands::ExchangeStatus::NotSent:
+        complain(QStringLiteral("%1: the request could not be written to %2: %3")
+                     .arg(what, m_portName, m_comm->lastError()));
+        return code(Exit::Port);
+    case commands::ExchangeStatus::Done:
+        break;
+    }
+    const core::Judgement& j = o.result.judgement;
+    if (j.verdict == core::Verdict::Exception) {
+        complain(QStringLiteral("%1: the device refused (%2)")
+                     .arg(what, commands::verdictWithCode(j.verdict, j.exceptionCode)));
+        return code(Exit::Refused);
+    }
+    complain(QStringLiteral("%1: no valid reply (%2)").arg(what, core::verdictWord(j.verdict)));
+    return code(Exit::NoReply);
+}
+
+int Runner::read() {
+    const commands::ExchangeOutcome o = measure(m_o.address);
+    const core::Reading r = readingOf(o);
+    const Output out(m_o.json);
+    if (out.json() && o.done())
+        out.object(commands::readingJson(r));
+    if (!o.ok())
+        return failure(o, QStringLiteral("read at %1").arg(m_o.address));
+    if (!out.json()) {
+        for (std::size_t k = 0; k < r.values.size(); ++k)
+            if (!r.values[k].isEmpty())
+                out.text(QStringLiteral("%1 %2").arg(QLatin1String(core::kChannelNames[k]),
+                                                     channelText(k, r.values[k])));
+        QStringList regs;
+        for (std::uint16_t reg : r.registers)
+            regs << QString::number(reg);
+        out.text(QStringLiteral("registers %1").arg(regs.join(u' ')));
+        out.text(QStringLiteral("rtt %1 ms").arg(r.rttMs.value_or(0), 0, 'f', 1));
+    }
+    return code(Exit::Ok);
+}
+
+int Runner::poll() {
+    record::CsvWriter csv;
+    if (!m_o.csv.isEmpty() && !csv.open(m_o.csv)) {
+        complain(QStringLiteral("cannot write %1: %2").arg(m_o.csv, csv.errorString()));
+        return code(Exit::Usage);
+    }
+    const Output out(m_o.json);
+    int polls = 0;
+    int failed = 0;
+    QElapsedTimer since;
+    while (m_o.count == 0 || polls < m_o.count) {
+        since.start();
+        const commands::ExchangeOutcome o = measure(m_o.address);
+        if (o.status == commands::ExchangeStatus::Stopped)
+            break;
+        if (o.status == commands::ExchangeStatus::NotSent) {
+            failure(o, QStringLiteral("poll"));
+            return code(Exit::Port);
+        }
+        ++polls;
+        const core::Reading r = readingOf(o);
+        if (!r.ok())
+            ++failed;
+        QJsonObject json = commands::readingJson(r);
+        json.insert("time", core::isoTime(r.time));
+        QString line = core::isoTime(r.time) + QStringLiteral("  ") +
+                       commands::verdictWithCode(r.verdict, r.exceptionCode);
+        if (r.ok())
+            line += QStringLiteral("  %1  rtt %2 ms")
+                        .arg(valuesText(r))
+                        .arg(r.rttMs.value_or(0), 0, 'f', 1);
+        out.result(line, json);
+        if (csv.isOpen() && !csv.append(r))
+            complain(QStringLiteral("CSV recording stopped: %1").arg(csv.errorString()));
+        if (m_o.count != 0 && polls >= m_o.count)
+            break;
+        if (!m_exchanger->pause(std::max<int>(0, m_o.intervalMs - int(since.elapsed()))))
+            break;
+    }
+    say(m_monitor->stats().consoleSummary());
+    if (failed > 0) {
+        complain(QStringLiteral("%1 of %2 polls failed").arg(failed).arg(polls));
+        return code(Exit::NoReply);
+    }
+    return code(Exit::Ok);
+}
+
+int Runner::paramGet() {
+    const commands::ExchangeOutcome o = readParameter(m_o.address);
+    const QString what = QStringLiteral("param get %1").arg(m_o.parameter + 1);
+    const QList<std::uint16_t> regs = core::registersOf(o.result.reply);
+    if (!o.ok() || regs.isEmpty())
+        return failure(o, what);
+    const QString text = core::formatParameter(m_o.parameter, regs.front());
+    Output(m_o.json).result(
+        text, QJsonObject{{"address", m_o.address},
+                          {"parameter", m_o.parameter + 1},
+                          {"value", text},
+                          {"register", regs.front()},
+                          {"verdict", core::verdictWord(o.result.judgement.verdict)}});
+    return code(Exit::Ok);
+}
+
+int Runner::paramSet() {
+    const std::uint16_t value = *commands::parameterRegisterValue(m_o.parameter, m_o.value);
+    const QString what = QStringLiteral("param set %1").arg(m_o.parameter + 1);
+    const commands::ExchangeOutcome write = m_exchanger->exchange(
+        core::RequestKind::ParameterWrite,
+        core::parameterWriteBytes(static_cast<std::uint8_t>(m_o.address), m_o.parameter, value));
+    if (write.status != commands::ExchangeStatus::Done ||
+        write.result.judgement.verdict == core::Verdict::Exception)
+        return failure(write, what);
+    if (!write.ok())
+        complain(QStringLiteral("%1: the write got no valid reply (%2); reading back")
+                     .arg(what, core::verdictWord(write.result.judgement.verdict)));
+    const commands::ExchangeOutcome back = readParameter(m_o.address);
+    const QList<std::uint16_t> regs = core::registersOf(back.result.reply);
+    if (!back.ok() || regs.isEmpty())
+        return failure(back, what + QStringLiteral(" (read back)"));
+    const QString written = core::formatParameter(m_o.parameter, value);
+    const QString readBack = core::formatParameter(m_o.parameter, regs.front());
+    const bool verified = regs.front() == value;
+    Output(m_o.json).result(QStringLiteral("written %1, read back %2").arg(written, readBack),
+                            QJsonObject{{"address", m_o.address},
+                                        {"parameter", m_o.parameter + 1},
+                                        {"written", written},
+                                        {"register", value},
+                                        {"read_back", readBack},
+                                        {"read_back_register", regs.front()},
+                                        {"verified", verified}});
+    if (!verified) {
+        complain(QStringLiteral("%1: the device holds %2, not %3").arg(what, readBack, written));
+        return code(Exit::Refused);
+    }
+    return code(Exit::Ok);
+}
+
+int Runner::addressGet() {
+    const commands::ExchangeOutcome o =
+        m_exchanger->exchange(core::RequestKind::AddressQuery, core::addressQueryBytes());
+    if (!o.ok())
+        return failure(o, QStringLiteral("address get"));
+    const int address = static_cast<std::uint8_t>(o.result.reply[3]);
+    Output(m_o.json).result(
+        QString::number(address),
+        QJsonObject{{"address", address},
+                    {"rtt_ms", commands::roundTripJson(o.result.rttMs)},
+                    {"verdict", core::verdictWord(o.result.judgement.verdict)}});
+    return code(Exit::Ok);
+}
+
+int Runner::addressSet() {
+    const int from = m_o.address;
+    const int to = static_cast<int>(*core::integerPartByte(m_o.newAddress));
+    const commands::ExchangeOutcome change = m_exchanger->exchange(
+        core::RequestKind::AddressChange,
+        core::addressChangeBytes(static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)));
+    if (change.status != commands::ExchangeStatus::Done)
+        return failure(change, QStringLiteral("address set"));
+    const core::Judgement& cj = change.result.judgement;
+    // A refusal comes from the old address, which the device keeps.
+    if (cj.verdict == core::Verdict::Exception)
+        return failure(change, QStringLiteral("address set %1").arg(to));
+
+    // Whatever the change's reply, the device decides: it must answer at the
+    // new address and, when that differs, no longer at the old one.
+    const commands::ExchangeOutcome atNew = measure(to);
+    const bool newAnswers =
+        atNew.ok() || (atNew.done() && atNew.result.judgement.verdict == core::Verdict::Exception);
+    std::optional<commands::ExchangeOutcome> atOld;
+    if (from != to && !m_exchanger->stopped())
+        atOld = measure(from);
+    const bool oldAnswers = atOld && answered(*atOld);
+    const bool verified = newAnswers && !oldAnswers && !m_exchanger->stopped();
+
+    const auto describe = [](const commands::ExchangeOutcome& o) {
+        if (!o.done())
+            return QStringLiteral("interrupted");
+        const core::Reading r = core::readingOf(o.result, {});
+        QString s = commands::verdictWithCode(r.verdict, r.exceptionCode);
+        if (r.ok())
+            s += QStringLiteral("  ") + valuesText(r);
+        return s;
+    };
+    const Output out(m_o.json);
+    if (out.json()) {
+        out.object(QJsonObject{{"address", to},
+                               {"previous_address", from},
+                               {"change", commands::verdictWithCode(cj.verdict, cj.exceptionCode)},
+                               {"at_new", describe(atNew)},
+                               {"at_old", atOld ? QJsonValue(describe(*atOld)) : QJsonValue()},
+                               {"verified", verified}});
+    } else {
+        out.text(QStringLiteral("change %1 -> %2: %3")
+                     .arg(from)
+                     .arg(to)
+                     .arg(commands::verdictWithCode(cj.verdict, cj.exceptionCode)));
+        out.text(QStringLiteral("at %1: %2").arg(to).arg(describe(atNew)));
+        if (atOld)
+            out.text(QStringLiteral("at %1: %2").arg(from).arg(describe(*atOld)));
+        if (verified)
+            out.text(QStringLiteral("address verified: %1").arg(to));
+    }
+    if (verified)
+        return code(Exit::Ok);
+    if (!newAnswers)
+        say(QStringLiteral("warning: the device does not answer at its new address %1").arg(to));
+    if (oldAnswers)
+        say(QStringLiteral("warning: the old address %1 still answers").arg(from));
+    // Nothing answered anywhere: no valid reply at all.
+    if (!answered(change) && !newAnswers && !oldAnswers)
+        return code(Exit::NoReply);
+    return code(Exit::Refused);
+}
+
+int Runner::scan() {
+    commands::ScanPlan plan;
+    plan.from = m_o.from;
+    plan.to = m_o.to;
+    plan.bauds = m_o.bauds;
+    plan.timeoutMs = m_o.timeoutMs.value_or(0);
+    commands::Scanner scanner(*m_exchanger);
+    QObject::connect(&m_interrupts, &Interrupts::interrupted, &scanner, &commands::Scanner::stop);
+    const Output out(m_o.json);
+    const bool progress = stderrIsTerminal();
+    QObject::connect(&scanner, &commands::Scanner::responder, [&](const commands::Responder& r) {
+        if (progress)
+            std::fputs("\r\033[K", stderr);
+        QJsonObject json = commands::readingJson(r.reading);
+        json.insert("address", r.address);
+        json.insert("baud", r.baud);
+        json.insert("warning", r.warning.isEmpty() ? QJsonValue() : r.warning);
+        json.insert("via_address_query", r.viaAddressQuery);
+        QString line =
+            QStringLiteral("address %1  baud %2  %3")
+                .arg(r.address)
+                .arg(r.baud)
+                .arg(commands::verdictWithCode(r.reading.verdict, r.reading.exceptionCode));
+        if (r.reading.ok())
+            line += QStringLiteral("  %1  rtt %2 ms")
+                        .arg(valuesText(r.reading))
+                        .arg(r.rttMs.value_or(0), 0, 'f', 1);
+        if (r.viaAddressQuery)
+            line += QStringLiteral("  (found by the address query)");
+        if (!r.warning.isEmpty())
+            line += QStringLiteral("  warning: ") + r.warning;
+        out.result(line, json);
+    });
+    QObject::connect(&scanner, &commands::Scanner::addressQueryGarbled,
+                     [](int baud, core::Verdict v) {
+                         say(QStringLiteral("warning: the address query at %1 baud got a garbled "
+                                            "reply (%2): several sensors answer")
+                                 .arg(baud)
+                                 .arg(core::verdictWord(v)));
+                     });
+    if (progress)
+        QObject::connect(&scanner, &commands::Scanner::progress, [](int done, int total) {
+            std::fprintf(stderr, "\r\033[Kscan %d/%d", done, total);
+            std::fflush(stderr);
+        });
+    const QList<commands::Responder> found = scanner.run(plan);
+    if (progress)
+        std::fputs("\r\033[K", stderr);
+    if (scanner.stopped())
+        say(QStringLiteral("scan interrupted"));
+    if (found.isEmpty()) {
+        complain(QStringLiteral("no station answered"));
+        return code(Exit::NoReply);
+    }
+    return code(Exit::Ok);
+}
+
+int Runner::record() {
+    commands::CommissioningRecorder recorder(*m_exchanger, m_portName);
+    const commands::CommissioningRecord rec = recorder.gather(m_o.address, m_o.note);
+    QSaveFile file(m_o.file);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(rec.toJson()).toJson(QJsonDocument::Indented)) < 0 ||
+        !file.commit()) {
+        complain(QStringLiteral("cannot write %1: %2").arg(m_o.file, file.errorString()));
+        return code(Exit::Usage);
+    }
+    Output(m_o.json).result(
+        QStringLiteral("record written to %1").arg(m_o.file),
+        QJsonObject{{"address", m_o.address}, {"file", m_o.file}, {"complete", rec.complete()}});
+    if (rec.complete())
+        return code(Exit::Ok);
+    const bool refusal =
+        rec.reading.verdict == core::Verdict::Exception ||
+        std::any_of(rec.parameters.begin(), rec.parameters.end(),
+                    [](const auto& p) { return p.verdict == core::Verdict::Exception; });
+    if (refusal) {
+        complain(QStringLiteral("record: the device refused a read; see the record's verdicts"));
+        return code(Exit::Refused);
+    }
+    complain(QStringLiteral("record: some reads got no valid reply; see the record's verdicts"));
+    return code(Exit::NoReply);
+}
+
+} // namespace cli

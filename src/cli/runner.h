@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "options.h"
+
+#include "commands/exchanger.h"
+#include "commands/monitor.h"
+#include "commands/trafficlogfile.h"
+#include "serial/qserialcontrol.h"
+
+#include <memory>
+
+namespace cli {
+
+class Interrupts;
+
+// One run of a command: opens the line, runs the command on the exchange
+// path and gives the exit code.
+class Runner {
+public:
+    Runner(Options options, QString programDir, Interrupts& interrupts);
+    ~Runner();
+
+    int run();
+
+private:
+    int openLine();
+    int ports();
+    int read();
+    int poll();
+    int paramGet();
+    int paramSet();
+    int addressGet();
+    int addressSet();
+    int scan();
+    int record();
+
+    commands::ExchangeOutcome measure(int station);
+    commands::ExchangeOutcome readParameter(int station);
+    // The exit code of an exchange that did not give a clean reply, after
+    // saying why on standard error.
+    int failure(const commands::ExchangeOutcome& o, const QString& what);
+
+    Options m_o;
+    QString m_programDir;
+    Interrupts& m_interrupts;
+    QString m_portName; // as the user named it (or comm.set did)
+    std::unique_ptr<serial::QSerialControl> m_comm;
+    std::unique_ptr<commands::Monitor> m_monitor;
+    std::unique_ptr<commands::Exchanger> m_exchanger;
+    commands::TrafficLogFile m_log;
+};
+
+} // namespace cli
