@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,7 @@ struct Options {
     int hangupAfter = 0;
     double hupTimeout = 5; // 0: never exit on a hang-up
     bool log = false;
+    bool keepAddress = false;
 };
 
 class Line {
@@ -146,6 +148,16 @@ int main(int argc, char** argv) {
     const auto oHup = opt("hup-timeout",
                           "Exit when the peer has stayed closed this long, s; 0: never.", "S", "5");
     const auto oLog = opt("log", "Print every request and reply.");
+    const auto oAlso = opt("also-address",
+                           "A second sensor on the same line at this address (1..35), with "
+                           "values of its own.",
+                           "N");
+    const auto oAlsoValues =
+        opt("also-values", "Pin the second sensor's measurements: lux,celsius,humidity,wind.",
+            "L,T,H,W");
+    const auto oKeep =
+        opt("keep-address", "Fault: answer the address change but keep the old address (as a "
+                            "sensor that takes it only at the next power-up).");
     p.process(app);
 
     Options o;
@@ -168,6 +180,7 @@ int main(int argc, char** argv) {
     o.hangupAfter = p.value(oHangup).toInt();
     o.hupTimeout = p.value(oHup).toDouble();
     o.log = p.isSet(oLog);
+    o.keepAddress = p.isSet(oKeep);
 
     const auto seed = static_cast<std::uint32_t>(p.value(oSeed).toUInt());
     sim::SensorModel model(seed);
@@ -176,13 +189,29 @@ int main(int argc, char** argv) {
     model.coefficient = static_cast<std::uint16_t>(p.value(oCoefficient).toInt());
     model.mode = static_cast<std::uint16_t>(p.value(oMode).toInt());
     model.interval = static_cast<std::uint16_t>(p.value(oInterval).toInt());
-    if (p.isSet(oValues)) {
-        const QStringList v = p.value(oValues).split(',');
+    const auto pin = [&](sim::SensorModel& m, const QCommandLineOption& option) {
+        if (!p.isSet(option))
+            return true;
+        const QStringList v = p.value(option).split(',');
         if (v.size() != 4) {
-            std::fprintf(stderr, "sensorsim: --values takes four numbers\n");
-            return 2;
+            std::fprintf(stderr, "sensorsim: --%s takes four numbers\n",
+                         qPrintable(option.names().front()));
+            return false;
         }
-        model.pin({v[0].toDouble(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble()});
+        m.pin({v[0].toDouble(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble()});
+        return true;
+    };
+    if (!pin(model, oValues))
+        return 2;
+    // The sensors on the line: the first answers uploads too; a second one,
+    // when asked for, answers its own address and the address query.
+    std::vector<sim::SensorModel*> sensors{&model};
+    sim::SensorModel second(seed + 1);
+    if (p.isSet(oAlso)) {
+        second.address = static_cast<std::uint8_t>(p.value(oAlso).toInt());
+        if (!pin(second, oAlsoValues))
+            return 2;
+        sensors.push_back(&second);
     }
 
     int master = -1, slave = -1;
@@ -227,6 +256,49 @@ int main(int argc, char** argv) {
 
     auto nth = [&](int every) { return every > 0 && replies % every == 0; };
 
+    // One reply through the faults and onto the line.
+    const auto answer = [&](QByteArray reply) {
+        ++replies;
+        if (nth(o.dropEvery))
+            return;
+        // Byte 0 and 1 of every reply are the station and the function.
+        if (nth(o.exceptionEvery)) {
+            QByteArray e = reply.first(2);
+            e[1] = static_cast<char>(e[1] | 0x80);
+            e += kSlaveDeviceFailure;
+            reply = sim::SensorModel::withCrc(e);
+        }
+        if (nth(o.wrongAddressEvery)) {
+            reply[0] = static_cast<char>(reply[0] + 1);
+            reply = sim::SensorModel::withCrc(reply.first(reply.size() - 2));
+        }
+        if (nth(o.shortEvery))
+            reply.chop(3);
+        if (nth(o.longEvery))
+            for (int i = 0; i < 2; ++i)
+                reply += static_cast<char>(faults());
+        if (nth(o.badCrcEvery))
+            reply[reply.size() - 1] = static_cast<char>(reply.back() ^ 0x5A);
+        if (nth(o.noiseEvery)) {
+            QByteArray noise;
+            for (int i = 1 + int(faults() % 3); i > 0; --i)
+                noise += static_cast<char>(faults());
+            reply.prepend(noise);
+        }
+        if (nth(o.doubleEvery))
+            reply += reply;
+        int delay = o.answerDelayMs + (nth(o.lateEvery) ? o.lateMs : 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        if (o.log)
+            std::printf("TX %s\n", qPrintable(hex(reply))), std::fflush(stdout);
+        if (nth(o.splitEvery))
+            line.send(reply, int(reply.size() / 2) - 1, o.splitMs);
+        else if (o.pacing)
+            line.send(reply);
+        else
+            line.writeAll(reply.constData(), reply.size());
+    };
+
     while (!g_stop) {
         pollfd pf{master, POLLIN, 0};
         ::poll(&pf, 1, 5);
@@ -263,49 +335,16 @@ int main(int argc, char** argv) {
                 std::printf("RX %s\n", qPrintable(hex(frame))), std::fflush(stdout);
             if (o.floodSeconds > 0 && floodUntil < 0)
                 floodUntil = secondsSince(t0) + o.floodSeconds;
-            model.advance(secondsSince(t0));
-            QByteArray reply = model.handle(frame);
-            if (reply.isEmpty())
-                continue;
-            ++replies;
-            if (nth(o.dropEvery))
-                continue;
-            // Byte 0 and 1 of every reply are the station and the function.
-            if (nth(o.exceptionEvery)) {
-                QByteArray e = reply.first(2);
-                e[1] = static_cast<char>(e[1] | 0x80);
-                e += kSlaveDeviceFailure;
-                reply = sim::SensorModel::withCrc(e);
+            for (sim::SensorModel* sensor : sensors) {
+                sensor->advance(secondsSince(t0));
+                const std::uint8_t before = sensor->address;
+                QByteArray reply = sensor->handle(frame);
+                if (o.keepAddress)
+                    sensor->address = before;
+                if (reply.isEmpty())
+                    continue;
+                answer(reply);
             }
-            if (nth(o.wrongAddressEvery)) {
-                reply[0] = static_cast<char>(reply[0] + 1);
-                reply = sim::SensorModel::withCrc(reply.first(reply.size() - 2));
-            }
-            if (nth(o.shortEvery))
-                reply.chop(3);
-            if (nth(o.longEvery))
-                for (int i = 0; i < 2; ++i)
-                    reply += static_cast<char>(faults());
-            if (nth(o.badCrcEvery))
-                reply[reply.size() - 1] = static_cast<char>(reply.back() ^ 0x5A);
-            if (nth(o.noiseEvery)) {
-                QByteArray noise;
-                for (int i = 1 + int(faults() % 3); i > 0; --i)
-                    noise += static_cast<char>(faults());
-                reply.prepend(noise);
-            }
-            if (nth(o.doubleEvery))
-                reply += reply;
-            int delay = o.answerDelayMs + (nth(o.lateEvery) ? o.lateMs : 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-            if (o.log)
-                std::printf("TX %s\n", qPrintable(hex(reply))), std::fflush(stdout);
-            if (nth(o.splitEvery))
-                line.send(reply, int(reply.size() / 2) - 1, o.splitMs);
-            else if (o.pacing)
-                line.send(reply);
-            else
-                line.writeAll(reply.constData(), reply.size());
             if (o.hangupAfter > 0 && replies >= o.hangupAfter)
                 g_stop = 1;
         }
