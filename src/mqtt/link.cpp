@@ -206,8 +206,8 @@ void Link::onDisconnect(mosquitto*, void* self, int) {
 void Link::onPublish(mosquitto*, void* self, int mid) {
     Link* l = link(self);
     l->m_inFlight = std::max(0, l->m_inFlight - 1);
-    if (mid == l->m_lastMid)
-        l->m_lastAcked = true;
+    if (mid == l->m_statusMid)
+        l->m_statusAcked = true;
     l->wake();
 }
 
@@ -259,13 +259,17 @@ void Link::pump() {
     m_pumpPosted = false;
     if (m_closing)
         return;
+    feed();
+    updateWriteWatch();
+}
+
+void Link::feed() {
     while (m_state == State::Connected && m_inFlight < kWindow) {
         std::optional<core::Reading> r = m_queue->take();
         if (!r)
             break;
         send(*r);
     }
-    updateWriteWatch();
 }
 
 void Link::send(const core::Reading& r) {
@@ -289,7 +293,7 @@ void Link::send(const core::Reading& r) {
     }
 }
 
-void Link::publish(const QString& topic, const QByteArray& payload, bool retain) {
+int Link::publish(const QString& topic, const QByteArray& payload, bool retain) {
     const QByteArray t = topic.toUtf8();
     int mid = 0;
     const int rc = mosquitto_publish(m_mosq, &mid, t.constData(), static_cast<int>(payload.size()),
@@ -302,26 +306,28 @@ void Link::publish(const QString& topic, const QByteArray& payload, bool retain)
     case MOSQ_ERR_CONN_LOST:
     case MOSQ_ERR_ERRNO:
         ++m_inFlight;
-        m_lastMid = mid;
-        break;
+        return mid;
     default:
         qWarning("mqtt: %s not published: %s", t.constData(), mosquitto_strerror(rc));
+        return -1;
     }
 }
 
 void Link::close() {
     m_closing = true;
     m_retry.stop();
-    const bool wasConnected = m_state == State::Connected;
     unwatch();
-    if (m_mosq && wasConnected) {
-        // QoS 1 acknowledgements come in order: the status's means every
-        // message before it arrived too.
-        m_lastAcked = false;
-        publish(m_settings.prefix + QStringLiteral("/bridge/status"), "offline", true);
+    if (m_mosq && m_state == State::Connected) {
+        // What is queued goes first, then the status. QoS 1 acknowledgements
+        // come in order: the status's means everything before it arrived too.
         QDeadlineTimer deadline(kCloseWaitMs);
-        while (!m_lastAcked && !deadline.hasExpired() &&
-               mosquitto_loop(m_mosq, 50, 1) == MOSQ_ERR_SUCCESS) {
+        while (!m_statusAcked && !deadline.hasExpired()) {
+            feed();
+            if (m_statusMid < 0 && m_queue->size() == 0)
+                m_statusMid =
+                    publish(m_settings.prefix + QStringLiteral("/bridge/status"), "offline", true);
+            if (mosquitto_loop(m_mosq, 50, 1) != MOSQ_ERR_SUCCESS)
+                break;
         }
         mosquitto_disconnect(m_mosq);
         while (mosquitto_want_write(m_mosq) && !deadline.hasExpired() &&

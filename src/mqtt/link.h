@@ -29,8 +29,8 @@ public:
     void open();
     // New readings wait in the queue.
     void wake();
-    // Publishes the status offline, disconnects and waits a bounded time for
-    // both to leave; then the link is idle.
+    // Sends what is queued and the status offline, then disconnects, all
+    // within about two seconds; then the link is idle.
     void close();
 
 signals:
@@ -58,8 +58,10 @@ private:
     void housekeeping();
     void updateWriteWatch();
     void pump();
+    void feed();
     void send(const core::Reading& r);
-    void publish(const QString& topic, const QByteArray& payload, bool retain);
+    // Returns the message id, or -1 when the library refused the message.
+    int publish(const QString& topic, const QByteArray& payload, bool retain);
     void setState(State s);
 
     const PublisherSettings m_settings;
@@ -76,8 +78,8 @@ private:
     int m_inFlight = 0; // handed to the library, not yet acknowledged
     bool m_pumpPosted = false;
     bool m_closing = false;
-    int m_lastMid = -1;
-    bool m_lastAcked = false;
+    int m_statusMid = -1; // the offline status of close()
+    bool m_statusAcked = false;
     std::map<int, Station> m_stations;
 };
 

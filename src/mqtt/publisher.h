@@ -35,8 +35,9 @@ public:
     // Queues one reading; while the broker is away at most queueLimit wait,
     // the oldest dropped first.
     void publish(const core::Reading& reading);
-    // Publishes the status offline and disconnects, waiting at most about two
-    // seconds for the broker. Readings still queued are not sent.
+    // Sends what is queued, publishes the status offline and disconnects,
+    // waiting at most about two seconds for the broker; readings still queued
+    // then are not sent.
     void stop();
 
     State state() const { return m_state; }

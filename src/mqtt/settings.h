@@ -2,9 +2,12 @@
 #pragma once
 
 #include <optional>
+#include <QObject>
 #include <QString>
 
 namespace mqtt {
+
+Q_NAMESPACE
 
 struct PublisherSettings {
     QString url;      // mqtt://host:port or mqtts://host:port
@@ -41,6 +44,7 @@ enum class State {
     Waiting,    // backing off before the next attempt
     Refused,    // the broker refused the login: no more attempts
 };
+Q_ENUM_NS(State)
 
 // Short text for the window's strip: "MQTT 已连接", "MQTT 重连中 (排队 12)", ...
 QString statusText(State state, int queued);
