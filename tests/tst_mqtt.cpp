@@ -331,6 +331,7 @@ void TestMqtt::willTurnsStatusOfflineOnKill() {
     QVERIFY(child.waitForFinished());
     QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(QStringLiteral("k/bridge/status")),
                               (QList<QByteArray>{"online", "offline"}), kWait);
+    QVERIFY(broker.log().contains(QStringLiteral("closed its connection")));
 
     MqttSubscriber late(broker.port(), QStringLiteral("k/bridge/status"));
     QTRY_COMPARE_WITH_TIMEOUT(late.payloads(QStringLiteral("k/bridge/status")),
