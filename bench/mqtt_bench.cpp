@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <functional>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -31,13 +33,29 @@ double cpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// CPU time of the publisher's network thread (named after its QThread).
+double networkThreadSeconds() {
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "mqtt" &&
+            stat.open(QIODevice::ReadOnly))
+            total += stat.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return total;
+}
+
 bool spinUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
+    QTimer tick; // wakes the wait below now and then
+    tick.start(5);
     while (!done()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -112,15 +130,23 @@ private:
 
 struct Phase {
     long readings = 0;
-    double cpu = 0;
-    double usPerReading() const { return readings ? 1e6 * cpu / readings : 0; }
+    double cpu = 0;     // the whole process
+    double network = 0; // of which the publisher's network thread
+    Phase& operator+=(const Phase& o) {
+        readings += o.readings;
+        cpu += o.cpu;
+        network += o.network;
+        return *this;
+    }
+    double us(double seconds) const { return readings ? 1e6 * seconds / readings : 0; }
 };
 
 Phase measure(Poller& poller, int seconds) {
     const long r0 = poller.readings;
     const double c0 = cpuSeconds();
+    const double n0 = networkThreadSeconds();
     runFor(seconds * 1000);
-    return {poller.readings - r0, cpuSeconds() - c0};
+    return {poller.readings - r0, cpuSeconds() - c0, networkThreadSeconds() - n0};
 }
 
 core::Reading counted(int n) {
@@ -160,9 +186,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mqtt_bench: the pty did not open\n");
         return 1;
     }
-    runFor(1000); // warm-up
-    const Phase without = measure(poller, seconds);
-
     mqtt::Publisher publisher;
     mqtt::PublisherSettings settings;
     settings.url = broker.url();
@@ -171,20 +194,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mqtt_bench: no connection to the broker\n");
         return 1;
     }
-    poller.publisher = &publisher;
-    runFor(1000);
-    const Phase with = measure(poller, seconds);
+    runFor(1000); // warm-up
+    // Halves in turn, so that a busy machine weighs on both alike.
+    Phase without;
+    Phase with;
+    for (int round = 0; round < 2; ++round) {
+        poller.publisher = nullptr;
+        without += measure(poller, seconds / 2);
+        poller.publisher = &publisher;
+        with += measure(poller, seconds / 2);
+    }
     poller.publisher = nullptr;
     publisher.stop();
 
-    std::printf("mqtt_bench: %d s per phase, polls every 50 ms at 9600 baud\n", seconds);
+    std::printf("mqtt_bench: %d s with and %d s without the publisher, in halves; a poll every "
+                "50 ms at 9600 baud\n",
+                seconds, seconds);
     std::printf("without publisher  %ld readings, CPU %.1f us per reading\n", without.readings,
-                without.usPerReading());
-    std::printf("with publisher     %ld readings, CPU %.1f us per reading\n", with.readings,
-                with.usPerReading());
+                without.us(without.cpu));
+    std::printf(
+        "with publisher     %ld readings, CPU %.1f us per reading (network thread %.1f us)\n",
+        with.readings, with.us(with.cpu), with.us(with.network));
     std::printf("ratio              %.3f (publisher adds %.1f %% per poll)\n",
-                with.usPerReading() / without.usPerReading(),
-                100.0 * (with.usPerReading() - without.usPerReading()) / without.usPerReading());
+                with.us(with.cpu) / without.us(without.cpu),
+                100.0 * (with.us(with.cpu) - without.us(without.cpu)) / without.us(without.cpu));
     sim.terminate();
     sim.waitForFinished();
 

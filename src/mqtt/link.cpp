@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <mosquitto.h>
 #include <mutex>
+#ifdef __linux__
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -100,6 +105,9 @@ void Link::open() {
         return;
     }
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // Batches are corked (feed()); what is left after one must not wait for
+    // the broker's delayed acknowledgement.
+    mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(m_mosq, &Link::onConnect);
     mosquitto_disconnect_callback_set(m_mosq, &Link::onDisconnect);
     mosquitto_publish_callback_set(m_mosq, &Link::onPublish);
@@ -167,6 +175,14 @@ void Link::unwatch() {
 }
 
 void Link::readable() {
+#ifdef TCP_QUICKACK
+    // The broker may hold acknowledgements back until it sees ours (Nagle);
+    // with nothing of ours to send, delayed, ours would stall the window.
+    const int fd = mosquitto_socket(m_mosq);
+    const int one = 1;
+    if (fd >= 0)
+        setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#endif
     if (mosquitto_loop_read(m_mosq, 1) != MOSQ_ERR_SUCCESS) {
         lost();
         return;
@@ -264,12 +280,30 @@ void Link::pump() {
 }
 
 void Link::feed() {
-    while (m_state == State::Connected && m_inFlight < kWindow) {
+    if (m_state != State::Connected)
+        return;
+    // Each message is a write of its own; corked, the messages of a batch
+    // leave in one segment instead of one each, which on loopback is most of
+    // the cost.
+    cork(true);
+    while (m_inFlight < kWindow) {
         std::optional<core::Reading> r = m_queue->take();
         if (!r)
             break;
         send(*r);
     }
+    cork(false);
+}
+
+void Link::cork(bool on) {
+#ifdef TCP_CORK
+    const int fd = mosquitto_socket(m_mosq);
+    const int value = on ? 1 : 0;
+    if (fd >= 0)
+        setsockopt(fd, IPPROTO_TCP, TCP_CORK, &value, sizeof value);
+#else
+    Q_UNUSED(on)
+#endif
 }
 
 void Link::send(const core::Reading& r) {

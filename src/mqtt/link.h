@@ -59,6 +59,7 @@ private:
     void updateWriteWatch();
     void pump();
     void feed();
+    void cork(bool on);
     void send(const core::Reading& r);
     // Returns the message id, or -1 when the library refused the message.
     int publish(const QString& topic, const QByteArray& payload, bool retain);
