@@ -101,7 +101,7 @@ void Link::open() {
     const QByteArray id = m_settings.clientId.toUtf8();
     m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), true, this);
     if (!m_mosq) {
-        emit error(QStringLiteral("MQTT 客户端无法创建"));
+        setupFailed(QStringLiteral("MQTT 客户端无法创建"));
         return;
     }
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -126,12 +126,18 @@ void Link::open() {
                                     : mosquitto_tls_set(m_mosq, ca.constData(), nullptr, nullptr,
                                                         nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
-            emit error(QStringLiteral("MQTT TLS 设置失败：%1")
-                           .arg(QString::fromUtf8(mosquitto_strerror(rc))));
+            setupFailed(QStringLiteral("MQTT TLS 设置失败：%1")
+                            .arg(QString::fromUtf8(mosquitto_strerror(rc))));
             return;
         }
     }
     attempt();
+}
+
+void Link::setupFailed(const QString& message) {
+    emit error(message);
+    // The publisher showed Connecting from the start; no attempt follows.
+    emit stateChanged(State::Off);
 }
 
 void Link::attempt() {

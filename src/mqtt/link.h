@@ -48,6 +48,7 @@ private:
     static void onDisconnect(mosquitto*, void* self, int rc);
     static void onPublish(mosquitto*, void* self, int mid);
 
+    void setupFailed(const QString& message);
     void attempt();
     void connected(int rc);
     void lost();
