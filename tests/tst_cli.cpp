@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // sensortool-cli as a script sees it: the built binary run against sensorsim
 // on a pseudo-terminal, its output and its exit code.
+#include "mqttbroker.h"
 #include "simprocess.h"
 
 #include <csignal>
@@ -29,8 +30,10 @@ struct Run {
     QString out, err;
 };
 
-Run runCli(const QStringList& args, const QString& program = kCli) {
+Run runCli(const QStringList& args, const QString& program = kCli,
+           const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(program, args);
     Run r;
     r.finished = p.waitForFinished(30000);
@@ -82,9 +85,8 @@ private slots:
     void helpListsEveryCommandWithAnExample() {
         const Run r = runCli({"--help"});
         QCOMPARE(r.code, 0);
-        for (const char* example :
-             {" ports", " read", " poll ", "param get 1", "param set 3 10",
-              "address get", "address set 5", " scan ", " record "}) {
+        for (const char* example : {" ports", " read", " poll ", "param get 1", "param set 3 10",
+                                    "address get", "address set 5", " scan ", " record "}) {
             const QRegularExpression re(
                 QStringLiteral("^ +sensortool-cli.*%1").arg(QRegularExpression::escape(example)),
                 QRegularExpression::MultilineOption);
@@ -266,6 +268,30 @@ private slots:
         QVERIFY2(err.contains(QRegularExpression(R"(^sent \d+, ok \d+, rtt median)",
                                                  QRegularExpression::MultilineOption)),
                  qPrintable(err));
+    }
+
+    // poll --mqtt publishes every reading; the password comes from the
+    // environment and never shows.
+    void pollPublishesToMqtt() {
+        QTemporaryDir dir;
+        MqttBroker broker(dir.path());
+        QVERIFY(broker.start());
+        MqttSubscriber sub(broker.port(), "bench/#");
+        QTRY_VERIFY(sub.subscribed());
+        Bench b(kPinned);
+        QVERIFY(b.ok());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SENSORTOOL_MQTT_PASSWORD", "s3cret-pw");
+        const Run r =
+            runCli({"--port", b.port(), "--addr", "3", "poll", "--interval", "50", "--count", "2",
+                    "--mqtt", broker.url(), "--mqtt-prefix", "bench", "--mqtt-user", "rig"},
+                   kCli, env);
+        QCOMPARE(r.code, 0);
+        QTRY_COMPARE(sub.payloads("bench/3/json").size(), 2);
+        QCOMPARE(sub.payloads("bench/3/temperature").last(), "25.3");
+        QVERIFY(!r.out.contains(u"s3cret") && !r.err.contains(u"s3cret"));
+
+        QCOMPARE(runCli({"poll", "--mqtt", "http://x"}).code, 2);
     }
 
     void paramSetReadsBackAndGetAgrees() {

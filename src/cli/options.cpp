@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include "core/numbers.h"
+#include "mqtt/settings.h"
 #include "serial/serialcontrol.h"
 
 #include <algorithm>
@@ -168,6 +169,15 @@ void parseCommand(Args& a, Options& o) {
                 o.count = wholeNumber(name, a.value(name), 0, std::numeric_limits<int>::max());
             } else if (name == u"--csv") {
                 o.csv = a.value(name);
+            } else if (name == u"--mqtt") {
+                o.mqttUrl = a.value(name);
+                QString reason;
+                if (!mqtt::parseBrokerUrl(o.mqttUrl, &reason))
+                    fail(QStringLiteral("--mqtt: %1").arg(reason));
+            } else if (name == u"--mqtt-prefix") {
+                o.mqttPrefix = a.value(name);
+            } else if (name == u"--mqtt-user") {
+                o.mqttUser = a.value(name);
             } else if (!readOption(a, name, o)) {
                 unknown(name);
             }
@@ -306,6 +316,10 @@ Commands:
                                   repeated queries (interval 50..60000,
                                   default 1000; count 0: until Ctrl-C)
       sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
+                                  --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
+                                  also publishes each reading (password from
+                                  SENSORTOOL_MQTT_PASSWORD)
+      sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
   param get 1|2|3                 read a parameter: 1 range scaling
                                   coefficient, 2 communication mode,
                                   3 active-upload interval

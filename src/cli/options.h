@@ -37,6 +37,10 @@ struct Options {
     int intervalMs = 1000;
     int count = 0; // 0: until interrupted
     QString csv;
+    // poll: publishing to MQTT (the password from SENSORTOOL_MQTT_PASSWORD)
+    QString mqttUrl;
+    QString mqttPrefix;
+    QString mqttUser;
     // param: the parameter's index 0..2 (given as 1..3) and the entry
     int parameter = 0;
     QString value;

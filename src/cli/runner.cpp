@@ -11,6 +11,7 @@
 #include "core/frames.h"
 #include "core/numbers.h"
 #include "core/reply.h"
+#include "mqtt/publisher.h"
 #include "record/csvwriter.h"
 #include "serial/settingsfile.h"
 #include "serial/settingslocation.h"
@@ -263,6 +264,20 @@ int Runner::poll() {
         complain(QStringLiteral("cannot write %1: %2").arg(m_o.csv, csv.errorString()));
         return code(Exit::Usage);
     }
+    mqtt::Publisher publisher;
+    if (!m_o.mqttUrl.isEmpty()) {
+        QObject::connect(&publisher, &mqtt::Publisher::error, [](const QString& message) {
+            complain(QStringLiteral("MQTT: ") + message);
+        });
+        mqtt::PublisherSettings settings;
+        settings.url = m_o.mqttUrl;
+        settings.user = m_o.mqttUser;
+        settings.password = qEnvironmentVariable("SENSORTOOL_MQTT_PASSWORD");
+        if (!m_o.mqttPrefix.isEmpty())
+            settings.prefix = m_o.mqttPrefix;
+        if (!publisher.start(settings))
+            return code(Exit::Usage);
+    }
     const Output out(m_o.json);
     int polls = 0;
     int failed = 0;
@@ -289,6 +304,8 @@ int Runner::poll() {
                         .arg(valuesText(r))
                         .arg(r.rttMs.value_or(0), 0, 'f', 1);
         out.result(line, json);
+        if (!m_o.mqttUrl.isEmpty())
+            publisher.publish(r);
         if (csv.isOpen() && !csv.append(r))
             complain(QStringLiteral("CSV recording stopped: %1").arg(csv.errorString()));
         if (m_o.count != 0 && polls >= m_o.count)
@@ -296,6 +313,8 @@ int Runner::poll() {
         if (!m_exchanger->pause(std::max<int>(0, m_o.intervalMs - int(since.elapsed()))))
             break;
     }
+    // What is queued goes out before the summary (at most about two seconds).
+    publisher.stop();
     say(m_monitor->stats().consoleSummary());
     if (failed > 0) {
         complain(QStringLiteral("%1 of %2 polls failed").arg(failed).arg(polls));
