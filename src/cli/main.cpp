@@ -8,6 +8,16 @@
 #include <QCoreApplication>
 
 int main(int argc, char** argv) {
+    // Qt's own event dispatcher: lighter per wake-up than GLib's, and a tool
+    // without a window has no GLib sources to serve.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
+#ifdef Q_OS_LINUX
+    // The C library's own default zone, named: with TZ unset it looks at
+    // /etc/localtime again on every local time (a dozen stat calls a poll).
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sensortool-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SENSORTOOL_VERSION));

@@ -295,15 +295,20 @@ int Runner::poll() {
         const core::Reading r = readingOf(o);
         if (!r.ok())
             ++failed;
-        QJsonObject json = commands::readingJson(r);
-        json.insert("time", core::isoTime(r.time));
-        QString line = core::isoTime(r.time) + QStringLiteral("  ") +
-                       commands::verdictWithCode(r.verdict, r.exceptionCode);
-        if (r.ok())
-            line += QStringLiteral("  %1  rtt %2 ms")
-                        .arg(valuesText(r))
-                        .arg(r.rttMs.value_or(0), 0, 'f', 1);
-        out.result(line, json);
+        const QString time = core::isoTime(r.time);
+        if (out.json()) {
+            QJsonObject json = commands::readingJson(r);
+            json.insert("time", time);
+            out.object(json);
+        } else {
+            QString line =
+                time + QStringLiteral("  ") + commands::verdictWithCode(r.verdict, r.exceptionCode);
+            if (r.ok())
+                line += QStringLiteral("  %1  rtt %2 ms")
+                            .arg(valuesText(r))
+                            .arg(r.rttMs.value_or(0), 0, 'f', 1);
+            out.text(line);
+        }
         if (!m_o.mqttUrl.isEmpty())
             publisher.publish(r);
         if (csv.isOpen() && !csv.append(r))
