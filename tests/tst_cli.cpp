@@ -509,6 +509,28 @@ private slots:
         QCOMPARE(o["baud"].toInt(), 19200);
     }
 
+    // The port list: an entry that opens, a link to a missing device, and no entry.
+    void portsSaysWhatEachEntryStandsFor() {
+        QTemporaryDir dir;
+        const QString program = dir.filePath("sensortool-cli");
+        QVERIFY(QFile::copy(kCli, program));
+        SimProcess sim(dir.path(), 1, {});
+        QVERIFY(sim.isRunning());
+        QVERIFY(QFile::link("/dev/no-such-adapter", dir.filePath("ports/COM2")));
+        const Run r = runCli({"--json", "ports"}, program);
+        QCOMPARE(r.code, 0);
+        const QStringList l = lines(r.out);
+        QCOMPARE(l.size(), 16);
+        const QJsonObject com1 = jsonLine(l[0]), com2 = jsonLine(l[1]), com3 = jsonLine(l[2]);
+        QCOMPARE(com1["port"].toString(), "COM1");
+        QCOMPARE(com1["device"].toString(), dir.filePath("ports/COM1"));
+        QCOMPARE(com1["opens"].toBool(), true);
+        QCOMPARE(com2["opens"].toBool(), false);
+        QVERIFY2(com2["reason"].toString().contains(u"设备不存在"), qPrintable(l[1]));
+        QVERIFY(com3["device"].isNull());
+        QVERIFY(com3["reason"].toString().contains(u"no entry in ports/"));
+    }
+
     void trafficLogHasTheExchange() {
         Bench b(kPinned);
         QVERIFY(b.ok());

@@ -51,7 +51,6 @@ Interrupts::Interrupts(QObject* parent) : QObject(parent) {
     sigaction(SIGTERM, &sa, nullptr);
 #else
     g_instance = this;
-    connect(this, &Interrupts::interrupted, this, [this] { m_received = true; });
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 #endif
 }
@@ -77,7 +76,6 @@ void Interrupts::onReadable() {
     while (::read(g_pipe[0], buf, sizeof buf) > 0) {
     }
 #endif
-    m_received = true;
     emit interrupted();
 }
 

@@ -16,8 +16,6 @@ public:
     explicit Interrupts(QObject* parent = nullptr);
     ~Interrupts() override;
 
-    bool received() const { return m_received; }
-
 signals:
     void interrupted();
 
@@ -25,7 +23,6 @@ private:
     void onReadable();
 
     QSocketNotifier* m_notifier = nullptr;
-    bool m_received = false;
 };
 
 } // namespace cli

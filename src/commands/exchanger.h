@@ -51,7 +51,6 @@ public:
     // How often a failed exchange is repeated (a refusal, the exception
     // verdict, never is). 0 by default.
     void setRetries(int retries) { m_retries = retries; }
-    int retries() const { return m_retries; }
 
     // Empties the receive side, checksums and writes the frame, waits until
     // the monitor closes the exchange (reply complete and quiet, or the
