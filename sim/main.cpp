@@ -55,6 +55,9 @@ struct Options {
     int hangupAfter = 0;
     double hupTimeout = 5; // 0: never exit on a hang-up
     bool log = false;
+    // With log: each reply is followed by "END <us>", the steady-clock time
+    // (the clock of CLOCK_MONOTONIC) at which its last byte was written.
+    bool stamps = false;
 };
 
 class Line {
@@ -76,14 +79,18 @@ public:
             const ssize_t w = ::write(m_fd, p, n);
             if (w <= 0)
                 return; // nobody on the other end; the byte is lost like on a cut line
+            m_lastWrite = Clock::now();
             p += w;
             n -= w;
         }
     }
+    // When the last byte went to the line.
+    Clock::time_point lastWrite() const { return m_lastWrite; }
 
 private:
     int m_fd;
     const Options& m_o;
+    Clock::time_point m_lastWrite;
 };
 
 } // namespace
@@ -146,6 +153,8 @@ int main(int argc, char** argv) {
     const auto oHup = opt("hup-timeout",
                           "Exit when the peer has stayed closed this long, s; 0: never.", "S", "5");
     const auto oLog = opt("log", "Print every request and reply.");
+    const auto oStamps = opt("stamps", "With --log: after each reply, END and the monotonic "
+                                       "time of its last byte in microseconds.");
     p.process(app);
 
     Options o;
@@ -168,6 +177,7 @@ int main(int argc, char** argv) {
     o.hangupAfter = p.value(oHangup).toInt();
     o.hupTimeout = p.value(oHup).toDouble();
     o.log = p.isSet(oLog);
+    o.stamps = p.isSet(oStamps);
 
     const auto seed = static_cast<std::uint32_t>(p.value(oSeed).toUInt());
     sim::SensorModel model(seed);
@@ -306,6 +316,12 @@ int main(int argc, char** argv) {
                 line.send(reply);
             else
                 line.writeAll(reply.constData(), reply.size());
+            if (o.log && o.stamps)
+                std::printf("END %lld\n", static_cast<long long>(
+                                              std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  line.lastWrite().time_since_epoch())
+                                                  .count())),
+                    std::fflush(stdout);
             if (o.hangupAfter > 0 && replies >= o.hangupAfter)
                 g_stop = 1;
         }
