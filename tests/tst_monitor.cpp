@@ -2,14 +2,9 @@
 // The traffic monitor on a real pty: sensorsim's fault options produce each
 // verdict, and the traffic log of a query has its TX and RX lines. The
 // specified path is left alone: the receive handler still decodes what came.
-#include "commands/consolepanel.h"
 #include "commands/measurement.h"
-#include "commands/monitor.h"
-#include "commands/session.h"
 #include "commands/trafficlogfile.h"
-#include "recordingmessages.h"
-#include "serial/qserialcontrol.h"
-#include "simprocess.h"
+#include "livesession.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -22,39 +17,7 @@ using namespace commands;
 namespace {
 constexpr int kWaitMs = 5000;
 
-// A session on the QSerialPort control, a console panel and a monitor,
-// talking to sensorsim as ports/COM1.
-struct Bench {
-    QTemporaryDir dir;
-    std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<serial::QSerialControl> comm;
-    RecordingMessages messages;
-    ConsolePanel panel;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<Monitor> monitor;
-
-    bool start(const QStringList& simArgs) {
-        sim = std::make_unique<SimProcess>(dir.path(), 1, simArgs);
-        QFile f(dir.filePath("comm.set"));
-        if (!sim->isRunning() || !f.open(QIODevice::WriteOnly) || f.write("1,9600\r\n") != 8)
-            return false;
-        f.close();
-        comm = std::make_unique<serial::QSerialControl>(serial::PortMap(dir.path()));
-        session = std::make_unique<Session>(panel, *comm, messages, dir.path());
-        monitor = std::make_unique<Monitor>(*session);
-        session->load();
-        return comm->portOpen();
-    }
-    void query() {
-        session->run([this] { singleQuery(*session); });
-    }
-    ~Bench() {
-        monitor.reset();
-        session.reset();
-        comm.reset();
-        sim.reset();
-    }
-};
+const QStringList kBaud = {"--baud", "9600"};
 } // namespace
 
 class TestMonitor : public QObject {
@@ -84,12 +47,13 @@ private slots:
         QFETCH(QStringList, simArgs);
         QFETCH(int, verdict);
         QFETCH(int, exceptionCode);
-        Bench b;
-        QVERIFY(b.start(simArgs + QStringList{"--baud", "9600"}));
+        LiveSession b;
+        QString why;
+        QVERIFY2(b.start(simArgs + kBaud, &why), qPrintable(why));
         b.monitor->setResponseTimeoutMs(300);
         QSignalSpy closed(b.monitor.get(), &Monitor::exchangeClosed);
         QSignalSpy readings(b.monitor.get(), &Monitor::reading);
-        b.query();
+        b.press(singleQuery);
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWaitMs);
         const auto r = closed[0][0].value<core::ExchangeResult>();
         QCOMPARE(int(r.judgement.verdict), verdict);
@@ -104,13 +68,15 @@ private slots:
     }
 
     void trafficLogOfAQuery() {
-        Bench b;
-        QVERIFY(b.start({"--values", "4660,-10.5,60,0.02", "--baud", "9600"}));
+        LiveSession b;
+        QString why;
+        QVERIFY2(b.start(QStringList{"--values", "4660,-10.5,60,0.02"} + kBaud, &why),
+                 qPrintable(why));
         TrafficLogFile log;
         QVERIFY(log.open(b.dir.filePath("traffic.log")));
         log.follow(*b.monitor);
         QSignalSpy closed(b.monitor.get(), &Monitor::exchangeClosed);
-        b.query();
+        b.press(singleQuery);
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWaitMs);
         // The specified path decoded the same reply.
         QCOMPARE(b.panel.text(txtValue(1)), QString("-10.50"));

@@ -2,17 +2,11 @@
 // through the QSerialPort control, against sensorsim on a pty. No widget is
 // created (the program links none).
 #include "commands/address.h"
-#include "commands/consolepanel.h"
 #include "commands/measurement.h"
 #include "commands/parameters.h"
-#include "commands/session.h"
-#include "recordingmessages.h"
-#include "serial/qserialcontrol.h"
-#include "simprocess.h"
+#include "livesession.h"
 
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace commands;
@@ -34,33 +28,23 @@ QStringList requestsSeen(SimProcess& sim) {
 class TestSession : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<SimProcess> m_sim;
-    std::unique_ptr<serial::QSerialControl> m_comm;
-    RecordingMessages m_messages;
-    ConsolePanel m_panel;
-    std::unique_ptr<Session> m_s;
+    LiveSession m_live;
+    ConsolePanel& m_panel = m_live.panel;
+    RecordingMessages& m_messages = m_live.messages;
+    Session* m_s = nullptr;
+    serial::QSerialControl* m_comm = nullptr;
+    SimProcess* m_sim = nullptr;
 
-    void press(void (*handler)(Session&)) {
-        m_s->run([this, handler] { handler(*m_s); });
-    }
+    void press(const std::function<void(Session&)>& handler) { m_live.press(handler); }
 
 private slots:
     void initTestCase() {
-        m_sim = std::make_unique<SimProcess>(
-            m_dir.path(), 1,
-            QStringList{"--values", "4660,-10.5,60,0.02", "--baud", "9600", "--log"});
-        QVERIFY(m_sim->isRunning());
-        QFile settings(m_dir.filePath("comm.set"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("1,9600\r\n");
-        settings.close();
-        m_comm = std::make_unique<serial::QSerialControl>(serial::PortMap(m_dir.path()));
-        m_s = std::make_unique<Session>(m_panel, *m_comm, m_messages, m_dir.path());
-        QSignalSpy opened(m_s.get(), &Session::portOpened);
-        m_s->load();
-        QVERIFY2(m_comm->portOpen(), qPrintable(m_comm->lastError()));
-        QCOMPARE(opened.size(), 1);
+        QString why;
+        QVERIFY2(m_live.start({"--values", "4660,-10.5,60,0.02", "--baud", "9600", "--log"}, &why),
+                 qPrintable(why));
+        m_s = m_live.session.get();
+        m_comm = m_live.comm.get();
+        m_sim = m_live.sim.get();
         QVERIFY(m_s->PortReady);
         QCOMPARE(m_panel.text(Field::txtStationID), QString("1"));
         QCOMPARE(m_panel.selectedIndex(List::Combo1), 0);
@@ -68,15 +52,25 @@ private slots:
                  QString("9600"));
         QVERIFY(m_messages.boxes.isEmpty());
     }
-    void cleanupTestCase() {
-        m_s.reset();
-        m_comm.reset();
-        m_sim.reset();
+
+    // Selecting a port in code runs the port switch at once, which reports
+    // the port it opened.
+    void portSwitchReportsTheOpening() {
+        QSignalSpy opened(m_s, &Session::portOpened);
+        QSignalSpy failed(m_s, &Session::portFailed);
+        m_panel.select(List::Combo1, 0);
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(m_comm->portOpen());
+        m_panel.select(List::Combo1, 5); // COM6: no entry in ports/
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed[0][0].toString().contains("no entry in ports/"));
+        m_panel.select(List::Combo1, 0);
+        QCOMPARE(opened.size(), 2);
     }
 
     void singleQuery() {
-        QSignalSpy written(m_s.get(), &Session::requestWritten);
-        QSignalSpy received(m_s.get(), &Session::blockReceived);
+        QSignalSpy written(m_s, &Session::requestWritten);
+        QSignalSpy received(m_s, &Session::blockReceived);
         press(commands::singleQuery);
         QCOMPARE(m_panel.text(Field::txtCommand), QString("01 03 00 00 00 04 44 09 "));
         QCOMPARE(m_panel.front(), Indicator::ImgYellow);
@@ -107,7 +101,7 @@ private slots:
                                   qint64(8), kReplyTimeoutMs);
 
         m_panel.setText(txtsetValue(0), "0");
-        QSignalSpy read(m_s.get(), &Session::parameterRead);
+        QSignalSpy read(m_s, &Session::parameterRead);
         press([](Session& s) { readParameter(s, 0); });
         QTRY_COMPARE_WITH_TIMEOUT(read.size(), 1, kReplyTimeoutMs);
         QCOMPARE(m_panel.text(txtsetValue(0)), QString("1.5000"));
@@ -118,7 +112,7 @@ private slots:
     void addressQuery() {
         m_panel.setText(txtSetID(0), "9");
         m_panel.setText(Field::txtStationID, "9");
-        QSignalSpy read(m_s.get(), &Session::addressRead);
+        QSignalSpy read(m_s, &Session::addressRead);
         press(queryAddress);
         QCOMPARE(m_panel.text(Field::txtCommand), QString("FA 25 02 00 00 01 99 FE "));
         QTRY_COMPARE_WITH_TIMEOUT(read.size(), 1, kReplyTimeoutMs);
@@ -152,7 +146,7 @@ private slots:
         press([](Session& s) { readParameter(s, 1); });
         QCOMPARE(m_messages.texts(), (QStringList{message, message}));
         m_panel.setText(f, before);
-        QSignalSpy received(m_s.get(), &Session::blockReceived);
+        QSignalSpy received(m_s, &Session::blockReceived);
         press(commands::singleQuery);
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kReplyTimeoutMs);
         QCOMPARE(requestsSeen(*m_sim).mid(seen), QStringList{"01 03 00 00 00 04 44 09"});

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "readingqueue.h"
+#include "settings.h"
+
+#include <map>
+#include <memory>
+#include <QObject>
+#include <QTimer>
+
+struct mosquitto;
+class QSocketNotifier;
+
+namespace mqtt {
+
+// The broker connection, living in the publisher's network thread: a
+// libmosquitto client whose socket is watched by socket notifiers of that
+// thread's event loop, so that the reconnect timing (1 s doubling to 30 s), the
+// refused-login stop and the hand-over from the queue are ours, not the
+// library's own loop's. Every member function runs in that thread.
+class Link : public QObject {
+    Q_OBJECT
+public:
+    Link(const PublisherSettings& settings, const BrokerAddress& broker,
+         std::shared_ptr<ReadingQueue> queue);
+    ~Link() override;
+
+    void open();
+    // New readings wait in the queue.
+    void wake();
+    // Sends what is queued and the status offline, then disconnects, all
+    // within about two seconds; then the link is idle.
+    void close();
+
+signals:
+    void stateChanged(mqtt::State state);
+    void error(const QString& message);
+
+private:
+    enum class Availability { Unknown, Online, Offline };
+    struct Station {
+        int failsInRow = 0;
+        Availability published = Availability::Unknown; // on this connection
+    };
+
+    static void onConnect(mosquitto*, void* self, int rc);
+    static void onDisconnect(mosquitto*, void* self, int rc);
+    static void onPublish(mosquitto*, void* self, int mid);
+
+    void setupFailed(const QString& message);
+    void attempt();
+    void connected(int rc);
+    void lost();
+    void watch();
+    void unwatch();
+    void readable();
+    void writable();
+    void housekeeping();
+    void updateWriteWatch();
+    void pump();
+    void feed();
+    void cork(bool on);
+    void send(const core::Reading& r);
+    // Returns the message id, or -1 when the library refused the message.
+    int publish(const QString& topic, const QByteArray& payload, bool retain);
+    void setState(State s);
+
+    const PublisherSettings m_settings;
+    const BrokerAddress m_broker;
+    const std::shared_ptr<ReadingQueue> m_queue;
+    mosquitto* m_mosq = nullptr;
+    State m_state = State::Off;
+    QSocketNotifier* m_read = nullptr;
+    QSocketNotifier* m_write = nullptr;
+    QTimer m_retry;    // backoff before the next attempt
+    QTimer m_misc;     // keep-alive and retries inside libmosquitto
+    QTimer m_deadline; // an attempt that neither connects nor fails
+    int m_backoffMs = 1000;
+    int m_inFlight = 0; // handed to the library, not yet acknowledged
+    bool m_pumpPosted = false;
+    bool m_closing = false;
+    int m_statusMid = -1; // the offline status of close()
+    bool m_statusAcked = false;
+    std::map<int, Station> m_stations;
+};
+
+} // namespace mqtt

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <QObject>
+#include <QString>
+
+namespace mqtt {
+
+Q_NAMESPACE
+
+struct PublisherSettings {
+    QString url;      // mqtt://host:port or mqtts://host:port
+    QString caFile;   // mqtts: the CA certificates; empty takes the system's
+    QString clientId; // empty lets the library choose one
+    QString user;
+    QString password; // never logged, never printed
+    QString prefix = QStringLiteral("sensors");
+    int offlineAfter = 3;   // failed readings in a row that turn a station offline
+    int queueLimit = 10000; // readings held while the broker is away
+};
+
+struct BrokerAddress {
+    QString host;
+    int port = 0;
+    bool tls = false;
+    bool operator==(const BrokerAddress&) const = default;
+};
+
+// mqtt://host[:port] (1883 by default) or mqtts://host[:port] (8883); an IPv6
+// host goes in brackets. No user, path, query or fragment: the user name and
+// the password are settings of their own so that a URL can be shown. Returns
+// nothing for a bad URL and, with reason, says why.
+std::optional<BrokerAddress> parseBrokerUrl(const QString& url, QString* reason = nullptr);
+
+// Why a topic prefix cannot be used ("+", "#", empty levels at the ends, ...),
+// or empty when it can.
+QString prefixProblem(const QString& prefix);
+
+enum class State {
+    Off,        // not started, or stopped
+    Connecting, // connection attempt under way
+    Connected,  // CONNACK accepted
+    Waiting,    // backing off before the next attempt
+    Refused,    // the broker refused the login: no more attempts
+};
+Q_ENUM_NS(State)
+
+// Short text for the window's strip: "MQTT 已连接", "MQTT 重连中 (排队 12)", ...
+QString statusText(State state, int queued);
+
+} // namespace mqtt
