@@ -145,7 +145,10 @@ for try in $(seq 10); do
   before=$(requests tool)
   sleep 1
   (($(requests tool) - before >= 15)) && break
-  ((try < 10)) || { echo "lightness: the window does not poll" >&2; exit 1; }
+  ((try < 10)) || {
+    echo "lightness: the window does not poll ($(requests tool) requests)" >&2
+    exit 1
+  }
 done
 
 # Measure once everything is warm (the soak warms up for 10 s).
