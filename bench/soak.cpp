@@ -1,15 +1,30 @@
 // Soak benchmark: the real window (or, with --headless, the session on a
 // console panel, no widgets) polls sensorsim at 50 ms over a pty for a given
 // time and reports polls, replies, losses, memory and CPU.
-// Usage: soak [--headless] [seconds=600] [baud=9600] [interval-ms=50]
+// Usage: soak [--headless] [--latency] [seconds=600] [baud=9600] [interval-ms=50]
 // SOAK_SIM_ARGS adds options to sensorsim (faults, --no-pacing).
+//
+// --latency (window only) also reports the time from a reply's last byte to
+// the end of the first repaint of the window that painted txtValue(0) after
+// the reply handler had set it: the repaint is the window's UpdateRequest,
+// which paints every dirty widget into the backing store and flushes it to
+// the platform (with the xcb platform: the image is sent to the X server).
+// The last byte is taken twice: as the serial control's bytesArrived tap
+// stamped it (the tool's own read), and as sensorsim stamped the write of it
+// (--log --stamps), the anchor lightness.sh also uses for mbpoll. The window
+// is painted by the platform of QT_QPA_PLATFORM (offscreen when unset); run
+// it with QT_QPA_PLATFORM=xcb on a display to paint for real.
 #include "commands/consolepanel.h"
 #include "commands/measurement.h"
+#include "serial/clock.h"
 #include "serial/qserialcontrol.h"
 #include "ui/frmmain.h"
 #include "ui/messages.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -46,13 +62,71 @@ double cpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Times the window's repaints that paint txtValue(0) after a reply was
+// handled. Wraps the window's UpdateRequest: the event is delivered from
+// inside the filter, so the time taken after it is the end of the paint and
+// of the flush.
+class PaintClock : public QObject {
+public:
+    PaintClock(QWidget* window, QWidget* box) : m_window(window), m_box(box) {
+        window->installEventFilter(this);
+        box->installEventFilter(this);
+    }
+    // The reply handler has set the value boxes from a block whose last byte
+    // the tap stamped at `lastByteUs`.
+    void replyHandled(qint64 lastByteUs) {
+        m_pendingUs = lastByteUs;
+        m_boxPainted = false;
+    }
+    // (last byte as tapped, end of the repaint), one pair per reply.
+    std::vector<std::pair<qint64, qint64>> samples;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == m_box && e->type() == QEvent::Paint && m_pendingUs >= 0) {
+            m_boxPainted = true;
+        } else if (o == m_window && e->type() == QEvent::UpdateRequest && !m_inside) {
+            m_inside = true;
+            QCoreApplication::sendEvent(m_window, e);
+            m_inside = false;
+            if (m_pendingUs >= 0 && m_boxPainted) {
+                samples.emplace_back(m_pendingUs, serial::monotonicUs());
+                m_pendingUs = -1;
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QWidget* m_box;
+    qint64 m_pendingUs = -1;
+    bool m_boxPainted = false;
+    bool m_inside = false;
+};
+
+// Median and 99th percentile (nearest rank), in ms.
+std::pair<double, double> medianP99(std::vector<double> v) {
+    if (v.empty())
+        return {0, 0};
+    std::sort(v.begin(), v.end());
+    auto rank = [&v](double q) {
+        const auto k = static_cast<size_t>(std::max(1.0, std::ceil(q * v.size())));
+        return v[std::min(v.size(), k) - 1];
+    };
+    return {rank(0.5), rank(0.99)};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool headless = args.removeAll(QStringLiteral("--headless")) > 0;
+    const bool latency = !headless && args.removeAll(QStringLiteral("--latency")) > 0;
     const int seconds = args.size() > 0 ? args[0].toInt() : 600;
     const int baud = args.size() > 1 ? args[1].toInt() : 9600;
     const int interval = args.size() > 2 ? args[2].toInt() : 50;
@@ -63,11 +137,22 @@ int main(int argc, char** argv) {
     QProcess sim;
     QStringList simArgs = {"--link", dir.filePath("ports/COM1"), "--baud", QString::number(baud)};
     simArgs += QString::fromLocal8Bit(qgetenv("SOAK_SIM_ARGS")).split(' ', Qt::SkipEmptyParts);
+    if (latency)
+        simArgs += {"--log", "--stamps"};
     sim.start(QStringLiteral(SENSORSIM_PATH), simArgs);
     if (!sim.waitForStarted() || !sim.waitForReadyRead(5000)) {
         std::fprintf(stderr, "soak: sensorsim did not start\n");
         return 1;
     }
+    // The sensor's stamps of each reply's last byte (--stamps).
+    std::vector<qint64> simLastByteUs;
+    QObject::connect(&sim, &QProcess::readyReadStandardOutput, [&] {
+        while (sim.canReadLine()) {
+            const QByteArray line = sim.readLine();
+            if (line.startsWith("END "))
+                simLastByteUs.push_back(line.mid(4).trimmed().toLongLong());
+        }
+    });
     QFile settings(dir.filePath("comm.set"));
     settings.open(QIODevice::WriteOnly);
     settings.write("1," + QByteArray::number(baud) + "\r\n");
@@ -91,6 +176,21 @@ int main(int argc, char** argv) {
         panel = window.get();
         session = &window->session;
     }
+    std::unique_ptr<PaintClock> paintClock;
+    qint64 lastChunkUs = -1;
+    bool measuring = false;
+    long handledWhileMeasuring = 0;
+    if (latency) {
+        paintClock = std::make_unique<PaintClock>(window.get(), window->txtValue[0]);
+        QObject::connect(&comm, &serial::SerialControl::bytesArrived,
+                         [&](const QByteArray&, qint64 atUs) { lastChunkUs = atUs; });
+        QObject::connect(session, &commands::Session::blockReceived, [&] {
+            if (measuring) {
+                ++handledWhileMeasuring;
+                paintClock->replyHandled(lastChunkUs);
+            }
+        });
+    }
     session->load();
     if (!comm.portOpen()) {
         std::fprintf(stderr, "soak: %s\n", qPrintable(comm.lastError()));
@@ -109,6 +209,7 @@ int main(int argc, char** argv) {
         pollsAtStart = panel->text(commands::Field::lblCounter).toLong();
         cpuStart = cpuSeconds();
         wall.start();
+        measuring = true;
     });
     QTimer::singleShot((kWarmUpSeconds + seconds) * 1000, [&] {
         session->run([session] { commands::stopPolling(*session); });
@@ -132,6 +233,25 @@ int main(int argc, char** argv) {
                 polls > 0 ? 1000.0 * cpu / (polls + 1 - pollsAtStart) : 0.0);
     std::printf("longest handler %.2f ms\n", session->longestHandlerMs());
     std::printf("message boxes   %d\n", messages.shown);
+    if (paintClock) {
+        std::vector<double> fromTap, fromSim;
+        for (const auto& [tapUs, paintedUs] : paintClock->samples) {
+            fromTap.push_back((paintedUs - tapUs) / 1000.0);
+            // The sensor's last write before the tool read the last byte; the
+            // reader may stamp a few microseconds before the writer does,
+            // replies are at least a poll interval apart.
+            const auto after =
+                std::upper_bound(simLastByteUs.begin(), simLastByteUs.end(), tapUs + 1000);
+            if (after != simLastByteUs.begin())
+                fromSim.push_back((paintedUs - *std::prev(after)) / 1000.0);
+        }
+        const auto [tapMedian, tapP99] = medianP99(fromTap);
+        const auto [simMedian, simP99] = medianP99(fromSim);
+        std::printf("latency samples %zu of %ld replies (platform %s)\n", fromTap.size(),
+                    handledWhileMeasuring, qPrintable(QGuiApplication::platformName()));
+        std::printf("latency tap     median %.3f ms p99 %.3f ms\n", tapMedian, tapP99);
+        std::printf("latency sensor  median %.3f ms p99 %.3f ms\n", simMedian, simP99);
+    }
     sim.terminate();
     sim.waitForFinished();
     return 0;

@@ -57,6 +57,9 @@ struct Options {
     double hupTimeout = 5; // 0: never exit on a hang-up
     bool log = false;
     bool keepAddress = false;
+    // With log: each reply is followed by "END <us>", the steady-clock time
+    // (the clock of CLOCK_MONOTONIC) at which its last byte was written.
+    bool stamps = false;
 };
 
 class Line {
@@ -78,14 +81,18 @@ public:
             const ssize_t w = ::write(m_fd, p, n);
             if (w <= 0)
                 return; // nobody on the other end; the byte is lost like on a cut line
+            m_lastWrite = Clock::now();
             p += w;
             n -= w;
         }
     }
+    // When the last byte went to the line.
+    Clock::time_point lastWrite() const { return m_lastWrite; }
 
 private:
     int m_fd;
     const Options& m_o;
+    Clock::time_point m_lastWrite;
 };
 
 } // namespace
@@ -158,6 +165,8 @@ int main(int argc, char** argv) {
     const auto oKeep =
         opt("keep-address", "Fault: answer the address change but keep the old address (as a "
                             "sensor that takes it only at the next power-up).");
+    const auto oStamps = opt("stamps", "With --log: after each reply, END and the monotonic "
+                                       "time of its last byte in microseconds.");
     p.process(app);
 
     Options o;
@@ -181,6 +190,7 @@ int main(int argc, char** argv) {
     o.hupTimeout = p.value(oHup).toDouble();
     o.log = p.isSet(oLog);
     o.keepAddress = p.isSet(oKeep);
+    o.stamps = p.isSet(oStamps);
 
     const auto seed = static_cast<std::uint32_t>(p.value(oSeed).toUInt());
     sim::SensorModel model(seed);
@@ -297,6 +307,12 @@ int main(int argc, char** argv) {
             line.send(reply);
         else
             line.writeAll(reply.constData(), reply.size());
+        if (o.log && o.stamps)
+            std::printf("END %lld\n", static_cast<long long>(
+                                          std::chrono::duration_cast<std::chrono::microseconds>(
+                                              line.lastWrite().time_since_epoch())
+                                              .count())),
+                std::fflush(stdout);
     };
 
     while (!g_stop) {

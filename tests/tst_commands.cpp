@@ -2,6 +2,8 @@
 // control: what goes on the wire and in which order, what the window shows,
 // and every message box.
 #include "branding.h"
+#include "commands/linelease.h"
+#include "hexbytes.h"
 #include "windowfixture.h"
 
 #include <QMap>
@@ -12,6 +14,8 @@ namespace {
 
 const QString kTitle = QString::fromUtf8(branding::kAppTitle);
 const QString kPortMessage = QStringLiteral("打开串口出错，请确定串口是否已被占用");
+// The pinned sensor's reply to the default query.
+const char* kReply = "02 03 08 12 34 FB E6 17 70 00 C8 76 21";
 const QStringList kPrepare = {"InBufferCount=0", "InputLen=0", "InputMode=1", "RThreshold=0"};
 
 QStringList outputs(const QStringList& ops) {
@@ -38,13 +42,15 @@ class TestCommands : public QObject {
         w().imgConnected->raise();
         f->comm.takeOps();
     }
-    void verifyWindowUnchanged() {
+    // Nothing visible changed since markWindow(), and the serial control saw
+    // only these operations.
+    void verifyWindowUnchanged(const QStringList& ops = {}) {
         QCOMPARE(w().txtState->toPlainText(), QString("dump"));
         QCOMPARE(w().txtCommand->text(), QString("echo"));
         for (QLineEdit* box : w().txtValue)
             QCOMPARE(ui::FrmMain::textColor(box), QColor(Qt::blue));
         QCOMPARE(w().frontImage(), w().imgConnected);
-        QCOMPARE(f->comm.ops, QStringList());
+        QCOMPARE(f->comm.ops, ops);
     }
     // Exactly one box with this text, and nothing changed since markWindow().
     void verifyRefused(const QString& message) {
@@ -64,6 +70,32 @@ private slots:
         QVERIFY(f->comm.portOpen());
     }
     void cleanup() { f.reset(); }
+
+    // ---- the line borrowed for the tool's own exchanges ----
+
+    void lineLeaseLeavesTheWindowAlone() {
+        w().txtTimerSet->setText("50");
+        w().cmdOneM->click();
+        w().comDoOnce->click(); // a query is armed: its reply kind and threshold
+        QCOMPARE(f->comm.threshold(), 13);
+        const QString events = w().lblErrCounter->text();
+        markWindow();
+        {
+            commands::LineLease lease(w().session);
+            QVERIFY(lease.pausedPolling());
+            QVERIFY(!w().session.Timer2.isActive());
+            // A borrowed reply raises no receive event and reaches no field.
+            f->comm.deliver(hexBytes(kReply));
+            QCOMPARE(w().lblErrCounter->text(), events);
+        }
+        verifyWindowUnchanged(QStringList{"RThreshold=0", "Input", "RThreshold=13"});
+        QCOMPARE(f->comm.buffered(), QByteArray());
+        QVERIFY(w().session.Timer2.isActive());
+        QCOMPARE(int(w().session.RecKind), m_markedKind);
+        // The armed query still gets its reply.
+        f->comm.deliver(hexBytes(kReply));
+        QCOMPARE(w().txtValue[1]->text(), QString("-10.50"));
+    }
 
     // ---- single query, polling, listening ----
 

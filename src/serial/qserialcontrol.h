@@ -30,6 +30,7 @@ public:
     bool setInBufferCount(int count) override;
     bool setOutBufferCount(int count) override;
     bool setRThreshold(int n) override;
+    int rThreshold() const override { return m_threshold; }
     bool setSThreshold(int n) override;
     bool output(const QByteArray& bytes) override;
     QByteArray input() override;

@@ -47,6 +47,7 @@ public:
     virtual bool setInBufferCount(int count) = 0;
     virtual bool setOutBufferCount(int count) = 0;
     virtual bool setRThreshold(int n) = 0;
+    virtual int rThreshold() const = 0;
     virtual bool setSThreshold(int n) = 0;
     virtual bool output(const QByteArray& bytes) = 0;
     virtual QByteArray input() = 0;

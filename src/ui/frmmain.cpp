@@ -108,6 +108,7 @@ FrmMain::FrmMain(serial::SerialControl& comm, MessageBoxes& messageBoxes, QStrin
       session(*this, comm, messageBoxes, std::move(dir)) {
     setObjectName(QStringLiteral("frmMain"));
     build();
+    paintLess();
     wire();
 }
 
@@ -252,6 +253,16 @@ void FrmMain::build() {
     Label4 = label(this, "Label4", QString::fromUtf8(branding::kFooter), 120, 9480, 12375, 255);
 }
 
+void FrmMain::paintLess() {
+    // The green and the yellow lamp cover every pixel of their box with an
+    // opaque colour, so raising one (twice a poll) needs nothing under it
+    // painted: not the group box with its title, nor the window.
+    for (QLabel* lamp : {imgConnected, ImgYellow})
+        lamp->setAttribute(Qt::WA_OpaquePaintEvent);
+    // The receive dump is replaced or emptied, never edited: no undo history.
+    txtState->setUndoRedoEnabled(false);
+}
+
 void FrmMain::wire() {
     using namespace commands;
     auto click = [this](QPushButton* b, std::function<void(Session&)> handler) {
@@ -333,9 +344,11 @@ void FrmMain::setText(commands::Field f, const QString& text) {
     using commands::Field;
     switch (f) {
     case Field::txtState:
-        if (text.isEmpty())
-            txtState->clear();
-        else
+        if (text.isEmpty()) {
+            // An unanswered poll finds the dump already empty.
+            if (!txtState->document()->isEmpty())
+                txtState->clear();
+        } else
             txtState->setPlainText(text);
         break;
     case Field::lblCounter:

@@ -113,6 +113,8 @@ protected:
 
 private:
     void build();
+    // Attributes that spare repaints without changing a pixel.
+    void paintLess();
     void wire();
     ListBox* list(commands::List l) const { return l == commands::List::Combo1 ? Combo1 : Combo2; }
     QLineEdit* lineEdit(commands::Field f) const;

@@ -32,6 +32,7 @@ public:
     bool setInBufferCount(int count) override;
     bool setOutBufferCount(int count) override { return record("OutBufferCount", count); }
     bool setRThreshold(int n) override;
+    int rThreshold() const override { return m_threshold; }
     bool setSThreshold(int n) override { return record("SThreshold", n); }
     bool output(const QByteArray& bytes) override;
     QByteArray input() override;

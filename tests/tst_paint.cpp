@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the window shows after queries, painted piece by piece as fields
+// change, is what a full repaint of the window draws: the partial repaints of
+// the value boxes, the lamp, the counters and the dumps leave no stale or
+// twice-blended pixels behind.
+#include "livewindow.h"
+
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+constexpr int kReplyTimeoutMs = 5000;
+
+// The window as the screen holds it: its backing store, painted in pieces.
+QImage onScreen(QWidget* w) {
+    return w->windowHandle()
+        ->screen()
+        ->grabWindow(w->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The window painted afresh, every widget from its background up.
+QImage fullRepaint(QWidget* w) {
+    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels that differ, for the message.
+int differing(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+} // namespace
+
+class TestPaint : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<LiveWindow> m_live;
+
+private slots:
+    void init() { m_live = std::make_unique<LiveWindow>(); }
+    void cleanup() { m_live.reset(); }
+
+    void piecewiseEqualsFullRepaint_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QStringList>("values");
+        // Black values, green lamp, the receive dump filled, counters moving.
+        QTest::newRow("answered") << kPinnedSensor << true << kPinnedValues;
+        // Red values, yellow lamp, the receive dump empty.
+        QTest::newRow("unanswered") << (kPinnedSensor + QStringList{"--drop-every", "1"}) << false
+                                    << QStringList{"0", "0", "0", "0"};
+    }
+    void piecewiseEqualsFullRepaint() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(bool, answered);
+        QFETCH(QStringList, values);
+        QString why;
+        QVERIFY2(m_live->start(simArgs, &why), qPrintable(why));
+        ui::FrmMain* w = m_live->w.get();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        for (int i = 0; i < 12; ++i) {
+            const int events = w->lblErrCounter->text().toInt();
+            w->comDoOnce->click();
+            QCoreApplication::processEvents(); // the red values and the lamp painted
+            if (answered) {
+                QTRY_COMPARE_WITH_TIMEOUT(w->lblErrCounter->text().toInt(), events + 1,
+                                          kReplyTimeoutMs);
+            }
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(m_live->values(), values);
+        QCOMPARE(w->frontImage(), answered ? w->imgConnected : w->ImgYellow);
+        QCOMPARE(ui::FrmMain::textColor(w->txtValue[0]),
+                 answered ? QColor(Qt::black) : QColor(Qt::red));
+        QTRY_VERIFY2(
+            onScreen(w) == fullRepaint(w),
+            qPrintable(
+                QStringLiteral("%1 pixels differ").arg(differing(onScreen(w), fullRepaint(w)))));
+    }
+};
+
+QTEST_MAIN(TestPaint)
+#include "tst_paint.moc"
