@@ -69,8 +69,14 @@ void Monitor::schedule() {
         due = due < 0 ? m_unsolicited.deadlineUs() : std::min(due, m_unsolicited.deadlineUs());
     if (due < 0) {
         m_deadline.stop();
+        m_dueUs = -1;
         return;
     }
+    // Most bytes of a reply leave the deadline where it was (the response
+    // timeout until the reply is whole): the timer then runs on untouched.
+    if (m_deadline.isActive() && due == m_dueUs)
+        return;
+    m_dueUs = due;
     const qint64 waitUs = due - serial::monotonicUs();
     m_deadline.start(static_cast<int>(std::clamp<qint64>((waitUs + 999) / 1000, 0, 1 << 30)));
 }

@@ -87,6 +87,7 @@ private:
     QByteArray m_pendingFrame; // written, its kind not yet named
     qint64 m_pendingUs = 0;
     QTimer m_deadline;
+    qint64 m_dueUs = -1; // what m_deadline was last started for
 };
 
 } // namespace commands
