@@ -50,14 +50,17 @@ void Monitor::expect(core::RequestKind kind, const core::Frame& frame) {
         std::max(m_timeoutMs, static_cast<int>(core::minimumResponseTimeoutMs(kind, frame, rate)));
     m_exchange.begin(kind, frame, m_pendingUs, rate, timeout);
     m_pendingFrame.clear();
+    m_comm.setTapHint(m_exchange.bytesAwaited());
     schedule();
 }
 
 void Monitor::onArrived(const QByteArray& chunk, qint64 atUs) {
-    if (m_exchange.active())
+    if (m_exchange.active()) {
         m_exchange.add(chunk, atUs);
-    else
+        m_comm.setTapHint(m_exchange.bytesAwaited());
+    } else {
         m_unsolicited.add(chunk, atUs, baud());
+    }
     schedule();
 }
 
@@ -82,6 +85,8 @@ void Monitor::schedule() {
 }
 
 void Monitor::onDeadline() {
+    // Bytes the control has not woken up for yet belong to the exchange.
+    m_comm.fetchPending();
     const qint64 now = serial::monotonicUs();
     if (m_exchange.active() && m_exchange.deadlineUs() <= now)
         closeExchange(now);
@@ -92,6 +97,8 @@ void Monitor::onDeadline() {
 
 void Monitor::closeExchange(qint64 nowUs) {
     const core::ExchangeResult r = m_exchange.close(nowUs);
+    // Stray bytes are timed byte by byte.
+    m_comm.setTapHint(1);
     m_last = r;
     m_stats.add(r.request[0], r.judgement.verdict, r.rttMs);
     const core::Direction dir = r.reply.isEmpty() ? core::Direction::None : core::Direction::Rx;

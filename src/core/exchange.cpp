@@ -26,13 +26,24 @@ void ExchangeCollector::begin(RequestKind kind, const Frame& request, qint64 wri
     m_lastByteUs = 0;
 }
 
+qsizetype ExchangeCollector::replyLength() const {
+    return replyLengthFor(m_result.kind, m_result.request);
+}
+
 qsizetype ExchangeCollector::expectedLength() const {
     const QByteArray& r = m_result.reply;
     const std::uint8_t function = m_result.request[1];
     if ((function & 0x80) == 0 && r.size() >= 2 &&
         static_cast<std::uint8_t>(r[1]) == (function | 0x80))
         return kExceptionReplyLength;
-    return replyLengthFor(m_result.kind, m_result.request);
+    return replyLength();
+}
+
+int ExchangeCollector::bytesAwaited() const {
+    const qsizetype got = m_result.reply.size();
+    const qsizetype until =
+        got < 2 ? std::min<qsizetype>(kExceptionReplyLength, replyLength()) : expectedLength();
+    return static_cast<int>(std::max<qsizetype>(1, until - got));
 }
 
 void ExchangeCollector::add(QByteArrayView chunk, qint64 atUs) {

@@ -45,12 +45,18 @@ public:
     void add(QByteArrayView chunk, qint64 atUs);
     // When the exchange closes if nothing more arrives.
     qint64 deadlineUs() const;
+    // How many more bytes can come before the exchange needs a look: until
+    // the first two show whether it is an exception, up to the exception's
+    // length; then up to the reply's length; once it is whole, each byte
+    // (a longer reply would go on).
+    int bytesAwaited() const;
     // Closes the exchange at nowUs (its deadline, or a new request that
     // supersedes it) and judges what arrived.
     ExchangeResult close(qint64 nowUs);
 
 private:
     qsizetype expectedLength() const;
+    qsizetype replyLength() const;
 
     bool m_active = false;
     ExchangeResult m_result;

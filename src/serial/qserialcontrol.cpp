@@ -2,6 +2,11 @@
 
 #include "clock.h"
 
+#include <algorithm>
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#endif
+
 #include <QTimer>
 
 namespace serial {
@@ -111,6 +116,8 @@ bool QSerialControl::setPortOpen(bool open) {
         return false;
     }
     m_error.clear();
+    m_wakeAfter = 0;
+    updateWakeup();
     return true;
 }
 
@@ -126,11 +133,16 @@ bool QSerialControl::setInBufferCount(int count) {
     if (count != 0)
         return false;
     if (m_port.isOpen()) {
+        // Bytes the control was not yet woken for are shown to the taps
+        // before they go, as they would have been had each byte woken it.
+        if (m_wakeAfter > 1)
+            fetchPending();
         // Discard both what the system holds and what QSerialPort has read.
         m_port.clear(QSerialPort::Input);
         m_port.readAll();
     }
     m_reported = 0;
+    updateWakeup();
     return true;
 }
 
@@ -146,7 +158,60 @@ bool QSerialControl::setRThreshold(int n) {
     if (n < 0)
         return false;
     m_threshold = n;
+    updateWakeup();
     return true;
+}
+
+void QSerialControl::setTapHint(int bytes) {
+    m_tapHint = std::max(1, bytes);
+    updateWakeup();
+}
+
+// On a terminal in raw mode with no read timer, poll() reports the line
+// readable only once the minimum read count (VMIN) of bytes is in; reads
+// stay non-blocking. Setting it to the bytes still awaited spares a wake-up
+// per byte of a paced reply. Without a hint and without a threshold it is
+// 1: every byte wakes the control, as with QSerialPort's own setting.
+void QSerialControl::updateWakeup(bool everyByte) {
+#ifdef Q_OS_UNIX
+    if (!m_port.isOpen())
+        return;
+    qint64 need = everyByte ? 1 : m_tapHint;
+    if (m_threshold > 0)
+        need = std::min<qint64>(need, m_threshold - m_port.bytesAvailable());
+    const int wakeAfter = static_cast<int>(std::clamp<qint64>(need, 1, 255));
+    if (wakeAfter == m_wakeAfter)
+        return;
+    termios t{};
+    const int fd = static_cast<int>(m_port.handle());
+    if (::tcgetattr(fd, &t) != 0)
+        return;
+    t.c_cc[VMIN] = static_cast<cc_t>(wakeAfter);
+    t.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd, TCSANOW, &t) == 0)
+        m_wakeAfter = wakeAfter;
+#else
+    Q_UNUSED(everyByte);
+#endif
+}
+
+void QSerialControl::fetchPending() {
+    if (!m_port.isOpen())
+        return;
+    if (m_wakeAfter > 1) {
+        // The line is not readable until its minimum count is in: ask for
+        // every byte while fetching.
+        updateWakeup(true);
+        m_port.waitForReadyRead(0);
+        updateWakeup();
+    } else {
+        m_port.waitForReadyRead(0);
+    }
+}
+
+qint64 QSerialControl::inBufferCount() {
+    fetchPending();
+    return m_port.isOpen() ? m_port.bytesAvailable() : 0;
 }
 
 bool QSerialControl::setSThreshold(int n) {
@@ -166,7 +231,9 @@ QByteArray QSerialControl::input() {
     if (!m_port.isOpen())
         return {};
     m_reported = 0;
-    return m_port.readAll();
+    const QByteArray bytes = m_port.readAll();
+    updateWakeup();
+    return bytes;
 }
 
 void QSerialControl::onReadyRead() {
@@ -176,6 +243,7 @@ void QSerialControl::onReadyRead() {
         emit bytesArrived(m_port.peek(held).mid(m_reported), monotonicUs());
         m_reported = held;
     }
+    updateWakeup();
     if (m_threshold > 0 && m_port.bytesAvailable() >= m_threshold) {
         m_event = kEvReceive;
         emit OnComm();

@@ -37,11 +37,18 @@ public:
     int commEvent() const override { return m_event; }
     QString lastError() const override { return m_error; }
 
-    // Unread bytes held now (what a read of InBufferCount gives).
-    qint64 inBufferCount() const { return m_port.isOpen() ? m_port.bytesAvailable() : 0; }
+    void setTapHint(int bytes) override;
+    void fetchPending() override;
+
+    // Unread bytes held now (what a read of InBufferCount gives), including
+    // any the system holds for the next wake-up.
+    qint64 inBufferCount();
 
 private:
     bool apply(const LineSettings& s);
+    // Sets how many bytes the system gathers before it wakes the control:
+    // the fewest that the receive event or the tap observer is waiting for.
+    void updateWakeup(bool everyByte = false);
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
 
@@ -54,6 +61,8 @@ private:
     QString m_error;
     // Bytes of the read buffer already reported through bytesArrived.
     qint64 m_reported = 0;
+    int m_tapHint = 1;
+    int m_wakeAfter = 0; // the line's minimum read count as last set; 0 unknown
 };
 
 } // namespace serial

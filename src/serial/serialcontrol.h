@@ -56,6 +56,14 @@ public:
     // Why the last opening failed, or why the port was lost; empty otherwise.
     virtual QString lastError() const = 0;
 
+    // A hint from the observer of the taps (the traffic monitor): it need not
+    // hear of arriving bytes before this many more have come (1: of every
+    // byte as it comes). A control may take fewer wake-ups by it. It never
+    // delays the receive event, and fetchPending() hands over at once
+    // whatever has arrived.
+    virtual void setTapHint(int bytes) { Q_UNUSED(bytes); }
+    virtual void fetchPending() {}
+
 signals:
     void OnComm();
 
