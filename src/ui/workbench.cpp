@@ -133,7 +133,10 @@ void Workbench::toggleRecording() {
 
 bool Workbench::startRecording(const QString& path) {
     preferences()->setValue(kRecordingFolderKey, QFileInfo(path).absolutePath());
-    return recorder.start(path);
+    const bool started = recorder.start(path);
+    if (!started)
+        showRecording(); // the button unchecks again
+    return started;
 }
 
 void Workbench::stopRecording() {
