@@ -7,8 +7,8 @@
 
 namespace ui {
 
-StripLabel::StripLabel(Qt::TextElideMode elide, int maxWidth, QWidget* parent)
-    : QWidget(parent), m_elide(elide), m_maxWidth(maxWidth) {
+StripLabel::StripLabel(Qt::TextElideMode elide, int maxWidth, int minWidth, QWidget* parent)
+    : QWidget(parent), m_elide(elide), m_maxWidth(maxWidth), m_minWidth(minWidth) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -42,8 +42,7 @@ QSize StripLabel::sizeHint() const {
 }
 
 QSize StripLabel::minimumSizeHint() const {
-    return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(u'…') * 4),
-            fontMetrics().height()};
+    return {std::min(sizeHint().width(), m_minWidth), fontMetrics().height()};
 }
 
 void StripLabel::paintEvent(QPaintEvent*) {
@@ -56,7 +55,7 @@ Strip::Strip(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("strip"));
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(8, 0, 4, 0);
-    m_layout->setSpacing(14);
+    m_layout->setSpacing(12);
     using commands::StripItem;
     struct Item {
         StripItem item;
@@ -64,17 +63,19 @@ Strip::Strip(QWidget* parent) : QWidget(parent) {
         const char16_t* tip;
         Qt::TextElideMode elide;
         int maxWidth;
+        int minWidth;
         int stretch;
     };
     const Item items[] = {
         {StripItem::Counters, "stripCounters",
-         u"通信统计：正常应答与各类故障的次数，往返时间中位数/95%", Qt::ElideRight, 10000, 1},
-        {StripItem::Verdict, "stripVerdict", u"最近一次通信的判定", Qt::ElideRight, 120, 0},
-        {StripItem::Port, "stripPort", u"串口状态", Qt::ElideRight, 220, 0},
-        {StripItem::Recording, "stripRecording", u"数据记录：文件与行数", Qt::ElideMiddle, 240, 0},
+         u"通信统计：正常应答与各类故障的次数，往返时间中位数/95%", Qt::ElideRight, 10000, 360, 1},
+        {StripItem::Verdict, "stripVerdict", u"最近一次通信的判定", Qt::ElideRight, 120, 120, 0},
+        {StripItem::Port, "stripPort", u"串口状态", Qt::ElideRight, 220, 130, 0},
+        {StripItem::Recording, "stripRecording", u"数据记录：文件与行数", Qt::ElideMiddle, 260, 90,
+         0},
     };
     for (const Item& i : items) {
-        auto* l = new StripLabel(i.elide, i.maxWidth, this);
+        auto* l = new StripLabel(i.elide, i.maxWidth, i.minWidth, this);
         l->setObjectName(QString::fromLatin1(i.name));
         l->setAccessibleName(QString::fromUtf16(i.tip));
         l->setVisible(false);

@@ -18,7 +18,9 @@ namespace ui {
 class StripLabel : public QWidget {
     Q_OBJECT
 public:
-    StripLabel(Qt::TextElideMode elide, int maxWidth, QWidget* parent = nullptr);
+    // At most maxWidth wide; when the strip is short of room it gives way
+    // down to minWidth (or its text's width if less) before it elides.
+    StripLabel(Qt::TextElideMode elide, int maxWidth, int minWidth, QWidget* parent = nullptr);
     void setText(const QString& text);
     QString text() const { return m_text; }
     QSize sizeHint() const override;
@@ -35,6 +37,7 @@ private:
     QString m_shown; // the text as it fits
     Qt::TextElideMode m_elide;
     int m_maxWidth;
+    int m_minWidth;
 };
 
 // The strip below the window's fixed area: one line with the items of

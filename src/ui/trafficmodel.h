@@ -22,7 +22,7 @@ class TrafficModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kDefaultCapacity = 100'000;
-    static constexpr int kBatchMs = 100;
+    static constexpr int kBatchMs = 500;
     enum class Column { Time, Direction, Bytes, Verdict, RoundTrip };
     static constexpr int kColumns = 5;
 

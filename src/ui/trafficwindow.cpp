@@ -10,11 +10,13 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -31,6 +33,33 @@ QPushButton* toolButton(QWidget* parent, const QString& text, const QString& tip
     b->setAutoDefault(false);
     return b;
 }
+
+// Paints a cell as plain text on its background colour, without the style's
+// item panel: the table repaints every batch, and this is a fraction of the
+// styled delegate's cost.
+class PlainDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (selected)
+            p->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+        else if (background.isValid())
+            p->fillRect(option.rect, background.value<QBrush>());
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        p->setPen(selected               ? option.palette.color(QPalette::HighlightedText)
+                  : foreground.isValid() ? foreground.value<QBrush>().color()
+                                         : option.palette.color(QPalette::Text));
+        const QVariant font = index.data(Qt::FontRole);
+        p->setFont(font.isValid() ? font.value<QFont>() : option.font);
+        const QVariant align = index.data(Qt::TextAlignmentRole);
+        p->drawText(option.rect.adjusted(4, 0, -4, 0),
+                    align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter),
+                    index.data().toString());
+    }
+};
 
 QString documentsFile(const QString& name) {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
@@ -72,6 +101,7 @@ TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
 
     m_table = new QTableView(this);
     m_table->setModel(&model);
+    m_table->setItemDelegate(new PlainDelegate(m_table));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
