@@ -7,6 +7,7 @@
 #include "ui/trafficmodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -123,6 +124,23 @@ private slots:
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(inserted[0].at(1).toInt(), 0);
         QCOMPARE(inserted[0].at(2).toInt(), 9);
+    }
+
+    // A frame after a quiet spell shows at once; the next waits for its batch,
+    // which comes no sooner than kBatchMs after the one before.
+    void batchesComeAtMostOncePerInterval() {
+        ui::TrafficModel m;
+        QElapsedTimer clock;
+        clock.start();
+        m.append(numbered(0));
+        QTRY_COMPARE(m.rowCount(), 1);
+        QVERIFY(clock.elapsed() < ui::TrafficModel::kBatchMs / 2);
+        clock.restart();
+        m.append(numbered(1));
+        m.append(numbered(2));
+        QTRY_COMPARE_WITH_TIMEOUT(m.rowCount(), 3, 3 * ui::TrafficModel::kBatchMs);
+        QVERIFY2(clock.elapsed() >= ui::TrafficModel::kBatchMs - 50,
+                 qPrintable(QString::number(clock.elapsed())));
     }
 
     void pauseHoldsTheRowsUntilContinued() {

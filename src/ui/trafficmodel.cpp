@@ -46,7 +46,6 @@ TrafficModel::TrafficModel(int capacity, QObject* parent)
     : QAbstractTableModel(parent), m_capacity(std::max(1, capacity)),
       m_fixedFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
     m_batch.setSingleShot(true);
-    m_batch.setInterval(kBatchMs);
     connect(&m_batch, &QTimer::timeout, this, &TrafficModel::flush);
 }
 
@@ -118,7 +117,9 @@ void TrafficModel::append(const commands::TrafficEvent& e) {
     }
     m_pending.push_back(e);
     if (!m_paused && !m_batch.isActive())
-        m_batch.start();
+        m_batch.start(m_sinceBatch.isValid()
+                          ? static_cast<int>(std::max<qint64>(0, kBatchMs - m_sinceBatch.elapsed()))
+                          : 0);
 }
 
 void TrafficModel::countDropped(qint64 n) {
@@ -154,6 +155,7 @@ void TrafficModel::flush() {
     m_batch.stop();
     if (m_paused || m_pending.empty())
         return;
+    m_sinceBatch.start();
     // The batch is never larger than the ring, so dropping old frames makes room.
     const auto n = static_cast<qint64>(m_pending.size());
     dropOldest(std::max<qint64>(0, m_next - m_first + n - m_capacity));

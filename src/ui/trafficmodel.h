@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QTimer>
 #include <vector>
@@ -22,7 +23,7 @@ class TrafficModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kDefaultCapacity = 100'000;
-    static constexpr int kBatchMs = 500;
+    static constexpr int kBatchMs = 1000;
     enum class Column { Time, Direction, Bytes, Verdict, RoundTrip };
     static constexpr int kColumns = 5;
 
@@ -80,6 +81,7 @@ private:
     bool m_failuresOnly = false;
     qint64 m_dropped = 0;
     QTimer m_batch;
+    QElapsedTimer m_sinceBatch; // since the last batch went in
     QFont m_fixedFont;
 };
 
