@@ -1,7 +1,12 @@
 // Soak benchmark: the real window (or, with --headless, the session on a
 // console panel, no widgets) polls sensorsim at 50 ms over a pty for a given
 // time and reports polls, replies, losses, memory and CPU.
-// Usage: soak [--headless] [--latency] [seconds=600] [baud=9600] [interval-ms=50]
+// Usage: soak [--headless] [--latency] [--monitor] [--traffic-log FILE] [--fill-rows N]
+//             [seconds=600] [baud=9600] [interval-ms=50]
+//   --monitor       the traffic monitor window open throughout
+//   --traffic-log   the traffic log written to FILE
+//   --fill-rows N   N frames put into the traffic monitor before the soak;
+//                   prints the resident memory they take
 // SOAK_SIM_ARGS adds options to sensorsim (faults, --no-pacing).
 //
 // --latency (window only) also reports the time from a reply's last byte to
@@ -20,6 +25,9 @@
 #include "serial/qserialcontrol.h"
 #include "ui/frmmain.h"
 #include "ui/messages.h"
+#include "ui/strip.h"
+#include "ui/trafficwindow.h"
+#include "ui/workbench.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +38,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <sys/resource.h>
 #include <vector>
 
@@ -54,6 +64,50 @@ long residentKiB() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// Times every event delivered from the main event loop: the longest is the
+// longest time the window did not respond, whatever handled it.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth > 0)
+            return QApplication::notify(receiver, event);
+        QElapsedTimer clock;
+        clock.start();
+        ++m_depth;
+        const bool done = QApplication::notify(receiver, event);
+        --m_depth;
+        longestNs = std::max(longestNs, clock.nsecsElapsed());
+        return done;
+    }
+    qint64 longestNs = 0;
+
+private:
+    int m_depth = 0;
+};
+
+// Frames as polling makes them: a request and its 13-byte reply.
+void fillTraffic(ui::TrafficModel& model, int frames) {
+    const QByteArray request = QByteArray::fromHex("0103000000044409");
+    const QByteArray reply = QByteArray::fromHex("01030812340BE6177000022C4C");
+    const QDateTime start = QDateTime::currentDateTime();
+    for (int n = 0; n < frames; ++n) {
+        const bool tx = n % 2 == 0;
+        const QByteArray& bytes = tx ? request : reply;
+        // Bytes of their own, as each read from the line is.
+        model.append({start.addMSecs(25 * n), tx ? core::Direction::Tx : core::Direction::Rx,
+                      QByteArray(bytes.constData(), bytes.size()),
+                      tx ? std::nullopt : std::optional<core::Verdict>(core::Verdict::Ok), 0,
+                      tx ? std::nullopt : std::optional<double>(14.2 + n % 7)});
+        if (n % 1000 == 999) {
+            model.flush();
+            QCoreApplication::processEvents();
+        }
+    }
+    model.flush();
+    QCoreApplication::processEvents();
 }
 
 double cpuSeconds() {
@@ -123,10 +177,21 @@ std::pair<double, double> medianP99(std::vector<double> v) {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool headless = args.removeAll(QStringLiteral("--headless")) > 0;
     const bool latency = !headless && args.removeAll(QStringLiteral("--latency")) > 0;
+    const bool monitorWindow = args.removeAll(QStringLiteral("--monitor")) > 0;
+    const auto option = [&args](const QString& name) {
+        const qsizetype at = args.indexOf(name);
+        if (at < 0 || at + 1 >= args.size())
+            return QString();
+        const QString value = args[at + 1];
+        args.remove(at, 2);
+        return value;
+    };
+    const QString trafficLog = option(QStringLiteral("--traffic-log"));
+    const int fillRows = option(QStringLiteral("--fill-rows")).toInt();
     const int seconds = args.size() > 0 ? args[0].toInt() : 600;
     const int baud = args.size() > 1 ? args[1].toInt() : 9600;
     const int interval = args.size() > 2 ? args[2].toInt() : 50;
@@ -196,6 +261,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "soak: %s\n", qPrintable(comm.lastError()));
         return 1;
     }
+    long fillKiB = 0;
+    if (window) {
+        window->workbench->load();
+        if (monitorWindow) {
+            for (QToolButton* b : window->strip->findChildren<QToolButton*>())
+                if (b->text() == QStringLiteral("通信监视"))
+                    b->click();
+            QCoreApplication::processEvents();
+        }
+        if (!trafficLog.isEmpty() && !window->workbench->startTrafficLog(trafficLog))
+            return 1;
+        if (fillRows > 0) {
+            const long before = residentKiB();
+            fillTraffic(window->workbench->traffic, fillRows);
+            fillKiB = residentKiB() - before;
+        }
+    }
     panel->setText(commands::Field::txtTimerSet, QString::number(interval));
     session->run([session] { commands::startPolling(*session); });
 
@@ -206,6 +288,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(kWarmUpSeconds * 1000, [&] {
         rssStart = residentKiB();
         session->resetLongestHandler();
+        app.longestNs = 0;
         pollsAtStart = panel->text(commands::Field::lblCounter).toLong();
         cpuStart = cpuSeconds();
         wall.start();
@@ -222,8 +305,10 @@ int main(int argc, char** argv) {
     // Both counters start at 1 when polling starts.
     const long polls = panel->text(commands::Field::lblCounter).toLong() - 1;
     const long replies = panel->text(commands::Field::lblErrCounter).toLong() - 1;
-    std::printf("soak: %s, %d s at %d baud, poll every %d ms (after %d s warm-up)\n",
-                headless ? "headless session" : "window", seconds, baud, interval, kWarmUpSeconds);
+    std::printf(
+        "soak: %s%s%s, %d s at %d baud, poll every %d ms (after %d s warm-up)\n",
+        headless ? "headless session" : "window", monitorWindow ? ", traffic monitor open" : "",
+        trafficLog.isEmpty() ? "" : ", traffic log on", seconds, baud, interval, kWarmUpSeconds);
     std::printf("polls sent      %ld\n", polls);
     std::printf("replies counted %ld\n", replies);
     std::printf("replies lost    %ld\n", polls - replies);
@@ -232,6 +317,11 @@ int main(int argc, char** argv) {
     std::printf("CPU per poll    %.3f ms\n",
                 polls > 0 ? 1000.0 * cpu / (polls + 1 - pollsAtStart) : 0.0);
     std::printf("longest handler %.2f ms\n", session->longestHandlerMs());
+    std::printf("longest event   %.2f ms\n", app.longestNs / 1e6);
+    if (fillRows > 0)
+        std::printf("monitor rows    %d (%d kept, %lld dropped): %+ld KiB resident\n", fillRows,
+                    window->workbench->traffic.rowCount(),
+                    static_cast<long long>(window->workbench->traffic.dropped()), fillKiB);
     std::printf("message boxes   %d\n", messages.shown);
     if (paintClock) {
         std::vector<double> fromTap, fromSim;

@@ -1,21 +1,111 @@
-// Renders the main window after a query answered with sample values, for the
-// README. Usage: make_screenshot OUTPUT.png
-#include "windowfixture.h"
+// Renders pictures for the README from the real window polling sensorsim:
+//   make_screenshot window OUTPUT.png    the main window with its strip
+//   make_screenshot trend OUTPUT.png     the trend chart ("趋势")
+//   make_screenshot monitor OUTPUT.png   the traffic monitor ("通信监视")
+#include "livewindow.h"
+#include "record/csvwriter.h"
+#include "ui/strip.h"
+#include "ui/trafficwindow.h"
+#include "ui/trendwindow.h"
+#include "ui/workbench.h"
 
+#include <cstdio>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+// Runs the event loop until `done` holds or the time is up.
+bool waitFor(const std::function<bool()>& done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+void press(ui::FrmMain& w, const QString& text) {
+    for (QToolButton* b : w.strip->findChildren<QToolButton*>())
+        if (b->text() == text)
+            b->click();
+}
+
+// Polls every `intervalMs` until `polls` readings came in, then stops and
+// lets the last exchange close and the strip catch up.
+bool poll(LiveWindow& live, int intervalMs, int polls) {
+    ui::FrmMain& w = *live.w;
+    int readings = 0;
+    QObject::connect(&w.workbench->monitor, &commands::Monitor::reading, &w,
+                     [&readings] { ++readings; });
+    w.txtTimerSet->setText(QString::number(intervalMs));
+    w.cmdOneM->click();
+    const bool ok = waitFor([&] { return readings >= polls; }, polls * (intervalMs + 1500));
+    w.cmdStopOnce->click();
+    waitFor([&] { return !w.workbench->monitor.exchangeOpen(); }, 3000);
+    waitFor([] { return false; }, 2 * commands::StripStatus::kPublishMs);
+    return ok;
+}
+
+QImage grabWindow(QWidget* window) {
+    window->show();
+    waitFor([] { return false; }, 300);
+    return window->grab().toImage();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: make_screenshot OUTPUT.png\n");
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: make_screenshot window|trend|monitor OUTPUT.png\n");
         return 2;
     }
-    WindowFixture f;
-    f.startWith(1, 9600);
-    f.w->comDoOnce->click();
-    f.comm.deliver(QByteArray::fromHex("010308124409E213880073"
-                                       "0000"));
-    f.w->show();
-    QApplication::processEvents();
-    return f.w->grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    const QString& mode = args[0];
+    LiveWindow live;
+    QString why;
+    QStringList sim = {"--baud", "9600", "--seed", "7"};
+    if (mode == "window")
+        sim += {"--bad-crc-every", "9"};
+    else if (mode == "monitor")
+        sim += {"--drop-every", "6", "--bad-crc-every", "9", "--wrong-address-every", "13"};
+    if (!live.start(sim, &why)) {
+        std::fprintf(stderr, "make_screenshot: %s\n", qPrintable(why));
+        return 1;
+    }
+    ui::FrmMain& w = *live.w;
+    ui::Workbench& wb = *w.workbench;
+    wb.setResponseTimeoutMs(250);
+    ui::addTrendWindow(wb);
+    w.show();
+
+    QImage picture;
+    if (mode == "window") {
+        const QString csv = live.dir.filePath(
+            QFileInfo(record::defaultRecordingPath(QDateTime::currentDateTime())).fileName());
+        wb.startRecording(csv);
+        poll(live, 300, 12);
+        picture = grabWindow(&w);
+    } else if (mode == "trend") {
+        press(w, "趋势");
+        auto* trend = qobject_cast<ui::TrendWindow*>(wb.window("趋势"));
+        trend->setSpan(ui::TrendWindow::Span::Minute);
+        trend->resize(900, 560);
+        poll(live, 50, 600);
+        trend->redraw();
+        picture = grabWindow(trend);
+    } else if (mode == "monitor") {
+        press(w, "通信监视");
+        auto* monitor = qobject_cast<ui::TrafficWindow*>(wb.window("通信监视"));
+        monitor->resize(900, 520);
+        poll(live, 200, 40);
+        monitor->table()->scrollToBottom();
+        picture = grabWindow(monitor);
+    } else {
+        std::fprintf(stderr, "make_screenshot: unknown picture %s\n", qPrintable(mode));
+        return 2;
+    }
+    return picture.save(args[1]) ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // 15 to a pixel), captions, colours, fonts and the status lamps.
 #include "ui/fonts.h"
 #include "ui/lamps.h"
+#include "ui/strip.h"
 #include "windowfixture.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 QRect twips(int left, int top, int width, int height) {
@@ -133,7 +135,8 @@ private slots:
 
     void window() {
         f->w->show();
-        QCOMPARE(f->w->size(), QSize(834, 653));
+        // The fixed client area, 834 x 653, and the strip below it.
+        QCOMPARE(f->w->size(), QSize(834, 653 + ui::Strip::kHeight));
         QVERIFY(f->w->windowTitle().startsWith("TX8812光照度风速及温湿茺传感器工具软件-"));
         QVERIFY(f->w->windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(f->w->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -142,6 +145,47 @@ private slots:
         const QRect before = f->w->txtState->geometry();
         f->w->resize(1000, 800);
         QCOMPARE(f->w->txtState->geometry(), before);
+    }
+
+    // The strip lies below the fixed client area and the footer, across the
+    // whole width, and holds every control it has; no fixed control reaches
+    // into it.
+    void stripBelowTheFixedArea() {
+        f->w->show();
+        QWidget* strip = f->w->strip;
+        QCOMPARE(strip->parentWidget(), f->w.get());
+        QCOMPARE(strip->geometry(), QRect(0, 653, 834, ui::Strip::kHeight));
+        QVERIFY(strip->geometry().top() > f->w->Label4->geometry().bottom());
+        for (QWidget* child : strip->findChildren<QWidget*>())
+            if (child->isVisibleTo(strip))
+                QVERIFY2(strip->rect().contains(child->geometry()),
+                         qPrintable(child->objectName()));
+        for (QWidget* fixed : f->w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (fixed != strip)
+                QVERIFY2(fixed->geometry().bottom() < strip->geometry().top(),
+                         qPrintable(fixed->objectName()));
+        f->w->resize(1000, 800);
+        QCOMPARE(strip->geometry(), QRect(0, 653, 1000, ui::Strip::kHeight));
+    }
+
+    void stripButtons_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::newRow("monitor") << "通信监视" << QKeySequence(Qt::CTRL | Qt::Key_M);
+        QTest::newRow("recording") << "数据记录" << QKeySequence(Qt::CTRL | Qt::Key_R);
+    }
+    void stripButtons() {
+        QFETCH(QString, text);
+        QFETCH(QKeySequence, shortcut);
+        QToolButton* found = nullptr;
+        for (QToolButton* b : f->w->strip->findChildren<QToolButton*>())
+            if (b->text() == text)
+                found = b;
+        QVERIFY(found);
+        QVERIFY(found->autoRaise());
+        QCOMPARE(found->accessibleName(), text);
+        QCOMPARE(found->shortcut(), shortcut);
+        QVERIFY(found->toolTip().contains(shortcut.toString(QKeySequence::NativeText)));
     }
 
     void captionsAndColours() {

@@ -1,9 +1,13 @@
 #include "branding.h"
 #include "commands/startup.h"
 #include "serial/qserialcontrol.h"
+#include "serial/settingslocation.h"
+#include "ui/commandline.h"
 #include "ui/frmmain.h"
 #include "ui/lamps.h"
 #include "ui/messages.h"
+#include "ui/trendwindow.h"
+#include "ui/workbench.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -12,6 +16,8 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(branding::kAppTitle));
+    QApplication::setApplicationVersion(QStringLiteral(SENSORTOOL_VERSION));
+    const ui::StartOptions options = ui::parseStartOptions(QApplication::arguments());
     QIcon icon;
     for (QSize size : {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(240, 229)})
         icon.addPixmap(QPixmap::fromImage(ui::iconImage(size.width(), size.height())));
@@ -23,8 +29,13 @@ int main(int argc, char** argv) {
     ui::QtMessageBoxes boxes;
     ui::FrmMain window(comm, boxes, programDir);
     boxes.setParent(&window);
+    window.session.settingsDir =
+        serial::findSettingsDirectory(programDir, serial::userConfigDirectory());
     window.session.setPortMap(&ports);
+    ui::addTrendWindow(*window.workbench);
     window.load();
+    if (!options.trafficLog.isEmpty())
+        window.workbench->startTrafficLog(options.trafficLog);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = window.frameGeometry();

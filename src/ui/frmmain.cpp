@@ -7,6 +7,8 @@
 #include "commands/startup.h"
 #include "fonts.h"
 #include "lamps.h"
+#include "strip.h"
+#include "workbench.h"
 
 #include <QCloseEvent>
 #include <QPainter>
@@ -110,12 +112,21 @@ FrmMain::FrmMain(serial::SerialControl& comm, MessageBoxes& messageBoxes, QStrin
     build();
     paintLess();
     wire();
+    workbench = std::make_unique<Workbench>(session, *strip, *this);
+}
+
+FrmMain::~FrmMain() = default;
+
+void FrmMain::load() {
+    session.load();
+    workbench->load();
 }
 
 void FrmMain::build() {
     setWindowTitle(QStringLiteral("TX8812光照度风速及温湿茺传感器工具软件") + u'-' +
                    QString::fromUtf8(branding::kCaptionTail));
-    resize(px(12510), px(9795));
+    // The fixed client area, and the strip below it.
+    resize(px(12510), px(9795) + Strip::kHeight);
     setFont(defaultFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kLightGrey);
@@ -251,6 +262,9 @@ void FrmMain::build() {
     redLabel(Frame12, "Label2(13)", QStringLiteral("地址值范围为：1-35"), 360, 960, 1815, 255);
 
     Label4 = label(this, "Label4", QString::fromUtf8(branding::kFooter), 120, 9480, 12375, 255);
+
+    strip = new Strip(this);
+    strip->setGeometry(0, px(9795), width(), Strip::kHeight);
 }
 
 void FrmMain::paintLess() {
@@ -422,6 +436,12 @@ QLabel* FrmMain::frontImage() const {
 void FrmMain::showPortReason(const QString& reason) {
     imgNotConnected->setToolTip(reason.isEmpty() ? kLampTip : kLampTip + u'\n' + reason);
     Combo1->setToolTip(reason);
+}
+
+void FrmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (strip)
+        strip->resize(width(), Strip::kHeight);
 }
 
 void FrmMain::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 #include "serial/serialcontrol.h"
 
 #include <array>
+#include <memory>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,9 @@
 
 namespace ui {
 
+class Strip;
+class Workbench;
+
 // The main window: every field at its place, shown to the session's
 // handlers as their panel. The buttons run the handlers through the session,
 // which holds the tool state and the discipline of the events.
@@ -24,9 +28,10 @@ class FrmMain : public QWidget, public commands::Panel {
 public:
     FrmMain(serial::SerialControl& comm, MessageBoxes& messages, QString programDir,
             QWidget* parent = nullptr);
+    ~FrmMain() override;
 
     // Start-up; called once before the window first shows.
-    void load() { session.load(); }
+    void load();
 
     // The panel: the fields by their control names.
     QString text(commands::Field f) const override;
@@ -108,8 +113,13 @@ public:
 
     QLabel* Label4;
 
+    // Below the fixed area: the strip, and what it shows and opens.
+    Strip* strip = nullptr;
+    std::unique_ptr<Workbench> workbench;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();

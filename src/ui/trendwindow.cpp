@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "trendwindow.h"
 
+#include "workbench.h"
+
 #include <cmath>
 #include <QChart>
 #include <QChartView>
@@ -332,6 +334,16 @@ void TrendWindow::chooseAndExportCsv() {
         return;
     QString error;
     m_status->setText(exportCsv(path, &error) ? QStringLiteral("已导出 %1").arg(path) : error);
+}
+
+void addTrendWindow(Workbench& workbench) {
+    workbench.addWindow(QStringLiteral("趋势"), QStringLiteral("趋势：四个通道随时间变化的曲线"),
+                        QKeySequence(Qt::CTRL | Qt::Key_T), [&workbench] {
+                            auto* trend = new TrendWindow;
+                            QObject::connect(&workbench.monitor, &commands::Monitor::reading, trend,
+                                             &TrendWindow::onReading);
+                            return trend;
+                        });
 }
 
 } // namespace ui

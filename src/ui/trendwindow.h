@@ -20,6 +20,8 @@ class QValueAxis;
 
 namespace ui {
 
+class Workbench;
+
 // The trend window ("趋势"): the four channels against time, each on its own
 // axis with its unit, drawn from a ReadingStore decimated to the plot's pixel
 // width. Live while polling (redrawn at most ten times a second), or paused
@@ -88,5 +90,9 @@ private:
     std::array<QLineSeries*, record::ReadingStore::kChannels> m_series{};
     std::array<QValueAxis*, record::ReadingStore::kChannels> m_axes{};
 };
+
+// Adds the strip's "趋势" button (Ctrl+T): it opens a trend window fed with
+// the readings of the workbench's monitor from its first opening on.
+void addTrendWindow(Workbench& workbench);
 
 } // namespace ui

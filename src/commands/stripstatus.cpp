@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "stripstatus.h"
+
+#include "core/verdict.h"
+#include "monitor.h"
+#include "session.h"
+
+namespace commands {
+
+StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
+    : QObject(parent), m_session(session), m_monitor(monitor) {
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kPublishMs);
+    connect(&m_timer, &QTimer::timeout, this, &StripStatus::publish);
+
+    connect(&monitor, &Monitor::exchangeClosed, this, [this](const core::ExchangeResult& r) {
+        m_countersDirty = true;
+        set(StripItem::Verdict, core::verdictText(r.judgement.verdict, r.judgement.exceptionCode),
+            r.ok() ? StripTone::Good : StripTone::Fault);
+    });
+    // Stray bytes count too, without closing an exchange.
+    connect(&monitor, &Monitor::traffic, this, [this](const TrafficEvent& e) {
+        if (e.verdict == core::Verdict::Unsolicited) {
+            m_countersDirty = true;
+            schedule();
+        }
+    });
+    connect(&session, &Session::portOpened, this, [this] {
+        m_portOpen = true;
+        portState(QStringLiteral("已打开"), {}, StripTone::Normal);
+    });
+    connect(&session, &Session::portFailed, this, [this](const QString& reason) {
+        m_portOpen = false;
+        portState(QStringLiteral("未打开"), reason, StripTone::Fault);
+    });
+    connect(&session, &Session::portLost, this, [this](const QString& reason) {
+        m_portOpen = false;
+        portState(QStringLiteral("已断开"), reason, StripTone::Fault);
+    });
+    m_pending[index(StripItem::Port)] = {QStringLiteral("串口未打开"), StripTone::Fault};
+    publish();
+}
+
+void StripStatus::portState(const QString& state, const QString& reason, StripTone tone) {
+    QString text = QStringLiteral("COM%1 %2").arg(m_session.MSComm1.commPort()).arg(state);
+    if (m_portOpen)
+        text += u' ' + m_session.MSComm1.settings().section(u',', 0, 0);
+    if (!reason.isEmpty())
+        text += QStringLiteral("：") + reason;
+    set(StripItem::Port, text, tone);
+}
+
+void StripStatus::set(StripItem item, const QString& text, StripTone tone) {
+    m_pending[index(item)] = {text, tone};
+    schedule();
+}
+
+void StripStatus::schedule() {
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void StripStatus::publish() {
+    m_timer.stop();
+    if (m_countersDirty) {
+        m_countersDirty = false;
+        m_pending[index(StripItem::Counters)].text = m_monitor.stats().stripSummary();
+    }
+    // A port closed by a command (the save closes it first) sends no signal.
+    if (m_portOpen && !m_session.MSComm1.portOpen()) {
+        m_portOpen = false;
+        portState(QStringLiteral("已关闭"), {}, StripTone::Fault);
+        m_timer.stop();
+    }
+    for (int i = 0; i < kStripItemCount; ++i) {
+        const auto item = static_cast<StripItem>(i);
+        if (m_pending[index(item)] == m_shown[index(item)])
+            continue;
+        m_shown[index(item)] = m_pending[index(item)];
+        emit changed(item, m_shown[index(item)].text, m_shown[index(item)].tone);
+    }
+}
+
+} // namespace commands

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <array>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+namespace commands {
+
+class Monitor;
+class Session;
+
+// What one item of the window's strip says.
+enum class StripItem {
+    Counters,  // the exchange counters, ExchangeStats::stripSummary()
+    Verdict,   // the last exchange's verdict in words
+    Port,      // the port's state and why
+    Recording, // the recording's file and rows; empty when none runs
+};
+inline constexpr int kStripItemCount = 4;
+
+// How an item is shown: plainly, as good news, or as a fault (red).
+enum class StripTone { Normal, Good, Fault };
+
+// The texts of the strip below the window, from the session and its monitor.
+// Changes are gathered and published at most every kPublishMs, and only the
+// items whose text or tone changed are published, so fast polling costs the
+// strip a few label updates a second.
+class StripStatus : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPublishMs = 100;
+
+    StripStatus(Session& session, Monitor& monitor, QObject* parent = nullptr);
+
+    // Sets an item that no signal here feeds (the recording, say); published
+    // with the next batch.
+    void set(StripItem item, const QString& text, StripTone tone = StripTone::Normal);
+
+    // What was published last.
+    QString text(StripItem item) const { return m_shown[index(item)].text; }
+    StripTone tone(StripItem item) const { return m_shown[index(item)].tone; }
+
+    // Publishes the gathered changes now.
+    void publish();
+
+signals:
+    void changed(commands::StripItem item, const QString& text, commands::StripTone tone);
+
+private:
+    struct Entry {
+        QString text;
+        StripTone tone = StripTone::Normal;
+        bool operator==(const Entry&) const = default;
+    };
+    static std::size_t index(StripItem item) { return static_cast<std::size_t>(item); }
+    void schedule();
+    void portState(const QString& state, const QString& reason, StripTone tone);
+
+    Session& m_session;
+    Monitor& m_monitor;
+    bool m_portOpen = false;
+    bool m_countersDirty = true;
+    std::array<Entry, kStripItemCount> m_pending;
+    std::array<Entry, kStripItemCount> m_shown;
+    QTimer m_timer;
+};
+
+} // namespace commands

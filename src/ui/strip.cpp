@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "strip.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QToolButton>
+
+namespace ui {
+
+StripLabel::StripLabel(Qt::TextElideMode elide, int maxWidth, int minWidth, QWidget* parent)
+    : QWidget(parent), m_elide(elide), m_maxWidth(maxWidth), m_minWidth(minWidth) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void StripLabel::setText(const QString& text) {
+    if (text == m_text)
+        return;
+    const bool resized =
+        fontMetrics().horizontalAdvance(text) != fontMetrics().horizontalAdvance(m_text);
+    m_text = text;
+    if (resized)
+        updateGeometry();
+    elide();
+}
+
+void StripLabel::elide() {
+    const QString shown = fontMetrics().elidedText(m_text, m_elide, width());
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    setToolTip(shown == m_text ? QString() : m_text);
+    update();
+}
+
+void StripLabel::resizeEvent(QResizeEvent*) {
+    elide();
+}
+
+QSize StripLabel::sizeHint() const {
+    const QFontMetrics fm = fontMetrics();
+    return {std::min(fm.horizontalAdvance(m_text) + 2, m_maxWidth), fm.height()};
+}
+
+QSize StripLabel::minimumSizeHint() const {
+    return {std::min(sizeHint().width(), m_minWidth), fontMetrics().height()};
+}
+
+void StripLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_shown);
+}
+
+Strip::Strip(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("strip"));
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(8, 0, 4, 0);
+    m_layout->setSpacing(12);
+    using commands::StripItem;
+    struct Item {
+        StripItem item;
+        const char* name;
+        const char16_t* tip;
+        Qt::TextElideMode elide;
+        int maxWidth;
+        int minWidth;
+        int stretch;
+    };
+    const Item items[] = {
+        {StripItem::Counters, "stripCounters",
+         u"通信统计：正常应答与各类故障的次数，往返时间中位数/95%", Qt::ElideRight, 10000, 360, 1},
+        {StripItem::Verdict, "stripVerdict", u"最近一次通信的判定", Qt::ElideRight, 120, 120, 0},
+        {StripItem::Port, "stripPort", u"串口状态", Qt::ElideRight, 220, 130, 0},
+        {StripItem::Recording, "stripRecording", u"数据记录：文件与行数", Qt::ElideMiddle, 260, 90,
+         0},
+    };
+    for (const Item& i : items) {
+        auto* l = new StripLabel(i.elide, i.maxWidth, i.minWidth, this);
+        l->setObjectName(QString::fromLatin1(i.name));
+        l->setAccessibleName(QString::fromUtf16(i.tip));
+        l->setVisible(false);
+        m_layout->addWidget(l, i.stretch);
+        m_labels[static_cast<std::size_t>(i.item)] = l;
+    }
+}
+
+void Strip::paintEvent(QPaintEvent*) {
+    // A rule above the strip parts it from the window's fixed area.
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(0, 0, width(), 0);
+}
+
+QColor Strip::colour(commands::StripTone tone) {
+    switch (tone) {
+    case commands::StripTone::Good:
+        return QColor(0, 128, 0);
+    case commands::StripTone::Fault:
+        return QColor(Qt::red);
+    case commands::StripTone::Normal:
+        break;
+    }
+    return QColor(Qt::black);
+}
+
+void Strip::show(commands::StripItem item, const QString& text, commands::StripTone tone) {
+    StripLabel* l = label(item);
+    const QColor c = colour(tone);
+    if (l->palette().color(QPalette::WindowText) != c) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, c);
+        l->setPalette(pal);
+    }
+    l->setText(text);
+    l->setVisible(!text.isEmpty());
+}
+
+QToolButton* Strip::addButton(const QString& text, const QString& tooltip,
+                              const QKeySequence& shortcut, std::function<void()> slot) {
+    auto* b = new QToolButton(this);
+    b->setText(text);
+    b->setAutoRaise(true);
+    b->setAccessibleName(text);
+    b->setShortcut(shortcut);
+    b->setToolTip(
+        QStringLiteral("%1 (%2)").arg(tooltip, shortcut.toString(QKeySequence::NativeText)));
+    b->setFocusPolicy(Qt::TabFocus);
+    connect(b, &QToolButton::clicked, this, std::move(slot));
+    m_layout->addWidget(b);
+    return b;
+}
+
+} // namespace ui

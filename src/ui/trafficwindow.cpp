@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "trafficwindow.h"
+
+#include "workbench.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+QPushButton* toolButton(QWidget* parent, const QString& text, const QString& tip,
+                        bool checkable = false) {
+    auto* b = new QPushButton(text, parent);
+    b->setToolTip(tip);
+    b->setAccessibleName(text);
+    b->setCheckable(checkable);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// Paints a cell as plain text on its background colour, without the style's
+// item panel: the table repaints every batch, and this is a fraction of the
+// styled delegate's cost.
+class PlainDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (selected)
+            p->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+        else if (background.isValid())
+            p->fillRect(option.rect, background.value<QBrush>());
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        p->setPen(selected               ? option.palette.color(QPalette::HighlightedText)
+                  : foreground.isValid() ? foreground.value<QBrush>().color()
+                                         : option.palette.color(QPalette::Text));
+        const QVariant font = index.data(Qt::FontRole);
+        p->setFont(font.isValid() ? font.value<QFont>() : option.font);
+        const QVariant align = index.data(Qt::TextAlignmentRole);
+        p->drawText(option.rect.adjusted(4, 0, -4, 0),
+                    align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter),
+                    index.data().toString());
+    }
+};
+
+QString documentsFile(const QString& name) {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
+}
+
+} // namespace
+
+TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
+    : QWidget(parent), m_workbench(workbench) {
+    setObjectName(QStringLiteral("trafficWindow"));
+    setWindowTitle(QStringLiteral("通信监视"));
+    resize(760, 480);
+    TrafficModel& model = workbench.traffic;
+
+    m_pause = toolButton(this, QStringLiteral("暂停"),
+                         QStringLiteral("暂停显示新帧（其间的帧保留），再按继续"), true);
+    auto* clear = toolButton(this, QStringLiteral("清除"), QStringLiteral("清除表中所有行"));
+    m_failures = toolButton(this, QStringLiteral("只看失败"),
+                            QStringLiteral("只显示失败的应答与超时，以及它们的请求"), true);
+    auto* copy = toolButton(this, QStringLiteral("复制"),
+                            QStringLiteral("把选中的行以制表符分隔复制到剪贴板 (Ctrl+C)"));
+    copy->setShortcut(QKeySequence::Copy);
+    auto* save = toolButton(this, QStringLiteral("另存为文本…"),
+                            QStringLiteral("把显示的行按通信记录文件的格式保存"));
+    m_log = toolButton(this, QStringLiteral("写入通信记录文件"),
+                       QStringLiteral("每一帧发生时追加写入所选文件，再按一次停止"), true);
+    auto* timeoutLabel = new QLabel(QStringLiteral("应答超时"), this);
+    m_timeout = new QSpinBox(this);
+    m_timeout->setObjectName(QStringLiteral("responseTimeout"));
+    m_timeout->setAccessibleName(QStringLiteral("应答超时"));
+    m_timeout->setToolTip(
+        QStringLiteral("等待应答的时间；无论设多少，至少等到应答按当前波特率在线路上传完"));
+    m_timeout->setRange(1, 60000);
+    m_timeout->setSuffix(QStringLiteral(" ms"));
+    m_timeout->setValue(workbench.monitor.responseTimeoutMs());
+    timeoutLabel->setBuddy(m_timeout);
+    m_dropped = new QLabel(this);
+    m_dropped->setObjectName(QStringLiteral("dropped"));
+
+    m_table = new QTableView(this);
+    m_table->setModel(&model);
+    m_table->setItemDelegate(new PlainDelegate(m_table));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->setCornerButtonEnabled(false);
+    QHeaderView* rows = m_table->verticalHeader();
+    rows->setVisible(false);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(fontMetrics().height() + 4);
+    QHeaderView* columns = m_table->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setStretchLastSection(false);
+    const int digit = fontMetrics().horizontalAdvance(u'0');
+    const int widths[TrafficModel::kColumns] = {digit * 14, digit * 5, digit * 46, digit * 11,
+                                                digit * 10};
+    for (int c = 0; c < TrafficModel::kColumns; ++c)
+        m_table->setColumnWidth(c, widths[c]);
+    columns->setSectionResizeMode(int(TrafficModel::Column::Bytes), QHeaderView::Stretch);
+
+    auto* bar = new QHBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(m_pause), static_cast<QWidget*>(clear),
+                       static_cast<QWidget*>(m_failures), static_cast<QWidget*>(copy),
+                       static_cast<QWidget*>(save), static_cast<QWidget*>(m_log)})
+        bar->addWidget(w);
+    bar->addSpacing(12);
+    bar->addWidget(timeoutLabel);
+    bar->addWidget(m_timeout);
+    bar->addStretch(1);
+    bar->addWidget(m_dropped);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(m_table, 1);
+
+    connect(m_pause, &QPushButton::toggled, this, [this, &model](bool paused) {
+        m_pause->setText(paused ? QStringLiteral("继续") : QStringLiteral("暂停"));
+        model.setPaused(paused);
+    });
+    connect(clear, &QPushButton::clicked, &model, &TrafficModel::clear);
+    connect(m_failures, &QPushButton::toggled, &model, &TrafficModel::setFailuresOnly);
+    connect(copy, &QPushButton::clicked, this, &TrafficWindow::copySelection);
+    connect(save, &QPushButton::clicked, this, &TrafficWindow::saveAsText);
+    connect(m_log, &QPushButton::toggled, this, &TrafficWindow::toggleLog);
+    connect(&workbench, &Workbench::trafficLogChanged, this, [this](bool on) {
+        const QSignalBlocker quiet(m_log);
+        m_log->setChecked(on);
+    });
+    m_log->setChecked(workbench.trafficLog.isOpen());
+    connect(m_timeout, &QSpinBox::valueChanged, &workbench, &Workbench::setResponseTimeoutMs);
+    connect(&model, &TrafficModel::droppedChanged, this, &TrafficWindow::showDropped);
+    connect(&model, &QAbstractItemModel::rowsInserted, m_table, [this, &model] {
+        if (!model.isPaused())
+            m_table->scrollToBottom();
+    });
+    showDropped(model.dropped());
+    m_table->scrollToBottom();
+}
+
+void TrafficWindow::showDropped(qint64 dropped) {
+    m_dropped->setText(dropped == 0 ? QString()
+                                    : QStringLiteral("已丢弃最早的 %1 行（最多保留 %2 行）")
+                                          .arg(dropped)
+                                          .arg(m_workbench.traffic.capacity()));
+}
+
+void TrafficWindow::copySelection() {
+    QList<int> rows;
+    for (const QModelIndex& i : m_table->selectionModel()->selectedRows())
+        rows << i.row();
+    if (!rows.isEmpty())
+        QApplication::clipboard()->setText(m_workbench.traffic.rowsText(rows));
+}
+
+void TrafficWindow::saveAsText() {
+    const QString path = m_workbench.askSaveFileName(QStringLiteral("另存为文本"),
+                                                     documentsFile(QStringLiteral("通信监视.txt")),
+                                                     QStringLiteral("文本文件 (*.txt *.log)"));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(m_workbench.traffic.logText().toUtf8()) < 0 || !file.commit())
+        m_workbench.tell(QStringLiteral("无法保存 %1（%2）").arg(path, file.errorString()));
+}
+
+void TrafficWindow::toggleLog(bool on) {
+    if (!on) {
+        m_workbench.stopTrafficLog();
+        return;
+    }
+    const QString path = m_workbench.askSaveFileName(
+        QStringLiteral("通信记录文件"), documentsFile(QStringLiteral("sensortool-traffic.log")),
+        QStringLiteral("通信记录 (*.log *.txt)"));
+    if (path.isEmpty()) {
+        const QSignalBlocker quiet(m_log);
+        m_log->setChecked(false);
+        return;
+    }
+    m_workbench.startTrafficLog(path);
+    m_log->setToolTip(m_workbench.trafficLog.isOpen()
+                          ? QStringLiteral("正在写入 %1，再按一次停止").arg(path)
+                          : QStringLiteral("每一帧发生时追加写入所选文件，再按一次停止"));
+}
+
+} // namespace ui

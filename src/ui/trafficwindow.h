@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+
+namespace ui {
+
+class Workbench;
+
+// The traffic monitor ("通信监视"): the workbench's traffic rows in a table,
+// newest at the bottom and followed live unless paused, with the response
+// timeout, the traffic log switch, copy and save.
+class TrafficWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TrafficWindow(Workbench& workbench, QWidget* parent = nullptr);
+
+    QTableView* table() const { return m_table; }
+    QPushButton* pauseButton() const { return m_pause; }
+    QPushButton* failuresButton() const { return m_failures; }
+    QPushButton* logButton() const { return m_log; }
+    QLabel* droppedLabel() const { return m_dropped; }
+    QSpinBox* timeoutBox() const { return m_timeout; }
+
+    // Copies the selected rows to the clipboard, tab-separated.
+    void copySelection();
+    // Asks for a file and writes the rows shown as traffic log lines.
+    void saveAsText();
+
+private:
+    void toggleLog(bool on);
+    void showDropped(qint64 dropped);
+
+    Workbench& m_workbench;
+    QTableView* m_table;
+    QPushButton* m_pause;
+    QPushButton* m_failures;
+    QPushButton* m_log;
+    QLabel* m_dropped;
+    QSpinBox* m_timeout;
+};
+
+} // namespace ui

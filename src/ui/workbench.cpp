@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "workbench.h"
+
+#include "branding.h"
+#include "commands/session.h"
+#include "serial/settingslocation.h"
+#include "strip.h"
+#include "trafficwindow.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+#include <QToolButton>
+
+namespace ui {
+
+Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
+    : QObject(&window), session(s), monitor(s), status(s, monitor), strip(st), m_window(window) {
+    askSaveFileName = [this](const QString& caption, const QString& suggested,
+                             const QString& filter) {
+        return QFileDialog::getSaveFileName(&m_window, caption, suggested, filter);
+    };
+
+    for (int i = 0; i < commands::kStripItemCount; ++i) {
+        const auto item = static_cast<commands::StripItem>(i);
+        strip.show(item, status.text(item), status.tone(item));
+    }
+    connect(&status, &commands::StripStatus::changed, &strip, &Strip::show);
+
+    trafficLog.follow(monitor);
+    connect(&trafficLog, &commands::TrafficLogFile::failed, this, [this](const QString& reason) {
+        emit trafficLogChanged(false);
+        tellLater(reason);
+    });
+    connect(&monitor, &commands::Monitor::traffic, &traffic, &TrafficModel::append);
+
+    connect(&monitor, &commands::Monitor::reading, &recorder, &record::Recorder::onReading);
+    connect(&recorder, &record::Recorder::rowsChanged, this, &Workbench::showRecording);
+    connect(&recorder, &record::Recorder::fileChanged, this, &Workbench::showRecording);
+    connect(&recorder, &record::Recorder::recordingChanged, this, &Workbench::showRecording);
+    connect(&recorder, &record::Recorder::failed, this, [this](const QString& reason) {
+        const int rows = recorder.rows();
+        tellLater(
+            QStringLiteral("数据记录失败，记录已停止：%1").arg(reason) +
+            (rows > 0 ? QStringLiteral("\n已写入的 %1 行保留在文件中。").arg(rows) : QString()) +
+            QStringLiteral("\n查询照常进行。"));
+    });
+
+    addWindow(QStringLiteral("通信监视"),
+              QStringLiteral("通信监视：每一帧的时间、字节、判定与往返时间"),
+              QKeySequence(Qt::CTRL | Qt::Key_M), [this] { return new TrafficWindow(*this); });
+    recordButton =
+        strip.addButton(QStringLiteral("数据记录"),
+                        QStringLiteral("数据记录：把每次查询写入 CSV 文件，再按一次停止"),
+                        QKeySequence(Qt::CTRL | Qt::Key_R), [this] { toggleRecording(); });
+    recordButton->setCheckable(true);
+}
+
+Workbench::~Workbench() {
+    // The windows watch the members above; they go first.
+    m_windows.clear();
+}
+
+std::unique_ptr<QSettings> Workbench::preferences() const {
+    return serial::openPreferences(session.settingsDir);
+}
+
+void Workbench::load() {
+    const auto prefs = preferences();
+    monitor.setResponseTimeoutMs(
+        prefs->value(kTimeoutKey, commands::Monitor::kDefaultResponseTimeoutMs).toInt());
+}
+
+QToolButton* Workbench::addWindow(const QString& text, const QString& tooltip,
+                                  const QKeySequence& shortcut, std::function<QWidget*()> make) {
+    m_windows.push_back(std::make_unique<Opened>(Opened{text, std::move(make), nullptr}));
+    Opened* entry = m_windows.back().get();
+    return strip.addButton(text, tooltip, shortcut, [this, entry] {
+        if (!entry->window) {
+            entry->window.reset(entry->make());
+            entry->window->setParent(&m_window, Qt::Window);
+        }
+        entry->window->show();
+        entry->window->raise();
+        entry->window->activateWindow();
+    });
+}
+
+QWidget* Workbench::window(const QString& buttonText) const {
+    for (const auto& entry : m_windows)
+        if (entry->text == buttonText)
+            return entry->window.get();
+    return nullptr;
+}
+
+void Workbench::setResponseTimeoutMs(int ms) {
+    monitor.setResponseTimeoutMs(ms);
+    preferences()->setValue(kTimeoutKey, ms);
+}
+
+bool Workbench::startTrafficLog(const QString& path) {
+    const bool opened = trafficLog.open(path);
+    emit trafficLogChanged(opened);
+    if (!opened)
+        tell(trafficLog.errorString() + QStringLiteral("\n通信记录未启用，其余照常。"));
+    return opened;
+}
+
+void Workbench::stopTrafficLog() {
+    trafficLog.close();
+    emit trafficLogChanged(false);
+}
+
+QString Workbench::suggestedRecordingPath() const {
+    const QString suggested = record::defaultRecordingPath(QDateTime::currentDateTime());
+    const QString folder = preferences()->value(kRecordingFolderKey).toString();
+    return folder.isEmpty() ? suggested : QDir(folder).filePath(QFileInfo(suggested).fileName());
+}
+
+void Workbench::toggleRecording() {
+    if (recorder.isRecording()) {
+        stopRecording();
+        return;
+    }
+    const QString path = askSaveFileName(QStringLiteral("数据记录"), suggestedRecordingPath(),
+                                         QStringLiteral("CSV 文件 (*.csv)"));
+    if (path.isEmpty())
+        showRecording(); // the button unchecks again
+    else
+        startRecording(path);
+}
+
+bool Workbench::startRecording(const QString& path) {
+    preferences()->setValue(kRecordingFolderKey, QFileInfo(path).absolutePath());
+    const bool started = recorder.start(path);
+    if (!started)
+        showRecording(); // the button unchecks again
+    return started;
+}
+
+void Workbench::stopRecording() {
+    recorder.stop();
+}
+
+void Workbench::showRecording() {
+    const bool on = recorder.isRecording();
+    recordButton->setChecked(on);
+    status.set(commands::StripItem::Recording,
+               on ? QStringLiteral("记录 %1 · %2 行")
+                        .arg(QFileInfo(recorder.fileName()).fileName())
+                        .arg(recorder.rows())
+                  : QString());
+}
+
+void Workbench::tell(const QString& text) {
+    session.messages.show(text, QString::fromUtf8(branding::kAppTitle),
+                          commands::MessageIcon::Warning);
+}
+
+void Workbench::tellLater(const QString& text) {
+    QMetaObject::invokeMethod(
+        this, [this, text] { tell(text); }, Qt::QueuedConnection);
+}
+
+} // namespace ui

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "commands/monitor.h"
+#include "commands/stripstatus.h"
+#include "commands/trafficlogfile.h"
+#include "record/recorder.h"
+#include "trafficmodel.h"
+
+#include <functional>
+#include <memory>
+#include <QKeySequence>
+#include <vector>
+
+class QSettings;
+class QToolButton;
+class QWidget;
+
+namespace commands {
+class Session;
+}
+
+namespace ui {
+
+class Strip;
+
+// Everything the window holds beyond its fixed area, kept out of FrmMain so
+// that FrmMain stays the panel of the specified controls and nothing here
+// can change what they show: the traffic monitor on the session's line, the
+// strip's status, the traffic log, the recording, the rows of the traffic
+// monitor window, and the strip's buttons with the windows they open.
+class Workbench : public QObject {
+    Q_OBJECT
+public:
+    // Preference keys in sensortool.ini.
+    static constexpr const char* kTimeoutKey = "monitor/responseTimeoutMs";
+    static constexpr const char* kRecordingFolderKey = "recording/folder";
+
+    Workbench(commands::Session& session, Strip& strip, QWidget& window);
+    ~Workbench() override;
+
+    // Reads the preferences (once the session knows its settings folder).
+    void load();
+
+    // Adds a strip button that shows a window, made by `make` at the first
+    // press and kept (hidden when closed) from then on.
+    QToolButton* addWindow(const QString& text, const QString& tooltip,
+                           const QKeySequence& shortcut, std::function<QWidget*()> make);
+    // The window a button made, once it has been opened.
+    QWidget* window(const QString& buttonText) const;
+
+    // The response timeout, kept in the preferences.
+    void setResponseTimeoutMs(int ms);
+
+    // The traffic log: false, after a message box with the reason, when the
+    // file cannot be written; the tool goes on without it.
+    bool startTrafficLog(const QString& path);
+    void stopTrafficLog();
+
+    // The recording: the strip's button asks for a file (suggesting one in
+    // the folder used last) and starts, or stops a running recording.
+    void toggleRecording();
+    bool startRecording(const QString& path);
+    void stopRecording();
+    QString suggestedRecordingPath() const;
+
+    // Asks for a file name to save under: (caption, suggested path, filter).
+    // A file dialog; tests answer it themselves.
+    std::function<QString(const QString&, const QString&, const QString&)> askSaveFileName;
+
+    commands::Session& session;
+    commands::Monitor monitor;
+    commands::StripStatus status;
+    commands::TrafficLogFile trafficLog;
+    record::Recorder recorder;
+    TrafficModel traffic;
+    Strip& strip;
+    QToolButton* recordButton = nullptr;
+
+    // A warning box with the tool's title.
+    void tell(const QString& text);
+
+signals:
+    void trafficLogChanged(bool on);
+
+private:
+    // The same, shown from the event loop, so that a failure found while a
+    // reply is handled never nests a modal box there.
+    void tellLater(const QString& text);
+    void showRecording();
+    std::unique_ptr<QSettings> preferences() const;
+
+    QWidget& m_window;
+    struct Opened {
+        QString text;
+        std::function<QWidget*()> make;
+        std::unique_ptr<QWidget> window;
+    };
+    std::vector<std::unique_ptr<Opened>> m_windows;
+};
+
+} // namespace ui
