@@ -8,6 +8,9 @@
 //   --fill-rows N   N frames put into the traffic monitor before the soak;
 //                   prints the resident memory they take
 // SOAK_SIM_ARGS adds options to sensorsim (faults, --no-pacing).
+// Under callgrind (bench/callgrind.sh) the counts are zeroed when the
+// measuring starts and dumped when it ends, so the dump holds the polls of
+// the measuring window only ("measured polls" in the output).
 //
 // --latency (window only) also reports the time from a reply's last byte to
 // the end of the first repaint of the window that painted txtValue(0) after
@@ -43,6 +46,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <sys/resource.h>
+#include <valgrind/callgrind.h>
 #include <vector>
 
 namespace {
@@ -283,6 +287,7 @@ int main(int argc, char** argv) {
 
     long rssStart = 0;
     long pollsAtStart = 0;
+    long repliesAtStart = 0;
     double cpuStart = 0;
     QElapsedTimer wall;
     QTimer::singleShot(kWarmUpSeconds * 1000, [&] {
@@ -290,11 +295,18 @@ int main(int argc, char** argv) {
         session->resetLongestHandler();
         app.longestNs = 0;
         pollsAtStart = panel->text(commands::Field::lblCounter).toLong();
+        repliesAtStart = panel->text(commands::Field::lblErrCounter).toLong();
         cpuStart = cpuSeconds();
         wall.start();
         measuring = true;
+        CALLGRIND_ZERO_STATS;
     });
+    long measuredPolls = 0;
+    long measuredReplies = 0;
     QTimer::singleShot((kWarmUpSeconds + seconds) * 1000, [&] {
+        CALLGRIND_DUMP_STATS_AT("measuring window");
+        measuredPolls = panel->text(commands::Field::lblCounter).toLong() - pollsAtStart;
+        measuredReplies = panel->text(commands::Field::lblErrCounter).toLong() - repliesAtStart;
         session->run([session] { commands::stopPolling(*session); });
         QTimer::singleShot(500, &app, &QCoreApplication::quit); // the last reply lands
     });
@@ -316,6 +328,7 @@ int main(int argc, char** argv) {
     std::printf("CPU share       %.3f %% of a core\n", 100.0 * cpu / elapsed);
     std::printf("CPU per poll    %.3f ms\n",
                 polls > 0 ? 1000.0 * cpu / (polls + 1 - pollsAtStart) : 0.0);
+    std::printf("measured polls  %ld, %ld replies\n", measuredPolls, measuredReplies);
     std::printf("longest handler %.2f ms\n", session->longestHandlerMs());
     std::printf("longest event   %.2f ms\n", app.longestNs / 1e6);
     if (fillRows > 0)

@@ -7,6 +7,7 @@
 #include "commands/startup.h"
 #include "fonts.h"
 #include "lamps.h"
+#include "paintcache.h"
 #include "strip.h"
 #include "workbench.h"
 
@@ -275,6 +276,16 @@ void FrmMain::paintLess() {
         lamp->setAttribute(Qt::WA_OpaquePaintEvent);
     // The receive dump is replaced or emptied, never edited: no undo history.
     txtState->setUndoRedoEnabled(false);
+    // The value boxes change colour twice a poll and the counters count: their
+    // frames and the group boxes under them come from images painted once.
+    auto* cache = new PaintCache(this);
+    for (QLineEdit* box : txtValue)
+        cache->cachePanel(box);
+    for (QLabel* counter : {lblErrCounter, lblCounter}) {
+        cache->cacheBackground(counter);
+        // A fixed size: a new count asks no layout of the group box.
+        counter->setFixedSize(counter->size());
+    }
 }
 
 void FrmMain::wire() {
