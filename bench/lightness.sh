@@ -25,7 +25,7 @@
 #
 # JOBS (6) is the build's parallelism, BUILD (build) the build folder.
 # LIGHTNESS_CLI_ARGS replaces the arguments given to sensortool-cli after the
-# device ("poll --interval 50 --port DEVICE --baud 9600" by default; DEVICE
+# device ("--port DEVICE --baud 9600 poll --interval 50" by default; DEVICE
 # stands for the sensor's pty).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -119,7 +119,7 @@ cli=$bin/src/cli/sensortool-cli
 cli_pid=
 if [[ -x $cli ]]; then
   sim cli
-  read -r -a cli_args <<<"${LIGHTNESS_CLI_ARGS:-poll --interval 50 --port DEVICE --baud 9600}"
+  read -r -a cli_args <<<"${LIGHTNESS_CLI_ARGS:---port DEVICE --baud 9600 poll --interval 50}"
   cli_args=("${cli_args[@]/DEVICE/$(cat "$tmp/cli.dev")}")
   "$cli" "${cli_args[@]}" >/dev/null 2>"$tmp/cli.err" &
   cli_pid=$!
@@ -136,8 +136,11 @@ pids+=("$tool_pid")
 wid=$(xdotool search --sync --onlyvisible --pid "$tool_pid" | head -1)
 # Types 50 into 定时时长 and clicks 循环 (window coordinates: the layout's
 # twips / 15), until the sensor sees polls at about 50 ms; a window that is
-# not ready for input yet misses the first try.
+# not ready for input yet misses the first try. There is no window manager:
+# the soak's window, mapped at the origin, may lie over the tool's, so the
+# tool's is raised first.
 for try in $(seq 10); do
+  xdotool windowraise "$wid"
   xdotool mousemove --window "$wid" 188 465 click --repeat 2 1
   xdotool key --clearmodifiers ctrl+a type 50
   xdotool mousemove --window "$wid" 424 468 click 1

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "strip.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QToolButton>
@@ -15,16 +16,20 @@ StripLabel::StripLabel(Qt::TextElideMode elide, int maxWidth, int minWidth, QWid
 void StripLabel::setText(const QString& text) {
     if (text == m_text)
         return;
-    const bool resized =
-        fontMetrics().horizontalAdvance(text) != fontMetrics().horizontalAdvance(m_text);
+    const qreal advance = QFontMetricsF(fontMetrics()).horizontalAdvance(text);
+    const bool resized = qRound(advance) != qRound(m_advance);
     m_text = text;
+    m_advance = advance;
     if (resized)
         updateGeometry();
     elide();
 }
 
 void StripLabel::elide() {
-    const QString shown = fontMetrics().elidedText(m_text, m_elide, width());
+    // A text that fits is shown whole, as elidedText() would give it back;
+    // the counters change every publish and nearly always fit.
+    const QString shown =
+        m_advance <= width() ? m_text : fontMetrics().elidedText(m_text, m_elide, width());
     if (shown == m_shown)
         return;
     m_shown = shown;
@@ -36,9 +41,17 @@ void StripLabel::resizeEvent(QResizeEvent*) {
     elide();
 }
 
+void StripLabel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::FontChange)
+        return;
+    m_advance = QFontMetricsF(fontMetrics()).horizontalAdvance(m_text);
+    updateGeometry();
+    elide();
+}
+
 QSize StripLabel::sizeHint() const {
-    const QFontMetrics fm = fontMetrics();
-    return {std::min(fm.horizontalAdvance(m_text) + 2, m_maxWidth), fm.height()};
+    return {std::min(qRound(m_advance) + 2, m_maxWidth), fontMetrics().height()};
 }
 
 QSize StripLabel::minimumSizeHint() const {

@@ -29,12 +29,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void elide();
 
     QString m_text;
-    QString m_shown; // the text as it fits
+    qreal m_advance = 0; // of m_text in the label's font
+    QString m_shown;     // the text as it fits
     Qt::TextElideMode m_elide;
     int m_maxWidth;
     int m_minWidth;
