@@ -4,9 +4,9 @@
 #include "interrupt.h"
 #include "output.h"
 
+#include "commands/addresscheck.h"
 #include "commands/commissioning.h"
 #include "commands/resultjson.h"
-#include "commands/addresscheck.h"
 #include "commands/scan.h"
 #include "core/exchange.h"
 #include "core/frames.h"

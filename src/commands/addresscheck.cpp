@@ -31,7 +31,8 @@ ExchangeOutcome measure(Exchanger& exchanger, int station, BusFields bus) {
 } // namespace
 
 bool AddressCheck::newAnswers() const {
-    return atNew.ok() || (atNew.done() && atNew.result.judgement.verdict == core::Verdict::Exception);
+    return atNew.ok() ||
+           (atNew.done() && atNew.result.judgement.verdict == core::Verdict::Exception);
 }
 
 bool AddressCheck::oldAnswers() const {
@@ -90,10 +91,10 @@ void AddressVerifier::verifyWhenIdle(const core::ExchangeResult& change) {
     const int from = change.request[0];
     const int to = change.request[5];
     if (change.judgement.verdict == core::Verdict::Exception) {
-        emit refused(from, to,
-                     QStringLiteral("地址未更改: 设备拒绝 (%1)")
-                         .arg(core::verdictText(change.judgement.verdict,
-                                                change.judgement.exceptionCode)));
+        emit refused(
+            from, to,
+            QStringLiteral("地址未更改: 设备拒绝 (%1)")
+                .arg(core::verdictText(change.judgement.verdict, change.judgement.exceptionCode)));
         return;
     }
     m_running = true;

@@ -11,8 +11,8 @@ namespace ui {
 // The four channels as the value boxes name them, with their units.
 inline constexpr std::array<const char16_t*, core::kValueBoxes> kChannelLabels = {
     u"光照度", u"温度", u"湿度", u"风速"};
-inline constexpr std::array<const char16_t*, core::kValueBoxes> kChannelUnits = {u"LX", u"℃", u"%RH",
-                                                                                  u"m/S"};
+inline constexpr std::array<const char16_t*, core::kValueBoxes> kChannelUnits = {u"LX", u"℃",
+                                                                                 u"%RH", u"m/S"};
 
 // "4660 LX  -10.50 ℃  60 %RH  0.02 m/S": the reading's values as the value
 // boxes show them, with units; its verdict in words when it has no values.

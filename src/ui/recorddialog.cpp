@@ -33,17 +33,15 @@ QString summaryOf(const commands::CommissioningRecord& r) {
     lines << QStringLiteral("时间 %1，%2，%3 波特率")
                  .arg(r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.port)
                  .arg(r.baud);
-    lines << (r.previousAddress ? QStringLiteral("地址 %1（原地址 %2）")
-                                      .arg(r.address)
-                                      .arg(*r.previousAddress)
-                                : QStringLiteral("地址 %1").arg(r.address));
+    lines << (r.previousAddress
+                  ? QStringLiteral("地址 %1（原地址 %2）").arg(r.address).arg(*r.previousAddress)
+                  : QStringLiteral("地址 %1").arg(r.address));
     const QString names[] = {QStringLiteral("量程缩放系数"), QStringLiteral("通讯方式"),
                              QStringLiteral("主动上传定时间隔")};
     for (std::size_t i = 0; i < r.parameters.size(); ++i) {
         const commands::ParameterReadBack& p = r.parameters[i];
         lines << names[i] + QStringLiteral("：") +
-                     (p.registerValue ? p.text
-                                      : core::verdictText(p.verdict, p.exceptionCode));
+                     (p.registerValue ? p.text : core::verdictText(p.verdict, p.exceptionCode));
     }
     lines << QStringLiteral("读数：%1（往返 %2）")
                  .arg(readingText(r.reading), roundTripText(r.reading.rttMs));
@@ -117,9 +115,9 @@ void RecordDialog::showEvent(QShowEvent* event) {
 
 void RecordDialog::showStation() {
     const int address = m_workbench.currentAddress();
-    m_station->setText(address > 0
-                           ? QStringLiteral("传感器：%1，地址 %2").arg(m_workbench.portName()).arg(address)
-                           : QStringLiteral("“设备地址”中不是有效地址"));
+    m_station->setText(
+        address > 0 ? QStringLiteral("传感器：%1，地址 %2").arg(m_workbench.portName()).arg(address)
+                    : QStringLiteral("“设备地址”中不是有效地址"));
 }
 
 void RecordDialog::restart() {
@@ -150,18 +148,19 @@ bool RecordDialog::generate() {
 }
 
 QString RecordDialog::suggestedPath(const QString& suffix) const {
-    const QString name = QStringLiteral("调试记录-地址%1-%2.%3")
-                             .arg(m_record->address)
-                             .arg(m_record->time.toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix);
+    const QString name =
+        QStringLiteral("调试记录-地址%1-%2.%3")
+            .arg(m_record->address)
+            .arg(m_record->time.toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix);
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
 }
 
 bool RecordDialog::saveJson() {
     if (!m_record)
         return false;
-    const QString path = m_workbench.askSaveFileName(
-        QStringLiteral("保存调试记录"), suggestedPath(QStringLiteral("json")),
-        QStringLiteral("JSON 文件 (*.json)"));
+    const QString path = m_workbench.askSaveFileName(QStringLiteral("保存调试记录"),
+                                                     suggestedPath(QStringLiteral("json")),
+                                                     QStringLiteral("JSON 文件 (*.json)"));
     if (path.isEmpty())
         return false;
     QString error;

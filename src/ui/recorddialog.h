@@ -36,6 +36,7 @@ public:
     QPlainTextEdit* noteBox() const { return m_note; }
     QPlainTextEdit* summaryBox() const { return m_summary; }
     QPushButton* generateButton() const { return m_generate; }
+    QPushButton* restartButton() const { return m_restart; }
     QPushButton* jsonButton() const { return m_json; }
     QPushButton* pdfButton() const { return m_pdf; }
 

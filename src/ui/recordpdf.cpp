@@ -27,7 +27,7 @@ const QStringList kFaces = {QStringLiteral("Noto Sans CJK SC"),
                             QStringLiteral("SimSun")};
 
 constexpr std::array<const char16_t*, 3> kParameterLabels = {u"量程缩放系数", u"通讯方式",
-                                                              u"主动上传定时间隔"};
+                                                             u"主动上传定时间隔"};
 
 QFont face(double points, bool bold = false) {
     QFont f;
@@ -176,7 +176,8 @@ bool writeRecordPdf(const commands::CommissioningRecord& r, const QString& path,
     page.rows({
         {QStringLiteral("记录时间"), r.time.toString(QStringLiteral("yyyy年M月d日 HH:mm:ss"))},
         {QStringLiteral("串口"), r.port},
-        {QStringLiteral("波特率"), QStringLiteral("%1 bit/s，8 数据位，无校验，1 停止位").arg(r.baud)},
+        {QStringLiteral("波特率"),
+         QStringLiteral("%1 bit/s，8 数据位，无校验，1 停止位").arg(r.baud)},
         {QStringLiteral("设备地址"),
          r.previousAddress
              ? QStringLiteral("%1（本次由 %2 修改而来）").arg(r.address).arg(*r.previousAddress)

@@ -135,12 +135,12 @@ ScanWindow::ScanWindow(Workbench& workbench, QWidget* parent)
     connect(&m_scanner, &commands::Scanner::addressQueryAnswered, this, [this](int b, int a) {
         m_queryFindings << QStringLiteral("%1 波特率：地址 %2").arg(b).arg(a);
     });
-    connect(&m_scanner, &commands::Scanner::addressQueryGarbled, this,
-            [this](int b, core::Verdict v) {
-                m_queryFindings << QStringLiteral("%1 波特率：应答有误（%2），可能有多个传感器同时应答")
-                                       .arg(b)
-                                       .arg(core::verdictText(v, 0));
-            });
+    connect(
+        &m_scanner, &commands::Scanner::addressQueryGarbled, this, [this](int b, core::Verdict v) {
+            m_queryFindings << QStringLiteral("%1 波特率：应答有误（%2），可能有多个传感器同时应答")
+                                   .arg(b)
+                                   .arg(core::verdictText(v, 0));
+        });
 }
 
 QCheckBox* ScanWindow::baudBox(int baud) const {
@@ -167,9 +167,9 @@ void ScanWindow::showAutomaticTimeout() {
     if (ms.isEmpty())
         ms << commands::Scanner::defaultTimeoutMs(currentBaud(m_workbench.session));
     const auto [low, high] = std::minmax_element(ms.begin(), ms.end());
-    m_timeout->setSpecialValueText(
-        *low == *high ? QStringLiteral("自动（%1 ms）").arg(*low)
-                      : QStringLiteral("自动（%1–%2 ms）").arg(*low).arg(*high));
+    m_timeout->setSpecialValueText(*low == *high
+                                       ? QStringLiteral("自动（%1 ms）").arg(*low)
+                                       : QStringLiteral("自动（%1–%2 ms）").arg(*low).arg(*high));
 }
 
 void ScanWindow::setScanning(bool on) {

@@ -21,9 +21,9 @@
 namespace ui {
 
 Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
-    : QObject(&window), session(s), monitor(s), status(s, monitor),
-      exchanger(s.MSComm1, monitor), commissioning(exchanger, QString()),
-      addressVerifier(s, monitor, exchanger), strip(st), m_window(window) {
+    : QObject(&window), session(s), monitor(s), status(s, monitor), exchanger(s.MSComm1, monitor),
+      commissioning(exchanger, QString()), addressVerifier(s, monitor, exchanger), strip(st),
+      m_window(window) {
     askSaveFileName = [this](const QString& caption, const QString& suggested,
                              const QString& filter) {
         return QFileDialog::getSaveFileName(&m_window, caption, suggested, filter);
