@@ -3,6 +3,8 @@
 
 #include "branding.h"
 #include "commands/session.h"
+#include "mqttcontrol.h"
+#include "mqttdialog.h"
 #include "serial/settingslocation.h"
 #include "strip.h"
 #include "trafficwindow.h"
@@ -55,6 +57,9 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
                         QStringLiteral("数据记录：把每次查询写入 CSV 文件，再按一次停止"),
                         QKeySequence(Qt::CTRL | Qt::Key_R), [this] { toggleRecording(); });
     recordButton->setCheckable(true);
+    mqtt = std::make_unique<MqttControl>(*this, m_window);
+    addWindow(QStringLiteral("MQTT"), QStringLiteral("MQTT：把每次查询的读数发布到 MQTT 代理"),
+              QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { return new MqttDialog(*mqtt); });
 }
 
 Workbench::~Workbench() {
@@ -70,6 +75,7 @@ void Workbench::load() {
     const auto prefs = preferences();
     monitor.setResponseTimeoutMs(
         prefs->value(kTimeoutKey, commands::Monitor::kDefaultResponseTimeoutMs).toInt());
+    mqtt->load();
 }
 
 QToolButton* Workbench::addWindow(const QString& text, const QString& tooltip,

@@ -22,6 +22,7 @@ class Session;
 
 namespace ui {
 
+class MqttControl;
 class Strip;
 
 // Everything the window holds beyond its fixed area, kept out of FrmMain so
@@ -76,6 +77,8 @@ public:
     TrafficModel traffic;
     Strip& strip;
     QToolButton* recordButton = nullptr;
+    // Publishing the readings to an MQTT broker, from the strip's "MQTT".
+    std::unique_ptr<MqttControl> mqtt;
 
     // A warning box with the tool's title.
     void tell(const QString& text);
