@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "livesession.h"
 
-#include <QFile>
 
 bool LiveSession::start(const QStringList& simArgs, QString* why) {
     if (!startSimAtCom1(dir.path(), simArgs, &sim, why))

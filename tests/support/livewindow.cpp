@@ -1,7 +1,6 @@
 #include "livewindow.h"
 
 #include <QDir>
-#include <QFile>
 #include <sys/resource.h>
 
 bool LiveWindow::start(const QStringList& simArgs, QString* why) {
