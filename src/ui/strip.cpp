@@ -73,6 +73,8 @@ Strip::Strip(QWidget* parent) : QWidget(parent) {
         {StripItem::Port, "stripPort", u"串口状态", Qt::ElideRight, 220, 130, 0},
         {StripItem::Recording, "stripRecording", u"数据记录：文件与行数", Qt::ElideMiddle, 260, 90,
          0},
+        {StripItem::Mqtt, "stripMqtt", u"MQTT 代理的连接状态与排队的读数", Qt::ElideRight, 220, 90,
+         0},
         {StripItem::Address, "stripAddress", u"地址修改的验证结果", Qt::ElideRight, 260, 110, 0},
     };
     for (const Item& i : items) {

@@ -4,6 +4,8 @@
 #include "branding.h"
 #include "commands/session.h"
 #include "core/numbers.h"
+#include "mqttcontrol.h"
+#include "mqttdialog.h"
 #include "recorddialog.h"
 #include "scanwindow.h"
 #include "serial/settingslocation.h"
@@ -87,6 +89,9 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
     addWindow(QStringLiteral("调试记录"),
               QStringLiteral("调试记录：读回当前地址传感器的参数与读数，保存为 JSON 与 PDF"),
               QKeySequence(Qt::CTRL | Qt::Key_D), [this] { return new RecordDialog(*this); });
+    mqtt = std::make_unique<MqttControl>(*this, m_window);
+    addWindow(QStringLiteral("MQTT"), QStringLiteral("MQTT：把每次查询的读数发布到 MQTT 代理"),
+              QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { return new MqttDialog(*mqtt); });
 }
 
 Workbench::~Workbench() {
@@ -102,6 +107,7 @@ void Workbench::load() {
     const auto prefs = preferences();
     monitor.setResponseTimeoutMs(
         prefs->value(kTimeoutKey, commands::Monitor::kDefaultResponseTimeoutMs).toInt());
+    mqtt->load();
 }
 
 QToolButton* Workbench::addWindow(const QString& text, const QString& tooltip,
