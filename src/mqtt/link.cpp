@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link.h"
 
+#include "readingjson.h"
+
 #include <algorithm>
 #include <mosquitto.h>
 #include <mutex>
@@ -10,9 +12,6 @@
 #include <sys/socket.h>
 #endif
 #include <QDeadlineTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSocketNotifier>
 
 namespace mqtt {
@@ -54,26 +53,6 @@ QString refusal(int rc) {
     }
 }
 
-QByteArray readingJson(const core::Reading& r) {
-    QJsonArray values;
-    for (const QString& v : r.values)
-        values.append(v.isEmpty() ? QJsonValue() : QJsonValue(v.toDouble()));
-    QJsonArray registers;
-    for (std::uint16_t v : r.registers)
-        registers.append(v);
-    QJsonObject o{
-        {QStringLiteral("time"), core::isoTime(r.time)},
-        {QStringLiteral("address"), r.address},
-        {QStringLiteral("values"), values},
-        {QStringLiteral("registers"), registers},
-        {QStringLiteral("verdict"), core::verdictWord(r.verdict)},
-        {QStringLiteral("rtt_ms"), r.rttMs ? QJsonValue(*r.rttMs) : QJsonValue()},
-    };
-    if (r.verdict == core::Verdict::Exception)
-        o.insert(QStringLiteral("exception_code"), r.exceptionCode);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
 } // namespace
 
 Link::Link(const PublisherSettings& settings, const BrokerAddress& broker,
@@ -87,8 +66,11 @@ Link::Link(const PublisherSettings& settings, const BrokerAddress& broker,
     connect(&m_retry, &QTimer::timeout, this, &Link::attempt);
     connect(&m_misc, &QTimer::timeout, this, &Link::housekeeping);
     connect(&m_flush, &QTimer::timeout, this, [this] {
+        if (m_state != State::Connected)
+            return;
+        read(); // the acknowledgements of the batch before: room in the window
         feed();
-        updateWriteWatch();
+        updateWatches();
     });
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         // Neither connected nor refused in time (a host that drops packets).
@@ -168,10 +150,10 @@ void Link::watch() {
         return;
     }
     m_read = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_read, &QSocketNotifier::activated, this, &Link::readable);
+    connect(m_read, &QSocketNotifier::activated, this, &Link::read);
     m_write = new QSocketNotifier(fd, QSocketNotifier::Write, this);
     connect(m_write, &QSocketNotifier::activated, this, &Link::writable);
-    updateWriteWatch();
+    updateWatches();
     m_misc.start();
 }
 
@@ -187,20 +169,23 @@ void Link::unwatch() {
     m_deadline.stop();
 }
 
-void Link::readable() {
+void Link::read() {
 #ifdef TCP_QUICKACK
     // The broker may hold acknowledgements back until it sees ours (Nagle);
-    // with nothing of ours to send, delayed, ours would stall the window.
-    const int fd = mosquitto_socket(m_mosq);
-    const int one = 1;
-    if (fd >= 0)
-        setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+    // with nothing of ours to send, delayed, ours would stall a backlog that
+    // waits for the window. Between batches they may wait.
+    if (m_windowFull) {
+        const int fd = mosquitto_socket(m_mosq);
+        const int one = 1;
+        if (fd >= 0)
+            setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+    }
 #endif
     if (mosquitto_loop_read(m_mosq, 1) != MOSQ_ERR_SUCCESS) {
         lost();
         return;
     }
-    updateWriteWatch();
+    updateWatches();
 }
 
 void Link::writable() {
@@ -208,18 +193,31 @@ void Link::writable() {
         lost();
         return;
     }
-    updateWriteWatch();
+    updateWatches();
 }
 
 void Link::housekeeping() {
+    // Unwatched between batches, the socket is read here too: a broker gone
+    // shows within a tick.
+    if (m_state == State::Connected) {
+        read();
+        if (m_state != State::Connected)
+            return;
+    }
     if (mosquitto_loop_misc(m_mosq) != MOSQ_ERR_SUCCESS) {
         lost();
         return;
     }
-    updateWriteWatch();
+    updateWatches();
 }
 
-void Link::updateWriteWatch() {
+void Link::updateWatches() {
+    // Connected, nothing needs the broker's acknowledgements at once but a
+    // backlog waiting for the window: they are read with the next batch (or
+    // the next housekeeping tick), all in one go, rather than waking this
+    // thread for each.
+    if (m_read)
+        m_read->setEnabled(m_state != State::Connected || m_windowFull);
     if (m_write)
         m_write->setEnabled(mosquitto_want_write(m_mosq));
 }

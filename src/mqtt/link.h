@@ -62,10 +62,10 @@ private:
     void lost();
     void watch();
     void unwatch();
-    void readable();
+    void read();
     void writable();
     void housekeeping();
-    void updateWriteWatch();
+    void updateWatches();
     // Sends the next batch within ms, or sooner if one is due sooner.
     void flushWithin(int ms);
     void feed();
