@@ -9,7 +9,7 @@
 //     its end is charged to it and not to the A phase after it.
 //  2. Drain: readings queued while the broker is away, timed from the
 //     connect until a subscriber has every one of them.
-// Usage: mqtt_bench [seconds-per-phase=5] [rounds=4] [queued=10000]
+// Usage: mqtt_bench [seconds-per-phase=5] [rounds=4] [queued=10000] [batch-ms=default]
 #include "commands/measurement.h"
 #include "core/reading.h"
 #include "livesession.h"
@@ -109,6 +109,9 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
     const int queued = argc > 3 ? std::atoi(argv[3]) : 10000;
+    mqtt::PublisherSettings settings;
+    if (argc > 4)
+        settings.batchMs = std::atoi(argv[4]);
 
     QTemporaryDir dir;
     MqttBroker broker(dir.path());
@@ -125,7 +128,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     mqtt::Publisher publisher;
-    mqtt::PublisherSettings settings;
     settings.url = broker.url();
     publisher.start(settings);
     if (!spinUntil([&] { return publisher.state() == mqtt::State::Connected; }, 10000)) {
@@ -170,8 +172,8 @@ int main(int argc, char** argv) {
     };
 
     std::printf("mqtt_bench: headless session polling sensorsim every 50 ms at 9600 baud; "
-                "%d rounds of %d s without (A) and %d s with (B) the publisher\n",
-                rounds, seconds, seconds);
+                "%d rounds of %d s without (A) and %d s with (B) the publisher, batches of %d ms\n",
+                rounds, seconds, seconds, settings.batchMs);
     std::printf("round  A polls  A us/poll   B polls  B us/poll  (network thread)  B/A\n");
     std::vector<double> ratios;
     Phase a;

@@ -51,7 +51,7 @@ void appendValue(QByteArray& out, const QString& text) {
         return;
     }
     bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
+    const double v = text.toDouble(&ok);
     if (ok)
         appendNumber(out, v);
     else

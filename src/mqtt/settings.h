@@ -21,7 +21,7 @@ struct PublisherSettings {
     // Readings gather this long and go out together: every one on the json
     // topic, the retained topics only as the batch leaves them. 0 sends each
     // reading as it comes.
-    int batchMs = 250;
+    int batchMs = 500;
 };
 
 struct BrokerAddress {
