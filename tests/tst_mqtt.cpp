@@ -382,8 +382,9 @@ void TestMqtt::batchesLoseNothing() {
     QVERIFY(p.start(s));
     QTRY_COMPARE_WITH_TIMEOUT(p.state(), State::Connected, kWait);
 
-    // A poll every 10 ms for a second or so, across several batches.
-    constexpr int kReadings = 100;
+    // A reading every 20 ms for a second or so, across several batches, each
+    // well within the window (a batch beyond it would go on at once).
+    constexpr int kReadings = 50;
     int next = 0;
     QElapsedTimer elapsed;
     QTimer poll;
@@ -393,7 +394,7 @@ void TestMqtt::batchesLoseNothing() {
             poll.stop();
     });
     elapsed.start();
-    poll.start(10);
+    poll.start(20);
     QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(json).size(), kReadings, kWait);
     QCOMPARE(counters(sub.payloads(json)), range(0, kReadings));
     QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(illuminance).constLast(),
