@@ -45,7 +45,7 @@ private:
     struct Station {
         QByteArray base; // "PREFIX/ADDR/"
         int failsInRow = 0;
-        Availability now = Availability::Unknown;
+        Availability now = Availability::Unknown;       // as the readings so far leave it
         Availability published = Availability::Unknown; // on this connection
         // The newest value of each channel in the batch being sent; empty
         // where the batch has none.
