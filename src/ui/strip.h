@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QWidget>
 
+class QComboBox;
 class QHBoxLayout;
 class QToolButton;
 
@@ -60,6 +61,10 @@ public:
     // the window.
     QToolButton* addButton(const QString& text, const QString& tooltip,
                            const QKeySequence& shortcut, std::function<void()> slot);
+
+    // Adds a small flat list of choices at the right end; the tooltip is also
+    // its accessible name.
+    QComboBox* addChoice(const QStringList& items, const QString& tooltip);
 
     // The colour of a tone.
     static QColor colour(commands::StripTone tone);

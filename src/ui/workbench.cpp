@@ -7,6 +7,7 @@
 #include "strip.h"
 #include "trafficwindow.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -41,20 +42,25 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
     connect(&recorder, &record::Recorder::recordingChanged, this, &Workbench::showRecording);
     connect(&recorder, &record::Recorder::failed, this, [this](const QString& reason) {
         const int rows = recorder.rows();
-        tellLater(
-            QStringLiteral("数据记录失败，记录已停止：%1").arg(reason) +
-            (rows > 0 ? QStringLiteral("\n已写入的 %1 行保留在文件中。").arg(rows) : QString()) +
-            QStringLiteral("\n查询照常进行。"));
+        tellLater(tr("数据记录失败，记录已停止：%1").arg(reason) +
+                  (rows > 0 ? tr("\n已写入的 %1 行保留在文件中。").arg(rows) : QString()) +
+                  tr("\n查询照常进行。"));
     });
 
-    addWindow(QStringLiteral("通信监视"),
-              QStringLiteral("通信监视：每一帧的时间、字节、判定与往返时间"),
+    addWindow(tr("通信监视"), tr("通信监视：每一帧的时间、字节、判定与往返时间"),
               QKeySequence(Qt::CTRL | Qt::Key_M), [this] { return new TrafficWindow(*this); });
     recordButton =
-        strip.addButton(QStringLiteral("数据记录"),
-                        QStringLiteral("数据记录：把每次查询写入 CSV 文件，再按一次停止"),
+        strip.addButton(tr("数据记录"), tr("数据记录：把每次查询写入 CSV 文件，再按一次停止"),
                         QKeySequence(Qt::CTRL | Qt::Key_R), [this] { toggleRecording(); });
     recordButton->setCheckable(true);
+
+    // Each language by its own name; the texts of the window are made once,
+    // so a new choice shows from the next start.
+    languageChoice =
+        strip.addChoice({QStringLiteral("中文"), QStringLiteral("English"), tr("自动")},
+                        tr("界面语言：中文、English 或自动（随系统语言），下次启动时生效"));
+    connect(languageChoice, &QComboBox::activated, this,
+            [this](int index) { setLanguageSetting(static_cast<LanguageSetting>(index)); });
 }
 
 Workbench::~Workbench() {
@@ -70,6 +76,7 @@ void Workbench::load() {
     const auto prefs = preferences();
     monitor.setResponseTimeoutMs(
         prefs->value(kTimeoutKey, commands::Monitor::kDefaultResponseTimeoutMs).toInt());
+    languageChoice->setCurrentIndex(static_cast<int>(readLanguageSetting(*prefs)));
 }
 
 QToolButton* Workbench::addWindow(const QString& text, const QString& tooltip,
@@ -99,11 +106,15 @@ void Workbench::setResponseTimeoutMs(int ms) {
     preferences()->setValue(kTimeoutKey, ms);
 }
 
+void Workbench::setLanguageSetting(LanguageSetting setting) {
+    writeLanguageSetting(*preferences(), setting);
+}
+
 bool Workbench::startTrafficLog(const QString& path) {
     const bool opened = trafficLog.open(path);
     emit trafficLogChanged(opened);
     if (!opened)
-        tell(trafficLog.errorString() + QStringLiteral("\n通信记录未启用，其余照常。"));
+        tell(trafficLog.errorString() + tr("\n通信记录未启用，其余照常。"));
     return opened;
 }
 
@@ -123,8 +134,8 @@ void Workbench::toggleRecording() {
         stopRecording();
         return;
     }
-    const QString path = askSaveFileName(QStringLiteral("数据记录"), suggestedRecordingPath(),
-                                         QStringLiteral("CSV 文件 (*.csv)"));
+    const QString path =
+        askSaveFileName(tr("数据记录"), suggestedRecordingPath(), tr("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         showRecording(); // the button unchecks again
     else
@@ -147,7 +158,7 @@ void Workbench::showRecording() {
     const bool on = recorder.isRecording();
     recordButton->setChecked(on);
     status.set(commands::StripItem::Recording,
-               on ? QStringLiteral("记录 %1 · %2 行")
+               on ? tr("记录 %1 · %2 行")
                         .arg(QFileInfo(recorder.fileName()).fileName())
                         .arg(recorder.rows())
                   : QString());
