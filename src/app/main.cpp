@@ -29,9 +29,8 @@ int main(int argc, char** argv) {
     const QString settingsDir =
         serial::findSettingsDirectory(programDir, serial::userConfigDirectory());
     // The language is settled before the first text of a window is made.
-    const ui::Language language = ui::chooseLanguage(
-        options.language, ui::readLanguageSetting(*serial::openPreferences(settingsDir)),
-        QLocale::system());
+    const ui::Language language =
+        ui::languageOfThisRun(options.language, settingsDir, QLocale::system());
     const std::unique_ptr<QTranslator> translation = ui::loadTranslation(language);
     if (translation)
         QCoreApplication::installTranslator(translation.get());

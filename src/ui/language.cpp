@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "language.h"
 
+#include "serial/settingslocation.h"
+
 #include <QSettings>
 #include <QTranslator>
 
@@ -56,6 +58,12 @@ Language chooseLanguage(std::optional<Language> requested, LanguageSetting setti
         break;
     }
     return system.language() == QLocale::Chinese ? Language::Chinese : Language::English;
+}
+
+Language languageOfThisRun(std::optional<Language> requested, const QString& settingsDir,
+                           const QLocale& system) {
+    return chooseLanguage(requested, readLanguageSetting(*serial::openPreferences(settingsDir)),
+                          system);
 }
 
 std::unique_ptr<QTranslator> loadTranslation(Language language) {

@@ -36,6 +36,11 @@ void writeLanguageSetting(QSettings& preferences, LanguageSetting setting);
 Language chooseLanguage(std::optional<Language> requested, LanguageSetting setting,
                         const QLocale& system);
 
+// chooseLanguage with the setting stored in the preferences of the settings
+// folder.
+Language languageOfThisRun(std::optional<Language> requested, const QString& settingsDir,
+                           const QLocale& system);
+
 // The translation of the language, to install before any window is built.
 // Chinese, the language of the texts themselves, has none; nothing either
 // when the English translation built into the program cannot be loaded.

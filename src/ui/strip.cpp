@@ -129,7 +129,8 @@ QToolButton* Strip::addButton(const QString& text, const QString& tooltip,
         QStringLiteral("%1 (%2)").arg(tooltip, shortcut.toString(QKeySequence::NativeText)));
     b->setFocusPolicy(Qt::TabFocus);
     connect(b, &QToolButton::clicked, this, std::move(slot));
-    m_layout->addWidget(b);
+    // The lists of choices stay at the far end.
+    m_layout->insertWidget(m_layout->count() - m_choices, b);
     return b;
 }
 
@@ -142,6 +143,7 @@ QComboBox* Strip::addChoice(const QStringList& items, const QString& tooltip) {
     box->setFocusPolicy(Qt::TabFocus);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_layout->addWidget(box);
+    ++m_choices;
     return box;
 }
 
