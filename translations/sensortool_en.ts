@@ -507,6 +507,152 @@
     </message>
 </context>
 <context>
+    <name>ui::MqttControl</name>
+    <message>
+        <source>MQTT 密码</source>
+        <translation>MQTT password</translation>
+    </message>
+    <message>
+        <source>MQTT 未启用（设置有误）</source>
+        <translation>MQTT off (settings wrong)</translation>
+    </message>
+    <message>
+        <source>MQTT 代理 %1 用户 %2 的密码：</source>
+        <translation>Password of user %2 at the MQTT broker %1:</translation>
+    </message>
+    <message>
+        <source>MQTT 未启用（未输入密码）</source>
+        <translation>MQTT off (no password given)</translation>
+    </message>
+</context>
+<context>
+    <name>ui::MqttDialog</name>
+    <message>
+        <source>MQTT 发布</source>
+        <translation>MQTT publishing</translation>
+    </message>
+    <message>
+        <source>证书 (*.pem *.crt);;所有文件 (*)</source>
+        <translation>Certificates (*.pem *.crt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>代理地址</source>
+        <translation>Broker URL</translation>
+    </message>
+    <message>
+        <source>mqtt://主机:端口（默认 1883）或 mqtts://主机:端口（默认 8883）</source>
+        <translation>mqtt://host:port (1883 by default) or mqtts://host:port (8883 by default)</translation>
+    </message>
+    <message>
+        <source>CA 文件</source>
+        <translation>CA file</translation>
+    </message>
+    <message>
+        <source>mqtts:// 的 CA 证书；留空则用系统的证书</source>
+        <translation>The CA certificate for mqtts://; empty: the system&apos;s certificates</translation>
+    </message>
+    <message>
+        <source>浏览…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>选择 CA 文件</source>
+        <translation>Choose the CA file</translation>
+    </message>
+    <message>
+        <source>客户端 ID</source>
+        <translation>Client id</translation>
+    </message>
+    <message>
+        <source>每台电脑各用一个；留空则自动生成</source>
+        <translation>One for each computer; empty: the library makes one</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>留空则匿名登录</source>
+        <translation>Empty: log in anonymously</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>不勾选“记住密码”时只在本次运行中使用</source>
+        <translation>Used for this run only unless &quot;Remember password&quot; is ticked</translation>
+    </message>
+    <message>
+        <source>记住密码</source>
+        <translation>Remember password</translation>
+    </message>
+    <message>
+        <source>把密码保存在 sensortool.ini 中；否则每次启动时询问</source>
+        <translation>Keep the password in sensortool.ini; otherwise it is asked for at each start</translation>
+    </message>
+    <message>
+        <source>主题前缀</source>
+        <translation>Topic prefix</translation>
+    </message>
+    <message>
+        <source>主题为 前缀/地址/…；各总线的地址重复时请各用一个前缀</source>
+        <translation>Topics are prefix/address/…; give each bus its own prefix when addresses repeat between buses</translation>
+    </message>
+    <message>
+        <source>离线判定次数</source>
+        <translation>Failures before offline</translation>
+    </message>
+    <message>
+        <source>连续这么多次查询失败后，该地址的状态发布为 offline</source>
+        <translation>After this many failed queries in a row the station&apos;s availability is published as offline</translation>
+    </message>
+    <message>
+        <source>发布读数</source>
+        <translation>Publish readings</translation>
+    </message>
+    <message>
+        <source>把每次查询的读数发布到 MQTT 代理</source>
+        <translation>Publish the reading of every query to the MQTT broker</translation>
+    </message>
+    <message>
+        <source>代理地址(&amp;U)：</source>
+        <translation>Broker &amp;URL:</translation>
+    </message>
+    <message>
+        <source>CA 文件：</source>
+        <translation>CA file:</translation>
+    </message>
+    <message>
+        <source>客户端 ID：</source>
+        <translation>Client id:</translation>
+    </message>
+    <message>
+        <source>用户名：</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <source>密码：</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>主题前缀：</source>
+        <translation>Topic prefix:</translation>
+    </message>
+    <message>
+        <source>失败几次后离线：</source>
+        <translation>Offline after failures:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>ui::Strip</name>
     <message>
         <source>通信统计：正常应答与各类故障的次数，往返时间中位数/95%</source>
@@ -523,6 +669,10 @@
     <message>
         <source>数据记录：文件与行数</source>
         <translation>Recording: file and rows</translation>
+    </message>
+    <message>
+        <source>MQTT 代理的连接状态与排队的读数</source>
+        <translation>MQTT broker connection and queued readings</translation>
     </message>
 </context>
 <context>
@@ -801,6 +951,10 @@ The traffic log is off; everything else goes on.</translation>
     <message>
         <source>记录 %1 · %2 行</source>
         <translation>Recording %1 · %2 rows</translation>
+    </message>
+    <message>
+        <source>MQTT：把每次查询的读数发布到 MQTT 代理</source>
+        <translation>MQTT: publish the reading of every query to an MQTT broker</translation>
     </message>
 </context>
 </TS>

@@ -76,6 +76,8 @@ Strip::Strip(QWidget* parent) : QWidget(parent) {
         {StripItem::Port, "stripPort", QT_TR_NOOP("串口状态"), Qt::ElideRight, 220, 130, 0},
         {StripItem::Recording, "stripRecording", QT_TR_NOOP("数据记录：文件与行数"),
          Qt::ElideMiddle, 260, 90, 0},
+        {StripItem::Mqtt, "stripMqtt", QT_TR_NOOP("MQTT 代理的连接状态与排队的读数"),
+         Qt::ElideRight, 220, 90, 0},
     };
     for (const Item& i : items) {
         auto* l = new StripLabel(i.elide, i.maxWidth, i.minWidth, this);

@@ -3,6 +3,8 @@
 
 #include "branding.h"
 #include "commands/session.h"
+#include "mqttcontrol.h"
+#include "mqttdialog.h"
 #include "serial/settingslocation.h"
 #include "strip.h"
 #include "trafficwindow.h"
@@ -53,6 +55,9 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
         strip.addButton(tr("数据记录"), tr("数据记录：把每次查询写入 CSV 文件，再按一次停止"),
                         QKeySequence(Qt::CTRL | Qt::Key_R), [this] { toggleRecording(); });
     recordButton->setCheckable(true);
+    mqtt = std::make_unique<MqttControl>(*this, m_window);
+    addWindow(QStringLiteral("MQTT"), tr("MQTT：把每次查询的读数发布到 MQTT 代理"),
+              QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { return new MqttDialog(*mqtt); });
 
     // Each language by its own name; the texts of the window are made once,
     // so a new choice shows from the next start.
@@ -76,6 +81,7 @@ void Workbench::load() {
     const auto prefs = preferences();
     monitor.setResponseTimeoutMs(
         prefs->value(kTimeoutKey, commands::Monitor::kDefaultResponseTimeoutMs).toInt());
+    mqtt->load();
     languageChoice->setCurrentIndex(static_cast<int>(readLanguageSetting(*prefs)));
 }
 

@@ -24,6 +24,7 @@ class Session;
 
 namespace ui {
 
+class MqttControl;
 class Strip;
 
 // Everything the window holds beyond its fixed area, kept out of FrmMain so
@@ -84,6 +85,8 @@ public:
     QToolButton* recordButton = nullptr;
     // 中文, English, 自动: in the order of LanguageSetting.
     QComboBox* languageChoice = nullptr;
+    // Publishing the readings to an MQTT broker, from the strip's "MQTT".
+    std::unique_ptr<MqttControl> mqtt;
 
     // A warning box with the tool's title.
     void tell(const QString& text);
