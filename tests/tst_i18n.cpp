@@ -31,7 +31,7 @@ namespace {
 using ui::Language;
 using ui::LanguageSetting;
 
-// The specified controls that carry a text, in the window's fixed area.
+// The controls of the window's fixed area that carry a text.
 const char* const kFrames[] = {"Frame10", "Frame2", "Frame11", "Frame1",
                                "Frame5",  "Frame6", "Frame7",  "Frame12"};
 const char* const kLabels[] = {"Label8(0)",    "Label8(3)",      "Label8(1)",    "Label8(2)",
@@ -204,7 +204,7 @@ private slots:
         en = std::make_unique<WindowFixture>();
     }
 
-    // Every specified control shows its whole text in its fixed place, in
+    // Every control of the fixed area shows its whole text in its place, in
     // both languages.
     void textsFitTheirPlaces_data() {
         QTest::addColumn<Language>("language");

@@ -87,6 +87,38 @@
         <source>串口设置保存成功</source>
         <translation>The port settings were saved</translation>
     </message>
+    <message>
+        <source>地址已验证: %1</source>
+        <translation>address verified: %1</translation>
+    </message>
+    <message>
+        <source>地址未验证: 验证被中断</source>
+        <translation>address not verified: the check was interrupted</translation>
+    </message>
+    <message>
+        <source>地址未验证: %1 未能查询</source>
+        <translation>address not verified: %1 could not be queried</translation>
+    </message>
+    <message>
+        <source>地址未验证: %1 无应答</source>
+        <translation>address not verified: no reply from %1</translation>
+    </message>
+    <message>
+        <source>地址未验证: %1 应答%2</source>
+        <translation>address not verified: %1 replied %2</translation>
+    </message>
+    <message>
+        <source>原地址 %1 仍有应答</source>
+        <translation>the old address %1 still replies</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>地址未更改: 设备拒绝 (%1)</source>
+        <translation>address not changed: the device refused (%1)</translation>
+    </message>
 </context>
 <context>
     <name>commands::StripStatus</name>
@@ -329,6 +361,25 @@
     <message>
         <source>%1不是普通文件，而是%2</source>
         <translation>%1 is not a regular file but %2</translation>
+    </message>
+</context>
+<context>
+    <name>ui::ChannelText</name>
+    <message>
+        <source>光照度</source>
+        <translation>Illuminance</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>湿度</source>
+        <translation>Humidity</translation>
+    </message>
+    <message>
+        <source>风速</source>
+        <translation>Wind speed</translation>
     </message>
 </context>
 <context>
@@ -653,6 +704,431 @@
     </message>
 </context>
 <context>
+    <name>ui::RecordDialog</name>
+    <message>
+        <source>时间 %1，%2，%3 波特率</source>
+        <translation>Time %1, %2, %3 baud</translation>
+    </message>
+    <message>
+        <source>地址 %1（原地址 %2）</source>
+        <translation>Address %1 (formerly %2)</translation>
+    </message>
+    <message>
+        <source>地址 %1</source>
+        <translation>Address %1</translation>
+    </message>
+    <message>
+        <source>量程缩放系数</source>
+        <translation>Range scaling coefficient</translation>
+    </message>
+    <message>
+        <source>通讯方式</source>
+        <translation>Communication mode</translation>
+    </message>
+    <message>
+        <source>主动上传定时间隔</source>
+        <translation>Active upload interval</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>读数：%1（往返 %2）</source>
+        <translation>Reading: %1 (round trip %2)</translation>
+    </message>
+    <message>
+        <source>通信统计：请求 %1，正常 %2，往返中位数 %3，95% %4</source>
+        <translation>Exchanges: %1 requests, %2 ok, round trip median %3, 95% %4</translation>
+    </message>
+    <message>
+        <source>注意：部分读取未得到有效应答，见各项判定。</source>
+        <translation>Note: some reads got no valid reply; see the verdict of each.</translation>
+    </message>
+    <message>
+        <source>调试记录</source>
+        <translation>Commissioning record</translation>
+    </message>
+    <message>
+        <source>操作员备注</source>
+        <translation>Operator&apos;s note</translation>
+    </message>
+    <message>
+        <source>安装位置、调试人员等，写入记录</source>
+        <translation>Place of installation, who commissioned it and so on; goes into the record</translation>
+    </message>
+    <message>
+        <source>记录摘要</source>
+        <translation>Record summary</translation>
+    </message>
+    <message>
+        <source>生成</source>
+        <translation>Make</translation>
+    </message>
+    <message>
+        <source>从设备读回三个参数和一次读数，生成调试记录</source>
+        <translation>Read the three parameters and one reading back from the device and make the record</translation>
+    </message>
+    <message>
+        <source>重新开始</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>通信统计从现在起重新计数</source>
+        <translation>Count the exchanges again from now on</translation>
+    </message>
+    <message>
+        <source>保存 JSON…</source>
+        <translation>Save JSON…</translation>
+    </message>
+    <message>
+        <source>把记录保存为 JSON 文件（键名固定，供程序读取）</source>
+        <translation>Save the record as a JSON file (fixed keys, for programs)</translation>
+    </message>
+    <message>
+        <source>保存 PDF…</source>
+        <translation>Save PDF…</translation>
+    </message>
+    <message>
+        <source>把记录保存为可打印的一页 A4 PDF</source>
+        <translation>Save the record as one printable A4 page (PDF)</translation>
+    </message>
+    <message>
+        <source>传感器：%1，地址 %2</source>
+        <translation>Sensor: %1, address %2</translation>
+    </message>
+    <message>
+        <source>“设备地址”中不是有效地址</source>
+        <translation>The device address field holds no valid address</translation>
+    </message>
+    <message>
+        <source>通信统计自 %1 起</source>
+        <translation>Exchanges counted since %1</translation>
+    </message>
+    <message>
+        <source>正在读取…</source>
+        <translation>Reading…</translation>
+    </message>
+    <message>
+        <source>调试记录-地址%1-%2.%3</source>
+        <translation>record-address%1-%2.%3</translation>
+    </message>
+    <message>
+        <source>保存调试记录</source>
+        <translation>Save the commissioning record</translation>
+    </message>
+    <message>
+        <source>JSON 文件 (*.json)</source>
+        <translation>JSON files (*.json)</translation>
+    </message>
+    <message>
+        <source>无法保存 %1（%2）</source>
+        <translation>Cannot save %1 (%2)</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+</context>
+<context>
+    <name>ui::RecordPdf</name>
+    <message>
+        <source>量程缩放系数</source>
+        <translation>Range scaling coefficient</translation>
+    </message>
+    <message>
+        <source>通讯方式</source>
+        <translation>Communication mode</translation>
+    </message>
+    <message>
+        <source>主动上传定时间隔</source>
+        <translation>Active upload interval</translation>
+    </message>
+    <message>
+        <source>未读到（%1）</source>
+        <translation>not read (%1)</translation>
+    </message>
+    <message>
+        <source>（查询）</source>
+        <translation> (query)</translation>
+    </message>
+    <message>
+        <source>（主动上传和查询）</source>
+        <translation> (active upload and query)</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>    寄存器值 %1</source>
+        <translation>    register value %1</translation>
+    </message>
+    <message>
+        <source>传感器调试记录 地址 %1</source>
+        <translation>Sensor commissioning record, address %1</translation>
+    </message>
+    <message>
+        <source>无法创建 PDF 文件</source>
+        <translation>Cannot create the PDF file</translation>
+    </message>
+    <message>
+        <source>传感器调试记录</source>
+        <translation>Sensor commissioning record</translation>
+    </message>
+    <message>
+        <source>设备与线路</source>
+        <translation>Device and line</translation>
+    </message>
+    <message>
+        <source>记录时间</source>
+        <translation>Recorded</translation>
+    </message>
+    <message>
+        <source>yyyy年M月d日 HH:mm:ss</source>
+        <translation>yyyy-MM-dd HH:mm:ss</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>%1 bit/s，8 数据位，无校验，1 停止位</source>
+        <translation>%1 bit/s, 8 data bits, no parity, 1 stop bit</translation>
+    </message>
+    <message>
+        <source>设备地址</source>
+        <translation>Device address</translation>
+    </message>
+    <message>
+        <source>%1（本次由 %2 修改而来）</source>
+        <translation>%1 (changed from %2 in this session)</translation>
+    </message>
+    <message>
+        <source>参数（从设备读回）</source>
+        <translation>Parameters (read back from the device)</translation>
+    </message>
+    <message>
+        <source>读数</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>判定</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>往返时间</source>
+        <translation>Round trip</translation>
+    </message>
+    <message>
+        <source>通信统计（自记录开始）</source>
+        <translation>Exchanges (since the record began)</translation>
+    </message>
+    <message>
+        <source>请求</source>
+        <translation>Requests</translation>
+    </message>
+    <message>
+        <source>正常应答</source>
+        <translation>Replies ok</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failures</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>中位数 %1，95% %2</source>
+        <translation>median %1, 95% %2</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>（无）</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>调试人员</source>
+        <translation>Commissioned by</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>%1 · %2 · 完整数据见同名 JSON 记录</source>
+        <translation>%1 · %2 · the full data is in the JSON record of the same name</translation>
+    </message>
+    <message>
+        <source>各项读取均已得到应答</source>
+        <translation>every read was answered</translation>
+    </message>
+    <message>
+        <source>部分读取未得到有效应答</source>
+        <translation>some reads got no valid reply</translation>
+    </message>
+    <message>
+        <source>无法写入 PDF 文件</source>
+        <translation>Cannot write the PDF file</translation>
+    </message>
+</context>
+<context>
+    <name>ui::ScanWindow</name>
+    <message>
+        <source>总线扫描</source>
+        <translation>Bus scan</translation>
+    </message>
+    <message>
+        <source>起始地址</source>
+        <translation>First address</translation>
+    </message>
+    <message>
+        <source>结束地址</source>
+        <translation>Last address</translation>
+    </message>
+    <message>
+        <source>至</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>扫描波特率 %1</source>
+        <translation>Scan at %1 baud</translation>
+    </message>
+    <message>
+        <source>以 %1 波特率扫描</source>
+        <translation>Scan at %1 baud</translation>
+    </message>
+    <message>
+        <source>每个地址的等待时间</source>
+        <translation>Wait per address</translation>
+    </message>
+    <message>
+        <source>每个地址等待应答的时间；自动：应答按该波特率在线路上所需的时间加 30 ms，至少 50 ms</source>
+        <translation>How long to wait for a reply at each address; automatic: the time the reply takes on the line at that baud rate plus 30 ms, at least 50 ms</translation>
+    </message>
+    <message>
+        <source>开始扫描</source>
+        <translation>Start scan</translation>
+    </message>
+    <message>
+        <source>向范围内每个地址发送测量查询，再发送读地址命令</source>
+        <translation>Send a measurement query to every address of the range, then the address query</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>停止扫描；已找到的传感器保留</source>
+        <translation>Stop the scan; the sensors found stay</translation>
+    </message>
+    <message>
+        <source>扫描进度</source>
+        <translation>Scan progress</translation>
+    </message>
+    <message>
+        <source>读地址结果</source>
+        <translation>Address query result</translation>
+    </message>
+    <message>
+        <source>找到的传感器</source>
+        <translation>Sensors found</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud</translation>
+    </message>
+    <message>
+        <source>首次读数</source>
+        <translation>First reading</translation>
+    </message>
+    <message>
+        <source>往返</source>
+        <translation>Round trip</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Remarks</translation>
+    </message>
+    <message>
+        <source>地址范围</source>
+        <translation>Addresses</translation>
+    </message>
+    <message>
+        <source>每个地址等待</source>
+        <translation>Wait per address</translation>
+    </message>
+    <message>
+        <source>%1 波特率：地址 %2</source>
+        <translation>%1 baud: address %2</translation>
+    </message>
+    <message>
+        <source>%1 波特率：应答有误（%2），可能有多个传感器同时应答</source>
+        <translation>%1 baud: faulty reply (%2); more than one sensor may have answered at once</translation>
+    </message>
+    <message>
+        <source>自动（%1 ms）</source>
+        <translation>automatic (%1 ms)</translation>
+    </message>
+    <message>
+        <source>自动（%1–%2 ms）</source>
+        <translation>automatic (%1–%2 ms)</translation>
+    </message>
+    <message>
+        <source>起始地址大于结束地址，未扫描。</source>
+        <translation>The first address is above the last; nothing scanned.</translation>
+    </message>
+    <message>
+        <source>正在扫描…</source>
+        <translation>Scanning…</translation>
+    </message>
+    <message>
+        <source>扫描前已停止循环查询，扫描结束后自动继续。</source>
+        <translation>Polling was stopped for the scan and resumes when it ends.</translation>
+    </message>
+    <message>
+        <source>读地址：</source>
+        <translation>Address query: </translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no reply</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>扫描已停止，</source>
+        <translation>Scan stopped; </translation>
+    </message>
+    <message>
+        <source>找到 %1 个传感器。</source>
+        <translation>%1 sensor(s) found.</translation>
+    </message>
+    <message>
+        <source>应答有误（校验错或混杂），可能有两个传感器共用此地址</source>
+        <translation>faulty reply (CRC error or garbled); two sensors may share this address</translation>
+    </message>
+    <message>
+        <source>由读地址找到</source>
+        <translation>found by the address query</translation>
+    </message>
+</context>
+<context>
     <name>ui::Strip</name>
     <message>
         <source>通信统计：正常应答与各类故障的次数，往返时间中位数/95%</source>
@@ -673,6 +1149,10 @@
     <message>
         <source>MQTT 代理的连接状态与排队的读数</source>
         <translation>MQTT broker connection and queued readings</translation>
+    </message>
+    <message>
+        <source>地址修改的验证结果</source>
+        <translation>Result of the address change check</translation>
     </message>
 </context>
 <context>
@@ -955,6 +1435,26 @@ The traffic log is off; everything else goes on.</translation>
     <message>
         <source>MQTT：把每次查询的读数发布到 MQTT 代理</source>
         <translation>MQTT: publish the reading of every query to an MQTT broker</translation>
+    </message>
+    <message>
+        <source>正在验证地址 %1…</source>
+        <translation>verifying address %1…</translation>
+    </message>
+    <message>
+        <source>总线扫描</source>
+        <translation>Scan</translation>
+    </message>
+    <message>
+        <source>总线扫描：逐个地址、逐个波特率查找总线上的传感器</source>
+        <translation>Bus scan: look for the sensors on the bus, address by address and rate by rate</translation>
+    </message>
+    <message>
+        <source>调试记录</source>
+        <translation>Commission</translation>
+    </message>
+    <message>
+        <source>调试记录：读回当前地址传感器的参数与读数，保存为 JSON 与 PDF</source>
+        <translation>Commissioning record: read back the parameters and a reading of the sensor at the present address, save as JSON and PDF</translation>
     </message>
 </context>
 </TS>

@@ -78,6 +78,8 @@ Strip::Strip(QWidget* parent) : QWidget(parent) {
          Qt::ElideMiddle, 260, 90, 0},
         {StripItem::Mqtt, "stripMqtt", QT_TR_NOOP("MQTT 代理的连接状态与排队的读数"),
          Qt::ElideRight, 220, 90, 0},
+        {StripItem::Address, "stripAddress", QT_TR_NOOP("地址修改的验证结果"), Qt::ElideRight, 260,
+         110, 0},
     };
     for (const Item& i : items) {
         auto* l = new StripLabel(i.elide, i.maxWidth, i.minWidth, this);

@@ -3,23 +3,30 @@
 
 #include "branding.h"
 #include "commands/session.h"
+#include "core/numbers.h"
 #include "mqttcontrol.h"
 #include "mqttdialog.h"
+#include "recorddialog.h"
+#include "scanwindow.h"
 #include "serial/settingslocation.h"
 #include "strip.h"
 #include "trafficwindow.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace ui {
 
 Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
-    : QObject(&window), session(s), monitor(s), status(s, monitor), strip(st), m_window(window) {
+    : QObject(&window), session(s), monitor(s), status(s, monitor), exchanger(s.MSComm1, monitor),
+      commissioning(exchanger, QString()), addressVerifier(s, monitor, exchanger), strip(st),
+      m_window(window) {
     askSaveFileName = [this](const QString& caption, const QString& suggested,
                              const QString& filter) {
         return QFileDialog::getSaveFileName(&m_window, caption, suggested, filter);
@@ -55,6 +62,29 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
         strip.addButton(tr("数据记录"), tr("数据记录：把每次查询写入 CSV 文件，再按一次停止"),
                         QKeySequence(Qt::CTRL | Qt::Key_R), [this] { toggleRecording(); });
     recordButton->setCheckable(true);
+
+    // A device that has just taken a new address may miss one request.
+    exchanger.setRetries(1);
+    commissioning.countEveryExchange(monitor);
+    connect(&addressVerifier, &commands::AddressVerifier::started, this, [this](int, int to) {
+        holdInput(true);
+        status.set(commands::StripItem::Address, tr("正在验证地址 %1…").arg(to));
+    });
+    connect(&addressVerifier, &commands::AddressVerifier::checked, this,
+            [this](const commands::AddressCheck& c) {
+                holdInput(false);
+                commissioning.noteAddressChange(c.from, c.to);
+                status.set(commands::StripItem::Address, commands::addressCheckText(c),
+                           c.verified() ? commands::StripTone::Good : commands::StripTone::Fault);
+            });
+    connect(&addressVerifier, &commands::AddressVerifier::refused, this,
+            [this](int, int, const QString& text) {
+                status.set(commands::StripItem::Address, text, commands::StripTone::Fault);
+            });
+    addWindow(tr("总线扫描"), tr("总线扫描：逐个地址、逐个波特率查找总线上的传感器"),
+              QKeySequence(Qt::CTRL | Qt::Key_B), [this] { return new ScanWindow(*this); });
+    addWindow(tr("调试记录"), tr("调试记录：读回当前地址传感器的参数与读数，保存为 JSON 与 PDF"),
+              QKeySequence(Qt::CTRL | Qt::Key_D), [this] { return new RecordDialog(*this); });
     mqtt = std::make_unique<MqttControl>(*this, m_window);
     addWindow(QStringLiteral("MQTT"), tr("MQTT：把每次查询的读数发布到 MQTT 代理"),
               QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { return new MqttDialog(*mqtt); });
@@ -173,6 +203,43 @@ void Workbench::showRecording() {
 void Workbench::tell(const QString& text) {
     session.messages.show(text, QString::fromUtf8(branding::kAppTitle),
                           commands::MessageIcon::Warning);
+}
+
+void Workbench::holdInput(bool on) {
+    m_inputHolds += on ? 1 : -1;
+    if (on && m_inputHolds == 1)
+        qApp->installEventFilter(this);
+    else if (!on && m_inputHolds == 0)
+        qApp->removeEventFilter(this);
+}
+
+bool Workbench::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+        break;
+    default:
+        return false;
+    }
+    const QWidget* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        if (const auto* shortcut = qobject_cast<QShortcut*>(watched))
+            widget = qobject_cast<QWidget*>(shortcut->parent());
+    return widget && widget->window() == &m_window;
+}
+
+int Workbench::currentAddress() const {
+    const auto station = core::integerPartByte(session.panel.text(commands::Field::txtStationID));
+    return station ? int(*station) : 0;
+}
+
+QString Workbench::portName() const {
+    return QStringLiteral("COM%1").arg(session.MSComm1.commPort());
 }
 
 void Workbench::tellLater(const QString& text) {

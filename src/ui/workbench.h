@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "commands/addresscheck.h"
+#include "commands/commissioning.h"
+#include "commands/exchanger.h"
 #include "commands/monitor.h"
 #include "commands/stripstatus.h"
 #include "commands/trafficlogfile.h"
@@ -81,6 +84,11 @@ public:
     commands::TrafficLogFile trafficLog;
     record::Recorder recorder;
     TrafficModel traffic;
+    // The tool's own exchanges on the session's line: the bus scan, the
+    // commissioning record and the verification of an address change.
+    commands::Exchanger exchanger;
+    commands::CommissioningRecorder commissioning;
+    commands::AddressVerifier addressVerifier;
     Strip& strip;
     QToolButton* recordButton = nullptr;
     // 中文, English, 自动: in the order of LanguageSetting.
@@ -91,8 +99,21 @@ public:
     // A warning box with the tool's title.
     void tell(const QString& text);
 
+    // While held, the main window takes no clicks and no keys (it still
+    // paints), so that no handler writes to a line the tool has borrowed.
+    // Holds nest.
+    void holdInput(bool on);
+    bool inputHeld() const { return m_inputHolds > 0; }
+    // The station of "设备地址", 0 when the field holds no address.
+    int currentAddress() const;
+    // The port as the port list names it ("COM1").
+    QString portName() const;
+
 signals:
     void trafficLogChanged(bool on);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The same, shown from the event loop, so that a failure found while a
@@ -102,6 +123,7 @@ private:
     std::unique_ptr<QSettings> preferences() const;
 
     QWidget& m_window;
+    int m_inputHolds = 0;
     struct Opened {
         QString text;
         std::function<QWidget*()> make;
