@@ -8,6 +8,7 @@
 #include "core/frames.h"
 #include "core/verdict.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace commands {
@@ -55,22 +56,24 @@ AddressCheck checkAddress(Exchanger& exchanger, int from, int to, BusFields bus)
 
 QString addressCheckText(const AddressCheck& c) {
     if (c.verified())
-        return QStringLiteral("地址已验证: %1").arg(c.to);
+        return QCoreApplication::translate("commands", "地址已验证: %1").arg(c.to);
     if (c.interrupted() && c.newAnswers())
-        return QStringLiteral("地址未验证: 验证被中断");
+        return QCoreApplication::translate("commands", "地址未验证: 验证被中断");
     QStringList problems;
     if (!c.newAnswers()) {
         const core::Judgement& j = c.atNew.result.judgement;
-        problems << (!c.atNew.done() ? QStringLiteral("地址未验证: %1 未能查询").arg(c.to)
-                     : j.verdict == core::Verdict::Timeout
-                         ? QStringLiteral("地址未验证: %1 无应答").arg(c.to)
-                         : QStringLiteral("地址未验证: %1 应答%2")
-                               .arg(c.to)
-                               .arg(core::verdictText(j.verdict, j.exceptionCode)));
+        problems
+            << (!c.atNew.done()
+                    ? QCoreApplication::translate("commands", "地址未验证: %1 未能查询").arg(c.to)
+                : j.verdict == core::Verdict::Timeout
+                    ? QCoreApplication::translate("commands", "地址未验证: %1 无应答").arg(c.to)
+                    : QCoreApplication::translate("commands", "地址未验证: %1 应答%2")
+                          .arg(c.to)
+                          .arg(core::verdictText(j.verdict, j.exceptionCode)));
     }
     if (c.oldAnswers())
-        problems << QStringLiteral("原地址 %1 仍有应答").arg(c.from);
-    return problems.join(QStringLiteral("，"));
+        problems << QCoreApplication::translate("commands", "原地址 %1 仍有应答").arg(c.from);
+    return problems.join(QCoreApplication::translate("commands", "，"));
 }
 
 AddressVerifier::AddressVerifier(Session& session, Monitor& monitor, Exchanger& exchanger,
@@ -93,7 +96,7 @@ void AddressVerifier::verifyWhenIdle(const core::ExchangeResult& change) {
     if (change.judgement.verdict == core::Verdict::Exception) {
         emit refused(
             from, to,
-            QStringLiteral("地址未更改: 设备拒绝 (%1)")
+            QCoreApplication::translate("commands", "地址未更改: 设备拒绝 (%1)")
                 .arg(core::verdictText(change.judgement.verdict, change.judgement.exceptionCode)));
         return;
     }

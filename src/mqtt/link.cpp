@@ -11,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #endif
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 
@@ -41,15 +42,15 @@ Link* link(void* self) {
 QString refusal(int rc) {
     switch (rc) {
     case 1:
-        return QStringLiteral("代理不接受 MQTT 3.1.1 协议");
+        return QCoreApplication::translate("mqtt", "代理不接受 MQTT 3.1.1 协议");
     case 2:
-        return QStringLiteral("代理拒绝了客户端标识");
+        return QCoreApplication::translate("mqtt", "代理拒绝了客户端标识");
     case 4:
-        return QStringLiteral("用户名或密码错误");
+        return QCoreApplication::translate("mqtt", "用户名或密码错误");
     case 5:
-        return QStringLiteral("未获授权（用户名或密码错误，或无权连接）");
+        return QCoreApplication::translate("mqtt", "未获授权（用户名或密码错误，或无权连接）");
     default:
-        return QStringLiteral("拒绝代码 %1").arg(rc);
+        return QCoreApplication::translate("mqtt", "拒绝代码 %1").arg(rc);
     }
 }
 
@@ -89,7 +90,7 @@ void Link::open() {
     const QByteArray id = m_settings.clientId.toUtf8();
     m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), true, this);
     if (!m_mosq) {
-        setupFailed(QStringLiteral("MQTT 客户端无法创建"));
+        setupFailed(QCoreApplication::translate("mqtt", "MQTT 客户端无法创建"));
         return;
     }
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -115,7 +116,7 @@ void Link::open() {
                                     : mosquitto_tls_set(m_mosq, ca.constData(), nullptr, nullptr,
                                                         nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
-            setupFailed(QStringLiteral("MQTT TLS 设置失败：%1")
+            setupFailed(QCoreApplication::translate("mqtt", "MQTT TLS 设置失败：%1")
                             .arg(QString::fromUtf8(mosquitto_strerror(rc))));
             return;
         }
@@ -250,7 +251,7 @@ void Link::connected(int rc) {
     if (rc != 0) {
         unwatch();
         setState(State::Refused);
-        emit error(QStringLiteral("MQTT 代理 %1:%2 拒绝登录：%3，已停止重连")
+        emit error(QCoreApplication::translate("mqtt", "MQTT 代理 %1:%2 拒绝登录：%3，已停止重连")
                        .arg(m_broker.host)
                        .arg(m_broker.port)
                        .arg(refusal(rc)));

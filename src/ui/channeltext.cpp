@@ -3,6 +3,7 @@
 
 #include "core/verdict.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace ui {
@@ -13,7 +14,8 @@ QString readingText(const core::Reading& reading) {
         if (!reading.values[k].isEmpty())
             parts << reading.values[k] + u' ' + QString::fromUtf16(kChannelUnits[k]);
     if (parts.isEmpty())
-        return core::verdictText(reading.verdict, reading.exceptionCode);
+        return core::verdictText(reading.verdict, reading.exceptionCode,
+                                 &QCoreApplication::translate);
     return parts.join(QStringLiteral("  "));
 }
 

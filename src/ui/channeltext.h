@@ -8,9 +8,11 @@
 
 namespace ui {
 
-// The four channels as the value boxes name them, with their units.
-inline constexpr std::array<const char16_t*, core::kValueBoxes> kChannelLabels = {
-    u"光照度", u"温度", u"湿度", u"风速"};
+// The four channels as the value boxes name them (to translate in context
+// "ui::ChannelText"), with their units.
+inline constexpr std::array<const char*, core::kValueBoxes> kChannelLabels = {
+    QT_TRANSLATE_NOOP("ui::ChannelText", "光照度"), QT_TRANSLATE_NOOP("ui::ChannelText", "温度"),
+    QT_TRANSLATE_NOOP("ui::ChannelText", "湿度"), QT_TRANSLATE_NOOP("ui::ChannelText", "风速")};
 inline constexpr std::array<const char16_t*, core::kValueBoxes> kChannelUnits = {u"LX", u"℃",
                                                                                  u"%RH", u"m/S"};
 

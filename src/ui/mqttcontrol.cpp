@@ -6,6 +6,7 @@
 #include "workbench.h"
 
 #include <algorithm>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -76,7 +77,7 @@ QString mqttProblem(const MqttPreferences& p) {
     if (const QString problem = mqtt::prefixProblem(s.prefix); !problem.isEmpty())
         return problem;
     if (broker && broker->tls && !s.caFile.isEmpty() && !QFileInfo(s.caFile).isReadable())
-        return QStringLiteral("MQTT CA 文件无法读取：%1").arg(s.caFile);
+        return QCoreApplication::translate("mqtt", "MQTT CA 文件无法读取：%1").arg(s.caFile);
     return {};
 }
 
@@ -84,8 +85,8 @@ MqttControl::MqttControl(Workbench& workbench, QWidget& window)
     : m_workbench(workbench), m_window(window) {
     askPassword = [this](const QString& prompt) -> std::optional<QString> {
         bool ok = false;
-        const QString password = QInputDialog::getText(&m_window, QStringLiteral("MQTT 密码"),
-                                                       prompt, QLineEdit::Password, {}, &ok);
+        const QString password =
+            QInputDialog::getText(&m_window, tr("MQTT 密码"), prompt, QLineEdit::Password, {}, &ok);
         if (!ok)
             return std::nullopt;
         return password;
@@ -107,7 +108,7 @@ MqttControl::MqttControl(Workbench& workbench, QWidget& window)
             });
     connect(&publisher, &mqtt::Publisher::stateChanged, this, &MqttControl::showState);
     connect(&publisher, &mqtt::Publisher::error, this, [this](const QString& message) {
-        m_offNote = QStringLiteral("MQTT 未启用（设置有误）");
+        m_offNote = tr("MQTT 未启用（设置有误）");
         // Shown from the event loop: start() reports a bad setting at once.
         QMetaObject::invokeMethod(
             this, [this, message] { m_workbench.tell(message); }, Qt::QueuedConnection);
@@ -135,11 +136,10 @@ void MqttControl::load() {
 }
 
 void MqttControl::askPasswordAndStart() {
-    const std::optional<QString> password =
-        askPassword(QStringLiteral("MQTT 代理 %1 用户 %2 的密码：")
-                        .arg(m_prefs.publisher.url, m_prefs.publisher.user));
+    const std::optional<QString> password = askPassword(
+        tr("MQTT 代理 %1 用户 %2 的密码：").arg(m_prefs.publisher.url, m_prefs.publisher.user));
     if (!password) {
-        m_offNote = QStringLiteral("MQTT 未启用（未输入密码）");
+        m_offNote = tr("MQTT 未启用（未输入密码）");
         showState();
         return;
     }

@@ -30,41 +30,36 @@ QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& tip,
 
 MqttDialog::MqttDialog(MqttControl& control, QWidget* parent)
     : QDialog(parent), m_control(control) {
-    setWindowTitle(QStringLiteral("MQTT 发布"));
+    setWindowTitle(tr("MQTT 发布"));
     askCaFile = [this](const QString& caption, const QString& current) {
         return QFileDialog::getOpenFileName(this, caption, current,
-                                            QStringLiteral("证书 (*.pem *.crt);;所有文件 (*)"));
+                                            tr("证书 (*.pem *.crt);;所有文件 (*)"));
     };
 
-    m_url =
-        lineEdit(this, QStringLiteral("代理地址"),
-                 QStringLiteral("mqtt://主机:端口（默认 1883）或 mqtts://主机:端口（默认 8883）"),
-                 QStringLiteral("mqtt://127.0.0.1:1883"));
-    m_caFile = lineEdit(this, QStringLiteral("CA 文件"),
-                        QStringLiteral("mqtts:// 的 CA 证书；留空则用系统的证书"));
-    m_caBrowse = new QPushButton(QStringLiteral("浏览…"), this);
-    m_caBrowse->setAccessibleName(QStringLiteral("选择 CA 文件"));
+    m_url = lineEdit(this, tr("代理地址"),
+                     tr("mqtt://主机:端口（默认 1883）或 mqtts://主机:端口（默认 8883）"),
+                     QStringLiteral("mqtt://127.0.0.1:1883"));
+    m_caFile = lineEdit(this, tr("CA 文件"), tr("mqtts:// 的 CA 证书；留空则用系统的证书"));
+    m_caBrowse = new QPushButton(tr("浏览…"), this);
+    m_caBrowse->setAccessibleName(tr("选择 CA 文件"));
     m_caBrowse->setAutoDefault(false);
-    m_clientId = lineEdit(this, QStringLiteral("客户端 ID"),
-                          QStringLiteral("每台电脑各用一个；留空则自动生成"));
-    m_user = lineEdit(this, QStringLiteral("用户名"), QStringLiteral("留空则匿名登录"));
-    m_password = lineEdit(this, QStringLiteral("密码"),
-                          QStringLiteral("不勾选“记住密码”时只在本次运行中使用"));
+    m_clientId = lineEdit(this, tr("客户端 ID"), tr("每台电脑各用一个；留空则自动生成"));
+    m_user = lineEdit(this, tr("用户名"), tr("留空则匿名登录"));
+    m_password = lineEdit(this, tr("密码"), tr("不勾选“记住密码”时只在本次运行中使用"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_remember = new QCheckBox(QStringLiteral("记住密码"), this);
-    m_remember->setAccessibleName(QStringLiteral("记住密码"));
-    m_remember->setToolTip(QStringLiteral("把密码保存在 sensortool.ini 中；否则每次启动时询问"));
-    m_prefix = lineEdit(this, QStringLiteral("主题前缀"),
-                        QStringLiteral("主题为 前缀/地址/…；各总线的地址重复时请各用一个前缀"),
-                        QStringLiteral("sensors"));
+    m_remember = new QCheckBox(tr("记住密码"), this);
+    m_remember->setAccessibleName(tr("记住密码"));
+    m_remember->setToolTip(tr("把密码保存在 sensortool.ini 中；否则每次启动时询问"));
+    m_prefix =
+        lineEdit(this, tr("主题前缀"), tr("主题为 前缀/地址/…；各总线的地址重复时请各用一个前缀"),
+                 QStringLiteral("sensors"));
     m_offlineAfter = new QSpinBox(this);
     m_offlineAfter->setRange(kMinOfflineAfter, kMaxOfflineAfter);
-    m_offlineAfter->setAccessibleName(QStringLiteral("离线判定次数"));
-    m_offlineAfter->setToolTip(
-        QStringLiteral("连续这么多次查询失败后，该地址的状态发布为 offline"));
-    m_enable = new QCheckBox(QStringLiteral("发布读数"), this);
-    m_enable->setAccessibleName(QStringLiteral("发布读数"));
-    m_enable->setToolTip(QStringLiteral("把每次查询的读数发布到 MQTT 代理"));
+    m_offlineAfter->setAccessibleName(tr("离线判定次数"));
+    m_offlineAfter->setToolTip(tr("连续这么多次查询失败后，该地址的状态发布为 offline"));
+    m_enable = new QCheckBox(tr("发布读数"), this);
+    m_enable->setAccessibleName(tr("发布读数"));
+    m_enable->setToolTip(tr("把每次查询的读数发布到 MQTT 代理"));
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("mqttMessage"));
     m_message->setWordWrap(true);
@@ -75,22 +70,22 @@ MqttDialog::MqttDialog(MqttControl& control, QWidget* parent)
     ca->addWidget(m_caFile, 1);
     ca->addWidget(m_caBrowse);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("代理地址(&U)："), m_url);
-    form->addRow(QStringLiteral("CA 文件："), ca);
-    form->addRow(QStringLiteral("客户端 ID："), m_clientId);
-    form->addRow(QStringLiteral("用户名："), m_user);
-    form->addRow(QStringLiteral("密码："), m_password);
+    form->addRow(tr("代理地址(&U)："), m_url);
+    form->addRow(tr("CA 文件："), ca);
+    form->addRow(tr("客户端 ID："), m_clientId);
+    form->addRow(tr("用户名："), m_user);
+    form->addRow(tr("密码："), m_password);
     form->addRow(QString(), m_remember);
-    form->addRow(QStringLiteral("主题前缀："), m_prefix);
-    form->addRow(QStringLiteral("失败几次后离线："), m_offlineAfter);
+    form->addRow(tr("主题前缀："), m_prefix);
+    form->addRow(tr("失败几次后离线："), m_offlineAfter);
     form->addRow(QString(), m_enable);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setText(QStringLiteral("确定"));
-    m_ok->setAccessibleName(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(QStringLiteral("取消"));
+    m_ok->setText(tr("确定"));
+    m_ok->setAccessibleName(tr("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
+    buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(tr("取消"));
     connect(buttons, &QDialogButtonBox::accepted, this, &MqttDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &MqttDialog::reject);
 
@@ -101,7 +96,7 @@ MqttDialog::MqttDialog(MqttControl& control, QWidget* parent)
 
     connect(m_url, &QLineEdit::textChanged, this, &MqttDialog::showTls);
     connect(m_caBrowse, &QPushButton::clicked, this, [this] {
-        const QString path = askCaFile(QStringLiteral("CA 文件"), m_caFile->text());
+        const QString path = askCaFile(tr("CA 文件"), m_caFile->text());
         if (!path.isEmpty())
             m_caFile->setText(path);
     });

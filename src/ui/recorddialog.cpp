@@ -8,6 +8,7 @@
 #include "recordpdf.h"
 #include "workbench.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,29 +31,36 @@ QPushButton* button(QWidget* parent, const QString& text, const QString& tip) {
 
 QString summaryOf(const commands::CommissioningRecord& r) {
     QStringList lines;
-    lines << QStringLiteral("时间 %1，%2，%3 波特率")
+    lines << QCoreApplication::translate("ui::RecordDialog", "时间 %1，%2，%3 波特率")
                  .arg(r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.port)
                  .arg(r.baud);
     lines << (r.previousAddress
-                  ? QStringLiteral("地址 %1（原地址 %2）").arg(r.address).arg(*r.previousAddress)
-                  : QStringLiteral("地址 %1").arg(r.address));
-    const QString names[] = {QStringLiteral("量程缩放系数"), QStringLiteral("通讯方式"),
-                             QStringLiteral("主动上传定时间隔")};
+                  ? QCoreApplication::translate("ui::RecordDialog", "地址 %1（原地址 %2）")
+                        .arg(r.address)
+                        .arg(*r.previousAddress)
+                  : QCoreApplication::translate("ui::RecordDialog", "地址 %1").arg(r.address));
+    const QString names[] = {QCoreApplication::translate("ui::RecordDialog", "量程缩放系数"),
+                             QCoreApplication::translate("ui::RecordDialog", "通讯方式"),
+                             QCoreApplication::translate("ui::RecordDialog", "主动上传定时间隔")};
     for (std::size_t i = 0; i < r.parameters.size(); ++i) {
         const commands::ParameterReadBack& p = r.parameters[i];
-        lines << names[i] + QStringLiteral("：") +
-                     (p.registerValue ? p.text : core::verdictText(p.verdict, p.exceptionCode));
+        lines << names[i] + QCoreApplication::translate("ui::RecordDialog", "：") +
+                     (p.registerValue ? p.text
+                                      : core::verdictText(p.verdict, p.exceptionCode,
+                                                          &QCoreApplication::translate));
     }
-    lines << QStringLiteral("读数：%1（往返 %2）")
+    lines << QCoreApplication::translate("ui::RecordDialog", "读数：%1（往返 %2）")
                  .arg(readingText(r.reading), roundTripText(r.reading.rttMs));
     const core::ExchangeStats::Totals t = r.stats.total();
-    lines << QStringLiteral("通信统计：请求 %1，正常 %2，往返中位数 %3，95% %4")
+    lines << QCoreApplication::translate("ui::RecordDialog",
+                                         "通信统计：请求 %1，正常 %2，往返中位数 %3，95% %4")
                  .arg(t.requests)
                  .arg(t.count(core::Verdict::Ok))
                  .arg(roundTripText(r.stats.rttPercentile(50)),
                       roundTripText(r.stats.rttPercentile(95)));
     if (!r.complete())
-        lines << QStringLiteral("注意：部分读取未得到有效应答，见各项判定。");
+        lines << QCoreApplication::translate("ui::RecordDialog",
+                                             "注意：部分读取未得到有效应答，见各项判定。");
     return lines.join(u'\n');
 }
 
@@ -61,31 +69,36 @@ QString summaryOf(const commands::CommissioningRecord& r) {
 RecordDialog::RecordDialog(Workbench& workbench, QWidget* parent)
     : QWidget(parent), m_workbench(workbench) {
     setObjectName(QStringLiteral("recordDialog"));
-    setWindowTitle(QStringLiteral("调试记录"));
+    setWindowTitle(QCoreApplication::translate("ui::RecordDialog", "调试记录"));
     resize(520, 420);
 
     m_station = new QLabel(this);
     m_station->setObjectName(QStringLiteral("recordStation"));
     m_since = new QLabel(this);
     m_since->setObjectName(QStringLiteral("recordSince"));
-    auto* noteLabel = new QLabel(QStringLiteral("操作员备注"), this);
+    auto* noteLabel =
+        new QLabel(QCoreApplication::translate("ui::RecordDialog", "操作员备注"), this);
     m_note = new QPlainTextEdit(this);
     m_note->setAccessibleName(noteLabel->text());
-    m_note->setToolTip(QStringLiteral("安装位置、调试人员等，写入记录"));
+    m_note->setToolTip(
+        QCoreApplication::translate("ui::RecordDialog", "安装位置、调试人员等，写入记录"));
     m_note->setTabChangesFocus(true);
     noteLabel->setBuddy(m_note);
     m_summary = new QPlainTextEdit(this);
     m_summary->setReadOnly(true);
-    m_summary->setAccessibleName(QStringLiteral("记录摘要"));
+    m_summary->setAccessibleName(QCoreApplication::translate("ui::RecordDialog", "记录摘要"));
 
-    m_generate = button(this, QStringLiteral("生成"),
-                        QStringLiteral("从设备读回三个参数和一次读数，生成调试记录"));
-    m_restart =
-        button(this, QStringLiteral("重新开始"), QStringLiteral("通信统计从现在起重新计数"));
-    m_json = button(this, QStringLiteral("保存 JSON…"),
-                    QStringLiteral("把记录保存为 JSON 文件（键名固定，供程序读取）"));
-    m_pdf = button(this, QStringLiteral("保存 PDF…"),
-                   QStringLiteral("把记录保存为可打印的一页 A4 PDF"));
+    m_generate = button(this, QCoreApplication::translate("ui::RecordDialog", "生成"),
+                        QCoreApplication::translate("ui::RecordDialog",
+                                                    "从设备读回三个参数和一次读数，生成调试记录"));
+    m_restart = button(this, QCoreApplication::translate("ui::RecordDialog", "重新开始"),
+                       QCoreApplication::translate("ui::RecordDialog", "通信统计从现在起重新计数"));
+    m_json = button(this, QCoreApplication::translate("ui::RecordDialog", "保存 JSON…"),
+                    QCoreApplication::translate("ui::RecordDialog",
+                                                "把记录保存为 JSON 文件（键名固定，供程序读取）"));
+    m_pdf =
+        button(this, QCoreApplication::translate("ui::RecordDialog", "保存 PDF…"),
+               QCoreApplication::translate("ui::RecordDialog", "把记录保存为可打印的一页 A4 PDF"));
     m_json->setEnabled(false);
     m_pdf->setEnabled(false);
     auto* buttons = new QHBoxLayout;
@@ -116,13 +129,15 @@ void RecordDialog::showEvent(QShowEvent* event) {
 void RecordDialog::showStation() {
     const int address = m_workbench.currentAddress();
     m_station->setText(
-        address > 0 ? QStringLiteral("传感器：%1，地址 %2").arg(m_workbench.portName()).arg(address)
-                    : QStringLiteral("“设备地址”中不是有效地址"));
+        address > 0 ? QCoreApplication::translate("ui::RecordDialog", "传感器：%1，地址 %2")
+                          .arg(m_workbench.portName())
+                          .arg(address)
+                    : QCoreApplication::translate("ui::RecordDialog", "“设备地址”中不是有效地址"));
 }
 
 void RecordDialog::restart() {
     m_workbench.commissioning.restart();
-    m_since->setText(QStringLiteral("通信统计自 %1 起")
+    m_since->setText(QCoreApplication::translate("ui::RecordDialog", "通信统计自 %1 起")
                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"))));
 }
 
@@ -132,7 +147,7 @@ bool RecordDialog::generate() {
     if (address <= 0)
         return false;
     m_generate->setEnabled(false);
-    m_summary->setPlainText(QStringLiteral("正在读取…"));
+    m_summary->setPlainText(QCoreApplication::translate("ui::RecordDialog", "正在读取…"));
     m_workbench.holdInput(true);
     {
         const commands::LineLease lease(m_workbench.session);
@@ -149,7 +164,7 @@ bool RecordDialog::generate() {
 
 QString RecordDialog::suggestedPath(const QString& suffix) const {
     const QString name =
-        QStringLiteral("调试记录-地址%1-%2.%3")
+        QCoreApplication::translate("ui::RecordDialog", "调试记录-地址%1-%2.%3")
             .arg(m_record->address)
             .arg(m_record->time.toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix);
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
@@ -158,30 +173,34 @@ QString RecordDialog::suggestedPath(const QString& suffix) const {
 bool RecordDialog::saveJson() {
     if (!m_record)
         return false;
-    const QString path = m_workbench.askSaveFileName(QStringLiteral("保存调试记录"),
-                                                     suggestedPath(QStringLiteral("json")),
-                                                     QStringLiteral("JSON 文件 (*.json)"));
+    const QString path = m_workbench.askSaveFileName(
+        QCoreApplication::translate("ui::RecordDialog", "保存调试记录"),
+        suggestedPath(QStringLiteral("json")),
+        QCoreApplication::translate("ui::RecordDialog", "JSON 文件 (*.json)"));
     if (path.isEmpty())
         return false;
     QString error;
     if (commands::writeRecordJson(*m_record, path, &error))
         return true;
-    m_workbench.tell(QStringLiteral("无法保存 %1（%2）").arg(path, error));
+    m_workbench.tell(
+        QCoreApplication::translate("ui::RecordDialog", "无法保存 %1（%2）").arg(path, error));
     return false;
 }
 
 bool RecordDialog::savePdf() {
     if (!m_record)
         return false;
-    const QString path = m_workbench.askSaveFileName(QStringLiteral("保存调试记录"),
-                                                     suggestedPath(QStringLiteral("pdf")),
-                                                     QStringLiteral("PDF 文件 (*.pdf)"));
+    const QString path = m_workbench.askSaveFileName(
+        QCoreApplication::translate("ui::RecordDialog", "保存调试记录"),
+        suggestedPath(QStringLiteral("pdf")),
+        QCoreApplication::translate("ui::RecordDialog", "PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return false;
     QString error;
     if (writeRecordPdf(*m_record, path, &error))
         return true;
-    m_workbench.tell(QStringLiteral("无法保存 %1（%2）").arg(path, error));
+    m_workbench.tell(
+        QCoreApplication::translate("ui::RecordDialog", "无法保存 %1（%2）").arg(path, error));
     return false;
 }
 

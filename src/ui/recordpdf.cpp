@@ -5,6 +5,7 @@
 #include "channeltext.h"
 #include "core/verdict.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -26,8 +27,10 @@ const QStringList kFaces = {QStringLiteral("Noto Sans CJK SC"),
                             QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
                             QStringLiteral("SimSun")};
 
-constexpr std::array<const char16_t*, 3> kParameterLabels = {u"量程缩放系数", u"通讯方式",
-                                                             u"主动上传定时间隔"};
+constexpr std::array<const char*, 3> kParameterLabels = {
+    QT_TRANSLATE_NOOP("ui::RecordPdf", "量程缩放系数"),
+    QT_TRANSLATE_NOOP("ui::RecordPdf", "通讯方式"),
+    QT_TRANSLATE_NOOP("ui::RecordPdf", "主动上传定时间隔")};
 
 QFont face(double points, bool bold = false) {
     QFont f;
@@ -39,15 +42,18 @@ QFont face(double points, bool bold = false) {
 
 QString parameterText(int index, const commands::ParameterReadBack& p) {
     if (!p.registerValue)
-        return QStringLiteral("未读到（%1）").arg(core::verdictText(p.verdict, p.exceptionCode));
+        return QCoreApplication::translate("ui::RecordPdf", "未读到（%1）")
+            .arg(core::verdictText(p.verdict, p.exceptionCode, &QCoreApplication::translate));
     QString text = p.text;
     if (index == 1)
-        text += *p.registerValue == 1   ? QStringLiteral("（查询）")
-                : *p.registerValue == 2 ? QStringLiteral("（主动上传和查询）")
-                                        : QString();
+        text += *p.registerValue == 1 ? QCoreApplication::translate("ui::RecordPdf", "（查询）")
+                : *p.registerValue == 2
+                    ? QCoreApplication::translate("ui::RecordPdf", "（主动上传和查询）")
+                    : QString();
     else if (index == 2)
-        text += QStringLiteral(" 秒");
-    return text + QStringLiteral("    寄存器值 %1").arg(*p.registerValue);
+        text += QCoreApplication::translate("ui::RecordPdf", " 秒");
+    return text +
+           QCoreApplication::translate("ui::RecordPdf", "    寄存器值 %1").arg(*p.registerValue);
 }
 
 // Lays out text from top to bottom in device pixels.
@@ -160,51 +166,58 @@ bool writeRecordPdf(const commands::CommissioningRecord& r, const QString& path,
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     writer.setResolution(kDpi);
-    writer.setTitle(QStringLiteral("传感器调试记录 地址 %1").arg(r.address));
+    writer.setTitle(
+        QCoreApplication::translate("ui::RecordPdf", "传感器调试记录 地址 %1").arg(r.address));
     writer.setCreator(QString::fromUtf8(branding::kAppTitle));
     QPainter painter;
     if (!painter.begin(&writer)) {
-        *error = QStringLiteral("无法创建 PDF 文件");
+        *error = QCoreApplication::translate("ui::RecordPdf", "无法创建 PDF 文件");
         return false;
     }
     Page page(painter, kDpi / 25.4);
 
-    page.title(QStringLiteral("传感器调试记录"),
+    page.title(QCoreApplication::translate("ui::RecordPdf", "传感器调试记录"),
                r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 
-    page.heading(QStringLiteral("设备与线路"));
+    page.heading(QCoreApplication::translate("ui::RecordPdf", "设备与线路"));
     page.rows({
-        {QStringLiteral("记录时间"), r.time.toString(QStringLiteral("yyyy年M月d日 HH:mm:ss"))},
-        {QStringLiteral("串口"), r.port},
-        {QStringLiteral("波特率"),
-         QStringLiteral("%1 bit/s，8 数据位，无校验，1 停止位").arg(r.baud)},
-        {QStringLiteral("设备地址"),
+        {QCoreApplication::translate("ui::RecordPdf", "记录时间"),
+         r.time.toString(QCoreApplication::translate("ui::RecordPdf", "yyyy年M月d日 HH:mm:ss"))},
+        {QCoreApplication::translate("ui::RecordPdf", "串口"), r.port},
+        {QCoreApplication::translate("ui::RecordPdf", "波特率"),
+         QCoreApplication::translate("ui::RecordPdf", "%1 bit/s，8 数据位，无校验，1 停止位")
+             .arg(r.baud)},
+        {QCoreApplication::translate("ui::RecordPdf", "设备地址"),
          r.previousAddress
-             ? QStringLiteral("%1（本次由 %2 修改而来）").arg(r.address).arg(*r.previousAddress)
+             ? QCoreApplication::translate("ui::RecordPdf", "%1（本次由 %2 修改而来）")
+                   .arg(r.address)
+                   .arg(*r.previousAddress)
              : QString::number(r.address)},
     });
 
-    page.heading(QStringLiteral("参数（从设备读回）"));
+    page.heading(QCoreApplication::translate("ui::RecordPdf", "参数（从设备读回）"));
     std::vector<std::pair<QString, QString>> params;
     for (std::size_t i = 0; i < r.parameters.size(); ++i)
-        params.emplace_back(QString::fromUtf16(kParameterLabels[i]),
+        params.emplace_back(QCoreApplication::translate("ui::RecordPdf", kParameterLabels[i]),
                             parameterText(int(i), r.parameters[i]));
     page.rows(params);
 
-    page.heading(QStringLiteral("读数"));
+    page.heading(QCoreApplication::translate("ui::RecordPdf", "读数"));
     std::vector<std::pair<QString, QString>> reading;
     for (std::size_t k = 0; k < r.reading.values.size(); ++k)
-        reading.emplace_back(QString::fromUtf16(kChannelLabels[k]),
+        reading.emplace_back(QCoreApplication::translate("ui::ChannelText", kChannelLabels[k]),
                              r.reading.values[k].isEmpty()
                                  ? QStringLiteral("—")
                                  : r.reading.values[k] + u' ' +
                                        QString::fromUtf16(kChannelUnits[k]));
-    reading.emplace_back(QStringLiteral("判定"),
-                         core::verdictText(r.reading.verdict, r.reading.exceptionCode));
-    reading.emplace_back(QStringLiteral("往返时间"), roundTripText(r.reading.rttMs));
+    reading.emplace_back(QCoreApplication::translate("ui::RecordPdf", "判定"),
+                         core::verdictText(r.reading.verdict, r.reading.exceptionCode,
+                                           &QCoreApplication::translate));
+    reading.emplace_back(QCoreApplication::translate("ui::RecordPdf", "往返时间"),
+                         roundTripText(r.reading.rttMs));
     page.rows(reading);
 
-    page.heading(QStringLiteral("通信统计（自记录开始）"));
+    page.heading(QCoreApplication::translate("ui::RecordPdf", "通信统计（自记录开始）"));
     const core::ExchangeStats::Totals t = r.stats.total();
     QStringList failures;
     for (int v = 0; v < core::kVerdictCount; ++v) {
@@ -212,29 +225,36 @@ bool writeRecordPdf(const commands::CommissioningRecord& r, const QString& path,
         if (verdict == core::Verdict::Ok || verdict == core::Verdict::Unsolicited)
             continue;
         failures << QStringLiteral("%1 %2")
-                        .arg(verdict == core::Verdict::Exception ? QStringLiteral("异常")
-                                                                 : core::verdictText(verdict, 0))
+                        .arg(core::verdictName(verdict, &QCoreApplication::translate))
                         .arg(t.count(verdict));
     }
     page.rows({
-        {QStringLiteral("请求"), QString::number(t.requests)},
-        {QStringLiteral("正常应答"), QString::number(t.count(core::Verdict::Ok))},
-        {QStringLiteral("失败"), failures.join(QStringLiteral("，"))},
-        {QStringLiteral("往返时间"), QStringLiteral("中位数 %1，95% %2")
-                                         .arg(roundTripText(r.stats.rttPercentile(50)),
-                                              roundTripText(r.stats.rttPercentile(95)))},
+        {QCoreApplication::translate("ui::RecordPdf", "请求"), QString::number(t.requests)},
+        {QCoreApplication::translate("ui::RecordPdf", "正常应答"),
+         QString::number(t.count(core::Verdict::Ok))},
+        {QCoreApplication::translate("ui::RecordPdf", "失败"),
+         failures.join(QCoreApplication::translate("ui::RecordPdf", "，"))},
+        {QCoreApplication::translate("ui::RecordPdf", "往返时间"),
+         QCoreApplication::translate("ui::RecordPdf", "中位数 %1，95% %2")
+             .arg(roundTripText(r.stats.rttPercentile(50)),
+                  roundTripText(r.stats.rttPercentile(95)))},
     });
 
-    page.heading(QStringLiteral("备注"));
-    page.paragraph(r.note.isEmpty() ? QStringLiteral("（无）") : r.note, page.mm(28));
+    page.heading(QCoreApplication::translate("ui::RecordPdf", "备注"));
+    page.paragraph(r.note.isEmpty() ? QCoreApplication::translate("ui::RecordPdf", "（无）")
+                                    : r.note,
+                   page.mm(28));
 
-    page.signatures({QStringLiteral("调试人员"), QStringLiteral("日期")});
-    page.footer(QStringLiteral("%1 · %2 · 完整数据见同名 JSON 记录")
-                    .arg(QString::fromUtf8(branding::kAppTitle),
-                         r.complete() ? QStringLiteral("各项读取均已得到应答")
-                                      : QStringLiteral("部分读取未得到有效应答")));
+    page.signatures({QCoreApplication::translate("ui::RecordPdf", "调试人员"),
+                     QCoreApplication::translate("ui::RecordPdf", "日期")});
+    page.footer(
+        QCoreApplication::translate("ui::RecordPdf", "%1 · %2 · 完整数据见同名 JSON 记录")
+            .arg(QString::fromUtf8(branding::kAppTitle),
+                 r.complete()
+                     ? QCoreApplication::translate("ui::RecordPdf", "各项读取均已得到应答")
+                     : QCoreApplication::translate("ui::RecordPdf", "部分读取未得到有效应答")));
     if (!painter.end()) {
-        *error = QStringLiteral("无法写入 PDF 文件");
+        *error = QCoreApplication::translate("ui::RecordPdf", "无法写入 PDF 文件");
         return false;
     }
     return true;

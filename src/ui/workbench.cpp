@@ -13,6 +13,7 @@
 #include "trafficwindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -50,18 +51,15 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
     connect(&recorder, &record::Recorder::recordingChanged, this, &Workbench::showRecording);
     connect(&recorder, &record::Recorder::failed, this, [this](const QString& reason) {
         const int rows = recorder.rows();
-        tellLater(
-            QStringLiteral("数据记录失败，记录已停止：%1").arg(reason) +
-            (rows > 0 ? QStringLiteral("\n已写入的 %1 行保留在文件中。").arg(rows) : QString()) +
-            QStringLiteral("\n查询照常进行。"));
+        tellLater(tr("数据记录失败，记录已停止：%1").arg(reason) +
+                  (rows > 0 ? tr("\n已写入的 %1 行保留在文件中。").arg(rows) : QString()) +
+                  tr("\n查询照常进行。"));
     });
 
-    addWindow(QStringLiteral("通信监视"),
-              QStringLiteral("通信监视：每一帧的时间、字节、判定与往返时间"),
+    addWindow(tr("通信监视"), tr("通信监视：每一帧的时间、字节、判定与往返时间"),
               QKeySequence(Qt::CTRL | Qt::Key_M), [this] { return new TrafficWindow(*this); });
     recordButton =
-        strip.addButton(QStringLiteral("数据记录"),
-                        QStringLiteral("数据记录：把每次查询写入 CSV 文件，再按一次停止"),
+        strip.addButton(tr("数据记录"), tr("数据记录：把每次查询写入 CSV 文件，再按一次停止"),
                         QKeySequence(Qt::CTRL | Qt::Key_R), [this] { toggleRecording(); });
     recordButton->setCheckable(true);
 
@@ -70,7 +68,7 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
     commissioning.countEveryExchange(monitor);
     connect(&addressVerifier, &commands::AddressVerifier::started, this, [this](int, int to) {
         holdInput(true);
-        status.set(commands::StripItem::Address, QStringLiteral("正在验证地址 %1…").arg(to));
+        status.set(commands::StripItem::Address, tr("正在验证地址 %1…").arg(to));
     });
     connect(&addressVerifier, &commands::AddressVerifier::checked, this,
             [this](const commands::AddressCheck& c) {
@@ -83,15 +81,21 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
             [this](int, int, const QString& text) {
                 status.set(commands::StripItem::Address, text, commands::StripTone::Fault);
             });
-    addWindow(QStringLiteral("总线扫描"),
-              QStringLiteral("总线扫描：逐个地址、逐个波特率查找总线上的传感器"),
+    addWindow(tr("总线扫描"), tr("总线扫描：逐个地址、逐个波特率查找总线上的传感器"),
               QKeySequence(Qt::CTRL | Qt::Key_B), [this] { return new ScanWindow(*this); });
-    addWindow(QStringLiteral("调试记录"),
-              QStringLiteral("调试记录：读回当前地址传感器的参数与读数，保存为 JSON 与 PDF"),
+    addWindow(tr("调试记录"), tr("调试记录：读回当前地址传感器的参数与读数，保存为 JSON 与 PDF"),
               QKeySequence(Qt::CTRL | Qt::Key_D), [this] { return new RecordDialog(*this); });
     mqtt = std::make_unique<MqttControl>(*this, m_window);
-    addWindow(QStringLiteral("MQTT"), QStringLiteral("MQTT：把每次查询的读数发布到 MQTT 代理"),
+    addWindow(QStringLiteral("MQTT"), tr("MQTT：把每次查询的读数发布到 MQTT 代理"),
               QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { return new MqttDialog(*mqtt); });
+
+    // Each language by its own name; the texts of the window are made once,
+    // so a new choice shows from the next start.
+    languageChoice =
+        strip.addChoice({QStringLiteral("中文"), QStringLiteral("English"), tr("自动")},
+                        tr("界面语言：中文、English 或自动（随系统语言），下次启动时生效"));
+    connect(languageChoice, &QComboBox::activated, this,
+            [this](int index) { setLanguageSetting(static_cast<LanguageSetting>(index)); });
 }
 
 Workbench::~Workbench() {
@@ -108,6 +112,7 @@ void Workbench::load() {
     monitor.setResponseTimeoutMs(
         prefs->value(kTimeoutKey, commands::Monitor::kDefaultResponseTimeoutMs).toInt());
     mqtt->load();
+    languageChoice->setCurrentIndex(static_cast<int>(readLanguageSetting(*prefs)));
 }
 
 QToolButton* Workbench::addWindow(const QString& text, const QString& tooltip,
@@ -137,11 +142,15 @@ void Workbench::setResponseTimeoutMs(int ms) {
     preferences()->setValue(kTimeoutKey, ms);
 }
 
+void Workbench::setLanguageSetting(LanguageSetting setting) {
+    writeLanguageSetting(*preferences(), setting);
+}
+
 bool Workbench::startTrafficLog(const QString& path) {
     const bool opened = trafficLog.open(path);
     emit trafficLogChanged(opened);
     if (!opened)
-        tell(trafficLog.errorString() + QStringLiteral("\n通信记录未启用，其余照常。"));
+        tell(trafficLog.errorString() + tr("\n通信记录未启用，其余照常。"));
     return opened;
 }
 
@@ -161,8 +170,8 @@ void Workbench::toggleRecording() {
         stopRecording();
         return;
     }
-    const QString path = askSaveFileName(QStringLiteral("数据记录"), suggestedRecordingPath(),
-                                         QStringLiteral("CSV 文件 (*.csv)"));
+    const QString path =
+        askSaveFileName(tr("数据记录"), suggestedRecordingPath(), tr("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         showRecording(); // the button unchecks again
     else
@@ -185,7 +194,7 @@ void Workbench::showRecording() {
     const bool on = recorder.isRecording();
     recordButton->setChecked(on);
     status.set(commands::StripItem::Recording,
-               on ? QStringLiteral("记录 %1 · %2 行")
+               on ? tr("记录 %1 · %2 行")
                         .arg(QFileInfo(recorder.fileName()).fileName())
                         .arg(recorder.rows())
                   : QString());

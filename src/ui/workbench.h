@@ -7,6 +7,7 @@
 #include "commands/monitor.h"
 #include "commands/stripstatus.h"
 #include "commands/trafficlogfile.h"
+#include "language.h"
 #include "record/recorder.h"
 #include "trafficmodel.h"
 
@@ -15,6 +16,7 @@
 #include <QKeySequence>
 #include <vector>
 
+class QComboBox;
 class QSettings;
 class QToolButton;
 class QWidget;
@@ -56,6 +58,10 @@ public:
     // The response timeout, kept in the preferences.
     void setResponseTimeoutMs(int ms);
 
+    // The language setting of the strip's list, kept in the preferences; the
+    // next start shows its language.
+    void setLanguageSetting(LanguageSetting setting);
+
     // The traffic log: false, after a message box with the reason, when the
     // file cannot be written; the tool goes on without it.
     bool startTrafficLog(const QString& path);
@@ -85,6 +91,8 @@ public:
     commands::AddressVerifier addressVerifier;
     Strip& strip;
     QToolButton* recordButton = nullptr;
+    // 中文, English, 自动: in the order of LanguageSetting.
+    QComboBox* languageChoice = nullptr;
     // Publishing the readings to an MQTT broker, from the strip's "MQTT".
     std::unique_ptr<MqttControl> mqtt;
 
