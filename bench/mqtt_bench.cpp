@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // MQTT publisher benchmark against a local mosquitto on 127.0.0.1.
-//  1. CPU per poll at 20 polls per second: the virtual sensor is polled over a
-//     pty (request, paced reply, decoding into a reading) for a while without
-//     the publisher, then as long with every reading published.
+//  1. CPU per poll on the headless tool's own poll: a session on a console
+//     panel polls sensorsim over a pty every 50 ms (startPolling), and its
+//     traffic monitor turns each reply into a reading. Rounds alternate
+//     without the publisher (A, the anchor) and with every reading published
+//     (B), so that a busy machine weighs on both alike. A B phase ends once
+//     the publisher has taken its last reading, so the batch still waiting at
+//     its end is charged to it and not to the A phase after it.
 //  2. Drain: readings queued while the broker is away, timed from the
 //     connect until a subscriber has every one of them.
-// Usage: mqtt_bench [seconds-per-phase=10] [queued=10000]
-#include "core/frames.h"
+// Usage: mqtt_bench [seconds-per-phase=5] [rounds=4] [queued=10000] [batch-ms=default]
+#include "commands/measurement.h"
 #include "core/reading.h"
-#include "core/reply.h"
+#include "livesession.h"
 #include "mqtt/publisher.h"
 #include "mqttbroker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <QCoreApplication>
@@ -19,11 +24,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
-#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -66,87 +70,25 @@ void runFor(int ms) {
     loop.exec();
 }
 
-// Polls station 1 for its four measurement registers every 50 ms and turns
-// each reply into a reading, handed to the publisher when there is one.
-class Poller : public QObject {
-public:
-    explicit Poller(const QString& device) {
-        m_port.setPortName(device);
-        m_port.setBaudRate(9600);
-        m_frame = core::measurementReadBytes(u"1", u"3", u"0", u"4");
-        const std::uint16_t crc = core::crc16Modbus(m_frame.data(), 6);
-        m_frame[6] = static_cast<std::uint8_t>(crc & 0xFF);
-        m_frame[7] = static_cast<std::uint8_t>(crc >> 8);
-        m_length = core::recLengthFor(core::RequestKind::MeasurementRead, m_frame);
-        connect(&m_port, &QSerialPort::readyRead, this, &Poller::received);
-        connect(&m_timer, &QTimer::timeout, this, &Poller::poll);
-        m_timer.setInterval(50);
-    }
-    bool open() {
-        if (!m_port.open(QIODevice::ReadWrite))
-            return false;
-        m_timer.start();
-        return true;
-    }
-    mqtt::Publisher* publisher = nullptr;
-    long readings = 0;
-
-private:
-    void poll() {
-        m_block.clear();
-        m_rtt.start();
-        m_port.write(reinterpret_cast<const char*>(m_frame.data()), 8);
-    }
-    void received() {
-        m_block += m_port.readAll();
-        if (m_block.size() < m_length)
-            return;
-        const core::ReplyEffects fx =
-            core::decodeBlock(m_block, core::ReplyKind::Measurement, m_length, 0);
-        core::Reading r;
-        r.time = QDateTime::currentDateTime();
-        r.address = 1;
-        for (int i = 0; i < core::kValueBoxes; ++i) {
-            r.values[static_cast<std::size_t>(i)] =
-                fx.values[static_cast<std::size_t>(i)].value_or(QString());
-            r.registers.append(
-                static_cast<std::uint16_t>((static_cast<std::uint8_t>(m_block[3 + 2 * i]) << 8) |
-                                           static_cast<std::uint8_t>(m_block[4 + 2 * i])));
-        }
-        r.rttMs = m_rtt.nsecsElapsed() / 1e6;
-        m_block.clear();
-        ++readings;
-        if (publisher)
-            publisher->publish(r);
-    }
-
-    QSerialPort m_port;
-    QTimer m_timer;
-    QElapsedTimer m_rtt;
-    core::Frame m_frame{};
-    int m_length = 0;
-    QByteArray m_block;
-};
-
 struct Phase {
-    long readings = 0;
+    long polls = 0;
+    long ok = 0;
     double cpu = 0;     // the whole process
     double network = 0; // of which the publisher's network thread
     Phase& operator+=(const Phase& o) {
-        readings += o.readings;
+        polls += o.polls;
+        ok += o.ok;
         cpu += o.cpu;
         network += o.network;
         return *this;
     }
-    double us(double seconds) const { return readings ? 1e6 * seconds / readings : 0; }
+    double us(double seconds) const { return polls ? 1e6 * seconds / polls : 0; }
 };
 
-Phase measure(Poller& poller, int seconds) {
-    const long r0 = poller.readings;
-    const double c0 = cpuSeconds();
-    const double n0 = networkThreadSeconds();
-    runFor(seconds * 1000);
-    return {poller.readings - r0, cpuSeconds() - c0, networkThreadSeconds() - n0};
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 core::Reading counted(int n) {
@@ -164,8 +106,12 @@ core::Reading counted(int n) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
-    const int queued = argc > 2 ? std::atoi(argv[2]) : 10000;
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
+    const int queued = argc > 3 ? std::atoi(argv[3]) : 10000;
+    mqtt::PublisherSettings settings;
+    if (argc > 4)
+        settings.batchMs = std::atoi(argv[4]);
 
     QTemporaryDir dir;
     MqttBroker broker(dir.path());
@@ -175,51 +121,80 @@ int main(int argc, char** argv) {
     }
 
     // 1. CPU per poll.
-    QProcess sim;
-    sim.start(QStringLiteral(SENSORSIM_PATH), {QStringLiteral("--baud"), QStringLiteral("9600")});
-    if (!sim.waitForStarted() || !sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "mqtt_bench: sensorsim did not start\n");
-        return 1;
-    }
-    Poller poller(QString::fromLocal8Bit(sim.readLine()).trimmed());
-    if (!poller.open()) {
-        std::fprintf(stderr, "mqtt_bench: the pty did not open\n");
+    LiveSession live;
+    QString why;
+    if (!live.start({QStringLiteral("--baud"), QStringLiteral("9600")}, &why)) {
+        std::fprintf(stderr, "mqtt_bench: %s\n", qPrintable(why));
         return 1;
     }
     mqtt::Publisher publisher;
-    mqtt::PublisherSettings settings;
     settings.url = broker.url();
     publisher.start(settings);
     if (!spinUntil([&] { return publisher.state() == mqtt::State::Connected; }, 10000)) {
         std::fprintf(stderr, "mqtt_bench: no connection to the broker\n");
         return 1;
     }
-    runFor(1000); // warm-up
-    // Halves in turn, so that a busy machine weighs on both alike.
-    Phase without;
-    Phase with;
-    for (int round = 0; round < 2; ++round) {
-        poller.publisher = nullptr;
-        without += measure(poller, seconds / 2);
-        poller.publisher = &publisher;
-        with += measure(poller, seconds / 2);
+    bool publishing = false;
+    long polls = 0;
+    long ok = 0;
+    QObject::connect(live.monitor.get(), &commands::Monitor::reading, [&](const core::Reading& r) {
+        ++polls;
+        ok += r.ok() ? 1 : 0;
+        if (publishing)
+            publisher.publish(r);
+    });
+    live.panel.setText(commands::Field::txtTimerSet, QStringLiteral("50"));
+    live.press(commands::startPolling);
+    runFor(2000); // warm-up
+    if (polls == 0) {
+        std::fprintf(stderr, "mqtt_bench: no reading in the warm-up\n");
+        return 1;
     }
-    poller.publisher = nullptr;
-    publisher.stop();
 
-    std::printf("mqtt_bench: %d s with and %d s without the publisher, in halves; a poll every "
-                "50 ms at 9600 baud\n",
-                seconds, seconds);
-    std::printf("without publisher  %ld readings, CPU %.1f us per reading\n", without.readings,
-                without.us(without.cpu));
-    std::printf(
-        "with publisher     %ld readings, CPU %.1f us per reading (network thread %.1f us)\n",
-        with.readings, with.us(with.cpu), with.us(with.network));
-    std::printf("ratio              %.3f (publisher adds %.1f %% per poll)\n",
-                with.us(with.cpu) / without.us(without.cpu),
-                100.0 * (with.us(with.cpu) - without.us(without.cpu)) / without.us(without.cpu));
-    sim.terminate();
-    sim.waitForFinished();
+    auto measure = [&](bool withPublisher) {
+        Phase p;
+        const long p0 = polls;
+        const long ok0 = ok;
+        const double c0 = cpuSeconds();
+        const double n0 = networkThreadSeconds();
+        publishing = withPublisher;
+        runFor(seconds * 1000);
+        publishing = false;
+        if (withPublisher) {
+            spinUntil([&] { return publisher.queuedCount() == 0; }, 10000);
+            runFor(20); // the acknowledgements of the last batch
+        }
+        p.polls = polls - p0;
+        p.ok = ok - ok0;
+        p.cpu = cpuSeconds() - c0;
+        p.network = networkThreadSeconds() - n0;
+        return p;
+    };
+
+    std::printf("mqtt_bench: headless session polling sensorsim every 50 ms at 9600 baud; "
+                "%d rounds of %d s without (A) and %d s with (B) the publisher, batches of %d ms\n",
+                rounds, seconds, seconds, settings.batchMs);
+    std::printf("round  A polls  A us/poll   B polls  B us/poll  (network thread)  B/A\n");
+    std::vector<double> ratios;
+    Phase a;
+    Phase b;
+    for (int round = 1; round <= rounds; ++round) {
+        const Phase pa = measure(false);
+        const Phase pb = measure(true);
+        const double ratio = pb.us(pb.cpu) / pa.us(pa.cpu);
+        ratios.push_back(ratio);
+        std::printf("%5d  %7ld  %9.1f   %7ld  %9.1f  (%14.1f)  %.3f\n", round, pa.polls,
+                    pa.us(pa.cpu), pb.polls, pb.us(pb.cpu), pb.us(pb.network), ratio);
+        a += pa;
+        b += pb;
+    }
+    live.press(commands::stopPolling);
+    publisher.stop();
+    std::printf("all    %7ld  %9.1f   %7ld  %9.1f  (%14.1f)  %.3f\n", a.polls, a.us(a.cpu), b.polls,
+                b.us(b.cpu), b.us(b.network), b.us(b.cpu) / a.us(a.cpu));
+    std::printf("ok replies         A %ld of %ld, B %ld of %ld\n", a.ok, a.polls, b.ok, b.polls);
+    std::printf("ratio B/A          median of rounds %.3f (publisher adds %.1f %% per poll)\n",
+                median(ratios), 100.0 * (median(ratios) - 1));
 
     // 2. Drain: a persistent session waits on a broker that is away meanwhile.
     QTemporaryDir drainDir;

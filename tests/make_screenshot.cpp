@@ -2,8 +2,10 @@
 //   make_screenshot window OUTPUT.png    the main window with its strip
 //   make_screenshot trend OUTPUT.png     the trend chart ("趋势")
 //   make_screenshot monitor OUTPUT.png   the traffic monitor ("通信监视")
+// With --lang en first, the window speaks English.
 #include "livewindow.h"
 #include "record/csvwriter.h"
+#include "ui/language.h"
 #include "ui/strip.h"
 #include "ui/trafficwindow.h"
 #include "ui/trendwindow.h"
@@ -11,10 +13,12 @@
 
 #include <cstdio>
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QTableView>
 #include <QToolButton>
+#include <QTranslator>
 
 namespace {
 
@@ -58,11 +62,21 @@ QImage grabWindow(QWidget* window) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: make_screenshot window|trend|monitor OUTPUT.png\n");
+    QCommandLineParser parser;
+    const QCommandLineOption lang(QStringLiteral("lang"), QString(), QStringLiteral("zh|en"),
+                                  QStringLiteral("zh"));
+    parser.addOption(lang);
+    parser.process(app);
+    const QStringList args = parser.positionalArguments();
+    const std::optional<ui::Language> language = ui::languageFromCode(parser.value(lang));
+    if (args.size() != 2 || !language) {
+        std::fprintf(stderr,
+                     "usage: make_screenshot [--lang zh|en] window|trend|monitor OUTPUT.png\n");
         return 2;
     }
+    const std::unique_ptr<QTranslator> translation = ui::loadTranslation(*language);
+    if (translation)
+        QCoreApplication::installTranslator(translation.get());
     const QString& mode = args[0];
     LiveWindow live;
     QString why;
@@ -79,6 +93,10 @@ int main(int argc, char** argv) {
     ui::Workbench& wb = *w.workbench;
     wb.setResponseTimeoutMs(250);
     ui::addTrendWindow(wb);
+    // The strip's list shows the language of the picture.
+    wb.languageChoice->setCurrentIndex(int(*language == ui::Language::English
+                                               ? ui::LanguageSetting::English
+                                               : ui::LanguageSetting::Chinese));
     w.show();
 
     QImage picture;
@@ -89,16 +107,18 @@ int main(int argc, char** argv) {
         poll(live, 300, 12);
         picture = grabWindow(&w);
     } else if (mode == "trend") {
-        press(w, "趋势");
-        auto* trend = qobject_cast<ui::TrendWindow*>(wb.window("趋势"));
+        const QString name = QCoreApplication::translate("ui::TrendWindow", "趋势");
+        press(w, name);
+        auto* trend = qobject_cast<ui::TrendWindow*>(wb.window(name));
         trend->setSpan(ui::TrendWindow::Span::Minute);
         trend->resize(900, 560);
         poll(live, 50, 600);
         trend->redraw();
         picture = grabWindow(trend);
     } else if (mode == "monitor") {
-        press(w, "通信监视");
-        auto* monitor = qobject_cast<ui::TrafficWindow*>(wb.window("通信监视"));
+        const QString name = QCoreApplication::translate("ui::Workbench", "通信监视");
+        press(w, name);
+        auto* monitor = qobject_cast<ui::TrafficWindow*>(wb.window(name));
         monitor->resize(900, 520);
         poll(live, 200, 40);
         monitor->table()->scrollToBottom();

@@ -4,6 +4,7 @@
 // across a broker that comes late or restarts, and a refused login.
 #include "core/reply.h"
 #include "mqtt/publisher.h"
+#include "mqtt/readingjson.h"
 #include "mqttbroker.h"
 
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTimeZone>
 
 #ifndef MQTT_CHILD_PATH
@@ -88,6 +90,11 @@ private slots:
     void badSettingsAreReported();
     void lateSubscriberGetsRetainedValues();
     void jsonPerReading();
+    void jsonValues_data();
+    void jsonValues();
+    void batchCarriesNewestRetained();
+    void batchesLoseNothing_data();
+    void batchesLoseNothing();
     void availability_data();
     void availability();
     void willTurnsStatusOfflineOnKill();
@@ -273,6 +280,135 @@ void TestMqtt::jsonPerReading() {
     QCOMPARE(c[QStringLiteral("verdict")].toString(), QStringLiteral("timeout"));
     QVERIFY(c.contains(QStringLiteral("rtt_ms")));
     QVERIFY(c[QStringLiteral("rtt_ms")].isNull());
+}
+
+void TestMqtt::jsonValues_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("whole") << "812" << QByteArray("812");
+    QTest::newRow("hundredths") << "25.34" << QByteArray("25.34");
+    QTest::newRow("negative") << "-0.05" << QByteArray("-0.05");
+    QTest::newRow("zero") << "0" << QByteArray("0");
+    QTest::newRow("no value") << "" << QByteArray("null");
+    // Not the value boxes' form: converted, or null when not a number at all.
+    QTest::newRow("leading zero") << "007" << QByteArray("7");
+    QTest::newRow("plus sign") << "+2.50" << QByteArray("2.5");
+    QTest::newRow("spaces") << " 3.1 " << QByteArray("3.1");
+    QTest::newRow("dot first") << ".5" << QByteArray("0.5");
+    QTest::newRow("dot last") << "5." << QByteArray("5");
+    QTest::newRow("text") << "n/a" << QByteArray("null");
+    QTest::newRow("infinite") << "inf" << QByteArray("null");
+}
+
+void TestMqtt::jsonValues() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, json);
+    core::Reading r = okReading(3, 1);
+    r.values[1] = text;
+    const QByteArray out = mqtt::readingJson(r);
+    QJsonParseError error{};
+    const QJsonObject o = QJsonDocument::fromJson(out, &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, out.constData());
+    QVERIFY2(out.contains(",\"values\":[1," + json + ",-1.05,3.1],"), out.constData());
+    QCOMPARE(o[QStringLiteral("values")].toArray().size(), 4);
+}
+
+void TestMqtt::batchCarriesNewestRetained() {
+    QTemporaryDir dir;
+    MqttBroker broker(dir.path());
+    QVERIFY(broker.start());
+    MqttSubscriber sub(broker.port(), QStringLiteral("nb/7/#"));
+    QTRY_VERIFY_WITH_TIMEOUT(sub.subscribed(), kWait);
+    const QString json = QStringLiteral("nb/7/json");
+    const QString availability = QStringLiteral("nb/7/availability");
+
+    mqtt::PublisherSettings s = settingsFor(broker.url(), QStringLiteral("nb"));
+    s.batchMs = 1000; // the readings of each step below leave together
+    mqtt::Publisher p;
+    QVERIFY(p.start(s));
+    QTRY_COMPARE_WITH_TIMEOUT(p.state(), State::Connected, kWait);
+
+    // The newest value of each channel: the wind of the first reading, as the
+    // second has none; failures after them change nothing yet.
+    core::Reading second = okReading(7, 2);
+    second.values[3].clear();
+    p.publish(okReading(7, 1));
+    p.publish(second);
+    p.publish(failedReading(7));
+    p.publish(failedReading(7));
+    QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(json).size(), 4, kWait);
+    QCOMPARE(sub.payloads(QStringLiteral("nb/7/illuminance")), QList<QByteArray>{"2"});
+    QCOMPARE(sub.payloads(QStringLiteral("nb/7/wind")), QList<QByteArray>{"3.1"});
+    QCOMPARE(sub.payloads(availability), QList<QByteArray>{"online"});
+
+    // Offline, online and offline again within one batch: the state it
+    // leaves goes out, once; the json topic has every reading.
+    p.publish(failedReading(7)); // the third in a row
+    p.publish(okReading(7, 3));
+    for (int i = 0; i < 3; ++i)
+        p.publish(failedReading(7, core::Verdict::Crc));
+    QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(json).size(), 9, kWait);
+    QCOMPARE(counters(sub.payloads(json)), (QList<int>{1, 2, -1, -1, -1, 3, -1, -1, -1}));
+    QCOMPARE(sub.payloads(availability), (QList<QByteArray>{"online", "offline"}));
+    QCOMPARE(sub.payloads(QStringLiteral("nb/7/illuminance")), (QList<QByteArray>{"2", "3"}));
+
+    // What a late subscriber finds is the newest of everything.
+    MqttSubscriber late(broker.port(), QStringLiteral("nb/7/+"));
+    QTRY_COMPARE_WITH_TIMEOUT(late.payloads(availability), QList<QByteArray>{"offline"}, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(late.payloads(QStringLiteral("nb/7/illuminance")),
+                              QList<QByteArray>{"3"}, kWait);
+}
+
+void TestMqtt::batchesLoseNothing_data() {
+    QTest::addColumn<int>("batchMs");
+    QTest::newRow("each at once") << 0;
+    QTest::newRow("200 ms batches") << 200;
+    QTest::newRow("default") << mqtt::PublisherSettings().batchMs;
+}
+
+void TestMqtt::batchesLoseNothing() {
+    QFETCH(int, batchMs);
+    QTemporaryDir dir;
+    MqttBroker broker(dir.path());
+    QVERIFY(broker.start());
+    MqttSubscriber sub(broker.port(), QStringLiteral("bl/6/#"));
+    QTRY_VERIFY_WITH_TIMEOUT(sub.subscribed(), kWait);
+    const QString json = QStringLiteral("bl/6/json");
+    const QString illuminance = QStringLiteral("bl/6/illuminance");
+
+    mqtt::PublisherSettings s = settingsFor(broker.url(), QStringLiteral("bl"));
+    s.batchMs = batchMs;
+    mqtt::Publisher p;
+    QVERIFY(p.start(s));
+    QTRY_COMPARE_WITH_TIMEOUT(p.state(), State::Connected, kWait);
+
+    // A reading every 20 ms for a second or so, across several batches, each
+    // well within the window (a batch beyond it would go on at once).
+    constexpr int kReadings = 50;
+    int next = 0;
+    QElapsedTimer elapsed;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        p.publish(okReading(6, next++));
+        if (next == kReadings)
+            poll.stop();
+    });
+    elapsed.start();
+    poll.start(20);
+    QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(json).size(), kReadings, kWait);
+    QCOMPARE(counters(sub.payloads(json)), range(0, kReadings));
+    QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(illuminance).constLast(),
+                              QByteArray::number(kReadings - 1), kWait);
+    // The retained values went out once a batch: a batch opens with a
+    // reading and closes batchMs later (a coarse timer may be 5 % early).
+    if (batchMs > 0) {
+        const qint64 batches = elapsed.elapsed() * 100 / (95 * batchMs) + 1;
+        QVERIFY2(sub.payloads(illuminance).size() <= batches,
+                 qPrintable(QStringLiteral("%1 values in at most %2 batches")
+                                .arg(sub.payloads(illuminance).size())
+                                .arg(batches)));
+    }
+    QCOMPARE(p.droppedCount(), 0);
 }
 
 void TestMqtt::availability_data() {

@@ -5,6 +5,7 @@
 #include "ui/commandline.h"
 #include "ui/frmmain.h"
 #include "ui/lamps.h"
+#include "ui/language.h"
 #include "ui/messages.h"
 #include "ui/trendwindow.h"
 #include "ui/workbench.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QTranslator>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -24,13 +26,23 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(icon);
 
     const QString programDir = QCoreApplication::applicationDirPath();
+    const QString settingsDir =
+        serial::findSettingsDirectory(programDir, serial::userConfigDirectory());
+    // The language is settled before the first text of a window is made.
+    const ui::Language language =
+        ui::languageOfThisRun(options.language, settingsDir, QLocale::system());
+    const std::unique_ptr<QTranslator> translation = ui::loadTranslation(language);
+    if (translation)
+        QCoreApplication::installTranslator(translation.get());
+    else if (language == ui::Language::English)
+        qWarning("sensortool: the English translation is missing; the window stays in Chinese");
+
     const serial::PortMap ports(programDir);
     serial::QSerialControl comm(ports);
     ui::QtMessageBoxes boxes;
     ui::FrmMain window(comm, boxes, programDir);
     boxes.setParent(&window);
-    window.session.settingsDir =
-        serial::findSettingsDirectory(programDir, serial::userConfigDirectory());
+    window.session.settingsDir = settingsDir;
     window.session.setPortMap(&ports);
     ui::addTrendWindow(*window.workbench);
     window.load();

@@ -4,6 +4,7 @@
 #include "interrupt.h"
 #include "output.h"
 
+#include "commands/addresscheck.h"
 #include "commands/commissioning.h"
 #include "commands/resultjson.h"
 #include "commands/scan.h"
@@ -20,9 +21,7 @@
 #include <cstdio>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSerialPort>
 
 #ifdef Q_OS_UNIX
@@ -407,14 +406,12 @@ int Runner::addressSet() {
 
     // Whatever the change's reply, the device decides: it must answer at the
     // new address and, when that differs, no longer at the old one.
-    const commands::ExchangeOutcome atNew = measure(to);
-    const bool newAnswers =
-        atNew.ok() || (atNew.done() && atNew.result.judgement.verdict == core::Verdict::Exception);
-    std::optional<commands::ExchangeOutcome> atOld;
-    if (from != to && !m_exchanger->stopped())
-        atOld = measure(from);
-    const bool oldAnswers = atOld && answered(*atOld);
-    const bool verified = newAnswers && !oldAnswers && !m_exchanger->stopped();
+    const commands::AddressCheck check = commands::checkAddress(*m_exchanger, from, to, m_o.bus);
+    const commands::ExchangeOutcome& atNew = check.atNew;
+    const std::optional<commands::ExchangeOutcome>& atOld = check.atOld;
+    const bool newAnswers = check.newAnswers();
+    const bool oldAnswers = check.oldAnswers();
+    const bool verified = check.verified();
 
     const auto describe = [](const commands::ExchangeOutcome& o) {
         if (!o.done())
@@ -516,11 +513,9 @@ int Runner::scan() {
 int Runner::record() {
     commands::CommissioningRecorder recorder(*m_exchanger, m_portName);
     const commands::CommissioningRecord rec = recorder.gather(m_o.address, m_o.note);
-    QSaveFile file(m_o.file);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(rec.toJson()).toJson(QJsonDocument::Indented)) < 0 ||
-        !file.commit()) {
-        complain(QStringLiteral("cannot write %1: %2").arg(m_o.file, file.errorString()));
+    QString error;
+    if (!commands::writeRecordJson(rec, m_o.file, &error)) {
+        complain(QStringLiteral("cannot write %1: %2").arg(m_o.file, error));
         return code(Exit::Usage);
     }
     Output(m_o.json).result(

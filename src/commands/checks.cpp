@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <QCoreApplication>
 
 namespace commands {
 
@@ -16,8 +17,8 @@ constexpr float kWrap = 65536.0f;  // negative entries go out as two's complemen
 // The most negative value a 16-bit two's complement register holds (80 00).
 constexpr double kMostNegative = -32768.0;
 
-QString message(const char16_t* text) {
-    return QString::fromUtf16(text);
+QString message(const char* text) {
+    return QCoreApplication::translate("commands", text);
 }
 
 } // namespace
@@ -36,10 +37,10 @@ std::optional<QString> refuseBusBytes(const BusFields& f, int startOffset) {
 }
 
 std::optional<QString> refuseMeasurementRead(const BusFields& f) {
-    const std::pair<const QString*, const char16_t*> formats[] = {
+    const std::pair<const QString*, const char*> formats[] = {
         {&f.station, kStationMessage},
         {&f.function, kFunctionMessage},
-        {&f.count, u"你输入的数据长度格式有误!"},
+        {&f.count, QT_TRANSLATE_NOOP("commands", "你输入的数据长度格式有误!")},
         {&f.start, kStartMessage},
     };
     for (const auto& [text, refusal] : formats)
@@ -47,7 +48,8 @@ std::optional<QString> refuseMeasurementRead(const BusFields& f) {
             return message(refusal);
     const double count = std::floor(*core::parseNumber(f.count));
     if (count > kMaxRegisterCount || count < 0)
-        return QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-24!");
+        return QCoreApplication::translate("commands",
+                                           "你输入的数据长度格式有误,正确的值应该为1-24!");
     // Each field must give its byte: a number outside 0..255 would otherwise
     // go out as 0 and reach another station or another register.
     return refuseBusBytes(f);
@@ -82,7 +84,7 @@ std::optional<std::uint16_t> parameterRegisterValue(int index, QStringView text)
 
 std::optional<QString> refuseParameterWrite(int index, QStringView entry, QStringView station) {
     if (!parameterRegisterValue(index, entry))
-        return QStringLiteral("你输入的值有误!");
+        return QCoreApplication::translate("commands", "你输入的值有误!");
     // The request needs a device address that fits in a byte.
     if (!core::integerPartByte(station))
         return message(kStationMessage);
@@ -91,9 +93,9 @@ std::optional<QString> refuseParameterWrite(int index, QStringView entry, QStrin
 
 std::optional<QString> refuseAddressFormat(QStringView present, QStringView next) {
     if (!core::parseNumber(present))
-        return QStringLiteral("你输入的原设备地址格式有误!");
+        return QCoreApplication::translate("commands", "你输入的原设备地址格式有误!");
     if (!core::parseNumber(next))
-        return QStringLiteral("你输入的目标设备地址格式有误!");
+        return QCoreApplication::translate("commands", "你输入的目标设备地址格式有误!");
     return std::nullopt;
 }
 
@@ -101,9 +103,9 @@ std::optional<QString> refuseAddressRange(QStringView present, QStringView next)
     const double from = std::floor(core::parseNumber(present).value_or(0));
     const double to = std::floor(core::parseNumber(next).value_or(0));
     if (from <= 0 || to <= 0 || from > 255)
-        return QStringLiteral("请指定正确的设备地址，正确值范围为1-35");
+        return QCoreApplication::translate("commands", "请指定正确的设备地址，正确值范围为1-35");
     if (to > kMaxNewAddress)
-        return QStringLiteral("请指定正确的设备地址，正确值范围为1-35!");
+        return QCoreApplication::translate("commands", "请指定正确的设备地址，正确值范围为1-35!");
     return std::nullopt;
 }
 
@@ -116,10 +118,12 @@ std::optional<QString> refuseAddressChange(QStringView present, QStringView next
 std::optional<QString> refusePollInterval(QStringView text) {
     const auto interval = core::parseNumber(text);
     if (!interval)
-        return QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为100-60000!");
+        return QCoreApplication::translate(
+            "commands", "你输入的定时时长格式有误，应该为数字，值范围为100-60000!");
     const double whole = std::floor(*interval);
     if (whole < kMinPollInterval || whole > kMaxPollInterval)
-        return QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为50-60000!");
+        return QCoreApplication::translate(
+            "commands", "你输入的定时时长格式有误，应该为数字，值范围为50-60000!");
     return std::nullopt;
 }
 

@@ -11,7 +11,8 @@ namespace commands {
 // The checks that refuse an operator command before anything goes out, as
 // pure functions of the texts they look at. The window's handlers show the
 // refusal in a message box; the command-line tool prints it and exits 2. Each
-// returns the message of the first check that fails, or nothing.
+// returns the message of the first check that fails, or nothing, in the
+// language of the installed translation (context "commands").
 
 inline constexpr int kMaxRegisterCount = 24;
 inline constexpr int kMinPollInterval = 50;
@@ -21,9 +22,12 @@ inline constexpr int kMaxNewAddress = 35;
 inline constexpr int kParameterRegisterOffset = 4;
 inline constexpr int kParameterCount = 3;
 
-inline constexpr const char16_t* kStationMessage = u"你输入的设备地址格式有误!";
-inline constexpr const char16_t* kFunctionMessage = u"你输入的功能码格式有误!";
-inline constexpr const char16_t* kStartMessage = u"你输入的起始地址格式有误!";
+inline constexpr const char* kStationMessage =
+    QT_TRANSLATE_NOOP("commands", "你输入的设备地址格式有误!");
+inline constexpr const char* kFunctionMessage =
+    QT_TRANSLATE_NOOP("commands", "你输入的功能码格式有误!");
+inline constexpr const char* kStartMessage =
+    QT_TRANSLATE_NOOP("commands", "你输入的起始地址格式有误!");
 
 // The four fields of "MODBUS设置": device address, function code, start
 // address, register count (the window's defaults).

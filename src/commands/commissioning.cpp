@@ -3,11 +3,15 @@
 
 #include "checks.h"
 #include "exchanger.h"
+#include "monitor.h"
 #include "resultjson.h"
 #include "serial/serialcontrol.h"
 
 #include "core/frames.h"
 #include "core/reply.h"
+
+#include <QJsonDocument>
+#include <QSaveFile>
 
 namespace commands {
 
@@ -64,16 +68,34 @@ QJsonObject CommissioningRecord::toJson() const {
     };
 }
 
+bool writeRecordJson(const CommissioningRecord& record, const QString& path, QString* error) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) &&
+        file.write(QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented)) >= 0 &&
+        file.commit())
+        return true;
+    *error = file.errorString();
+    return false;
+}
+
 CommissioningRecorder::CommissioningRecorder(Exchanger& exchanger, QString port, QObject* parent)
     : QObject(parent), m_exchanger(exchanger), m_port(std::move(port)) {
-    connect(&exchanger, &Exchanger::attempted, this, [this](const core::ExchangeResult& r) {
-        m_stats.add(r.request[0], r.judgement.verdict, r.rttMs);
-    });
+    m_counting =
+        connect(&exchanger, &Exchanger::attempted, this, [this](const core::ExchangeResult& r) {
+            m_stats.add(r.request[0], r.judgement.verdict, r.rttMs);
+        });
+}
+
+void CommissioningRecorder::countEveryExchange(Monitor& monitor) {
+    disconnect(m_counting);
+    m_counting =
+        connect(&monitor, &Monitor::exchangeClosed, this, [this](const core::ExchangeResult& r) {
+            m_stats.add(r.request[0], r.judgement.verdict, r.rttMs);
+        });
 }
 
 void CommissioningRecorder::restart() {
     m_stats.reset();
-    m_previousAddress.reset();
 }
 
 void CommissioningRecorder::noteAddressChange(int from, int to) {

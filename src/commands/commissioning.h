@@ -15,6 +15,7 @@
 namespace commands {
 
 class Exchanger;
+class Monitor;
 
 // One of the three parameters as read back from the device.
 struct ParameterReadBack {
@@ -42,6 +43,10 @@ struct CommissioningRecord {
     QJsonObject toJson() const;
 };
 
+// Writes the record's JSON, indented, whole or not at all (a temporary file
+// renamed over path); false with the reason otherwise.
+bool writeRecordJson(const CommissioningRecord& record, const QString& path, QString* error);
+
 // The JSON key of each parameter, in the order of the parameter boxes.
 inline constexpr std::array<const char*, 3> kParameterKeys = {
     "scaling_coefficient", "communication_mode", "upload_interval"};
@@ -54,7 +59,13 @@ class CommissioningRecorder : public QObject {
 public:
     CommissioningRecorder(Exchanger& exchanger, QString port, QObject* parent = nullptr);
 
+    // Starts the statistics again; an address change of this run stays noted.
     void restart();
+    // Counts every exchange the monitor closes (the window's polls as well)
+    // instead of the exchanger's own only.
+    void countEveryExchange(Monitor& monitor);
+    // The port the next record names.
+    void setPort(const QString& port) { m_port = port; }
     // An address change of this run, verified or not: the record names both.
     void noteAddressChange(int from, int to);
     CommissioningRecord gather(int address, const QString& note);
@@ -64,6 +75,7 @@ private:
     QString m_port;
     core::ExchangeStats m_stats;
     std::optional<int> m_previousAddress;
+    QMetaObject::Connection m_counting;
 };
 
 } // namespace commands

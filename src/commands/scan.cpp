@@ -107,6 +107,7 @@ QList<Responder> Scanner::run(const ScanPlan& plan) {
             m_exchanger.exchange(core::RequestKind::AddressQuery, core::addressQueryBytes(), 0);
         if (query.ok()) {
             const int address = static_cast<std::uint8_t>(query.result.reply[3]);
+            emit addressQueryAnswered(baud, address);
             if (!here.contains(address)) {
                 if (auto r = probe(address, baud)) {
                     r->viaAddressQuery = true;

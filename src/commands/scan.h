@@ -64,6 +64,8 @@ public:
 signals:
     void progress(int done, int total);
     void responder(const commands::Responder& responder);
+    // The address query got a clean reply naming this address.
+    void addressQueryAnswered(int baud, int address);
     // The address query drew a garbled reply: several sensors answered at once.
     void addressQueryGarbled(int baud, core::Verdict verdict);
     void finished();

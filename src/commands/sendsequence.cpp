@@ -3,6 +3,8 @@
 #include "core/hextext.h"
 #include "session.h"
 
+#include <QCoreApplication>
+
 namespace commands {
 
 void clearReceive(serial::SerialControl& comm) {
@@ -37,7 +39,7 @@ void write(Session& s, core::RequestKind kind, const core::Frame& frame) {
 
 void sendQuery(Session& s, core::RequestKind kind, core::Frame frame) {
     if (!s.MSComm1.portOpen()) {
-        s.tell(kPortClosedMessage);
+        s.tell(QCoreApplication::translate("commands", kPortClosedMessage));
         s.panel.raise(Indicator::imgNotConnected);
         s.PortReady = false;
         return;

@@ -42,6 +42,7 @@ void sendQuery(Session& s, core::RequestKind kind, core::Frame frame);
 // a closed port, nothing goes out and the red lamp shows.
 void sendCommand(Session& s, core::RequestKind kind, core::Frame frame);
 
-inline const QString kPortClosedMessage = QStringLiteral("打开串口出错，请确定串口是否已被占用");
+inline constexpr const char* kPortClosedMessage =
+    QT_TRANSLATE_NOOP("commands", "打开串口出错，请确定串口是否已被占用");
 
 } // namespace commands

@@ -6,6 +6,7 @@
 #include "serial/settingslocation.h"
 #include "session.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace commands {
@@ -31,7 +32,7 @@ bool takeSelectedPort(Session& s) {
         c.setPortOpen(false);
     const int entry = s.panel.selectedIndex(List::Combo1);
     if (entry < 0) {
-        s.tell(QStringLiteral("请选择端口"));
+        s.tell(QCoreApplication::translate("commands", "请选择端口"));
         return false;
     }
     c.setCommPort(entry + 1);
@@ -58,9 +59,10 @@ void openPort(Session& s) {
 void startUp(Session& s) {
     s.panel.showPicture();
     auto failed = [&s] {
-        s.messages.show(QStringLiteral("请检查串口端口,串口端口") + QString::number(s.CommNum) +
-                            QStringLiteral("无法打开!"),
-                        QStringLiteral("KOVA系统出错提示"), MessageIcon::None);
+        s.messages.show(
+            QCoreApplication::translate("commands", "请检查串口端口,串口端口%1无法打开!")
+                .arg(s.CommNum),
+            QCoreApplication::translate("commands", "KOVA系统出错提示"), MessageIcon::None);
         s.PortReady = false;
     };
 
@@ -117,21 +119,23 @@ void saveSettings(Session& s) {
     s.CommRate = static_cast<std::int16_t>(s.panel.itemText(List::Combo2, rateEntry).toInt());
     c.setSettings(settingsString(s.CommRate));
     if (c.portOpen()) {
-        s.messages.show(QStringLiteral("所选的串行端口已被其他设备所使用!"),
-                        QStringLiteral("系统信息"), MessageIcon::Warning);
+        s.messages.show(
+            QCoreApplication::translate("commands", "所选的串行端口已被其他设备所使用!"),
+            QCoreApplication::translate("commands", "系统信息"), MessageIcon::Warning);
         return;
     }
     openPort(s);
 
     QString error;
     if (!serial::writeSettingsFile(settingsPath(s), s.CommNum, s.CommRate, &error)) {
-        s.messages.show(QStringLiteral("串口设置保存失败：无法写入设置文件 %1（%2）")
-                            .arg(QDir::toNativeSeparators(settingsPath(s)), error),
-                        QStringLiteral("系统提示"), MessageIcon::Warning);
+        s.messages.show(
+            QCoreApplication::translate("commands", "串口设置保存失败：无法写入设置文件 %1（%2）")
+                .arg(QDir::toNativeSeparators(settingsPath(s)), error),
+            QCoreApplication::translate("commands", "系统提示"), MessageIcon::Warning);
         return;
     }
-    s.messages.show(QStringLiteral("串口设置保存成功"), QStringLiteral("系统提示"),
-                    MessageIcon::None);
+    s.messages.show(QCoreApplication::translate("commands", "串口设置保存成功"),
+                    QCoreApplication::translate("commands", "系统提示"), MessageIcon::None);
 }
 
 void OpenOnComm(Session& s) {

@@ -5,6 +5,8 @@
 #include "monitor.h"
 #include "session.h"
 
+#include <QCoreApplication>
+
 namespace commands {
 
 StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
@@ -15,7 +17,9 @@ StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
 
     connect(&monitor, &Monitor::exchangeClosed, this, [this](const core::ExchangeResult& r) {
         m_countersDirty = true;
-        set(StripItem::Verdict, core::verdictText(r.judgement.verdict, r.judgement.exceptionCode),
+        set(StripItem::Verdict,
+            core::verdictText(r.judgement.verdict, r.judgement.exceptionCode,
+                              &QCoreApplication::translate),
             r.ok() ? StripTone::Good : StripTone::Fault);
     });
     // Stray bytes count too, without closing an exchange.
@@ -27,17 +31,17 @@ StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
     });
     connect(&session, &Session::portOpened, this, [this] {
         m_portOpen = true;
-        portState(QStringLiteral("已打开"), {}, StripTone::Normal);
+        portState(tr("已打开"), {}, StripTone::Normal);
     });
     connect(&session, &Session::portFailed, this, [this](const QString& reason) {
         m_portOpen = false;
-        portState(QStringLiteral("未打开"), reason, StripTone::Fault);
+        portState(tr("未打开"), reason, StripTone::Fault);
     });
     connect(&session, &Session::portLost, this, [this](const QString& reason) {
         m_portOpen = false;
-        portState(QStringLiteral("已断开"), reason, StripTone::Fault);
+        portState(tr("已断开"), reason, StripTone::Fault);
     });
-    m_pending[index(StripItem::Port)] = {QStringLiteral("串口未打开"), StripTone::Fault};
+    m_pending[index(StripItem::Port)] = {tr("串口未打开"), StripTone::Fault};
     publish();
 }
 
@@ -46,7 +50,7 @@ void StripStatus::portState(const QString& state, const QString& reason, StripTo
     if (m_portOpen)
         text += u' ' + m_session.MSComm1.settings().section(u',', 0, 0);
     if (!reason.isEmpty())
-        text += QStringLiteral("：") + reason;
+        text = tr("%1：%2", "port state: reason").arg(text, reason);
     set(StripItem::Port, text, tone);
 }
 
@@ -64,12 +68,13 @@ void StripStatus::publish() {
     m_timer.stop();
     if (m_countersDirty) {
         m_countersDirty = false;
-        m_pending[index(StripItem::Counters)].text = m_monitor.stats().stripSummary();
+        m_pending[index(StripItem::Counters)].text =
+            m_monitor.stats().stripSummary(&QCoreApplication::translate);
     }
     // A port closed by a command (the save closes it first) sends no signal.
     if (m_portOpen && !m_session.MSComm1.portOpen()) {
         m_portOpen = false;
-        portState(QStringLiteral("已关闭"), {}, StripTone::Fault);
+        portState(tr("已关闭"), {}, StripTone::Fault);
         m_timer.stop();
     }
     for (int i = 0; i < kStripItemCount; ++i) {

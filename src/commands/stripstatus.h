@@ -17,8 +17,10 @@ enum class StripItem {
     Verdict,   // the last exchange's verdict in words
     Port,      // the port's state and why
     Recording, // the recording's file and rows; empty when none runs
+    Mqtt,      // the MQTT broker's state; empty while publishing is off
+    Address,   // whether the last address change took; empty before one
 };
-inline constexpr int kStripItemCount = 4;
+inline constexpr int kStripItemCount = 6;
 
 // How an item is shown: plainly, as good news, or as a fault (red).
 enum class StripTone { Normal, Good, Fault };

@@ -7,7 +7,7 @@ bool TrafficLogFile::open(const QString& path) {
     close();
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        m_error = QStringLiteral("无法写入通信记录文件 %1（%2）").arg(path, m_file.errorString());
+        m_error = tr("无法写入通信记录文件 %1（%2）").arg(path, m_file.errorString());
         return false;
     }
     m_error.clear();
@@ -31,8 +31,7 @@ void TrafficLogFile::write(const TrafficEvent& e) {
             .toUtf8() +
         '\n';
     if (m_file.write(line) != line.size()) {
-        m_error = QStringLiteral("通信记录写入失败 %1（%2）")
-                      .arg(m_file.fileName(), m_file.errorString());
+        m_error = tr("通信记录写入失败 %1（%2）").arg(m_file.fileName(), m_file.errorString());
         m_file.close();
         emit failed(m_error);
     }

@@ -51,10 +51,10 @@ constexpr std::array<Verdict, 8> kCauses = {
     Verdict::Timeout,  Verdict::Short,     Verdict::Crc,  Verdict::Address,
     Verdict::Function, Verdict::Exception, Verdict::Long, Verdict::Unsolicited};
 
-QString stripCauseWord(Verdict v) {
-    // verdictText without the exception code: the count covers every code.
-    return v == Verdict::Exception ? QStringLiteral("异常") : verdictText(v, 0);
-}
+// The words of the strip's line.
+constexpr const char* kStatsContext = "core::ExchangeStats";
+constexpr const char* kRepliesOk = QT_TRANSLATE_NOOP("core::ExchangeStats", "应答 %1");
+constexpr const char* kRoundTrip = QT_TRANSLATE_NOOP("core::ExchangeStats", "往返 %1/%2 ms");
 
 } // namespace
 
@@ -151,17 +151,19 @@ void ExchangeStats::reset() {
     stations_.clear();
 }
 
-QString ExchangeStats::stripSummary() const {
+QString ExchangeStats::stripSummary(Translate words) const {
     const Totals& t = overall_.totals;
-    QStringList parts{QStringLiteral("应答 %1").arg(t.count(Verdict::Ok))};
+    QStringList parts{words(kStatsContext, kRepliesOk, nullptr, -1).arg(t.count(Verdict::Ok))};
+    // Each cause by its name without an exception code: the count covers every code.
     for (Verdict v : kCauses)
         if (t.count(v) != 0)
-            parts.append(QStringLiteral("%1 %2").arg(stripCauseWord(v)).arg(t.count(v)));
+            parts.append(QStringLiteral("%1 %2").arg(verdictName(v, words)).arg(t.count(v)));
     const auto median = rttPercentile(50);
     const auto p95 = rttPercentile(95);
     if (median && p95)
-        parts.append(
-            QStringLiteral("往返 %1/%2 ms").arg(std::lround(*median)).arg(std::lround(*p95)));
+        parts.append(words(kStatsContext, kRoundTrip, nullptr, -1)
+                         .arg(std::lround(*median))
+                         .arg(std::lround(*p95)));
     return parts.join(QStringLiteral(" · "));
 }
 

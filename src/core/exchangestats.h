@@ -69,8 +69,9 @@ public:
 
     // The window strip's line: "应答 1234 · 超时 3 · 校验错 1 · 往返 23/31 ms" —
     // replies that were ok, each failure cause that occurred, and the median
-    // and 95th percentile round trip in whole milliseconds.
-    QString stripSummary() const;
+    // and 95th percentile round trip in whole milliseconds; its words through
+    // `words` (context "core::ExchangeStats").
+    QString stripSummary(Translate words = untranslated) const;
     // The command-line tool's summary: "sent 100, ok 97, timeout 2, crc 1,
     // rtt median 23.4 ms, p95 31.0 ms".
     QString consoleSummary() const;

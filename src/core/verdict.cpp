@@ -54,28 +54,47 @@ QString exceptionCodeHex(int exceptionCode) {
     return QString::number(exceptionCode & 0xFF, 16).rightJustified(2, u'0').toUpper();
 }
 
-QString verdictText(Verdict v, int exceptionCode) {
+QString untranslated(const char*, const char* source, const char*, int) {
+    return QString::fromUtf8(source);
+}
+
+QString verdictName(Verdict v, Translate words) {
+    const char* word = "";
     switch (v) {
     case Verdict::Ok:
-        return QStringLiteral("正常");
+        word = QT_TRANSLATE_NOOP("core::Verdict", "正常");
+        break;
     case Verdict::Timeout:
-        return QStringLiteral("超时");
+        word = QT_TRANSLATE_NOOP("core::Verdict", "超时");
+        break;
     case Verdict::Short:
-        return QStringLiteral("短帧");
+        word = QT_TRANSLATE_NOOP("core::Verdict", "短帧");
+        break;
     case Verdict::Crc:
-        return QStringLiteral("校验错");
+        word = QT_TRANSLATE_NOOP("core::Verdict", "校验错");
+        break;
     case Verdict::Address:
-        return QStringLiteral("地址不符");
+        word = QT_TRANSLATE_NOOP("core::Verdict", "地址不符");
+        break;
     case Verdict::Function:
-        return QStringLiteral("功能码不符");
+        word = QT_TRANSLATE_NOOP("core::Verdict", "功能码不符");
+        break;
     case Verdict::Exception:
-        return QStringLiteral("异常 ") + exceptionCodeHex(exceptionCode);
+        word = QT_TRANSLATE_NOOP("core::Verdict", "异常");
+        break;
     case Verdict::Long:
-        return QStringLiteral("超长");
+        word = QT_TRANSLATE_NOOP("core::Verdict", "超长");
+        break;
     case Verdict::Unsolicited:
-        return QStringLiteral("未请求");
+        word = QT_TRANSLATE_NOOP("core::Verdict", "未请求");
+        break;
     }
-    return {};
+    return words("core::Verdict", word, nullptr, -1);
+}
+
+QString verdictText(Verdict v, int exceptionCode, Translate words) {
+    const QString name = verdictName(v, words);
+    return v == Verdict::Exception ? name + u' ' + exceptionCodeHex(exceptionCode) : name;
 }
 
 Judgement judgeReply(RequestKind kind, const Frame& request, QByteArrayView reply) {

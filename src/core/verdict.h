@@ -33,10 +33,18 @@ QString verdictWord(Verdict v);
 // An exception code as two upper-case hex digits, "02".
 QString exceptionCodeHex(int exceptionCode);
 
+// How the window's words reach its language: QCoreApplication::translate
+// fits, and the window passes it; the core itself keeps them as written.
+using Translate = QString (*)(const char* context, const char* source, const char* disambiguation,
+                              int n);
+QString untranslated(const char* context, const char* source, const char* disambiguation, int n);
+
 // The verdict in the window's words: "正常", "超时", "短帧", "校验错",
 // "地址不符", "功能码不符", "异常 02" (the exception code as two hex digits),
-// "超长", "未请求".
-QString verdictText(Verdict v, int exceptionCode);
+// "超长", "未请求"; each word through `words` (context "core::Verdict").
+QString verdictText(Verdict v, int exceptionCode, Translate words = untranslated);
+// The word alone, without an exception code; "异常" for Exception.
+QString verdictName(Verdict v, Translate words = untranslated);
 
 struct Judgement {
     Verdict verdict;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link.h"
 
+#include "readingjson.h"
+
 #include <algorithm>
 #include <mosquitto.h>
 #include <mutex>
@@ -9,10 +11,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #endif
+#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSocketNotifier>
 
 namespace mqtt {
@@ -26,8 +26,9 @@ constexpr int kAttemptMs = 10000; // connect and CONNACK, or give the attempt up
 constexpr int kCloseWaitMs = 2000;
 // Messages handed to the library and not yet acknowledged. Beyond it readings
 // stay in our bounded queue, where they are counted, and not in the library's.
+// A batch takes as many readings as the window has room for; its retained
+// messages (at most five a station) may overshoot it a little.
 constexpr int kWindow = 64;
-constexpr int kMessagesPerReading = 6;
 
 void initLibrary() {
     static std::once_flag once;
@@ -41,36 +42,16 @@ Link* link(void* self) {
 QString refusal(int rc) {
     switch (rc) {
     case 1:
-        return QStringLiteral("代理不接受 MQTT 3.1.1 协议");
+        return QCoreApplication::translate("mqtt", "代理不接受 MQTT 3.1.1 协议");
     case 2:
-        return QStringLiteral("代理拒绝了客户端标识");
+        return QCoreApplication::translate("mqtt", "代理拒绝了客户端标识");
     case 4:
-        return QStringLiteral("用户名或密码错误");
+        return QCoreApplication::translate("mqtt", "用户名或密码错误");
     case 5:
-        return QStringLiteral("未获授权（用户名或密码错误，或无权连接）");
+        return QCoreApplication::translate("mqtt", "未获授权（用户名或密码错误，或无权连接）");
     default:
-        return QStringLiteral("拒绝代码 %1").arg(rc);
+        return QCoreApplication::translate("mqtt", "拒绝代码 %1").arg(rc);
     }
-}
-
-QByteArray readingJson(const core::Reading& r) {
-    QJsonArray values;
-    for (const QString& v : r.values)
-        values.append(v.isEmpty() ? QJsonValue() : QJsonValue(v.toDouble()));
-    QJsonArray registers;
-    for (std::uint16_t v : r.registers)
-        registers.append(v);
-    QJsonObject o{
-        {QStringLiteral("time"), core::isoTime(r.time)},
-        {QStringLiteral("address"), r.address},
-        {QStringLiteral("values"), values},
-        {QStringLiteral("registers"), registers},
-        {QStringLiteral("verdict"), core::verdictWord(r.verdict)},
-        {QStringLiteral("rtt_ms"), r.rttMs ? QJsonValue(*r.rttMs) : QJsonValue()},
-    };
-    if (r.verdict == core::Verdict::Exception)
-        o.insert(QStringLiteral("exception_code"), r.exceptionCode);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -78,12 +59,20 @@ QByteArray readingJson(const core::Reading& r) {
 Link::Link(const PublisherSettings& settings, const BrokerAddress& broker,
            std::shared_ptr<ReadingQueue> queue)
     : m_settings(settings), m_broker(broker), m_queue(std::move(queue)), m_retry(this),
-      m_misc(this), m_deadline(this) {
+      m_misc(this), m_deadline(this), m_flush(this) {
     m_retry.setSingleShot(true);
     m_deadline.setSingleShot(true);
+    m_flush.setSingleShot(true);
     m_misc.setInterval(1000);
     connect(&m_retry, &QTimer::timeout, this, &Link::attempt);
     connect(&m_misc, &QTimer::timeout, this, &Link::housekeeping);
+    connect(&m_flush, &QTimer::timeout, this, [this] {
+        if (m_state != State::Connected)
+            return;
+        read(); // the acknowledgements of the batch before: room in the window
+        feed();
+        updateWatches();
+    });
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         // Neither connected nor refused in time (a host that drops packets).
         mosquitto_disconnect(m_mosq);
@@ -101,7 +90,7 @@ void Link::open() {
     const QByteArray id = m_settings.clientId.toUtf8();
     m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), true, this);
     if (!m_mosq) {
-        setupFailed(QStringLiteral("MQTT 客户端无法创建"));
+        setupFailed(QCoreApplication::translate("mqtt", "MQTT 客户端无法创建"));
         return;
     }
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -111,7 +100,8 @@ void Link::open() {
     mosquitto_connect_callback_set(m_mosq, &Link::onConnect);
     mosquitto_disconnect_callback_set(m_mosq, &Link::onDisconnect);
     mosquitto_publish_callback_set(m_mosq, &Link::onPublish);
-    mosquitto_max_inflight_messages_set(m_mosq, kWindow + kMessagesPerReading);
+    // The window is ours (feed()); the library holds nothing back.
+    mosquitto_max_inflight_messages_set(m_mosq, 0);
     if (!m_settings.user.isEmpty()) {
         const QByteArray user = m_settings.user.toUtf8();
         const QByteArray password = m_settings.password.toUtf8();
@@ -126,7 +116,7 @@ void Link::open() {
                                     : mosquitto_tls_set(m_mosq, ca.constData(), nullptr, nullptr,
                                                         nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
-            setupFailed(QStringLiteral("MQTT TLS 设置失败：%1")
+            setupFailed(QCoreApplication::translate("mqtt", "MQTT TLS 设置失败：%1")
                             .arg(QString::fromUtf8(mosquitto_strerror(rc))));
             return;
         }
@@ -161,10 +151,10 @@ void Link::watch() {
         return;
     }
     m_read = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_read, &QSocketNotifier::activated, this, &Link::readable);
+    connect(m_read, &QSocketNotifier::activated, this, &Link::read);
     m_write = new QSocketNotifier(fd, QSocketNotifier::Write, this);
     connect(m_write, &QSocketNotifier::activated, this, &Link::writable);
-    updateWriteWatch();
+    updateWatches();
     m_misc.start();
 }
 
@@ -180,20 +170,23 @@ void Link::unwatch() {
     m_deadline.stop();
 }
 
-void Link::readable() {
+void Link::read() {
 #ifdef TCP_QUICKACK
     // The broker may hold acknowledgements back until it sees ours (Nagle);
-    // with nothing of ours to send, delayed, ours would stall the window.
-    const int fd = mosquitto_socket(m_mosq);
-    const int one = 1;
-    if (fd >= 0)
-        setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+    // with nothing of ours to send, delayed, ours would stall a backlog that
+    // waits for the window. Between batches they may wait.
+    if (m_windowFull) {
+        const int fd = mosquitto_socket(m_mosq);
+        const int one = 1;
+        if (fd >= 0)
+            setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+    }
 #endif
     if (mosquitto_loop_read(m_mosq, 1) != MOSQ_ERR_SUCCESS) {
         lost();
         return;
     }
-    updateWriteWatch();
+    updateWatches();
 }
 
 void Link::writable() {
@@ -201,18 +194,31 @@ void Link::writable() {
         lost();
         return;
     }
-    updateWriteWatch();
+    updateWatches();
 }
 
 void Link::housekeeping() {
+    // Unwatched between batches, the socket is read here too: a broker gone
+    // shows within a tick.
+    if (m_state == State::Connected) {
+        read();
+        if (m_state != State::Connected)
+            return;
+    }
     if (mosquitto_loop_misc(m_mosq) != MOSQ_ERR_SUCCESS) {
         lost();
         return;
     }
-    updateWriteWatch();
+    updateWatches();
 }
 
-void Link::updateWriteWatch() {
+void Link::updateWatches() {
+    // Connected, nothing needs the broker's acknowledgements at once but a
+    // backlog waiting for the window: they are read with the next batch (or
+    // the next housekeeping tick), all in one go, rather than waking this
+    // thread for each.
+    if (m_read)
+        m_read->setEnabled(m_state != State::Connected || m_windowFull);
     if (m_write)
         m_write->setEnabled(mosquitto_want_write(m_mosq));
 }
@@ -230,7 +236,10 @@ void Link::onPublish(mosquitto*, void* self, int mid) {
     l->m_inFlight = std::max(0, l->m_inFlight - 1);
     if (mid == l->m_statusMid)
         l->m_statusAcked = true;
-    l->wake();
+    // A backlog goes on once half the window is free, in batches of that
+    // size rather than one reading per acknowledgement.
+    if (l->m_windowFull && l->m_inFlight <= kWindow / 2)
+        l->flushWithin(0);
 }
 
 void Link::connected(int rc) {
@@ -242,7 +251,7 @@ void Link::connected(int rc) {
     if (rc != 0) {
         unwatch();
         setState(State::Refused);
-        emit error(QStringLiteral("MQTT 代理 %1:%2 拒绝登录：%3，已停止重连")
+        emit error(QCoreApplication::translate("mqtt", "MQTT 代理 %1:%2 拒绝登录：%3，已停止重连")
                        .arg(m_broker.host)
                        .arg(m_broker.port)
                        .arg(refusal(rc)));
@@ -254,9 +263,10 @@ void Link::connected(int rc) {
     m_inFlight = 0;
     for (auto& [address, station] : m_stations)
         station.published = Availability::Unknown;
-    publish(m_settings.prefix + QStringLiteral("/bridge/status"), "online", true);
+    publish((m_settings.prefix + QStringLiteral("/bridge/status")).toUtf8(), "online", true);
     setState(State::Connected);
-    wake();
+    // What waited meanwhile goes now, out of the library's callback.
+    flushWithin(0);
 }
 
 void Link::lost() {
@@ -270,34 +280,59 @@ void Link::lost() {
 }
 
 void Link::wake() {
-    // Out of the library's callbacks, and once however many wakes come.
-    if (m_pumpPosted)
-        return;
-    m_pumpPosted = true;
-    QMetaObject::invokeMethod(this, &Link::pump, Qt::QueuedConnection);
+    flushWithin(std::max(m_settings.batchMs, 0));
 }
 
-void Link::pump() {
-    m_pumpPosted = false;
-    if (m_closing)
-        return;
-    feed();
-    updateWriteWatch();
+void Link::flushWithin(int ms) {
+    if (!m_flush.isActive() || m_flush.remainingTime() > ms)
+        m_flush.start(ms);
 }
 
 void Link::feed() {
     if (m_state != State::Connected)
         return;
+    const int room = std::max(kWindow - m_inFlight, 0);
+    const std::vector<core::Reading> batch = m_queue->take(room);
+    m_windowFull = static_cast<int>(batch.size()) == room;
+    if (batch.empty())
+        return;
+    // The stations' state as the batch leaves it. The retained topics keep
+    // only the last value anyway, so of several readings only the newest
+    // value of each channel goes out, and availability once.
+    std::vector<Station*> touched;
+    for (const core::Reading& r : batch) {
+        Station& s = station(r.address);
+        if (std::find(touched.begin(), touched.end(), &s) == touched.end())
+            touched.push_back(&s);
+        if (r.ok()) {
+            s.failsInRow = 0;
+            s.now = Availability::Online;
+            for (std::size_t i = 0; i < r.values.size(); ++i)
+                if (!r.values[i].isEmpty())
+                    s.values[i] = r.values[i].toUtf8();
+        } else if (++s.failsInRow >= m_settings.offlineAfter) {
+            s.now = Availability::Offline;
+        }
+    }
     // Each message is a write of its own; corked, the messages of a batch
     // leave in one segment instead of one each, which on loopback is most of
     // the cost.
     cork(true);
-    while (m_inFlight < kWindow) {
-        std::optional<core::Reading> r = m_queue->take();
-        if (!r)
-            break;
-        send(*r);
+    for (Station* s : touched) {
+        const bool changed = s->now != Availability::Unknown && s->now != s->published;
+        if (changed && s->now == Availability::Online)
+            publish(s->base + "availability", "online", true);
+        for (std::size_t i = 0; i < s->values.size(); ++i) {
+            if (!s->values[i].isEmpty())
+                publish(s->base + core::kChannelNames[i], s->values[i], true);
+            s->values[i].clear();
+        }
+        if (changed && s->now == Availability::Offline)
+            publish(s->base + "availability", "offline", true);
+        s->published = s->now;
     }
+    for (const core::Reading& r : batch)
+        publish(station(r.address).base + "json", readingJson(r), false);
     cork(false);
 }
 
@@ -312,32 +347,18 @@ void Link::cork(bool on) {
 #endif
 }
 
-void Link::send(const core::Reading& r) {
-    const QString base = m_settings.prefix + u'/' + QString::number(r.address) + u'/';
-    Station& station = m_stations[r.address];
-    if (r.ok()) {
-        station.failsInRow = 0;
-        if (station.published != Availability::Online) {
-            publish(base + QStringLiteral("availability"), "online", true);
-            station.published = Availability::Online;
-        }
-        for (std::size_t i = 0; i < r.values.size(); ++i)
-            if (!r.values[i].isEmpty())
-                publish(base + QLatin1String(core::kChannelNames[i]), r.values[i].toUtf8(), true);
-    }
-    publish(base + QStringLiteral("json"), readingJson(r), false);
-    if (!r.ok() && ++station.failsInRow >= m_settings.offlineAfter &&
-        station.published != Availability::Offline) {
-        publish(base + QStringLiteral("availability"), "offline", true);
-        station.published = Availability::Offline;
-    }
+Link::Station& Link::station(int address) {
+    Station& s = m_stations[address];
+    if (s.base.isEmpty())
+        s.base = (m_settings.prefix + u'/' + QString::number(address) + u'/').toUtf8();
+    return s;
 }
 
-int Link::publish(const QString& topic, const QByteArray& payload, bool retain) {
-    const QByteArray t = topic.toUtf8();
+int Link::publish(const QByteArray& topic, const QByteArray& payload, bool retain) {
     int mid = 0;
-    const int rc = mosquitto_publish(m_mosq, &mid, t.constData(), static_cast<int>(payload.size()),
-                                     payload.constData(), 1, retain);
+    const int rc =
+        mosquitto_publish(m_mosq, &mid, topic.constData(), static_cast<int>(payload.size()),
+                          payload.constData(), 1, retain);
     // A QoS 1 message the library accepted stays with it until acknowledged,
     // across a connection lost meanwhile; only a refused one is gone.
     switch (rc) {
@@ -348,7 +369,7 @@ int Link::publish(const QString& topic, const QByteArray& payload, bool retain) 
         ++m_inFlight;
         return mid;
     default:
-        qWarning("mqtt: %s not published: %s", t.constData(), mosquitto_strerror(rc));
+        qWarning("mqtt: %s not published: %s", topic.constData(), mosquitto_strerror(rc));
         return -1;
     }
 }
@@ -365,7 +386,8 @@ void Link::close() {
             feed();
             if (m_statusMid < 0 && m_queue->size() == 0)
                 m_statusMid =
-                    publish(m_settings.prefix + QStringLiteral("/bridge/status"), "offline", true);
+                    publish((m_settings.prefix + QStringLiteral("/bridge/status")).toUtf8(),
+                            "offline", true);
             if (mosquitto_loop(m_mosq, 50, 1) != MOSQ_ERR_SUCCESS)
                 break;
         }

@@ -4,6 +4,7 @@
 #include "readingqueue.h"
 #include "settings.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <QObject>
@@ -18,7 +19,9 @@ namespace mqtt {
 // libmosquitto client whose socket is watched by socket notifiers of that
 // thread's event loop, so that the reconnect timing (1 s doubling to 30 s), the
 // refused-login stop and the hand-over from the queue are ours, not the
-// library's own loop's. Every member function runs in that thread.
+// library's own loop's. Readings leave the queue in batches (batchMs apart
+// while they trickle in, back to back while a backlog drains), each corked
+// into one write. Every member function runs in that thread.
 class Link : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +30,7 @@ public:
     ~Link() override;
 
     void open();
-    // New readings wait in the queue.
+    // New readings wait in the queue: they leave with the next batch.
     void wake();
     // Sends what is queued and the status offline, then disconnects, all
     // within about two seconds; then the link is idle.
@@ -40,8 +43,13 @@ signals:
 private:
     enum class Availability { Unknown, Online, Offline };
     struct Station {
+        QByteArray base; // "PREFIX/ADDR/"
         int failsInRow = 0;
+        Availability now = Availability::Unknown;       // as the readings so far leave it
         Availability published = Availability::Unknown; // on this connection
+        // The newest value of each channel in the batch being sent; empty
+        // where the batch has none.
+        std::array<QByteArray, core::kValueBoxes> values;
     };
 
     static void onConnect(mosquitto*, void* self, int rc);
@@ -54,16 +62,17 @@ private:
     void lost();
     void watch();
     void unwatch();
-    void readable();
+    void read();
     void writable();
     void housekeeping();
-    void updateWriteWatch();
-    void pump();
+    void updateWatches();
+    // Sends the next batch within ms, or sooner if one is due sooner.
+    void flushWithin(int ms);
     void feed();
     void cork(bool on);
-    void send(const core::Reading& r);
+    Station& station(int address);
     // Returns the message id, or -1 when the library refused the message.
-    int publish(const QString& topic, const QByteArray& payload, bool retain);
+    int publish(const QByteArray& topic, const QByteArray& payload, bool retain);
     void setState(State s);
 
     const PublisherSettings m_settings;
@@ -76,9 +85,10 @@ private:
     QTimer m_retry;    // backoff before the next attempt
     QTimer m_misc;     // keep-alive and retries inside libmosquitto
     QTimer m_deadline; // an attempt that neither connects nor fails
+    QTimer m_flush;    // the next batch
     int m_backoffMs = 1000;
-    int m_inFlight = 0; // handed to the library, not yet acknowledged
-    bool m_pumpPosted = false;
+    int m_inFlight = 0;        // handed to the library, not yet acknowledged
+    bool m_windowFull = false; // the last batch stopped at the window, not the queue's end
     bool m_closing = false;
     int m_statusMid = -1; // the offline status of close()
     bool m_statusAcked = false;

@@ -3,6 +3,7 @@
 
 #include "link.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace mqtt {
@@ -28,7 +29,8 @@ bool Publisher::start(const PublisherSettings& settings) {
         return false;
     }
     if (broker->tls && !settings.caFile.isEmpty() && !QFileInfo(settings.caFile).isReadable()) {
-        emit error(QStringLiteral("MQTT CA 文件无法读取：%1").arg(settings.caFile));
+        emit error(
+            QCoreApplication::translate("mqtt", "MQTT CA 文件无法读取：%1").arg(settings.caFile));
         return false;
     }
     m_queue = std::make_shared<ReadingQueue>(settings.queueLimit);

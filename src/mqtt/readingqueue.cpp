@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "readingqueue.h"
 
+#include <algorithm>
+#include <iterator>
 #include <QMutexLocker>
 
 namespace mqtt {
@@ -16,13 +18,13 @@ bool ReadingQueue::push(const core::Reading& r) {
     return wasEmpty;
 }
 
-std::optional<core::Reading> ReadingQueue::take() {
+std::vector<core::Reading> ReadingQueue::take(int most) {
     QMutexLocker lock(&m_mutex);
-    if (m_items.empty())
-        return std::nullopt;
-    core::Reading r = std::move(m_items.front());
-    m_items.pop_front();
-    return r;
+    const std::size_t n = std::min(m_items.size(), static_cast<std::size_t>(std::max(most, 0)));
+    std::vector<core::Reading> out(std::make_move_iterator(m_items.begin()),
+                                   std::make_move_iterator(m_items.begin() + n));
+    m_items.erase(m_items.begin(), m_items.begin() + n);
+    return out;
 }
 
 int ReadingQueue::size() const {

@@ -4,8 +4,8 @@
 #include "core/reading.h"
 
 #include <deque>
-#include <optional>
 #include <QMutex>
+#include <vector>
 
 namespace mqtt {
 
@@ -19,7 +19,8 @@ public:
     // Adds a reading; true when the queue was empty before, so that the taker
     // may have stopped and needs a nudge.
     bool push(const core::Reading& r);
-    std::optional<core::Reading> take();
+    // Takes at most `most` readings, the oldest first, under one lock.
+    std::vector<core::Reading> take(int most);
     int size() const;
     int dropped() const;
 

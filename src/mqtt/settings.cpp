@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 namespace mqtt {
@@ -18,55 +19,62 @@ std::optional<BrokerAddress> fail(QString* reason, const QString& why) {
 std::optional<BrokerAddress> parseBrokerUrl(const QString& text, QString* reason) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return fail(reason, QStringLiteral("MQTT 代理地址为空"));
+        return fail(reason, QCoreApplication::translate("mqtt", "MQTT 代理地址为空"));
     const QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid())
-        return fail(reason, QStringLiteral("MQTT 代理地址无效：%1").arg(url.errorString()));
+        return fail(
+            reason,
+            QCoreApplication::translate("mqtt", "MQTT 代理地址无效：%1").arg(url.errorString()));
     const QString scheme = url.scheme().toLower();
     if (scheme != u"mqtt" && scheme != u"mqtts")
-        return fail(reason, QStringLiteral("MQTT 代理地址须以 mqtt:// 或 mqtts:// 开头"));
+        return fail(reason, QCoreApplication::translate(
+                                "mqtt", "MQTT 代理地址须以 mqtt:// 或 mqtts:// 开头"));
     if (!trimmed.contains(QStringLiteral("://")))
-        return fail(reason, QStringLiteral("MQTT 代理地址须以 mqtt:// 或 mqtts:// 开头"));
+        return fail(reason, QCoreApplication::translate(
+                                "mqtt", "MQTT 代理地址须以 mqtt:// 或 mqtts:// 开头"));
     if (url.host().isEmpty())
-        return fail(reason, QStringLiteral("MQTT 代理地址缺少主机名"));
+        return fail(reason, QCoreApplication::translate("mqtt", "MQTT 代理地址缺少主机名"));
     if (!url.userInfo().isEmpty())
-        return fail(reason, QStringLiteral(
-                                "MQTT 代理地址中不能含用户名或密码，请在用户名、密码设置中填写"));
+        return fail(reason,
+                    QCoreApplication::translate(
+                        "mqtt", "MQTT 代理地址中不能含用户名或密码，请在用户名、密码设置中填写"));
     if (!(url.path().isEmpty() || url.path() == u"/") || url.hasQuery() || url.hasFragment())
-        return fail(reason, QStringLiteral("MQTT 代理地址只能含主机名和端口"));
+        return fail(reason, QCoreApplication::translate("mqtt", "MQTT 代理地址只能含主机名和端口"));
     const bool tls = scheme == u"mqtts";
     const int port = url.port(tls ? 8883 : 1883);
     if (port <= 0)
-        return fail(reason, QStringLiteral("MQTT 代理端口须在 1 到 65535 之间"));
+        return fail(reason,
+                    QCoreApplication::translate("mqtt", "MQTT 代理端口须在 1 到 65535 之间"));
     return BrokerAddress{url.host(), port, tls};
 }
 
 QString prefixProblem(const QString& prefix) {
     if (prefix.isEmpty())
-        return QStringLiteral("MQTT 主题前缀为空");
+        return QCoreApplication::translate("mqtt", "MQTT 主题前缀为空");
     if (prefix.contains(u'+') || prefix.contains(u'#'))
-        return QStringLiteral("MQTT 主题前缀不能含 + 或 #");
+        return QCoreApplication::translate("mqtt", "MQTT 主题前缀不能含 + 或 #");
     if (prefix.startsWith(u'/') || prefix.endsWith(u'/') || prefix.contains(QStringLiteral("//")))
-        return QStringLiteral("MQTT 主题前缀不能以 / 开头或结尾，也不能含空的层级");
+        return QCoreApplication::translate("mqtt",
+                                           "MQTT 主题前缀不能以 / 开头或结尾，也不能含空的层级");
     if (prefix.contains(QChar(0)) || prefix.toUtf8().size() > 1024)
-        return QStringLiteral("MQTT 主题前缀无效");
+        return QCoreApplication::translate("mqtt", "MQTT 主题前缀无效");
     return {};
 }
 
 QString statusText(State state, int queued) {
     switch (state) {
     case State::Off:
-        return QStringLiteral("MQTT 未启用");
+        return QCoreApplication::translate("mqtt", "MQTT 未启用");
     case State::Connecting:
-        return queued > 0 ? QStringLiteral("MQTT 连接中 (排队 %1)").arg(queued)
-                          : QStringLiteral("MQTT 连接中");
+        return queued > 0 ? QCoreApplication::translate("mqtt", "MQTT 连接中 (排队 %1)").arg(queued)
+                          : QCoreApplication::translate("mqtt", "MQTT 连接中");
     case State::Connected:
-        return queued > 0 ? QStringLiteral("MQTT 已连接 (排队 %1)").arg(queued)
-                          : QStringLiteral("MQTT 已连接");
+        return queued > 0 ? QCoreApplication::translate("mqtt", "MQTT 已连接 (排队 %1)").arg(queued)
+                          : QCoreApplication::translate("mqtt", "MQTT 已连接");
     case State::Waiting:
-        return QStringLiteral("MQTT 重连中 (排队 %1)").arg(queued);
+        return QCoreApplication::translate("mqtt", "MQTT 重连中 (排队 %1)").arg(queued);
     case State::Refused:
-        return QStringLiteral("MQTT 登录被拒绝");
+        return QCoreApplication::translate("mqtt", "MQTT 登录被拒绝");
     }
     return {};
 }

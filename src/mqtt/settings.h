@@ -18,6 +18,10 @@ struct PublisherSettings {
     QString prefix = QStringLiteral("sensors");
     int offlineAfter = 3;   // failed readings in a row that turn a station offline
     int queueLimit = 10000; // readings held while the broker is away
+    // Readings gather this long and go out together: every one on the json
+    // topic, the retained topics only as the batch leaves them. 0 sends each
+    // reading as it comes.
+    int batchMs = 500;
 };
 
 struct BrokerAddress {

@@ -1,6 +1,7 @@
 #include "portmap.h"
 
 #include <algorithm>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -47,7 +48,8 @@ QList<PortEntry> PortMap::describeAll(int count) const {
 }
 
 PortEntry PortMap::describe(int n, std::optional<QStringList>& system) const {
-    const QString noDevice = QStringLiteral("COM%1 没有对应的串口设备").arg(n);
+    const QString noDevice =
+        QCoreApplication::translate("serial", "COM%1 没有对应的串口设备").arg(n);
     if (n <= 0)
         return {{}, noDevice};
 #ifdef Q_OS_WIN
@@ -62,9 +64,10 @@ PortEntry PortMap::describe(int n, std::optional<QStringList>& system) const {
             if (info.exists())
                 return {info.filePath(), {}};
             if (info.isSymLink()) // dangling: it still names the device the operator meant
-                return {info.filePath(), QStringLiteral("COM%1 (%2 -> %3): 设备不存在")
-                                             .arg(n)
-                                             .arg(name, info.symLinkTarget())};
+                return {info.filePath(),
+                        QCoreApplication::translate("serial", "COM%1 (%2 -> %3): 设备不存在")
+                            .arg(n)
+                            .arg(name, info.symLinkTarget())};
             return {{}, noDevice + QStringLiteral(" (no entry in ports/)")};
         }
     }

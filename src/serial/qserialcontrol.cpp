@@ -7,6 +7,7 @@
 #include <termios.h>
 #endif
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace serial {
@@ -27,10 +28,11 @@ QSerialPort::Parity parityOf(char p) {
 QString reasonOf(QSerialPort::SerialPortError error, const QString& text) {
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
-        return QStringLiteral("设备不存在 (%1)").arg(text);
+        return QCoreApplication::translate("serial", "设备不存在 (%1)").arg(text);
     case QSerialPort::PermissionError:
         // Serial devices on Linux usually belong to the dialout group.
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "serial",
                    "设备被其他程序占用或没有访问权限 (%1)；Linux 下请把用户加入 dialout 组")
             .arg(text);
     default:
@@ -257,7 +259,7 @@ void QSerialControl::onError(QSerialPort::SerialPortError error) {
     if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) ||
         !m_port.isOpen())
         return;
-    m_error = QStringLiteral("COM%1 (%2): 设备已断开 (%3)")
+    m_error = QCoreApplication::translate("serial", "COM%1 (%2): 设备已断开 (%3)")
                   .arg(m_commPort)
                   .arg(m_port.portName(), m_port.errorString());
     m_port.close();

@@ -1,5 +1,6 @@
 #include "settingsfile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -71,17 +72,18 @@ std::optional<QString> notARegularFile(const QString& path) {
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
         return std::nullopt;
     if (S_ISDIR(st.st_mode))
-        return QStringLiteral("文件夹");
+        return QCoreApplication::translate("serial", "文件夹");
     if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("命名管道 (FIFO)");
+        return QCoreApplication::translate("serial", "命名管道 (FIFO)");
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return QStringLiteral("设备");
-    return QStringLiteral("特殊文件");
+        return QCoreApplication::translate("serial", "设备");
+    return QCoreApplication::translate("serial", "特殊文件");
 #else
     const QFileInfo info(path);
     if (!info.exists() || info.isFile())
         return std::nullopt;
-    return info.isDir() ? QStringLiteral("文件夹") : QStringLiteral("特殊文件");
+    return info.isDir() ? QCoreApplication::translate("serial", "文件夹")
+                        : QCoreApplication::translate("serial", "特殊文件");
 #endif
 }
 
@@ -162,7 +164,8 @@ bool writeSettingsFile(const QString& path, std::int16_t port, std::int16_t rate
     // The save writes only a regular file: whatever else stands at the path
     // (a folder, a FIFO, a device, or a link to one) stays as it is.
     if (const auto kind = notARegularFile(path)) {
-        *error = QStringLiteral("%1不是普通文件，而是%2").arg(QFileInfo(path).fileName(), *kind);
+        *error = QCoreApplication::translate("serial", "%1不是普通文件，而是%2")
+                     .arg(QFileInfo(path).fileName(), *kind);
         return false;
     }
     QSaveFile file(path);

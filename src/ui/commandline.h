@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "language.h"
+
+#include <optional>
 #include <QString>
 #include <QStringList>
 
@@ -8,12 +11,13 @@ namespace ui {
 
 // What the window's command line asks for.
 struct StartOptions {
-    QString trafficLog; // --traffic-log FILE: append the traffic log from the start
+    QString trafficLog;               // --traffic-log FILE: append the traffic log from the start
+    std::optional<Language> language; // --lang zh|en: the language of this run
 };
 
 // Parses the window's command line (the program name first). --help and
-// --version print their text and end the program, as an unknown option does
-// with its error.
+// --version print their text and end the program, as an unknown option and
+// a --lang other than zh or en do with their error.
 StartOptions parseStartOptions(const QStringList& arguments);
 
 } // namespace ui

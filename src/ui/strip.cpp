@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "strip.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -73,7 +74,7 @@ Strip::Strip(QWidget* parent) : QWidget(parent) {
     struct Item {
         StripItem item;
         const char* name;
-        const char16_t* tip;
+        const char* tip;
         Qt::TextElideMode elide;
         int maxWidth;
         int minWidth;
@@ -81,16 +82,22 @@ Strip::Strip(QWidget* parent) : QWidget(parent) {
     };
     const Item items[] = {
         {StripItem::Counters, "stripCounters",
-         u"通信统计：正常应答与各类故障的次数，往返时间中位数/95%", Qt::ElideRight, 10000, 360, 1},
-        {StripItem::Verdict, "stripVerdict", u"最近一次通信的判定", Qt::ElideRight, 120, 120, 0},
-        {StripItem::Port, "stripPort", u"串口状态", Qt::ElideRight, 220, 130, 0},
-        {StripItem::Recording, "stripRecording", u"数据记录：文件与行数", Qt::ElideMiddle, 260, 90,
-         0},
+         QT_TR_NOOP("通信统计：正常应答与各类故障的次数，往返时间中位数/95%"), Qt::ElideRight,
+         10000, 360, 1},
+        {StripItem::Verdict, "stripVerdict", QT_TR_NOOP("最近一次通信的判定"), Qt::ElideRight, 120,
+         120, 0},
+        {StripItem::Port, "stripPort", QT_TR_NOOP("串口状态"), Qt::ElideRight, 220, 130, 0},
+        {StripItem::Recording, "stripRecording", QT_TR_NOOP("数据记录：文件与行数"),
+         Qt::ElideMiddle, 260, 90, 0},
+        {StripItem::Mqtt, "stripMqtt", QT_TR_NOOP("MQTT 代理的连接状态与排队的读数"),
+         Qt::ElideRight, 220, 90, 0},
+        {StripItem::Address, "stripAddress", QT_TR_NOOP("地址修改的验证结果"), Qt::ElideRight, 260,
+         110, 0},
     };
     for (const Item& i : items) {
         auto* l = new StripLabel(i.elide, i.maxWidth, i.minWidth, this);
         l->setObjectName(QString::fromLatin1(i.name));
-        l->setAccessibleName(QString::fromUtf16(i.tip));
+        l->setAccessibleName(tr(i.tip));
         l->setVisible(false);
         m_layout->addWidget(l, i.stretch);
         m_labels[static_cast<std::size_t>(i.item)] = l;
@@ -139,8 +146,22 @@ QToolButton* Strip::addButton(const QString& text, const QString& tooltip,
         QStringLiteral("%1 (%2)").arg(tooltip, shortcut.toString(QKeySequence::NativeText)));
     b->setFocusPolicy(Qt::TabFocus);
     connect(b, &QToolButton::clicked, this, std::move(slot));
-    m_layout->addWidget(b);
+    // The lists of choices stay at the far end.
+    m_layout->insertWidget(m_layout->count() - m_choices, b);
     return b;
+}
+
+QComboBox* Strip::addChoice(const QStringList& items, const QString& tooltip) {
+    auto* box = new QComboBox(this);
+    box->addItems(items);
+    box->setFrame(false);
+    box->setToolTip(tooltip);
+    box->setAccessibleName(tooltip);
+    box->setFocusPolicy(Qt::TabFocus);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_layout->addWidget(box);
+    ++m_choices;
+    return box;
 }
 
 } // namespace ui

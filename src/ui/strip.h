@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QWidget>
 
+class QComboBox;
 class QHBoxLayout;
 class QToolButton;
 
@@ -63,6 +64,10 @@ public:
     QToolButton* addButton(const QString& text, const QString& tooltip,
                            const QKeySequence& shortcut, std::function<void()> slot);
 
+    // Adds a small flat list of choices at the right end, after every button;
+    // the tooltip is also its accessible name.
+    QComboBox* addChoice(const QStringList& items, const QString& tooltip);
+
     // The colour of a tone.
     static QColor colour(commands::StripTone tone);
 
@@ -71,6 +76,7 @@ protected:
 
 private:
     QHBoxLayout* m_layout;
+    int m_choices = 0; // the lists at the end of the layout
     std::array<StripLabel*, commands::kStripItemCount> m_labels{};
 };
 

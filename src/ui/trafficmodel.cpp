@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <QBrush>
+#include <QCoreApplication>
 #include <QFontDatabase>
 
 namespace ui {
@@ -14,9 +15,9 @@ namespace {
 QString directionText(core::Direction d) {
     switch (d) {
     case core::Direction::Tx:
-        return QStringLiteral("发");
+        return QCoreApplication::translate("ui::TrafficModel", "发");
     case core::Direction::Rx:
-        return QStringLiteral("收");
+        return QCoreApplication::translate("ui::TrafficModel", "收");
     case core::Direction::None:
         break;
     }
@@ -33,7 +34,9 @@ QString cellText(const commands::TrafficEvent& e, TrafficModel::Column column) {
     case Column::Bytes:
         return QString::fromLatin1(e.bytes.toHex(' ').toUpper());
     case Column::Verdict:
-        return e.verdict ? core::verdictText(*e.verdict, e.exceptionCode) : QString();
+        return e.verdict
+                   ? core::verdictText(*e.verdict, e.exceptionCode, &QCoreApplication::translate)
+                   : QString();
     case Column::RoundTrip:
         return e.rttMs ? QString::number(*e.rttMs, 'f', 1) : QString();
     }
@@ -105,9 +108,10 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
 QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char16_t* const titles[kColumns] = {u"时间", u"方向", u"字节", u"判定",
-                                                     u"往返 (ms)"};
-    return section >= 0 && section < kColumns ? QString::fromUtf16(titles[section]) : QVariant();
+    static const char* const titles[kColumns] = {QT_TR_NOOP("时间"), QT_TR_NOOP("方向"),
+                                                 QT_TR_NOOP("字节"), QT_TR_NOOP("判定"),
+                                                 QT_TR_NOOP("往返 (ms)")};
+    return section >= 0 && section < kColumns ? tr(titles[section]) : QVariant();
 }
 
 void TrafficModel::append(const commands::TrafficEvent& e) {

@@ -70,28 +70,24 @@ QString documentsFile(const QString& name) {
 TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
     : QWidget(parent), m_workbench(workbench) {
     setObjectName(QStringLiteral("trafficWindow"));
-    setWindowTitle(QStringLiteral("通信监视"));
+    setWindowTitle(tr("通信监视"));
     resize(760, 480);
     TrafficModel& model = workbench.traffic;
 
-    m_pause = toolButton(this, QStringLiteral("暂停"),
-                         QStringLiteral("暂停显示新帧（其间的帧保留），再按继续"), true);
-    auto* clear = toolButton(this, QStringLiteral("清除"), QStringLiteral("清除表中所有行"));
-    m_failures = toolButton(this, QStringLiteral("只看失败"),
-                            QStringLiteral("只显示失败的应答与超时，以及它们的请求"), true);
-    auto* copy = toolButton(this, QStringLiteral("复制"),
-                            QStringLiteral("把选中的行以制表符分隔复制到剪贴板 (Ctrl+C)"));
+    m_pause = toolButton(this, tr("暂停"), tr("暂停显示新帧（其间的帧保留），再按继续"), true);
+    auto* clear = toolButton(this, tr("清除"), tr("清除表中所有行"));
+    m_failures =
+        toolButton(this, tr("只看失败"), tr("只显示失败的应答与超时，以及它们的请求"), true);
+    auto* copy = toolButton(this, tr("复制"), tr("把选中的行以制表符分隔复制到剪贴板 (Ctrl+C)"));
     copy->setShortcut(QKeySequence::Copy);
-    auto* save = toolButton(this, QStringLiteral("另存为文本…"),
-                            QStringLiteral("把显示的行按通信记录文件的格式保存"));
-    m_log = toolButton(this, QStringLiteral("写入通信记录文件"),
-                       QStringLiteral("每一帧发生时追加写入所选文件，再按一次停止"), true);
-    auto* timeoutLabel = new QLabel(QStringLiteral("应答超时"), this);
+    auto* save = toolButton(this, tr("另存为文本…"), tr("把显示的行按通信记录文件的格式保存"));
+    m_log = toolButton(this, tr("写入通信记录文件"),
+                       tr("每一帧发生时追加写入所选文件，再按一次停止"), true);
+    auto* timeoutLabel = new QLabel(tr("应答超时"), this);
     m_timeout = new QSpinBox(this);
     m_timeout->setObjectName(QStringLiteral("responseTimeout"));
-    m_timeout->setAccessibleName(QStringLiteral("应答超时"));
-    m_timeout->setToolTip(
-        QStringLiteral("等待应答的时间；无论设多少，至少等到应答按当前波特率在线路上传完"));
+    m_timeout->setAccessibleName(tr("应答超时"));
+    m_timeout->setToolTip(tr("等待应答的时间；无论设多少，至少等到应答按当前波特率在线路上传完"));
     m_timeout->setRange(1, 60000);
     m_timeout->setSuffix(QStringLiteral(" ms"));
     m_timeout->setValue(workbench.monitor.responseTimeoutMs());
@@ -136,7 +132,7 @@ TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
     layout->addWidget(m_table, 1);
 
     connect(m_pause, &QPushButton::toggled, this, [this, &model](bool paused) {
-        m_pause->setText(paused ? QStringLiteral("继续") : QStringLiteral("暂停"));
+        m_pause->setText(paused ? tr("继续") : tr("暂停"));
         model.setPaused(paused);
     });
     connect(clear, &QPushButton::clicked, &model, &TrafficModel::clear);
@@ -161,7 +157,7 @@ TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
 
 void TrafficWindow::showDropped(qint64 dropped) {
     m_dropped->setText(dropped == 0 ? QString()
-                                    : QStringLiteral("已丢弃最早的 %1 行（最多保留 %2 行）")
+                                    : tr("已丢弃最早的 %1 行（最多保留 %2 行）")
                                           .arg(dropped)
                                           .arg(m_workbench.traffic.capacity()));
 }
@@ -175,15 +171,14 @@ void TrafficWindow::copySelection() {
 }
 
 void TrafficWindow::saveAsText() {
-    const QString path = m_workbench.askSaveFileName(QStringLiteral("另存为文本"),
-                                                     documentsFile(QStringLiteral("通信监视.txt")),
-                                                     QStringLiteral("文本文件 (*.txt *.log)"));
+    const QString path = m_workbench.askSaveFileName(
+        tr("另存为文本"), documentsFile(tr("通信监视.txt")), tr("文本文件 (*.txt *.log)"));
     if (path.isEmpty())
         return;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(m_workbench.traffic.logText().toUtf8()) < 0 || !file.commit())
-        m_workbench.tell(QStringLiteral("无法保存 %1（%2）").arg(path, file.errorString()));
+        m_workbench.tell(tr("无法保存 %1（%2）").arg(path, file.errorString()));
 }
 
 void TrafficWindow::toggleLog(bool on) {
@@ -192,8 +187,8 @@ void TrafficWindow::toggleLog(bool on) {
         return;
     }
     const QString path = m_workbench.askSaveFileName(
-        QStringLiteral("通信记录文件"), documentsFile(QStringLiteral("sensortool-traffic.log")),
-        QStringLiteral("通信记录 (*.log *.txt)"));
+        tr("通信记录文件"), documentsFile(QStringLiteral("sensortool-traffic.log")),
+        tr("通信记录 (*.log *.txt)"));
     if (path.isEmpty()) {
         const QSignalBlocker quiet(m_log);
         m_log->setChecked(false);
@@ -201,8 +196,8 @@ void TrafficWindow::toggleLog(bool on) {
     }
     m_workbench.startTrafficLog(path);
     m_log->setToolTip(m_workbench.trafficLog.isOpen()
-                          ? QStringLiteral("正在写入 %1，再按一次停止").arg(path)
-                          : QStringLiteral("每一帧发生时追加写入所选文件，再按一次停止"));
+                          ? tr("正在写入 %1，再按一次停止").arg(path)
+                          : tr("每一帧发生时追加写入所选文件，再按一次停止"));
 }
 
 } // namespace ui

@@ -8,6 +8,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QFileDialog>
@@ -36,10 +37,14 @@ struct ChannelLook {
 };
 
 const std::array<ChannelLook, kChannels> kLook = {{
-    {"照度", "LX", "showIlluminance", QColor(0xC0, 0x80, 0x00), Qt::AlignLeft},
-    {"温度", "℃", "showTemperature", QColor(0xC0, 0x20, 0x20), Qt::AlignLeft},
-    {"湿度", "%RH", "showHumidity", QColor(0x20, 0x60, 0xC0), Qt::AlignRight},
-    {"风速", "m/S", "showWind", QColor(0x20, 0x90, 0x40), Qt::AlignRight},
+    {QT_TRANSLATE_NOOP("ui::TrendWindow", "照度"), "LX", "showIlluminance",
+     QColor(0xC0, 0x80, 0x00), Qt::AlignLeft},
+    {QT_TRANSLATE_NOOP("ui::TrendWindow", "温度"), "℃", "showTemperature", QColor(0xC0, 0x20, 0x20),
+     Qt::AlignLeft},
+    {QT_TRANSLATE_NOOP("ui::TrendWindow", "湿度"), "%RH", "showHumidity", QColor(0x20, 0x60, 0xC0),
+     Qt::AlignRight},
+    {QT_TRANSLATE_NOOP("ui::TrendWindow", "风速"), "m/S", "showWind", QColor(0x20, 0x90, 0x40),
+     Qt::AlignRight},
 }};
 
 QString number(double v) {
@@ -50,33 +55,32 @@ QString number(double v) {
 
 TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("trendWindow"));
-    setWindowTitle(QStringLiteral("趋势"));
-    setAccessibleName(QStringLiteral("趋势"));
+    setWindowTitle(tr("趋势"));
+    setAccessibleName(tr("趋势"));
     resize(960, 560);
 
     m_spanBox = new QComboBox(this);
     m_spanBox->setObjectName(QStringLiteral("spanBox"));
-    m_spanBox->setAccessibleName(QStringLiteral("时间窗"));
-    m_spanBox->addItems({QStringLiteral("1 分钟"), QStringLiteral("10 分钟"),
-                         QStringLiteral("1 小时"), QStringLiteral("全部")});
+    m_spanBox->setAccessibleName(tr("时间窗"));
+    m_spanBox->addItems({tr("1 分钟"), tr("10 分钟"), tr("1 小时"), tr("全部")});
     m_spanBox->setCurrentIndex(int(m_span));
     connect(m_spanBox, &QComboBox::currentIndexChanged, this,
             [this](int index) { setSpan(Span(index)); });
 
-    m_pauseButton = new QPushButton(QStringLiteral("暂停"), this);
+    m_pauseButton = new QPushButton(tr("暂停"), this);
     m_pauseButton->setObjectName(QStringLiteral("pauseButton"));
-    m_pauseButton->setAccessibleName(QStringLiteral("暂停"));
+    m_pauseButton->setAccessibleName(tr("暂停"));
     m_pauseButton->setCheckable(true);
     connect(m_pauseButton, &QPushButton::toggled, this, &TrendWindow::setPaused);
 
-    m_pngButton = new QPushButton(QStringLiteral("导出图片"), this);
+    m_pngButton = new QPushButton(tr("导出图片"), this);
     m_pngButton->setObjectName(QStringLiteral("exportPngButton"));
-    m_pngButton->setAccessibleName(QStringLiteral("导出图片"));
+    m_pngButton->setAccessibleName(tr("导出图片"));
     connect(m_pngButton, &QPushButton::clicked, this, &TrendWindow::chooseAndExportPng);
 
-    m_csvButton = new QPushButton(QStringLiteral("导出CSV"), this);
+    m_csvButton = new QPushButton(tr("导出CSV"), this);
     m_csvButton->setObjectName(QStringLiteral("exportCsvButton"));
-    m_csvButton->setAccessibleName(QStringLiteral("导出CSV"));
+    m_csvButton->setAccessibleName(tr("导出CSV"));
     connect(m_csvButton, &QPushButton::clicked, this, &TrendWindow::chooseAndExportCsv);
 
     m_chart = new QChart;
@@ -88,13 +92,13 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("时间窗"), this));
+    top->addWidget(new QLabel(tr("时间窗"), this));
     top->addWidget(m_spanBox);
     top->addWidget(m_pauseButton);
     for (int ch = 0; ch < kChannels; ++ch) {
         const ChannelLook& look = kLook[std::size_t(ch)];
-        const QString label = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(look.label),
-                                                            QString::fromUtf8(look.unit));
+        const QString label =
+            QStringLiteral("%1 (%2)").arg(tr(look.label), QString::fromUtf8(look.unit));
         auto* series = new QLineSeries(m_chart);
         series->setObjectName(QString::fromLatin1(core::kChannelNames[std::size_t(ch)]));
         series->setName(label);
@@ -126,7 +130,7 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
 
     m_view = new QChartView(m_chart, this);
     m_view->setObjectName(QStringLiteral("chartView"));
-    m_view->setAccessibleName(QStringLiteral("趋势图"));
+    m_view->setAccessibleName(tr("趋势图"));
     m_view->setRenderHint(QPainter::Antialiasing, false);
     m_view->setMouseTracking(true);
     m_view->viewport()->setMouseTracking(true);
@@ -134,7 +138,7 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
 
     m_scroll = new QScrollBar(Qt::Horizontal, this);
     m_scroll->setObjectName(QStringLiteral("scrollBar"));
-    m_scroll->setAccessibleName(QStringLiteral("回看"));
+    m_scroll->setAccessibleName(tr("回看"));
     m_scroll->setEnabled(false);
     connect(m_scroll, &QScrollBar::valueChanged, this, [this](int seconds) {
         if (!m_paused || m_store.isEmpty())
@@ -145,10 +149,10 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
 
     m_readout = new QLabel(this);
     m_readout->setObjectName(QStringLiteral("readoutLabel"));
-    m_readout->setAccessibleName(QStringLiteral("读数"));
+    m_readout->setAccessibleName(tr("读数"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusLabel"));
-    m_status->setAccessibleName(QStringLiteral("状态"));
+    m_status->setAccessibleName(tr("状态"));
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_readout, 1);
@@ -203,7 +207,7 @@ void TrendWindow::setPaused(bool paused) {
     m_paused = paused;
     if (m_pauseButton->isChecked() != paused)
         m_pauseButton->setChecked(paused);
-    m_pauseButton->setText(paused ? QStringLiteral("继续") : QStringLiteral("暂停"));
+    m_pauseButton->setText(paused ? tr("继续") : tr("暂停"));
     m_pausedEnd = m_store.isEmpty() ? 0 : m_store.lastTime();
     updateScrollBar();
     redraw();
@@ -295,12 +299,12 @@ void TrendWindow::showReadout(const QPoint& viewPos) {
     QStringList parts{QDateTime::fromMSecsSinceEpoch(s.timeMs).toString(
         QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))};
     if (!s.ok)
-        parts << QStringLiteral("无数据");
+        parts << tr("无数据");
     for (int ch = 0; ch < kChannels && s.ok; ++ch) {
         const double v = s.values[std::size_t(ch)];
         if (!std::isnan(v) && m_series[std::size_t(ch)]->isVisible())
             parts << QStringLiteral("%1 %2 %3")
-                         .arg(QString::fromUtf8(kLook[std::size_t(ch)].label), number(v),
+                         .arg(tr(kLook[std::size_t(ch)].label), number(v),
                               QString::fromUtf8(kLook[std::size_t(ch)].unit));
     }
     m_readout->setText(parts.join(QStringLiteral("  ")));
@@ -318,32 +322,33 @@ bool TrendWindow::exportCsv(const QString& path, QString* error) {
 
 void TrendWindow::chooseAndExportPng() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出图片"), dir,
-                                                      QStringLiteral("PNG (*.png)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("导出图片"), dir, QStringLiteral("PNG (*.png)"));
     if (path.isEmpty())
         return;
-    m_status->setText(exportPng(path) ? QStringLiteral("已导出 %1").arg(path)
-                                      : QStringLiteral("无法写入 %1").arg(path));
+    m_status->setText(exportPng(path) ? tr("已导出 %1").arg(path) : tr("无法写入 %1").arg(path));
 }
 
 void TrendWindow::chooseAndExportCsv() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"), dir,
-                                                      QStringLiteral("CSV (*.csv)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("导出CSV"), dir, QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
     QString error;
-    m_status->setText(exportCsv(path, &error) ? QStringLiteral("已导出 %1").arg(path) : error);
+    m_status->setText(exportCsv(path, &error) ? tr("已导出 %1").arg(path) : error);
 }
 
 void addTrendWindow(Workbench& workbench) {
-    workbench.addWindow(QStringLiteral("趋势"), QStringLiteral("趋势：四个通道随时间变化的曲线"),
-                        QKeySequence(Qt::CTRL | Qt::Key_T), [&workbench] {
-                            auto* trend = new TrendWindow;
-                            QObject::connect(&workbench.monitor, &commands::Monitor::reading, trend,
-                                             &TrendWindow::onReading);
-                            return trend;
-                        });
+    workbench.addWindow(
+        QCoreApplication::translate("ui::TrendWindow", "趋势"),
+        QCoreApplication::translate("ui::TrendWindow", "趋势：四个通道随时间变化的曲线"),
+        QKeySequence(Qt::CTRL | Qt::Key_T), [&workbench] {
+            auto* trend = new TrendWindow;
+            QObject::connect(&workbench.monitor, &commands::Monitor::reading, trend,
+                             &TrendWindow::onReading);
+            return trend;
+        });
 }
 
 } // namespace ui

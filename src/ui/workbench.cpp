@@ -3,20 +3,30 @@
 
 #include "branding.h"
 #include "commands/session.h"
+#include "core/numbers.h"
+#include "mqttcontrol.h"
+#include "mqttdialog.h"
+#include "recorddialog.h"
+#include "scanwindow.h"
 #include "serial/settingslocation.h"
 #include "strip.h"
 #include "trafficwindow.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace ui {
 
 Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
-    : QObject(&window), session(s), monitor(s), status(s, monitor), strip(st), m_window(window) {
+    : QObject(&window), session(s), monitor(s), status(s, monitor), exchanger(s.MSComm1, monitor),
+      commissioning(exchanger, QString()), addressVerifier(s, monitor, exchanger), strip(st),
+      m_window(window) {
     askSaveFileName = [this](const QString& caption, const QString& suggested,
                              const QString& filter) {
         return QFileDialog::getSaveFileName(&m_window, caption, suggested, filter);
@@ -41,20 +51,51 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
     connect(&recorder, &record::Recorder::recordingChanged, this, &Workbench::showRecording);
     connect(&recorder, &record::Recorder::failed, this, [this](const QString& reason) {
         const int rows = recorder.rows();
-        tellLater(
-            QStringLiteral("数据记录失败，记录已停止：%1").arg(reason) +
-            (rows > 0 ? QStringLiteral("\n已写入的 %1 行保留在文件中。").arg(rows) : QString()) +
-            QStringLiteral("\n查询照常进行。"));
+        tellLater(tr("数据记录失败，记录已停止：%1").arg(reason) +
+                  (rows > 0 ? tr("\n已写入的 %1 行保留在文件中。").arg(rows) : QString()) +
+                  tr("\n查询照常进行。"));
     });
 
-    addWindow(QStringLiteral("通信监视"),
-              QStringLiteral("通信监视：每一帧的时间、字节、判定与往返时间"),
+    addWindow(tr("通信监视"), tr("通信监视：每一帧的时间、字节、判定与往返时间"),
               QKeySequence(Qt::CTRL | Qt::Key_M), [this] { return new TrafficWindow(*this); });
     recordButton =
-        strip.addButton(QStringLiteral("数据记录"),
-                        QStringLiteral("数据记录：把每次查询写入 CSV 文件，再按一次停止"),
+        strip.addButton(tr("数据记录"), tr("数据记录：把每次查询写入 CSV 文件，再按一次停止"),
                         QKeySequence(Qt::CTRL | Qt::Key_R), [this] { toggleRecording(); });
     recordButton->setCheckable(true);
+
+    // A device that has just taken a new address may miss one request.
+    exchanger.setRetries(1);
+    commissioning.countEveryExchange(monitor);
+    connect(&addressVerifier, &commands::AddressVerifier::started, this, [this](int, int to) {
+        holdInput(true);
+        status.set(commands::StripItem::Address, tr("正在验证地址 %1…").arg(to));
+    });
+    connect(&addressVerifier, &commands::AddressVerifier::checked, this,
+            [this](const commands::AddressCheck& c) {
+                holdInput(false);
+                commissioning.noteAddressChange(c.from, c.to);
+                status.set(commands::StripItem::Address, commands::addressCheckText(c),
+                           c.verified() ? commands::StripTone::Good : commands::StripTone::Fault);
+            });
+    connect(&addressVerifier, &commands::AddressVerifier::refused, this,
+            [this](int, int, const QString& text) {
+                status.set(commands::StripItem::Address, text, commands::StripTone::Fault);
+            });
+    addWindow(tr("总线扫描"), tr("总线扫描：逐个地址、逐个波特率查找总线上的传感器"),
+              QKeySequence(Qt::CTRL | Qt::Key_B), [this] { return new ScanWindow(*this); });
+    addWindow(tr("调试记录"), tr("调试记录：读回当前地址传感器的参数与读数，保存为 JSON 与 PDF"),
+              QKeySequence(Qt::CTRL | Qt::Key_D), [this] { return new RecordDialog(*this); });
+    mqtt = std::make_unique<MqttControl>(*this, m_window);
+    addWindow(QStringLiteral("MQTT"), tr("MQTT：把每次查询的读数发布到 MQTT 代理"),
+              QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { return new MqttDialog(*mqtt); });
+
+    // Each language by its own name; the texts of the window are made once,
+    // so a new choice shows from the next start.
+    languageChoice =
+        strip.addChoice({QStringLiteral("中文"), QStringLiteral("English"), tr("自动")},
+                        tr("界面语言：中文、English 或自动（随系统语言），下次启动时生效"));
+    connect(languageChoice, &QComboBox::activated, this,
+            [this](int index) { setLanguageSetting(static_cast<LanguageSetting>(index)); });
 }
 
 Workbench::~Workbench() {
@@ -70,6 +111,8 @@ void Workbench::load() {
     const auto prefs = preferences();
     monitor.setResponseTimeoutMs(
         prefs->value(kTimeoutKey, commands::Monitor::kDefaultResponseTimeoutMs).toInt());
+    mqtt->load();
+    languageChoice->setCurrentIndex(static_cast<int>(readLanguageSetting(*prefs)));
 }
 
 QToolButton* Workbench::addWindow(const QString& text, const QString& tooltip,
@@ -99,11 +142,15 @@ void Workbench::setResponseTimeoutMs(int ms) {
     preferences()->setValue(kTimeoutKey, ms);
 }
 
+void Workbench::setLanguageSetting(LanguageSetting setting) {
+    writeLanguageSetting(*preferences(), setting);
+}
+
 bool Workbench::startTrafficLog(const QString& path) {
     const bool opened = trafficLog.open(path);
     emit trafficLogChanged(opened);
     if (!opened)
-        tell(trafficLog.errorString() + QStringLiteral("\n通信记录未启用，其余照常。"));
+        tell(trafficLog.errorString() + tr("\n通信记录未启用，其余照常。"));
     return opened;
 }
 
@@ -123,8 +170,8 @@ void Workbench::toggleRecording() {
         stopRecording();
         return;
     }
-    const QString path = askSaveFileName(QStringLiteral("数据记录"), suggestedRecordingPath(),
-                                         QStringLiteral("CSV 文件 (*.csv)"));
+    const QString path =
+        askSaveFileName(tr("数据记录"), suggestedRecordingPath(), tr("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         showRecording(); // the button unchecks again
     else
@@ -147,7 +194,7 @@ void Workbench::showRecording() {
     const bool on = recorder.isRecording();
     recordButton->setChecked(on);
     status.set(commands::StripItem::Recording,
-               on ? QStringLiteral("记录 %1 · %2 行")
+               on ? tr("记录 %1 · %2 行")
                         .arg(QFileInfo(recorder.fileName()).fileName())
                         .arg(recorder.rows())
                   : QString());
@@ -156,6 +203,43 @@ void Workbench::showRecording() {
 void Workbench::tell(const QString& text) {
     session.messages.show(text, QString::fromUtf8(branding::kAppTitle),
                           commands::MessageIcon::Warning);
+}
+
+void Workbench::holdInput(bool on) {
+    m_inputHolds += on ? 1 : -1;
+    if (on && m_inputHolds == 1)
+        qApp->installEventFilter(this);
+    else if (!on && m_inputHolds == 0)
+        qApp->removeEventFilter(this);
+}
+
+bool Workbench::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+        break;
+    default:
+        return false;
+    }
+    const QWidget* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        if (const auto* shortcut = qobject_cast<QShortcut*>(watched))
+            widget = qobject_cast<QWidget*>(shortcut->parent());
+    return widget && widget->window() == &m_window;
+}
+
+int Workbench::currentAddress() const {
+    const auto station = core::integerPartByte(session.panel.text(commands::Field::txtStationID));
+    return station ? int(*station) : 0;
+}
+
+QString Workbench::portName() const {
+    return QStringLiteral("COM%1").arg(session.MSComm1.commPort());
 }
 
 void Workbench::tellLater(const QString& text) {

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "commands/addresscheck.h"
+#include "commands/commissioning.h"
+#include "commands/exchanger.h"
 #include "commands/monitor.h"
 #include "commands/stripstatus.h"
 #include "commands/trafficlogfile.h"
+#include "language.h"
 #include "record/recorder.h"
 #include "trafficmodel.h"
 
@@ -12,6 +16,7 @@
 #include <QKeySequence>
 #include <vector>
 
+class QComboBox;
 class QSettings;
 class QToolButton;
 class QWidget;
@@ -22,6 +27,7 @@ class Session;
 
 namespace ui {
 
+class MqttControl;
 class Strip;
 
 // Everything the window holds beyond its fixed area, kept out of FrmMain so
@@ -52,6 +58,10 @@ public:
     // The response timeout, kept in the preferences.
     void setResponseTimeoutMs(int ms);
 
+    // The language setting of the strip's list, kept in the preferences; the
+    // next start shows its language.
+    void setLanguageSetting(LanguageSetting setting);
+
     // The traffic log: false, after a message box with the reason, when the
     // file cannot be written; the tool goes on without it.
     bool startTrafficLog(const QString& path);
@@ -74,14 +84,36 @@ public:
     commands::TrafficLogFile trafficLog;
     record::Recorder recorder;
     TrafficModel traffic;
+    // The tool's own exchanges on the session's line: the bus scan, the
+    // commissioning record and the verification of an address change.
+    commands::Exchanger exchanger;
+    commands::CommissioningRecorder commissioning;
+    commands::AddressVerifier addressVerifier;
     Strip& strip;
     QToolButton* recordButton = nullptr;
+    // 中文, English, 自动: in the order of LanguageSetting.
+    QComboBox* languageChoice = nullptr;
+    // Publishing the readings to an MQTT broker, from the strip's "MQTT".
+    std::unique_ptr<MqttControl> mqtt;
 
     // A warning box with the tool's title.
     void tell(const QString& text);
 
+    // While held, the main window takes no clicks and no keys (it still
+    // paints), so that no handler writes to a line the tool has borrowed.
+    // Holds nest.
+    void holdInput(bool on);
+    bool inputHeld() const { return m_inputHolds > 0; }
+    // The station of "设备地址", 0 when the field holds no address.
+    int currentAddress() const;
+    // The port as the port list names it ("COM1").
+    QString portName() const;
+
 signals:
     void trafficLogChanged(bool on);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The same, shown from the event loop, so that a failure found while a
@@ -91,6 +123,7 @@ private:
     std::unique_ptr<QSettings> preferences() const;
 
     QWidget& m_window;
+    int m_inputHolds = 0;
     struct Opened {
         QString text;
         std::function<QWidget*()> make;

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&index, data + 4, 2);
     const QByteArrayView block(reinterpret_cast<const char*>(data + 6),
                                static_cast<qsizetype>(size - 6));
-    const core::ReplyEffects fx = core::decodeBlock(block, kind, length, index);
+    const core::ReplyEffects fx =
+        core::decodeBlock(block, static_cast<core::ReplyKind>(kind), length, index);
     // A pair is only decoded when both of its bytes arrived.
     int filled = 0;
     for (const auto& v : fx.values)

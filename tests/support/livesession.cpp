@@ -1,20 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "livesession.h"
 
-#include <QFile>
 
 bool LiveSession::start(const QStringList& simArgs, QString* why) {
-    sim = std::make_unique<SimProcess>(dir.path(), 1, simArgs);
-    if (!sim->isRunning()) {
-        *why = "sensorsim did not start";
+    if (!startSimAtCom1(dir.path(), simArgs, &sim, why))
         return false;
-    }
-    QFile f(dir.filePath("comm.set"));
-    if (!f.open(QIODevice::WriteOnly) || f.write("1,9600\r\n") != 8) {
-        *why = "cannot write comm.set";
-        return false;
-    }
-    f.close();
     comm = std::make_unique<serial::QSerialControl>(serial::PortMap(dir.path()));
     session = std::make_unique<commands::Session>(panel, *comm, messages, dir.path());
     monitor = std::make_unique<commands::Monitor>(*session);

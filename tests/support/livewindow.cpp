@@ -1,20 +1,11 @@
 #include "livewindow.h"
 
 #include <QDir>
-#include <QFile>
 #include <sys/resource.h>
 
 bool LiveWindow::start(const QStringList& simArgs, QString* why) {
-    if (!restartSim(simArgs)) {
-        *why = "sensorsim did not start";
+    if (!startSimAtCom1(dir.path(), simArgs, &sim, why))
         return false;
-    }
-    QFile f(dir.filePath("comm.set"));
-    if (!f.open(QIODevice::WriteOnly) || f.write("1,9600\r\n") != 8) {
-        *why = "cannot write comm.set";
-        return false;
-    }
-    f.close();
     comm = std::make_unique<serial::QSerialControl>(serial::PortMap(dir.path()));
     w = std::make_unique<ui::FrmMain>(*comm, messages, dir.path());
     w->load();

@@ -1,6 +1,7 @@
 #include "simprocess.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #ifndef SENSORSIM_PATH
@@ -40,4 +41,20 @@ QString SimProcess::log() {
 void SimProcess::kill() {
     m_proc.kill();
     m_proc.waitForFinished(3000);
+}
+
+bool startSimAtCom1(const QString& programDir, const QStringList& simArgs,
+                    std::unique_ptr<SimProcess>* sim, QString* why) {
+    sim->reset();
+    *sim = std::make_unique<SimProcess>(programDir, 1, simArgs);
+    if (!(*sim)->isRunning()) {
+        *why = "sensorsim did not start";
+        return false;
+    }
+    QFile f(QDir(programDir).filePath("comm.set"));
+    if (!f.open(QIODevice::WriteOnly) || f.write("1,9600\r\n") != 8) {
+        *why = "cannot write comm.set";
+        return false;
+    }
+    return true;
 }

@@ -1,7 +1,15 @@
 #pragma once
 
+#include <memory>
 #include <QProcess>
 #include <QStringList>
+
+// Starts a sensor linked as ports/COM1 in programDir and writes comm.set
+// "1,9600" beside it, as the live fixtures need; false with a reason if
+// either fails.
+class SimProcess;
+bool startSimAtCom1(const QString& programDir, const QStringList& simArgs,
+                    std::unique_ptr<SimProcess>* sim, QString* why);
 
 // sensorsim in a process of its own, linked as ports/COMn in a program
 // directory, the way a user points the tool at a device.

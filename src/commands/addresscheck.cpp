@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "addresscheck.h"
+
+#include "linelease.h"
+#include "monitor.h"
+#include "session.h"
+
+#include "core/frames.h"
+#include "core/verdict.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace commands {
+
+namespace {
+
+// How long the verifier waits before it looks again while a handler runs.
+constexpr int kBusyRetryMs = 20;
+
+bool anyBytes(const ExchangeOutcome& o) {
+    return o.done() && o.result.judgement.verdict != core::Verdict::Timeout;
+}
+
+ExchangeOutcome measure(Exchanger& exchanger, int station, BusFields bus) {
+    bus.station = QString::number(station);
+    return exchanger.exchange(
+        core::RequestKind::MeasurementRead,
+        core::measurementReadBytes(bus.station, bus.function, bus.start, bus.count));
+}
+
+} // namespace
+
+bool AddressCheck::newAnswers() const {
+    return atNew.ok() ||
+           (atNew.done() && atNew.result.judgement.verdict == core::Verdict::Exception);
+}
+
+bool AddressCheck::oldAnswers() const {
+    return atOld && anyBytes(*atOld);
+}
+
+bool AddressCheck::interrupted() const {
+    return !atNew.done() || (from != to && (!atOld || !atOld->done()));
+}
+
+AddressCheck checkAddress(Exchanger& exchanger, int from, int to, BusFields bus) {
+    AddressCheck check;
+    check.from = from;
+    check.to = to;
+    check.atNew = measure(exchanger, to, bus);
+    if (from != to && !exchanger.stopped())
+        check.atOld = measure(exchanger, from, bus);
+    return check;
+}
+
+QString addressCheckText(const AddressCheck& c) {
+    if (c.verified())
+        return QCoreApplication::translate("commands", "地址已验证: %1").arg(c.to);
+    if (c.interrupted() && c.newAnswers())
+        return QCoreApplication::translate("commands", "地址未验证: 验证被中断");
+    QStringList problems;
+    if (!c.newAnswers()) {
+        const core::Judgement& j = c.atNew.result.judgement;
+        problems
+            << (!c.atNew.done()
+                    ? QCoreApplication::translate("commands", "地址未验证: %1 未能查询").arg(c.to)
+                : j.verdict == core::Verdict::Timeout
+                    ? QCoreApplication::translate("commands", "地址未验证: %1 无应答").arg(c.to)
+                    : QCoreApplication::translate("commands", "地址未验证: %1 应答%2")
+                          .arg(c.to)
+                          .arg(core::verdictText(j.verdict, j.exceptionCode)));
+    }
+    if (c.oldAnswers())
+        problems << QCoreApplication::translate("commands", "原地址 %1 仍有应答").arg(c.from);
+    return problems.join(QCoreApplication::translate("commands", "，"));
+}
+
+AddressVerifier::AddressVerifier(Session& session, Monitor& monitor, Exchanger& exchanger,
+                                 QObject* parent)
+    : QObject(parent), m_session(session), m_exchanger(exchanger) {
+    connect(&monitor, &Monitor::exchangeClosed, this, [this](const core::ExchangeResult& r) {
+        if (r.kind == core::RequestKind::AddressChange)
+            // After the receive handler has had the reply, never inside it.
+            QTimer::singleShot(0, this, [this, r] { verifyWhenIdle(r); });
+    });
+}
+
+void AddressVerifier::verifyWhenIdle(const core::ExchangeResult& change) {
+    if (m_session.busy() || m_running) {
+        QTimer::singleShot(kBusyRetryMs, this, [this, change] { verifyWhenIdle(change); });
+        return;
+    }
+    const int from = change.request[0];
+    const int to = change.request[5];
+    if (change.judgement.verdict == core::Verdict::Exception) {
+        emit refused(
+            from, to,
+            QCoreApplication::translate("commands", "地址未更改: 设备拒绝 (%1)")
+                .arg(core::verdictText(change.judgement.verdict, change.judgement.exceptionCode)));
+        return;
+    }
+    m_running = true;
+    emit started(from, to);
+    AddressCheck check;
+    {
+        const LineLease lease(m_session);
+        m_exchanger.resume();
+        check = checkAddress(m_exchanger, from, to);
+    }
+    m_running = false;
+    emit checked(check);
+}
+
+} // namespace commands

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "checks.h"
+#include "exchanger.h"
+
+#include "core/exchange.h"
+
+#include <optional>
+#include <QObject>
+#include <QString>
+
+namespace commands {
+
+class Monitor;
+class Session;
+
+// Whether an address change took: a measurement read at the new address
+// (which must answer) and, when it differs, at the old one (which must not).
+struct AddressCheck {
+    int from = 0;
+    int to = 0;
+    ExchangeOutcome atNew;
+    std::optional<ExchangeOutcome> atOld; // none when from == to or stopped first
+
+    // A reply or a refusal from the new address.
+    bool newAnswers() const;
+    // Any bytes from the old address.
+    bool oldAnswers() const;
+    bool interrupted() const;
+    bool verified() const { return newAnswers() && !oldAnswers() && !interrupted(); }
+};
+
+// Reads at `to`, then at `from`, with the bus fields' function, start and
+// count (the station is replaced).
+AddressCheck checkAddress(Exchanger& exchanger, int from, int to, BusFields bus = {});
+
+// The strip's words for a check: "地址已验证: 5", or what went wrong.
+QString addressCheckText(const AddressCheck& check);
+
+// Verifies every address change the session's handler sends: once the
+// monitor has closed the change's exchange and no handler runs, it borrows
+// the line (a LineLease, so the window's fields stay as they are) and checks
+// the device at its new and old address. Nothing of the change's own
+// handling is touched; a change the device refused is reported, not checked.
+class AddressVerifier : public QObject {
+    Q_OBJECT
+public:
+    AddressVerifier(Session& session, Monitor& monitor, Exchanger& exchanger,
+                    QObject* parent = nullptr);
+
+    bool running() const { return m_running; }
+
+signals:
+    // The line is borrowed from here to checked() or refused().
+    void started(int from, int to);
+    void checked(const commands::AddressCheck& check);
+    // The device refused the change (an exception reply) or nothing went out.
+    void refused(int from, int to, const QString& text);
+
+private:
+    void verifyWhenIdle(const core::ExchangeResult& change);
+
+    Session& m_session;
+    Exchanger& m_exchanger;
+    bool m_running = false;
+};
+
+} // namespace commands

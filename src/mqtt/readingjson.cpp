@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "readingjson.h"
+
+#include "core/verdict.h"
+
+#include <cmath>
+#include <QLocale>
+
+namespace mqtt {
+
+namespace {
+
+// -?(0|[1-9][0-9]*)(\.[0-9]+)? : the value boxes' own form, which is a JSON
+// number as it stands.
+bool plainNumber(QStringView s) {
+    qsizetype i = 0;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < s.size() && s[i] >= u'0' && s[i] <= u'9')
+            ++i;
+        return i - from;
+    };
+    if (i < s.size() && s[i] == u'-')
+        ++i;
+    const qsizetype start = i;
+    const qsizetype whole = digits();
+    if (whole == 0 || (whole > 1 && s[start] == u'0'))
+        return false;
+    if (i < s.size() && s[i] == u'.') {
+        ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == s.size();
+}
+
+void appendNumber(QByteArray& out, double v) {
+    if (std::isfinite(v))
+        out += QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
+    else
+        out += "null";
+}
+
+void appendValue(QByteArray& out, const QString& text) {
+    if (text.isEmpty()) {
+        out += "null";
+        return;
+    }
+    if (plainNumber(text)) {
+        out += text.toLatin1();
+        return;
+    }
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (ok)
+        appendNumber(out, v);
+    else
+        out += "null";
+}
+
+} // namespace
+
+QByteArray readingJson(const core::Reading& r) {
+    QByteArray out;
+    out.reserve(192);
+    // The time and the verdict word are plain ASCII, nothing in them to escape.
+    out += "{\"time\":\"";
+    out += core::isoTime(r.time).toLatin1();
+    out += "\",\"address\":";
+    out += QByteArray::number(r.address);
+    out += ",\"values\":[";
+    for (std::size_t i = 0; i < r.values.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendValue(out, r.values[i]);
+    }
+    out += "],\"registers\":[";
+    for (qsizetype i = 0; i < r.registers.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += QByteArray::number(r.registers[i]);
+    }
+    out += "],\"verdict\":\"";
+    out += core::verdictWord(r.verdict).toLatin1();
+    out += '"';
+    if (r.verdict == core::Verdict::Exception) {
+        out += ",\"exception_code\":";
+        out += QByteArray::number(r.exceptionCode);
+    }
+    out += ",\"rtt_ms\":";
+    if (r.rttMs)
+        appendNumber(out, *r.rttMs);
+    else
+        out += "null";
+    out += '}';
+    return out;
+}
+
+} // namespace mqtt

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "channeltext.h"
+
+#include "core/verdict.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace ui {
+
+QString readingText(const core::Reading& reading) {
+    QStringList parts;
+    for (std::size_t k = 0; k < reading.values.size(); ++k)
+        if (!reading.values[k].isEmpty())
+            parts << reading.values[k] + u' ' + QString::fromUtf16(kChannelUnits[k]);
+    if (parts.isEmpty())
+        return core::verdictText(reading.verdict, reading.exceptionCode,
+                                 &QCoreApplication::translate);
+    return parts.join(QStringLiteral("  "));
+}
+
+QString roundTripText(const std::optional<double>& ms) {
+    return ms ? QStringLiteral("%1 ms").arg(*ms, 0, 'f', 1) : QStringLiteral("—");
+}
+
+} // namespace ui

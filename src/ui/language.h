@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <QLocale>
+#include <QString>
+
+class QSettings;
+class QTranslator;
+
+namespace ui {
+
+// The languages of the interface. Simplified Chinese is the language the
+// texts are written in; English comes from the translation built into the
+// program.
+enum class Language { Chinese, English };
+
+// The language setting of the strip: a language, or the system's.
+enum class LanguageSetting { Chinese, English, Automatic };
+
+// The preference key in sensortool.ini; its values are "zh", "en" and "auto".
+inline constexpr const char* kLanguageKey = "ui/language";
+
+// "zh" and "en", as --lang takes them; nothing for any other text.
+std::optional<Language> languageFromCode(const QString& code);
+
+// The setting stored under kLanguageKey: Chinese when there is none or it
+// holds an unknown value.
+LanguageSetting readLanguageSetting(const QSettings& preferences);
+void writeLanguageSetting(QSettings& preferences, LanguageSetting setting);
+
+// The language of this run: --lang when given, else the setting; the
+// automatic setting follows the system locale, Chinese for any Chinese
+// locale and English for every other.
+Language chooseLanguage(std::optional<Language> requested, LanguageSetting setting,
+                        const QLocale& system);
+
+// chooseLanguage with the setting stored in the preferences of the settings
+// folder.
+Language languageOfThisRun(std::optional<Language> requested, const QString& settingsDir,
+                           const QLocale& system);
+
+// The translation of the language, to install before any window is built.
+// Chinese, the language of the texts themselves, has none; nothing either
+// when the English translation built into the program cannot be loaded.
+std::unique_ptr<QTranslator> loadTranslation(Language language);
+
+} // namespace ui

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mqttcontrol.h"
+
+#include "commands/session.h"
+#include "serial/settingslocation.h"
+#include "workbench.h"
+
+#include <algorithm>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QSettings>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+
+bool needsPassword(const MqttPreferences& p) {
+    return !p.publisher.user.isEmpty() && !p.rememberPassword;
+}
+
+// The settings a running connection was made with, the password aside.
+bool sameBroker(const mqtt::PublisherSettings& a, const mqtt::PublisherSettings& b) {
+    return a.url == b.url && a.caFile == b.caFile && a.clientId == b.clientId && a.user == b.user &&
+           a.password == b.password && a.prefix == b.prefix && a.offlineAfter == b.offlineAfter &&
+           a.queueLimit == b.queueLimit;
+}
+
+} // namespace
+
+MqttPreferences loadMqttPreferences(const QSettings& s) {
+    using namespace mqttkeys;
+    MqttPreferences p;
+    p.enabled = s.value(kEnabled, false).toBool();
+    p.rememberPassword = s.value(kRememberPassword, false).toBool();
+    p.publisher.url = s.value(kUrl).toString();
+    p.publisher.caFile = s.value(kCaFile).toString();
+    p.publisher.clientId = s.value(kClientId).toString();
+    p.publisher.user = s.value(kUser).toString();
+    if (p.rememberPassword)
+        p.publisher.password = s.value(kPassword).toString();
+    p.publisher.prefix = s.value(kPrefix, p.publisher.prefix).toString();
+    p.publisher.offlineAfter = std::clamp(s.value(kOfflineAfter, p.publisher.offlineAfter).toInt(),
+                                          kMinOfflineAfter, kMaxOfflineAfter);
+    return p;
+}
+
+void saveMqttPreferences(QSettings& s, const MqttPreferences& p) {
+    using namespace mqttkeys;
+    s.setValue(kEnabled, p.enabled);
+    s.setValue(kUrl, p.publisher.url);
+    s.setValue(kCaFile, p.publisher.caFile);
+    s.setValue(kClientId, p.publisher.clientId);
+    s.setValue(kUser, p.publisher.user);
+    s.setValue(kRememberPassword, p.rememberPassword);
+    if (p.rememberPassword)
+        s.setValue(kPassword, p.publisher.password);
+    else
+        s.remove(kPassword);
+    s.setValue(kPrefix, p.publisher.prefix);
+    s.setValue(kOfflineAfter, p.publisher.offlineAfter);
+    s.sync();
+}
+
+QString mqttProblem(const MqttPreferences& p) {
+    const mqtt::PublisherSettings& s = p.publisher;
+    std::optional<mqtt::BrokerAddress> broker;
+    if (p.enabled || !s.url.trimmed().isEmpty()) {
+        QString reason;
+        broker = mqtt::parseBrokerUrl(s.url, &reason);
+        if (!broker)
+            return reason;
+    }
+    if (const QString problem = mqtt::prefixProblem(s.prefix); !problem.isEmpty())
+        return problem;
+    if (broker && broker->tls && !s.caFile.isEmpty() && !QFileInfo(s.caFile).isReadable())
+        return QCoreApplication::translate("mqtt", "MQTT CA 文件无法读取：%1").arg(s.caFile);
+    return {};
+}
+
+MqttControl::MqttControl(Workbench& workbench, QWidget& window)
+    : m_workbench(workbench), m_window(window) {
+    askPassword = [this](const QString& prompt) -> std::optional<QString> {
+        bool ok = false;
+        const QString password =
+            QInputDialog::getText(&m_window, tr("MQTT 密码"), prompt, QLineEdit::Password, {}, &ok);
+        if (!ok)
+            return std::nullopt;
+        return password;
+    };
+
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(commands::StripStatus::kPublishMs);
+    connect(&m_refresh, &QTimer::timeout, this, &MqttControl::showState);
+
+    connect(&workbench.monitor, &commands::Monitor::reading, this,
+            [this](const core::Reading& reading) {
+                // After a refused login nothing is sent until the settings change.
+                if (publisher.state() == mqtt::State::Off ||
+                    publisher.state() == mqtt::State::Refused)
+                    return;
+                publisher.publish(reading);
+                if (!m_refresh.isActive())
+                    m_refresh.start();
+            });
+    connect(&publisher, &mqtt::Publisher::stateChanged, this, &MqttControl::showState);
+    connect(&publisher, &mqtt::Publisher::error, this, [this](const QString& message) {
+        m_offNote = tr("MQTT 未启用（设置有误）");
+        // Shown from the event loop: start() reports a bad setting at once.
+        QMetaObject::invokeMethod(
+            this, [this, message] { m_workbench.tell(message); }, Qt::QueuedConnection);
+    });
+    m_window.installEventFilter(this);
+}
+
+MqttControl::~MqttControl() = default;
+
+bool MqttControl::eventFilter(QObject* watched, QEvent* event) {
+    // The window closes: the broker hears "offline" from us, not from the will.
+    if (watched == &m_window && event->type() == QEvent::Close)
+        publisher.stop();
+    return false;
+}
+
+void MqttControl::load() {
+    m_prefs = loadMqttPreferences(*serial::openPreferences(m_workbench.session.settingsDir));
+    if (!m_prefs.enabled)
+        return;
+    if (needsPassword(m_prefs))
+        QMetaObject::invokeMethod(this, &MqttControl::askPasswordAndStart, Qt::QueuedConnection);
+    else
+        startPublishing();
+}
+
+void MqttControl::askPasswordAndStart() {
+    const std::optional<QString> password = askPassword(
+        tr("MQTT 代理 %1 用户 %2 的密码：").arg(m_prefs.publisher.url, m_prefs.publisher.user));
+    if (!password) {
+        m_offNote = tr("MQTT 未启用（未输入密码）");
+        showState();
+        return;
+    }
+    m_prefs.publisher.password = *password;
+    startPublishing();
+}
+
+QString MqttControl::apply(const MqttPreferences& preferences) {
+    if (const QString problem = mqttProblem(preferences); !problem.isEmpty())
+        return problem;
+    const bool running =
+        publisher.state() != mqtt::State::Off && publisher.state() != mqtt::State::Refused;
+    const bool unchanged = m_prefs.enabled && sameBroker(m_prefs.publisher, preferences.publisher);
+    m_prefs = preferences;
+    saveMqttPreferences(*serial::openPreferences(m_workbench.session.settingsDir), m_prefs);
+    if (!m_prefs.enabled) {
+        m_offNote.clear();
+        publisher.stop();
+        showState();
+    } else if (!(running && unchanged)) {
+        startPublishing();
+    }
+    return {};
+}
+
+void MqttControl::startPublishing() {
+    m_offNote.clear();
+    publisher.start(m_prefs.publisher);
+    showState();
+}
+
+void MqttControl::showState() {
+    using mqtt::State;
+    const State state = publisher.state();
+    commands::StripTone tone = commands::StripTone::Normal;
+    if (state == State::Connected)
+        tone = commands::StripTone::Good;
+    else if (state == State::Waiting || state == State::Refused)
+        tone = commands::StripTone::Fault;
+    m_workbench.status.set(commands::StripItem::Mqtt,
+                           state == State::Off ? m_offNote : publisher.statusText(), tone);
+    // A queue still draining after a reconnect counts down without readings.
+    if (state == State::Connected && publisher.queuedCount() > 0 && !m_refresh.isActive())
+        m_refresh.start();
+}
+
+} // namespace ui

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "mqtt/publisher.h"
+#include "mqtt/settings.h"
+
+#include <functional>
+#include <optional>
+#include <QObject>
+#include <QTimer>
+
+class QSettings;
+class QWidget;
+
+namespace ui {
+
+class Workbench;
+
+// What the window keeps of MQTT publishing in sensortool.ini.
+struct MqttPreferences {
+    bool enabled = false;
+    // The password goes into the file only with this; otherwise it is asked
+    // at each start and held in memory only.
+    bool rememberPassword = false;
+    mqtt::PublisherSettings publisher;
+};
+
+// Keys in sensortool.ini.
+namespace mqttkeys {
+inline constexpr const char* kEnabled = "mqtt/enabled";
+inline constexpr const char* kUrl = "mqtt/url";
+inline constexpr const char* kCaFile = "mqtt/caFile";
+inline constexpr const char* kClientId = "mqtt/clientId";
+inline constexpr const char* kUser = "mqtt/user";
+inline constexpr const char* kRememberPassword = "mqtt/rememberPassword";
+inline constexpr const char* kPassword = "mqtt/password";
+inline constexpr const char* kPrefix = "mqtt/prefix";
+inline constexpr const char* kOfflineAfter = "mqtt/offlineAfter";
+} // namespace mqttkeys
+
+inline constexpr int kMinOfflineAfter = 1;
+inline constexpr int kMaxOfflineAfter = 1000;
+
+MqttPreferences loadMqttPreferences(const QSettings& settings);
+// Writes the preferences; the password only when it is to be remembered, and
+// a password remembered before is removed otherwise.
+void saveMqttPreferences(QSettings& settings, const MqttPreferences& preferences);
+// Why the preferences cannot be used (the broker URL, the prefix, the CA
+// file), or empty when they can. A URL is needed only to publish.
+QString mqttProblem(const MqttPreferences& preferences);
+
+// The window's MQTT publishing: the preferences, the one publisher every
+// reading of the monitor goes to while publishing is on, and the strip item
+// with the broker's state. A clean offline when the window closes.
+class MqttControl : public QObject {
+    Q_OBJECT
+public:
+    MqttControl(Workbench& workbench, QWidget& window);
+    ~MqttControl() override;
+
+    // Reads the preferences and starts publishing if it was on. When a user
+    // name needs a password that is not remembered, asks for it once from the
+    // event loop; without an answer publishing stays off.
+    void load();
+
+    // The preferences in use, with the password of this run.
+    const MqttPreferences& preferences() const { return m_prefs; }
+    // Checks, stores and applies new preferences: returns why they cannot be
+    // used (nothing changes then), or empty.
+    QString apply(const MqttPreferences& preferences);
+
+    // Asks for the broker's password; nothing when the user cancels. A small
+    // password prompt; tests answer it themselves.
+    std::function<std::optional<QString>(const QString& prompt)> askPassword;
+
+    mqtt::Publisher publisher;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void askPasswordAndStart();
+    void startPublishing();
+    void showState();
+
+    Workbench& m_workbench;
+    QWidget& m_window;
+    MqttPreferences m_prefs;
+    // Why publishing is off although it is enabled; empty when it is not.
+    QString m_offNote;
+    // Brings the queue count on the strip up to date a little after readings.
+    QTimer m_refresh;
+};
+
+} // namespace ui

@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recorddialog.h"
+
+#include "channeltext.h"
+#include "commands/linelease.h"
+#include "commands/session.h"
+#include "core/verdict.h"
+#include "recordpdf.h"
+#include "workbench.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+QPushButton* button(QWidget* parent, const QString& text, const QString& tip) {
+    auto* b = new QPushButton(text, parent);
+    b->setToolTip(tip);
+    b->setAccessibleName(text);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QString summaryOf(const commands::CommissioningRecord& r) {
+    QStringList lines;
+    lines << QCoreApplication::translate("ui::RecordDialog", "时间 %1，%2，%3 波特率")
+                 .arg(r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.port)
+                 .arg(r.baud);
+    lines << (r.previousAddress
+                  ? QCoreApplication::translate("ui::RecordDialog", "地址 %1（原地址 %2）")
+                        .arg(r.address)
+                        .arg(*r.previousAddress)
+                  : QCoreApplication::translate("ui::RecordDialog", "地址 %1").arg(r.address));
+    const QString names[] = {QCoreApplication::translate("ui::RecordDialog", "量程缩放系数"),
+                             QCoreApplication::translate("ui::RecordDialog", "通讯方式"),
+                             QCoreApplication::translate("ui::RecordDialog", "主动上传定时间隔")};
+    for (std::size_t i = 0; i < r.parameters.size(); ++i) {
+        const commands::ParameterReadBack& p = r.parameters[i];
+        lines << names[i] + QCoreApplication::translate("ui::RecordDialog", "：") +
+                     (p.registerValue ? p.text
+                                      : core::verdictText(p.verdict, p.exceptionCode,
+                                                          &QCoreApplication::translate));
+    }
+    lines << QCoreApplication::translate("ui::RecordDialog", "读数：%1（往返 %2）")
+                 .arg(readingText(r.reading), roundTripText(r.reading.rttMs));
+    const core::ExchangeStats::Totals t = r.stats.total();
+    lines << QCoreApplication::translate("ui::RecordDialog",
+                                         "通信统计：请求 %1，正常 %2，往返中位数 %3，95% %4")
+                 .arg(t.requests)
+                 .arg(t.count(core::Verdict::Ok))
+                 .arg(roundTripText(r.stats.rttPercentile(50)),
+                      roundTripText(r.stats.rttPercentile(95)));
+    if (!r.complete())
+        lines << QCoreApplication::translate("ui::RecordDialog",
+                                             "注意：部分读取未得到有效应答，见各项判定。");
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+RecordDialog::RecordDialog(Workbench& workbench, QWidget* parent)
+    : QWidget(parent), m_workbench(workbench) {
+    setObjectName(QStringLiteral("recordDialog"));
+    setWindowTitle(QCoreApplication::translate("ui::RecordDialog", "调试记录"));
+    resize(520, 420);
+
+    m_station = new QLabel(this);
+    m_station->setObjectName(QStringLiteral("recordStation"));
+    m_since = new QLabel(this);
+    m_since->setObjectName(QStringLiteral("recordSince"));
+    auto* noteLabel =
+        new QLabel(QCoreApplication::translate("ui::RecordDialog", "操作员备注"), this);
+    m_note = new QPlainTextEdit(this);
+    m_note->setAccessibleName(noteLabel->text());
+    m_note->setToolTip(
+        QCoreApplication::translate("ui::RecordDialog", "安装位置、调试人员等，写入记录"));
+    m_note->setTabChangesFocus(true);
+    noteLabel->setBuddy(m_note);
+    m_summary = new QPlainTextEdit(this);
+    m_summary->setReadOnly(true);
+    m_summary->setAccessibleName(QCoreApplication::translate("ui::RecordDialog", "记录摘要"));
+
+    m_generate = button(this, QCoreApplication::translate("ui::RecordDialog", "生成"),
+                        QCoreApplication::translate("ui::RecordDialog",
+                                                    "从设备读回三个参数和一次读数，生成调试记录"));
+    m_restart = button(this, QCoreApplication::translate("ui::RecordDialog", "重新开始"),
+                       QCoreApplication::translate("ui::RecordDialog", "通信统计从现在起重新计数"));
+    m_json = button(this, QCoreApplication::translate("ui::RecordDialog", "保存 JSON…"),
+                    QCoreApplication::translate("ui::RecordDialog",
+                                                "把记录保存为 JSON 文件（键名固定，供程序读取）"));
+    m_pdf =
+        button(this, QCoreApplication::translate("ui::RecordDialog", "保存 PDF…"),
+               QCoreApplication::translate("ui::RecordDialog", "把记录保存为可打印的一页 A4 PDF"));
+    m_json->setEnabled(false);
+    m_pdf->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {m_generate, m_restart, m_json, m_pdf})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_station);
+    layout->addWidget(m_since);
+    layout->addWidget(noteLabel);
+    layout->addWidget(m_note, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(m_summary, 2);
+
+    connect(m_generate, &QPushButton::clicked, this, &RecordDialog::generate);
+    connect(m_restart, &QPushButton::clicked, this, &RecordDialog::restart);
+    connect(m_json, &QPushButton::clicked, this, &RecordDialog::saveJson);
+    connect(m_pdf, &QPushButton::clicked, this, &RecordDialog::savePdf);
+    restart();
+}
+
+void RecordDialog::showEvent(QShowEvent* event) {
+    showStation();
+    QWidget::showEvent(event);
+}
+
+void RecordDialog::showStation() {
+    const int address = m_workbench.currentAddress();
+    m_station->setText(
+        address > 0 ? QCoreApplication::translate("ui::RecordDialog", "传感器：%1，地址 %2")
+                          .arg(m_workbench.portName())
+                          .arg(address)
+                    : QCoreApplication::translate("ui::RecordDialog", "“设备地址”中不是有效地址"));
+}
+
+void RecordDialog::restart() {
+    m_workbench.commissioning.restart();
+    m_since->setText(QCoreApplication::translate("ui::RecordDialog", "通信统计自 %1 起")
+                         .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"))));
+}
+
+bool RecordDialog::generate() {
+    showStation();
+    const int address = m_workbench.currentAddress();
+    if (address <= 0)
+        return false;
+    m_generate->setEnabled(false);
+    m_summary->setPlainText(QCoreApplication::translate("ui::RecordDialog", "正在读取…"));
+    m_workbench.holdInput(true);
+    {
+        const commands::LineLease lease(m_workbench.session);
+        m_workbench.commissioning.setPort(m_workbench.portName());
+        m_record = m_workbench.commissioning.gather(address, m_note->toPlainText());
+    }
+    m_workbench.holdInput(false);
+    m_generate->setEnabled(true);
+    m_summary->setPlainText(summaryOf(*m_record));
+    m_json->setEnabled(true);
+    m_pdf->setEnabled(true);
+    return true;
+}
+
+QString RecordDialog::suggestedPath(const QString& suffix) const {
+    const QString name =
+        QCoreApplication::translate("ui::RecordDialog", "调试记录-地址%1-%2.%3")
+            .arg(m_record->address)
+            .arg(m_record->time.toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix);
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
+}
+
+bool RecordDialog::saveJson() {
+    if (!m_record)
+        return false;
+    const QString path = m_workbench.askSaveFileName(
+        QCoreApplication::translate("ui::RecordDialog", "保存调试记录"),
+        suggestedPath(QStringLiteral("json")),
+        QCoreApplication::translate("ui::RecordDialog", "JSON 文件 (*.json)"));
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (commands::writeRecordJson(*m_record, path, &error))
+        return true;
+    m_workbench.tell(
+        QCoreApplication::translate("ui::RecordDialog", "无法保存 %1（%2）").arg(path, error));
+    return false;
+}
+
+bool RecordDialog::savePdf() {
+    if (!m_record)
+        return false;
+    const QString path = m_workbench.askSaveFileName(
+        QCoreApplication::translate("ui::RecordDialog", "保存调试记录"),
+        suggestedPath(QStringLiteral("pdf")),
+        QCoreApplication::translate("ui::RecordDialog", "PDF 文件 (*.pdf)"));
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (writeRecordPdf(*m_record, path, &error))
+        return true;
+    m_workbench.tell(
+        QCoreApplication::translate("ui::RecordDialog", "无法保存 %1（%2）").arg(path, error));
+    return false;
+}
+
+} // namespace ui

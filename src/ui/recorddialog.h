@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "commands/commissioning.h"
+
+#include <optional>
+#include <QDateTime>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace ui {
+
+class Workbench;
+
+// The commissioning record ("调试记录") of the sensor at the address of
+// "设备地址": the statistics count from the window's first opening (or
+// "重新开始"); "生成" borrows the line, reads the parameters and one reading
+// back from the device and shows a summary; the record is saved as JSON and
+// as a one-page PDF.
+class RecordDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecordDialog(Workbench& workbench, QWidget* parent = nullptr);
+
+    // Gathers the record; false when "设备地址" holds no address.
+    bool generate();
+    void restart();
+    // Ask for a file, then write; false when nothing was written.
+    bool saveJson();
+    bool savePdf();
+
+    const std::optional<commands::CommissioningRecord>& record() const { return m_record; }
+    QPlainTextEdit* noteBox() const { return m_note; }
+    QPlainTextEdit* summaryBox() const { return m_summary; }
+    QPushButton* generateButton() const { return m_generate; }
+    QPushButton* restartButton() const { return m_restart; }
+    QPushButton* jsonButton() const { return m_json; }
+    QPushButton* pdfButton() const { return m_pdf; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showStation();
+    QString suggestedPath(const QString& suffix) const;
+
+    Workbench& m_workbench;
+    QLabel* m_station;
+    QLabel* m_since;
+    QPlainTextEdit* m_note;
+    QPlainTextEdit* m_summary;
+    QPushButton* m_generate;
+    QPushButton* m_restart;
+    QPushButton* m_json;
+    QPushButton* m_pdf;
+    std::optional<commands::CommissioningRecord> m_record;
+};
+
+} // namespace ui

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "commands/scan.h"
+
+#include <array>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace ui {
+
+class Workbench;
+
+// The bus scan ("总线扫描"): an address range, the rates to try and the
+// time allowed per address; every responder in a table, and what the
+// address query found. The scan borrows the session's line, so polling
+// pauses meanwhile and the main window's fields and counters stay as they
+// were; the main window takes no input until the scan is over.
+class ScanWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::array<int, 4> kBauds = {4800, 9600, 14400, 19200};
+    enum Column { Address, Baud, Reading, RoundTrip, Remark, kColumns };
+
+    explicit ScanWindow(Workbench& workbench, QWidget* parent = nullptr);
+
+    // What the fields ask for.
+    commands::ScanPlan plan() const;
+    // Scans with that plan; returns when the scan is over or stopped.
+    void scan();
+    void stop();
+    bool scanning() const { return m_scanning; }
+    const QList<commands::Responder>& responders() const { return m_found; }
+
+    QSpinBox* fromBox() const { return m_from; }
+    QSpinBox* toBox() const { return m_to; }
+    QSpinBox* timeoutBox() const { return m_timeout; }
+    QCheckBox* baudBox(int baud) const;
+    QPushButton* startButton() const { return m_start; }
+    QPushButton* stopButton() const { return m_stop; }
+    QProgressBar* progressBar() const { return m_progress; }
+    QTableWidget* table() const { return m_table; }
+    QLabel* pollingLabel() const { return m_polling; }
+    QLabel* queryLabel() const { return m_query; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void addRow(const commands::Responder& r);
+    void showAutomaticTimeout();
+    void setScanning(bool on);
+
+    Workbench& m_workbench;
+    commands::Scanner m_scanner;
+    QSpinBox* m_from;
+    QSpinBox* m_to;
+    QSpinBox* m_timeout;
+    std::array<QCheckBox*, kBauds.size()> m_baud{};
+    QPushButton* m_start;
+    QPushButton* m_stop;
+    QProgressBar* m_progress;
+    QLabel* m_polling;
+    QLabel* m_query;
+    QLabel* m_summary;
+    QTableWidget* m_table;
+    QList<commands::Responder> m_found;
+    QStringList m_queryFindings;
+    bool m_scanning = false;
+};
+
+} // namespace ui

@@ -1,0 +1,1460 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>commands</name>
+    <message>
+        <source>你输入的数据长度格式有误!</source>
+        <translation>The register count you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的数据长度格式有误,正确的值应该为1-24!</source>
+        <translation>The register count you entered is not valid; it must be 1-24!</translation>
+    </message>
+    <message>
+        <source>你输入的值有误!</source>
+        <translation>The value you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的原设备地址格式有误!</source>
+        <translation>The present device address you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的目标设备地址格式有误!</source>
+        <translation>The new device address you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>请指定正确的设备地址，正确值范围为1-35</source>
+        <translation>Please give a valid device address, from 1 to 35</translation>
+    </message>
+    <message>
+        <source>请指定正确的设备地址，正确值范围为1-35!</source>
+        <translation>Please give a valid device address, from 1 to 35!</translation>
+    </message>
+    <message>
+        <source>你输入的定时时长格式有误，应该为数字，值范围为100-60000!</source>
+        <translation>The poll interval you entered is not valid; it must be a number from 100 to 60000!</translation>
+    </message>
+    <message>
+        <source>你输入的定时时长格式有误，应该为数字，值范围为50-60000!</source>
+        <translation>The poll interval you entered is not valid; it must be a number from 50 to 60000!</translation>
+    </message>
+    <message>
+        <source>你输入的设备地址格式有误!</source>
+        <translation>The device address you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的功能码格式有误!</source>
+        <translation>The function code you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的起始地址格式有误!</source>
+        <translation>The start address you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>打开串口出错，请确定串口是否已被占用</source>
+        <translation>The serial port could not be opened; check whether another program is using it</translation>
+    </message>
+    <message>
+        <source>请选择端口</source>
+        <translation>Please choose a port</translation>
+    </message>
+    <message>
+        <source>请检查串口端口,串口端口%1无法打开!</source>
+        <translation>Please check the serial port: serial port %1 cannot be opened!</translation>
+    </message>
+    <message>
+        <source>KOVA系统出错提示</source>
+        <translation>KOVA system error</translation>
+    </message>
+    <message>
+        <source>所选的串行端口已被其他设备所使用!</source>
+        <translation>The selected serial port is in use by another device!</translation>
+    </message>
+    <message>
+        <source>系统信息</source>
+        <translation>System information</translation>
+    </message>
+    <message>
+        <source>串口设置保存失败：无法写入设置文件 %1（%2）</source>
+        <translation>The port settings were not saved: the settings file %1 cannot be written (%2)</translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation>System notice</translation>
+    </message>
+    <message>
+        <source>串口设置保存成功</source>
+        <translation>The port settings were saved</translation>
+    </message>
+    <message>
+        <source>地址已验证: %1</source>
+        <translation>address verified: %1</translation>
+    </message>
+    <message>
+        <source>地址未验证: 验证被中断</source>
+        <translation>address not verified: the check was interrupted</translation>
+    </message>
+    <message>
+        <source>地址未验证: %1 未能查询</source>
+        <translation>address not verified: %1 could not be queried</translation>
+    </message>
+    <message>
+        <source>地址未验证: %1 无应答</source>
+        <translation>address not verified: no reply from %1</translation>
+    </message>
+    <message>
+        <source>地址未验证: %1 应答%2</source>
+        <translation>address not verified: %1 replied %2</translation>
+    </message>
+    <message>
+        <source>原地址 %1 仍有应答</source>
+        <translation>the old address %1 still replies</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>地址未更改: 设备拒绝 (%1)</source>
+        <translation>address not changed: the device refused (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>commands::StripStatus</name>
+    <message>
+        <source>已打开</source>
+        <translation>open</translation>
+    </message>
+    <message>
+        <source>未打开</source>
+        <translation>not open</translation>
+    </message>
+    <message>
+        <source>已断开</source>
+        <translation>disconnected</translation>
+    </message>
+    <message>
+        <source>串口未打开</source>
+        <translation>port not open</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <comment>port state: reason</comment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>已关闭</source>
+        <translation>closed</translation>
+    </message>
+</context>
+<context>
+    <name>commands::TrafficLogFile</name>
+    <message>
+        <source>无法写入通信记录文件 %1（%2）</source>
+        <translation>Cannot write the traffic log %1 (%2)</translation>
+    </message>
+    <message>
+        <source>通信记录写入失败 %1（%2）</source>
+        <translation>Writing the traffic log %1 failed (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>core::ExchangeStats</name>
+    <message>
+        <source>应答 %1</source>
+        <translation>ok %1</translation>
+    </message>
+    <message>
+        <source>往返 %1/%2 ms</source>
+        <translation>rtt %1/%2 ms</translation>
+    </message>
+</context>
+<context>
+    <name>core::Verdict</name>
+    <message>
+        <source>正常</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>timeout</translation>
+    </message>
+    <message>
+        <source>短帧</source>
+        <translation>short</translation>
+    </message>
+    <message>
+        <source>校验错</source>
+        <translation>CRC error</translation>
+    </message>
+    <message>
+        <source>地址不符</source>
+        <translation>wrong address</translation>
+    </message>
+    <message>
+        <source>功能码不符</source>
+        <translation>wrong function</translation>
+    </message>
+    <message>
+        <source>异常</source>
+        <translation>exception</translation>
+    </message>
+    <message>
+        <source>超长</source>
+        <translation>too long</translation>
+    </message>
+    <message>
+        <source>未请求</source>
+        <translation>unsolicited</translation>
+    </message>
+</context>
+<context>
+    <name>mqtt</name>
+    <message>
+        <source>代理不接受 MQTT 3.1.1 协议</source>
+        <translation>the broker does not accept MQTT 3.1.1</translation>
+    </message>
+    <message>
+        <source>代理拒绝了客户端标识</source>
+        <translation>the broker refused the client id</translation>
+    </message>
+    <message>
+        <source>用户名或密码错误</source>
+        <translation>wrong user name or password</translation>
+    </message>
+    <message>
+        <source>未获授权（用户名或密码错误，或无权连接）</source>
+        <translation>not authorised (wrong user name or password, or no right to connect)</translation>
+    </message>
+    <message>
+        <source>拒绝代码 %1</source>
+        <translation>refusal code %1</translation>
+    </message>
+    <message>
+        <source>MQTT 客户端无法创建</source>
+        <translation>The MQTT client cannot be created</translation>
+    </message>
+    <message>
+        <source>MQTT TLS 设置失败：%1</source>
+        <translation>MQTT TLS setup failed: %1</translation>
+    </message>
+    <message>
+        <source>MQTT 代理 %1:%2 拒绝登录：%3，已停止重连</source>
+        <translation>The MQTT broker %1:%2 refused the login: %3; no more reconnecting</translation>
+    </message>
+    <message>
+        <source>MQTT CA 文件无法读取：%1</source>
+        <translation>The MQTT CA file cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>MQTT 代理地址为空</source>
+        <translation>The MQTT broker URL is empty</translation>
+    </message>
+    <message>
+        <source>MQTT 代理地址无效：%1</source>
+        <translation>The MQTT broker URL is not valid: %1</translation>
+    </message>
+    <message>
+        <source>MQTT 代理地址须以 mqtt:// 或 mqtts:// 开头</source>
+        <translation>The MQTT broker URL must begin with mqtt:// or mqtts://</translation>
+    </message>
+    <message>
+        <source>MQTT 代理地址缺少主机名</source>
+        <translation>The MQTT broker URL has no host name</translation>
+    </message>
+    <message>
+        <source>MQTT 代理地址中不能含用户名或密码，请在用户名、密码设置中填写</source>
+        <translation>The MQTT broker URL must not hold a user name or password; enter them in the user name and password settings</translation>
+    </message>
+    <message>
+        <source>MQTT 代理地址只能含主机名和端口</source>
+        <translation>The MQTT broker URL may hold only a host name and a port</translation>
+    </message>
+    <message>
+        <source>MQTT 代理端口须在 1 到 65535 之间</source>
+        <translation>The MQTT broker port must lie between 1 and 65535</translation>
+    </message>
+    <message>
+        <source>MQTT 主题前缀为空</source>
+        <translation>The MQTT topic prefix is empty</translation>
+    </message>
+    <message>
+        <source>MQTT 主题前缀不能含 + 或 #</source>
+        <translation>The MQTT topic prefix must not contain + or #</translation>
+    </message>
+    <message>
+        <source>MQTT 主题前缀不能以 / 开头或结尾，也不能含空的层级</source>
+        <translation>The MQTT topic prefix must not begin or end with / nor contain an empty level</translation>
+    </message>
+    <message>
+        <source>MQTT 主题前缀无效</source>
+        <translation>The MQTT topic prefix is not valid</translation>
+    </message>
+    <message>
+        <source>MQTT 未启用</source>
+        <translation>MQTT off</translation>
+    </message>
+    <message>
+        <source>MQTT 连接中 (排队 %1)</source>
+        <translation>MQTT connecting (%1 queued)</translation>
+    </message>
+    <message>
+        <source>MQTT 连接中</source>
+        <translation>MQTT connecting</translation>
+    </message>
+    <message>
+        <source>MQTT 已连接 (排队 %1)</source>
+        <translation>MQTT connected (%1 queued)</translation>
+    </message>
+    <message>
+        <source>MQTT 已连接</source>
+        <translation>MQTT connected</translation>
+    </message>
+    <message>
+        <source>MQTT 重连中 (排队 %1)</source>
+        <translation>MQTT reconnecting (%1 queued)</translation>
+    </message>
+    <message>
+        <source>MQTT 登录被拒绝</source>
+        <translation>MQTT login refused</translation>
+    </message>
+</context>
+<context>
+    <name>serial</name>
+    <message>
+        <source>COM%1 没有对应的串口设备</source>
+        <translation>COM%1 stands for no serial device</translation>
+    </message>
+    <message>
+        <source>COM%1 (%2 -&gt; %3): 设备不存在</source>
+        <translation>COM%1 (%2 -&gt; %3): no such device</translation>
+    </message>
+    <message>
+        <source>设备不存在 (%1)</source>
+        <translation>no such device (%1)</translation>
+    </message>
+    <message>
+        <source>设备被其他程序占用或没有访问权限 (%1)；Linux 下请把用户加入 dialout 组</source>
+        <translation>the device is in use by another program or access is denied (%1); on Linux add the user to the dialout group</translation>
+    </message>
+    <message>
+        <source>COM%1 (%2): 设备已断开 (%3)</source>
+        <translation>COM%1 (%2): device disconnected (%3)</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>a folder</translation>
+    </message>
+    <message>
+        <source>命名管道 (FIFO)</source>
+        <translation>a named pipe (FIFO)</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>a device</translation>
+    </message>
+    <message>
+        <source>特殊文件</source>
+        <translation>a special file</translation>
+    </message>
+    <message>
+        <source>%1不是普通文件，而是%2</source>
+        <translation>%1 is not a regular file but %2</translation>
+    </message>
+</context>
+<context>
+    <name>ui::ChannelText</name>
+    <message>
+        <source>光照度</source>
+        <translation>Illuminance</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>湿度</source>
+        <translation>Humidity</translation>
+    </message>
+    <message>
+        <source>风速</source>
+        <translation>Wind speed</translation>
+    </message>
+</context>
+<context>
+    <name>ui::FrmMain</name>
+    <message>
+        <source>数据采集通讯状态指示</source>
+        <translation>Communication status of the data acquisition</translation>
+    </message>
+    <message>
+        <source>TX8812光照度风速及温湿茺传感器工具软件</source>
+        <translation>TX8812 illuminance, wind speed, temperature and humidity sensor tool</translation>
+    </message>
+    <message>
+        <source>MODBUS设置</source>
+        <translation>MODBUS settings</translation>
+    </message>
+    <message>
+        <source>设备地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>功 能 码</source>
+        <translation>Func</translation>
+    </message>
+    <message>
+        <source>超始地址</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>数据长度</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>观察窗</source>
+        <translation>Readings</translation>
+    </message>
+    <message>
+        <source>光 照 度</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>温     度</source>
+        <translation>Temp</translation>
+    </message>
+    <message>
+        <source>湿     度</source>
+        <translation>Humid</translation>
+    </message>
+    <message>
+        <source>风     速</source>
+        <translation>Wind</translation>
+    </message>
+    <message>
+        <source>数据查询操作</source>
+        <translation>Query</translation>
+    </message>
+    <message>
+        <source>定时时长(ms)</source>
+        <translation>Interval (ms)</translation>
+    </message>
+    <message>
+        <source>单次</source>
+        <translation>Once</translation>
+    </message>
+    <message>
+        <source>循环</source>
+        <translation>Poll</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>主动上传模式</source>
+        <translation>Listen</translation>
+    </message>
+    <message>
+        <source>二次开发命令观察窗口</source>
+        <translation>Frames on the line</translation>
+    </message>
+    <message>
+        <source>发送命令:</source>
+        <translation>Request:</translation>
+    </message>
+    <message>
+        <source>接收命令:</source>
+        <translation>Reply:</translation>
+    </message>
+    <message>
+        <source>串口设置</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>串口号</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud</translation>
+    </message>
+    <message>
+        <source>保存设置</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>运行状态指示</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>误码率</source>
+        <translation>Events received</translation>
+    </message>
+    <message>
+        <source>测试统计</source>
+        <translation>Polls sent</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>量程缩放系数</source>
+        <translation>Scale factor</translation>
+    </message>
+    <message>
+        <source>值范围为：0.2000-5.0000</source>
+        <translation>Range: 0.2000-5.0000</translation>
+    </message>
+    <message>
+        <source>读出</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>通讯方式</source>
+        <translation>Comm mode</translation>
+    </message>
+    <message>
+        <source>值范围为：1-查询方式  2-主动上传及查询兼容模式</source>
+        <translation>Range: 1-query only  2-active upload and query</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>主动上传定时间隔</source>
+        <translation>Upload interval</translation>
+    </message>
+    <message>
+        <source>值范围为：1-65000</source>
+        <translation>Range: 1-65000</translation>
+    </message>
+    <message>
+        <source>设备地址修改操作</source>
+        <translation>Device address</translation>
+    </message>
+    <message>
+        <source>将地址       改为</source>
+        <translation>Change       to</translation>
+    </message>
+    <message>
+        <source>执行</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>读地址</source>
+        <translation>Read addr</translation>
+    </message>
+    <message>
+        <source>地址值范围为：1-35</source>
+        <translation>Address range: 1-35</translation>
+    </message>
+</context>
+<context>
+    <name>ui::MqttControl</name>
+    <message>
+        <source>MQTT 密码</source>
+        <translation>MQTT password</translation>
+    </message>
+    <message>
+        <source>MQTT 未启用（设置有误）</source>
+        <translation>MQTT off (settings wrong)</translation>
+    </message>
+    <message>
+        <source>MQTT 代理 %1 用户 %2 的密码：</source>
+        <translation>Password of user %2 at the MQTT broker %1:</translation>
+    </message>
+    <message>
+        <source>MQTT 未启用（未输入密码）</source>
+        <translation>MQTT off (no password given)</translation>
+    </message>
+</context>
+<context>
+    <name>ui::MqttDialog</name>
+    <message>
+        <source>MQTT 发布</source>
+        <translation>MQTT publishing</translation>
+    </message>
+    <message>
+        <source>证书 (*.pem *.crt);;所有文件 (*)</source>
+        <translation>Certificates (*.pem *.crt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>代理地址</source>
+        <translation>Broker URL</translation>
+    </message>
+    <message>
+        <source>mqtt://主机:端口（默认 1883）或 mqtts://主机:端口（默认 8883）</source>
+        <translation>mqtt://host:port (1883 by default) or mqtts://host:port (8883 by default)</translation>
+    </message>
+    <message>
+        <source>CA 文件</source>
+        <translation>CA file</translation>
+    </message>
+    <message>
+        <source>mqtts:// 的 CA 证书；留空则用系统的证书</source>
+        <translation>The CA certificate for mqtts://; empty: the system&apos;s certificates</translation>
+    </message>
+    <message>
+        <source>浏览…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>选择 CA 文件</source>
+        <translation>Choose the CA file</translation>
+    </message>
+    <message>
+        <source>客户端 ID</source>
+        <translation>Client id</translation>
+    </message>
+    <message>
+        <source>每台电脑各用一个；留空则自动生成</source>
+        <translation>One for each computer; empty: the library makes one</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>留空则匿名登录</source>
+        <translation>Empty: log in anonymously</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>不勾选“记住密码”时只在本次运行中使用</source>
+        <translation>Used for this run only unless &quot;Remember password&quot; is ticked</translation>
+    </message>
+    <message>
+        <source>记住密码</source>
+        <translation>Remember password</translation>
+    </message>
+    <message>
+        <source>把密码保存在 sensortool.ini 中；否则每次启动时询问</source>
+        <translation>Keep the password in sensortool.ini; otherwise it is asked for at each start</translation>
+    </message>
+    <message>
+        <source>主题前缀</source>
+        <translation>Topic prefix</translation>
+    </message>
+    <message>
+        <source>主题为 前缀/地址/…；各总线的地址重复时请各用一个前缀</source>
+        <translation>Topics are prefix/address/…; give each bus its own prefix when addresses repeat between buses</translation>
+    </message>
+    <message>
+        <source>离线判定次数</source>
+        <translation>Failures before offline</translation>
+    </message>
+    <message>
+        <source>连续这么多次查询失败后，该地址的状态发布为 offline</source>
+        <translation>After this many failed queries in a row the station&apos;s availability is published as offline</translation>
+    </message>
+    <message>
+        <source>发布读数</source>
+        <translation>Publish readings</translation>
+    </message>
+    <message>
+        <source>把每次查询的读数发布到 MQTT 代理</source>
+        <translation>Publish the reading of every query to the MQTT broker</translation>
+    </message>
+    <message>
+        <source>代理地址(&amp;U)：</source>
+        <translation>Broker &amp;URL:</translation>
+    </message>
+    <message>
+        <source>CA 文件：</source>
+        <translation>CA file:</translation>
+    </message>
+    <message>
+        <source>客户端 ID：</source>
+        <translation>Client id:</translation>
+    </message>
+    <message>
+        <source>用户名：</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <source>密码：</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>主题前缀：</source>
+        <translation>Topic prefix:</translation>
+    </message>
+    <message>
+        <source>失败几次后离线：</source>
+        <translation>Offline after failures:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ui::RecordDialog</name>
+    <message>
+        <source>时间 %1，%2，%3 波特率</source>
+        <translation>Time %1, %2, %3 baud</translation>
+    </message>
+    <message>
+        <source>地址 %1（原地址 %2）</source>
+        <translation>Address %1 (formerly %2)</translation>
+    </message>
+    <message>
+        <source>地址 %1</source>
+        <translation>Address %1</translation>
+    </message>
+    <message>
+        <source>量程缩放系数</source>
+        <translation>Range scaling coefficient</translation>
+    </message>
+    <message>
+        <source>通讯方式</source>
+        <translation>Communication mode</translation>
+    </message>
+    <message>
+        <source>主动上传定时间隔</source>
+        <translation>Active upload interval</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>读数：%1（往返 %2）</source>
+        <translation>Reading: %1 (round trip %2)</translation>
+    </message>
+    <message>
+        <source>通信统计：请求 %1，正常 %2，往返中位数 %3，95% %4</source>
+        <translation>Exchanges: %1 requests, %2 ok, round trip median %3, 95% %4</translation>
+    </message>
+    <message>
+        <source>注意：部分读取未得到有效应答，见各项判定。</source>
+        <translation>Note: some reads got no valid reply; see the verdict of each.</translation>
+    </message>
+    <message>
+        <source>调试记录</source>
+        <translation>Commissioning record</translation>
+    </message>
+    <message>
+        <source>操作员备注</source>
+        <translation>Operator&apos;s note</translation>
+    </message>
+    <message>
+        <source>安装位置、调试人员等，写入记录</source>
+        <translation>Place of installation, who commissioned it and so on; goes into the record</translation>
+    </message>
+    <message>
+        <source>记录摘要</source>
+        <translation>Record summary</translation>
+    </message>
+    <message>
+        <source>生成</source>
+        <translation>Make</translation>
+    </message>
+    <message>
+        <source>从设备读回三个参数和一次读数，生成调试记录</source>
+        <translation>Read the three parameters and one reading back from the device and make the record</translation>
+    </message>
+    <message>
+        <source>重新开始</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>通信统计从现在起重新计数</source>
+        <translation>Count the exchanges again from now on</translation>
+    </message>
+    <message>
+        <source>保存 JSON…</source>
+        <translation>Save JSON…</translation>
+    </message>
+    <message>
+        <source>把记录保存为 JSON 文件（键名固定，供程序读取）</source>
+        <translation>Save the record as a JSON file (fixed keys, for programs)</translation>
+    </message>
+    <message>
+        <source>保存 PDF…</source>
+        <translation>Save PDF…</translation>
+    </message>
+    <message>
+        <source>把记录保存为可打印的一页 A4 PDF</source>
+        <translation>Save the record as one printable A4 page (PDF)</translation>
+    </message>
+    <message>
+        <source>传感器：%1，地址 %2</source>
+        <translation>Sensor: %1, address %2</translation>
+    </message>
+    <message>
+        <source>“设备地址”中不是有效地址</source>
+        <translation>The device address field holds no valid address</translation>
+    </message>
+    <message>
+        <source>通信统计自 %1 起</source>
+        <translation>Exchanges counted since %1</translation>
+    </message>
+    <message>
+        <source>正在读取…</source>
+        <translation>Reading…</translation>
+    </message>
+    <message>
+        <source>调试记录-地址%1-%2.%3</source>
+        <translation>record-address%1-%2.%3</translation>
+    </message>
+    <message>
+        <source>保存调试记录</source>
+        <translation>Save the commissioning record</translation>
+    </message>
+    <message>
+        <source>JSON 文件 (*.json)</source>
+        <translation>JSON files (*.json)</translation>
+    </message>
+    <message>
+        <source>无法保存 %1（%2）</source>
+        <translation>Cannot save %1 (%2)</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+</context>
+<context>
+    <name>ui::RecordPdf</name>
+    <message>
+        <source>量程缩放系数</source>
+        <translation>Range scaling coefficient</translation>
+    </message>
+    <message>
+        <source>通讯方式</source>
+        <translation>Communication mode</translation>
+    </message>
+    <message>
+        <source>主动上传定时间隔</source>
+        <translation>Active upload interval</translation>
+    </message>
+    <message>
+        <source>未读到（%1）</source>
+        <translation>not read (%1)</translation>
+    </message>
+    <message>
+        <source>（查询）</source>
+        <translation> (query)</translation>
+    </message>
+    <message>
+        <source>（主动上传和查询）</source>
+        <translation> (active upload and query)</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>    寄存器值 %1</source>
+        <translation>    register value %1</translation>
+    </message>
+    <message>
+        <source>传感器调试记录 地址 %1</source>
+        <translation>Sensor commissioning record, address %1</translation>
+    </message>
+    <message>
+        <source>无法创建 PDF 文件</source>
+        <translation>Cannot create the PDF file</translation>
+    </message>
+    <message>
+        <source>传感器调试记录</source>
+        <translation>Sensor commissioning record</translation>
+    </message>
+    <message>
+        <source>设备与线路</source>
+        <translation>Device and line</translation>
+    </message>
+    <message>
+        <source>记录时间</source>
+        <translation>Recorded</translation>
+    </message>
+    <message>
+        <source>yyyy年M月d日 HH:mm:ss</source>
+        <translation>yyyy-MM-dd HH:mm:ss</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>%1 bit/s，8 数据位，无校验，1 停止位</source>
+        <translation>%1 bit/s, 8 data bits, no parity, 1 stop bit</translation>
+    </message>
+    <message>
+        <source>设备地址</source>
+        <translation>Device address</translation>
+    </message>
+    <message>
+        <source>%1（本次由 %2 修改而来）</source>
+        <translation>%1 (changed from %2 in this session)</translation>
+    </message>
+    <message>
+        <source>参数（从设备读回）</source>
+        <translation>Parameters (read back from the device)</translation>
+    </message>
+    <message>
+        <source>读数</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>判定</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>往返时间</source>
+        <translation>Round trip</translation>
+    </message>
+    <message>
+        <source>通信统计（自记录开始）</source>
+        <translation>Exchanges (since the record began)</translation>
+    </message>
+    <message>
+        <source>请求</source>
+        <translation>Requests</translation>
+    </message>
+    <message>
+        <source>正常应答</source>
+        <translation>Replies ok</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failures</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>中位数 %1，95% %2</source>
+        <translation>median %1, 95% %2</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>（无）</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>调试人员</source>
+        <translation>Commissioned by</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>%1 · %2 · 完整数据见同名 JSON 记录</source>
+        <translation>%1 · %2 · the full data is in the JSON record of the same name</translation>
+    </message>
+    <message>
+        <source>各项读取均已得到应答</source>
+        <translation>every read was answered</translation>
+    </message>
+    <message>
+        <source>部分读取未得到有效应答</source>
+        <translation>some reads got no valid reply</translation>
+    </message>
+    <message>
+        <source>无法写入 PDF 文件</source>
+        <translation>Cannot write the PDF file</translation>
+    </message>
+</context>
+<context>
+    <name>ui::ScanWindow</name>
+    <message>
+        <source>总线扫描</source>
+        <translation>Bus scan</translation>
+    </message>
+    <message>
+        <source>起始地址</source>
+        <translation>First address</translation>
+    </message>
+    <message>
+        <source>结束地址</source>
+        <translation>Last address</translation>
+    </message>
+    <message>
+        <source>至</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>扫描波特率 %1</source>
+        <translation>Scan at %1 baud</translation>
+    </message>
+    <message>
+        <source>以 %1 波特率扫描</source>
+        <translation>Scan at %1 baud</translation>
+    </message>
+    <message>
+        <source>每个地址的等待时间</source>
+        <translation>Wait per address</translation>
+    </message>
+    <message>
+        <source>每个地址等待应答的时间；自动：应答按该波特率在线路上所需的时间加 30 ms，至少 50 ms</source>
+        <translation>How long to wait for a reply at each address; automatic: the time the reply takes on the line at that baud rate plus 30 ms, at least 50 ms</translation>
+    </message>
+    <message>
+        <source>开始扫描</source>
+        <translation>Start scan</translation>
+    </message>
+    <message>
+        <source>向范围内每个地址发送测量查询，再发送读地址命令</source>
+        <translation>Send a measurement query to every address of the range, then the address query</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>停止扫描；已找到的传感器保留</source>
+        <translation>Stop the scan; the sensors found stay</translation>
+    </message>
+    <message>
+        <source>扫描进度</source>
+        <translation>Scan progress</translation>
+    </message>
+    <message>
+        <source>读地址结果</source>
+        <translation>Address query result</translation>
+    </message>
+    <message>
+        <source>找到的传感器</source>
+        <translation>Sensors found</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud</translation>
+    </message>
+    <message>
+        <source>首次读数</source>
+        <translation>First reading</translation>
+    </message>
+    <message>
+        <source>往返</source>
+        <translation>Round trip</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Remarks</translation>
+    </message>
+    <message>
+        <source>地址范围</source>
+        <translation>Addresses</translation>
+    </message>
+    <message>
+        <source>每个地址等待</source>
+        <translation>Wait per address</translation>
+    </message>
+    <message>
+        <source>%1 波特率：地址 %2</source>
+        <translation>%1 baud: address %2</translation>
+    </message>
+    <message>
+        <source>%1 波特率：应答有误（%2），可能有多个传感器同时应答</source>
+        <translation>%1 baud: faulty reply (%2); more than one sensor may have answered at once</translation>
+    </message>
+    <message>
+        <source>自动（%1 ms）</source>
+        <translation>automatic (%1 ms)</translation>
+    </message>
+    <message>
+        <source>自动（%1–%2 ms）</source>
+        <translation>automatic (%1–%2 ms)</translation>
+    </message>
+    <message>
+        <source>起始地址大于结束地址，未扫描。</source>
+        <translation>The first address is above the last; nothing scanned.</translation>
+    </message>
+    <message>
+        <source>正在扫描…</source>
+        <translation>Scanning…</translation>
+    </message>
+    <message>
+        <source>扫描前已停止循环查询，扫描结束后自动继续。</source>
+        <translation>Polling was stopped for the scan and resumes when it ends.</translation>
+    </message>
+    <message>
+        <source>读地址：</source>
+        <translation>Address query: </translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no reply</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>扫描已停止，</source>
+        <translation>Scan stopped; </translation>
+    </message>
+    <message>
+        <source>找到 %1 个传感器。</source>
+        <translation>%1 sensor(s) found.</translation>
+    </message>
+    <message>
+        <source>应答有误（校验错或混杂），可能有两个传感器共用此地址</source>
+        <translation>faulty reply (CRC error or garbled); two sensors may share this address</translation>
+    </message>
+    <message>
+        <source>由读地址找到</source>
+        <translation>found by the address query</translation>
+    </message>
+</context>
+<context>
+    <name>ui::Strip</name>
+    <message>
+        <source>通信统计：正常应答与各类故障的次数，往返时间中位数/95%</source>
+        <translation>Exchange counts: replies that were ok and each kind of fault, round trip median/95%</translation>
+    </message>
+    <message>
+        <source>最近一次通信的判定</source>
+        <translation>Verdict of the last exchange</translation>
+    </message>
+    <message>
+        <source>串口状态</source>
+        <translation>Serial port state</translation>
+    </message>
+    <message>
+        <source>数据记录：文件与行数</source>
+        <translation>Recording: file and rows</translation>
+    </message>
+    <message>
+        <source>MQTT 代理的连接状态与排队的读数</source>
+        <translation>MQTT broker connection and queued readings</translation>
+    </message>
+    <message>
+        <source>地址修改的验证结果</source>
+        <translation>Result of the address change check</translation>
+    </message>
+</context>
+<context>
+    <name>ui::TrafficModel</name>
+    <message>
+        <source>发</source>
+        <translation>TX</translation>
+    </message>
+    <message>
+        <source>收</source>
+        <translation>RX</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Dir</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>判定</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>往返 (ms)</source>
+        <translation>RTT (ms)</translation>
+    </message>
+</context>
+<context>
+    <name>ui::TrafficWindow</name>
+    <message>
+        <source>通信监视</source>
+        <translation>Traffic</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>暂停显示新帧（其间的帧保留），再按继续</source>
+        <translation>Stop showing new frames (they are kept meanwhile); press again to go on</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>清除表中所有行</source>
+        <translation>Remove every row of the table</translation>
+    </message>
+    <message>
+        <source>只看失败</source>
+        <translation>Failures only</translation>
+    </message>
+    <message>
+        <source>只显示失败的应答与超时，以及它们的请求</source>
+        <translation>Show only failed replies and time-outs, with their requests</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>把选中的行以制表符分隔复制到剪贴板 (Ctrl+C)</source>
+        <translation>Copy the selected rows to the clipboard, tab-separated (Ctrl+C)</translation>
+    </message>
+    <message>
+        <source>另存为文本…</source>
+        <translation>Save as text…</translation>
+    </message>
+    <message>
+        <source>把显示的行按通信记录文件的格式保存</source>
+        <translation>Save the rows shown in the format of the traffic log</translation>
+    </message>
+    <message>
+        <source>写入通信记录文件</source>
+        <translation>Traffic log</translation>
+    </message>
+    <message>
+        <source>每一帧发生时追加写入所选文件，再按一次停止</source>
+        <translation>Append each frame to the chosen file as it happens; press again to stop</translation>
+    </message>
+    <message>
+        <source>应答超时</source>
+        <translation>Reply timeout</translation>
+    </message>
+    <message>
+        <source>等待应答的时间；无论设多少，至少等到应答按当前波特率在线路上传完</source>
+        <translation>How long to wait for a reply; whatever the setting, at least as long as the reply takes on the line at the present baud rate</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>已丢弃最早的 %1 行（最多保留 %2 行）</source>
+        <translation>Dropped the oldest %1 rows (at most %2 rows are kept)</translation>
+    </message>
+    <message>
+        <source>另存为文本</source>
+        <translation>Save as text</translation>
+    </message>
+    <message>
+        <source>通信监视.txt</source>
+        <translation>traffic.txt</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt *.log)</source>
+        <translation>Text files (*.txt *.log)</translation>
+    </message>
+    <message>
+        <source>无法保存 %1（%2）</source>
+        <translation>Cannot save %1 (%2)</translation>
+    </message>
+    <message>
+        <source>通信记录文件</source>
+        <translation>Traffic log file</translation>
+    </message>
+    <message>
+        <source>通信记录 (*.log *.txt)</source>
+        <translation>Traffic logs (*.log *.txt)</translation>
+    </message>
+    <message>
+        <source>正在写入 %1，再按一次停止</source>
+        <translation>Writing %1; press again to stop</translation>
+    </message>
+</context>
+<context>
+    <name>ui::TrendWindow</name>
+    <message>
+        <source>照度</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>湿度</source>
+        <translation>Humidity</translation>
+    </message>
+    <message>
+        <source>风速</source>
+        <translation>Wind</translation>
+    </message>
+    <message>
+        <source>趋势</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>时间窗</source>
+        <translation>Span</translation>
+    </message>
+    <message>
+        <source>1 分钟</source>
+        <translation>1 minute</translation>
+    </message>
+    <message>
+        <source>10 分钟</source>
+        <translation>10 minutes</translation>
+    </message>
+    <message>
+        <source>1 小时</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>导出图片</source>
+        <translation>Export picture</translation>
+    </message>
+    <message>
+        <source>导出CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend chart</translation>
+    </message>
+    <message>
+        <source>回看</source>
+        <translation>Look back</translation>
+    </message>
+    <message>
+        <source>读数</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>无数据</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>已导出 %1</source>
+        <translation>Exported %1</translation>
+    </message>
+    <message>
+        <source>无法写入 %1</source>
+        <translation>Cannot write %1</translation>
+    </message>
+    <message>
+        <source>趋势：四个通道随时间变化的曲线</source>
+        <translation>Trend: the four channels over time</translation>
+    </message>
+</context>
+<context>
+    <name>ui::Workbench</name>
+    <message>
+        <source>数据记录失败，记录已停止：%1</source>
+        <translation>Recording failed and has stopped: %1</translation>
+    </message>
+    <message>
+        <source>
+已写入的 %1 行保留在文件中。</source>
+        <translation>
+The %1 rows written stay in the file.</translation>
+    </message>
+    <message>
+        <source>
+查询照常进行。</source>
+        <translation>
+Queries go on as before.</translation>
+    </message>
+    <message>
+        <source>通信监视</source>
+        <translation>Traffic</translation>
+    </message>
+    <message>
+        <source>通信监视：每一帧的时间、字节、判定与往返时间</source>
+        <translation>Traffic monitor: time, bytes, verdict and round trip of every frame</translation>
+    </message>
+    <message>
+        <source>数据记录</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>数据记录：把每次查询写入 CSV 文件，再按一次停止</source>
+        <translation>Recording: write every query to a CSV file; press again to stop</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>界面语言：中文、English 或自动（随系统语言），下次启动时生效</source>
+        <translation>Interface language: 中文, English or automatic (the system&apos;s language); takes effect at the next start</translation>
+    </message>
+    <message>
+        <source>
+通信记录未启用，其余照常。</source>
+        <translation>
+The traffic log is off; everything else goes on.</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>记录 %1 · %2 行</source>
+        <translation>Recording %1 · %2 rows</translation>
+    </message>
+    <message>
+        <source>MQTT：把每次查询的读数发布到 MQTT 代理</source>
+        <translation>MQTT: publish the reading of every query to an MQTT broker</translation>
+    </message>
+    <message>
+        <source>正在验证地址 %1…</source>
+        <translation>verifying address %1…</translation>
+    </message>
+    <message>
+        <source>总线扫描</source>
+        <translation>Scan</translation>
+    </message>
+    <message>
+        <source>总线扫描：逐个地址、逐个波特率查找总线上的传感器</source>
+        <translation>Bus scan: look for the sensors on the bus, address by address and rate by rate</translation>
+    </message>
+    <message>
+        <source>调试记录</source>
+        <translation>Commission</translation>
+    </message>
+    <message>
+        <source>调试记录：读回当前地址传感器的参数与读数，保存为 JSON 与 PDF</source>
+        <translation>Commissioning record: read back the parameters and a reading of the sensor at the present address, save as JSON and PDF</translation>
+    </message>
+</context>
+</TS>
