@@ -1,5 +1,6 @@
 #include "branding.h"
 #include "commands/startup.h"
+#include "serial/clock.h"
 #include "serial/qserialcontrol.h"
 #include "serial/settingslocation.h"
 #include "ui/commandline.h"
@@ -16,6 +17,7 @@
 #include <QTranslator>
 
 int main(int argc, char** argv) {
+    serial::nameLocalZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(branding::kAppTitle));
     QApplication::setApplicationVersion(QStringLiteral(SENSORTOOL_VERSION));

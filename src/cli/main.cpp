@@ -4,6 +4,7 @@
 #include "options.h"
 #include "output.h"
 #include "runner.h"
+#include "serial/clock.h"
 
 #include <QCoreApplication>
 
@@ -12,12 +13,7 @@ int main(int argc, char** argv) {
     // without a window has no GLib sources to serve.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
-#ifdef Q_OS_LINUX
-    // The C library's own default zone, named: with TZ unset it looks at
-    // /etc/localtime again on every local time (a dozen stat calls a poll).
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-#endif
+    serial::nameLocalZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sensortool-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SENSORTOOL_VERSION));

@@ -80,6 +80,9 @@ QString QSerialControl::settings() const {
 }
 
 bool QSerialControl::apply(const LineSettings& s) {
+#ifdef Q_OS_UNIX
+    m_termios.reset(); // QSerialPort writes the terminal settings itself
+#endif
     return m_port.setBaudRate(s.rate) &&
            m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)) &&
            m_port.setParity(parityOf(s.parity)) &&
@@ -184,14 +187,19 @@ void QSerialControl::updateWakeup(bool everyByte) {
     const int wakeAfter = static_cast<int>(std::clamp<qint64>(need, 1, 255));
     if (wakeAfter == m_wakeAfter)
         return;
-    termios t{};
     const int fd = static_cast<int>(m_port.handle());
-    if (::tcgetattr(fd, &t) != 0)
-        return;
-    t.c_cc[VMIN] = static_cast<cc_t>(wakeAfter);
-    t.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd, TCSANOW, &t) == 0)
+    if (!m_termios) {
+        termios t{};
+        if (::tcgetattr(fd, &t) != 0)
+            return;
+        m_termios = t;
+    }
+    m_termios->c_cc[VMIN] = static_cast<cc_t>(wakeAfter);
+    m_termios->c_cc[VTIME] = 0;
+    if (::tcsetattr(fd, TCSANOW, &*m_termios) == 0)
         m_wakeAfter = wakeAfter;
+    else
+        m_termios.reset();
 #else
     Q_UNUSED(everyByte);
 #endif

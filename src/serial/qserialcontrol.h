@@ -3,7 +3,11 @@
 #include "portmap.h"
 #include "serialcontrol.h"
 
+#include <optional>
 #include <QSerialPort>
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#endif
 
 namespace serial {
 
@@ -63,6 +67,11 @@ private:
     qint64 m_reported = 0;
     int m_tapHint = 1;
     int m_wakeAfter = 0; // the line's minimum read count as last set; 0 unknown
+#ifdef Q_OS_UNIX
+    // The line's terminal settings as last read or set, so a new minimum read
+    // count costs one call; read again whenever QSerialPort may have set them.
+    std::optional<termios> m_termios;
+#endif
 };
 
 } // namespace serial
