@@ -116,7 +116,11 @@ MqttControl::MqttControl(Workbench& workbench, QWidget& window)
     m_window.installEventFilter(this);
 }
 
-MqttControl::~MqttControl() = default;
+MqttControl::~MqttControl() {
+    // The publisher outlives the members declared after it and still reports
+    // its last state as it stops: this object must not hear of it any more.
+    publisher.disconnect(this);
+}
 
 bool MqttControl::eventFilter(QObject* watched, QEvent* event) {
     // The window closes: the broker hears "offline" from us, not from the will.
