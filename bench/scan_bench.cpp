@@ -9,7 +9,7 @@
 #include "core/linetiming.h"
 #include "serial/qserialcontrol.h"
 #include "ui/frmmain.h"
-#include "ui/messages.h"
+#include "ui/qtmessageboxes.h"
 #include "ui/scanwindow.h"
 #include "ui/workbench.h"
 

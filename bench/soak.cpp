@@ -27,7 +27,7 @@
 #include "serial/clock.h"
 #include "serial/qserialcontrol.h"
 #include "ui/frmmain.h"
-#include "ui/messages.h"
+#include "ui/qtmessageboxes.h"
 #include "ui/strip.h"
 #include "ui/trafficwindow.h"
 #include "ui/workbench.h"

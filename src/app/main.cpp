@@ -7,7 +7,7 @@
 #include "ui/frmmain.h"
 #include "ui/lamps.h"
 #include "ui/language.h"
-#include "ui/messages.h"
+#include "ui/qtmessageboxes.h"
 #include "ui/trendwindow.h"
 #include "ui/workbench.h"
 

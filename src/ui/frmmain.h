@@ -3,7 +3,7 @@
 #include "commands/panel.h"
 #include "commands/session.h"
 #include "listbox.h"
-#include "messages.h"
+#include "qtmessageboxes.h"
 #include "serial/serialcontrol.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "qtmessageboxes.h"
 
 #include <QMessageBox>
 
