@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +53,20 @@ QList<int> counters(const QList<QByteArray>& jsons) {
     QList<int> out;
     for (const QByteArray& j : jsons)
         out.append(QJsonDocument::fromJson(j).object()[QStringLiteral("registers")][0].toInt(-1));
+    return out;
+}
+
+// The counters in the order they first arrived. QoS 1 delivers at least
+// once: a broker that restarts may hand a subscriber a message again that it
+// had delivered but not yet seen acknowledged.
+QList<int> firstArrivals(const QList<QByteArray>& jsons) {
+    QList<int> out;
+    QSet<int> seen;
+    for (int c : counters(jsons))
+        if (!seen.contains(c)) {
+            seen.insert(c);
+            out.append(c);
+        }
     return out;
 }
 
@@ -578,8 +593,8 @@ void TestMqtt::restartedBrokerLosesNothing() {
     QTRY_COMPARE_WITH_TIMEOUT(p.state(), State::Connected, kWait);
     for (int i = 150; i < 200; ++i)
         p.publish(okReading(3, i));
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.payloads(json).size(), 200, kWait);
-    QCOMPARE(counters(recorder.payloads(json)), range(0, 200));
+    QTRY_COMPARE_WITH_TIMEOUT(firstArrivals(recorder.payloads(json)).size(), 200, kWait);
+    QCOMPARE(firstArrivals(recorder.payloads(json)), range(0, 200));
     QCOMPARE(p.droppedCount(), 0);
 }
 
