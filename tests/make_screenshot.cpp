@@ -3,6 +3,7 @@
 //   make_screenshot trend OUTPUT.png     the trend chart ("趋势")
 //   make_screenshot monitor OUTPUT.png   the traffic monitor ("通信监视")
 // With --lang en first, the window speaks English.
+#include "eventwait.h"
 #include "livewindow.h"
 #include "record/csvwriter.h"
 #include "ui/language.h"
@@ -14,21 +15,12 @@
 #include <cstdio>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QTableView>
 #include <QToolButton>
 #include <QTranslator>
 
 namespace {
-
-// Runs the event loop until `done` holds or the time is up.
-bool waitFor(const std::function<bool()>& done, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 void press(ui::FrmMain& w, const QString& text) {
     for (QToolButton* b : w.strip->findChildren<QToolButton*>())

@@ -5,24 +5,17 @@
 //   window_pixels OUTDIR
 // writes OUTDIR/{start,answered,focused,unanswered}.png, the window's fixed
 // area without the strip (whose round-trip figures differ from run to run).
+#include "eventwait.h"
 #include "livewindow.h"
 #include "ui/strip.h"
 
 #include <cstdio>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QScreen>
 #include <QWindow>
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 bool save(ui::FrmMain& w, const QString& path) {
     waitFor([] { return false; }, 200);
