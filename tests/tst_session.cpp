@@ -91,14 +91,20 @@ private slots:
 
     void parameterWriteAndReadBack() {
         m_panel.setText(txtsetValue(0), "1.5");
+        QSignalSpy closed(m_live.monitor.get(), &Monitor::exchangeClosed);
         press([](Session& s) { writeParameter(s, 0); });
         QCOMPARE(m_panel.text(Field::txtCommand), QString("01 06 0A 04 3A 98 D8 D9 "));
-        // The device echoes all 8 bytes; the event fires at 6.
+        // The device echoes all 8 bytes; the event fires at 6, and the
+        // receive handler empties the buffer after taking the block, so the
+        // tail of the echo may be gone. The read waits until the line is
+        // quiet again: the monitor has closed the write's exchange.
         QTRY_VERIFY_WITH_TIMEOUT(m_panel.text(Field::txtState).startsWith(" 01 06 0A 04 3A 98"),
                                  kReplyTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(m_panel.text(Field::txtState).size() / 3 +
-                                      m_comm->inBufferCount(),
-                                  qint64(8), kReplyTimeoutMs);
+        // (The query before may close first, when the write supersedes it.)
+        QTRY_VERIFY_WITH_TIMEOUT(!closed.isEmpty() &&
+                                     closed.last()[0].value<core::ExchangeResult>().kind ==
+                                         core::RequestKind::ParameterWrite,
+                                 kReplyTimeoutMs);
 
         m_panel.setText(txtsetValue(0), "0");
         QSignalSpy read(m_s, &Session::parameterRead);
