@@ -8,9 +8,12 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 
@@ -269,6 +272,23 @@ private slots:
         QVERIFY(QFontMetrics(find<QLabel>("lblDanWei(2)")->font()).inFont(u'照'));
         // Text boxes and plain labels keep the window's default font.
         QCOMPARE(f->w->txtStationID->font(), f->w->font());
+    }
+
+    // The channel names are set in the Latin unit face, which has no
+    // Chinese: their characters come from the song face the values and
+    // buttons use, not from a face of fontconfig's generic fallback (which
+    // would be one more CJK face in memory, with Japanese glyph forms).
+    void captionChineseFromTheSongFace() {
+        const QLabel* name = find<QLabel>("lblDanWei(2)");
+        const QString song = QRawFont::fromFont(f->w->txtValue[0]->font()).familyName();
+        QTextLayout layout(QStringLiteral("光照度温湿风速"), name->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        QVERIFY(!runs.isEmpty());
+        for (const QGlyphRun& run : runs)
+            QCOMPARE(run.rawFont().familyName(), song);
     }
 
     void disabledForTheWholeRun() {

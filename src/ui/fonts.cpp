@@ -61,10 +61,14 @@ QFont valueFont() {
 }
 
 QFont unitFont() {
-    QStringList families = {QStringLiteral("Perpetua Titling MT"), QStringLiteral("Perpetua"),
-                            QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")};
-    families += songFamilies();
-    return withFamilies(families, 18, QFont::Light);
+    // Perpetua has no Chinese; the Chinese of the captions set in it comes
+    // from the song face, as with the window's other captions, rather than
+    // from whichever face fontconfig's generic fallback would pick.
+    QFont f = withFamilies({QStringLiteral("Perpetua Titling MT"), QStringLiteral("Perpetua"),
+                            QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")},
+                           18, QFont::Light);
+    f.setFamilies({f.families().value(0), firstAvailable(songFamilies())});
+    return f;
 }
 
 } // namespace ui
