@@ -11,13 +11,40 @@
 #include "ui/trendwindow.h"
 #include "ui/workbench.h"
 
+#include <fontconfig/fontconfig.h>
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
 #include <QTranslator>
+#include <thread>
+
+namespace {
+
+// Fontconfig reads and parses its configuration (dozens of XML files) the
+// first time a font is looked up. This does that on a thread of its own while
+// the application connects to the display; wait() is called before the first
+// font is made. Fontconfig's initialisation is thread-safe. Held in a static,
+// so that an exit on the way (--help, a bad option) still waits for it.
+class FontconfigWarmUp {
+public:
+    FontconfigWarmUp() : m_thread([] { FcInit(); }) {}
+    ~FontconfigWarmUp() { wait(); }
+    FontconfigWarmUp(const FontconfigWarmUp&) = delete;
+    FontconfigWarmUp& operator=(const FontconfigWarmUp&) = delete;
+    void wait() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     serial::nameLocalZone();
+    static FontconfigWarmUp fontconfig;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(branding::kAppTitle));
     QApplication::setApplicationVersion(QStringLiteral(SENSORTOOL_VERSION));
@@ -38,6 +65,8 @@ int main(int argc, char** argv) {
         QCoreApplication::installTranslator(translation.get());
     else if (language == ui::Language::English)
         qWarning("sensortool: the English translation is missing; the window stays in Chinese");
+
+    fontconfig.wait();
 
     const serial::PortMap ports(programDir);
     serial::QSerialControl comm(ports);
