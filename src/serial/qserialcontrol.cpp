@@ -143,8 +143,12 @@ bool QSerialControl::setInBufferCount(int count) {
         if (m_wakeAfter > 1)
             fetchPending();
         // Discard both what the system holds and what QSerialPort has read.
+        // (skip, not readAll: readAll sizes a buffer of QSerialPort's read
+        // chunk, 32 KiB, even when nothing is left, and the heap grew and
+        // shrank by it twice a poll.)
         m_port.clear(QSerialPort::Input);
-        m_port.readAll();
+        if (const qint64 left = m_port.bytesAvailable(); left > 0)
+            m_port.skip(left);
     }
     m_reported = 0;
     updateWakeup();
