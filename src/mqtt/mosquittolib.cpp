@@ -2,15 +2,15 @@
 #include "mosquittolib.h"
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <mutex>
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 #include <QCoreApplication>
 
 namespace mqtt {
 
 namespace {
-
-constexpr const char* kLibrary = "libmosquitto.so.1";
 
 struct Loaded {
     Mosquitto functions;
@@ -18,10 +18,28 @@ struct Loaded {
     QString error;
 };
 
+#ifdef _WIN32
+
+// Windows links mosquitto.dll as before: the deployment beside the program
+// finds it among the program's imports. The table holds the linked functions.
 Loaded load() {
     Loaded l;
-    // The tests name a library that does not exist here, to see the failure
-    // reported; nothing else sets it.
+#define SENSORTOOL_MOSQUITTO_LINKED(fn) l.functions.fn = &::fn;
+    SENSORTOOL_MOSQUITTO_FUNCTIONS(SENSORTOOL_MOSQUITTO_LINKED)
+#undef SENSORTOOL_MOSQUITTO_LINKED
+    l.functions.mosquitto_lib_init();
+    l.ok = true;
+    return l;
+}
+
+#else
+
+constexpr const char* kLibrary = "libmosquitto.so.1";
+
+Loaded load() {
+    Loaded l;
+    // Set by the tests only (tst_mqtt), to name a library that is missing or
+    // lacks the functions and see that reported.
     const char* name = std::getenv("SENSORTOOL_MOSQUITTO_LIBRARY");
     if (!name || !*name)
         name = kLibrary;
@@ -32,8 +50,8 @@ Loaded load() {
                 .arg(QString::fromLocal8Bit(name), why ? QString::fromLocal8Bit(why) : QString());
         return l;
     };
-    // Loaded for good: libcrypto does not take being unloaded well, and a
-    // publisher started again would load it again.
+    // Never closed: a publisher started again uses it, and libcrypto does not
+    // take being unloaded well.
     void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         return failed();
@@ -47,6 +65,8 @@ Loaded load() {
     l.ok = true;
     return l;
 }
+
+#endif
 
 const Loaded& loaded() {
     static std::once_flag once;

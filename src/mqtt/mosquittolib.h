@@ -6,11 +6,11 @@
 
 namespace mqtt {
 
-// The libmosquitto functions the link calls. The programs do not link
-// libmosquitto: it and the TLS libraries it needs (libssl, libcrypto: most of
-// a start's relocations) are loaded when the first connection is made, and
-// most runs never publish. The header still gives the types and constants,
-// and each pointer's type is the declared function's, so they cannot drift.
+// The libmosquitto functions the link calls. On POSIX systems the programs do
+// not link libmosquitto: it and the TLS libraries it needs (libssl, libcrypto:
+// about half of a start's relocations) are loaded when the first connection is
+// made, and most runs never publish. Windows links it as before. The header still gives the types
+// and constants, and each pointer's type is the declared function's, so they cannot drift.
 #define SENSORTOOL_MOSQUITTO_FUNCTIONS(X)                                                          \
     X(mosquitto_connect_async)                                                                     \
     X(mosquitto_connect_callback_set)                                                              \
