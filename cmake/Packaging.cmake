@@ -108,10 +108,12 @@ set(CPACK_PACKAGE_DESCRIPTION
 relative humidity and wind speed sensors on a serial line: measurement
 queries, device parameters, address query and change, and the traffic as
 hexadecimal text.")
-# The libraries come from dpkg-shlibdeps; the fonts and the platform plugins are loaded at run
-# time, so no library dependency names them.
+# The libraries come from dpkg-shlibdeps; the fonts, the platform plugins and libmosquitto are
+# loaded at run time, so no library dependency names them. libmosquitto is opened on the first MQTT
+# connection (src/mqtt/mosquittolib.cpp); 2.0 is the first with MOSQ_OPT_TLS_USE_OS_CERTS.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-microhei, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-noto-cjk | fonts-wqy-microhei, qt6-qpa-plugins, libmosquitto1 (>= 2.0)")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

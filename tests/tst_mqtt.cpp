@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The MQTT publisher against a mosquitto broker of the test's own on
 // 127.0.0.1: topics, retained values, availability, the last will, the queue
-// across a broker that comes late or restarts, and a refused login.
+// across a broker that comes late or restarts, and a refused login; and that
+// the programs load libmosquitto only when they connect.
 #include "core/reply.h"
 #include "mqtt/publisher.h"
 #include "mqtt/readingjson.h"
 #include "mqttbroker.h"
+#include "simprocess.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,6 +27,9 @@
 
 #ifndef MQTT_CHILD_PATH
 #error "MQTT_CHILD_PATH must name mqtt_publisher_child"
+#endif
+#if !defined(SENSORTOOL_PATH) || !defined(SENSORTOOL_CLI_PATH)
+#error "SENSORTOOL_PATH and SENSORTOOL_CLI_PATH must name the programs"
 #endif
 
 using mqtt::State;
@@ -91,6 +100,34 @@ bool leaveSession(const MqttBroker& broker, const QString& filter, const QString
     return QTest::qWaitFor([&] { return s.subscribed(); }, kWait);
 }
 
+// The file names of the libraries a process loaded, from the log that
+// LD_DEBUG=files left in logDir: it names those linked and those opened
+// later with dlopen alike.
+QStringList loadedLibraries(const QString& logDir) {
+    static const QRegularExpression file(QStringLiteral(R"(\bfile=(\S+))"));
+    QStringList names;
+    const QDir dir(logDir);
+    for (const QString& name : dir.entryList({QStringLiteral("ld.*")}, QDir::Files)) {
+        QFile log(dir.filePath(name));
+        if (!log.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLocal8Bit(log.readAll());
+        for (auto it = file.globalMatch(text); it.hasNext();)
+            names << QFileInfo(it.next().captured(1)).fileName();
+    }
+    names.removeDuplicates();
+    return names;
+}
+
+QStringList tlsLibraries(const QStringList& loaded) {
+    QStringList found;
+    for (const QString& name : loaded)
+        if (name.startsWith(u"libmosquitto") || name.startsWith(u"libssl") ||
+            name.startsWith(u"libcrypto"))
+            found << name;
+    return found;
+}
+
 } // namespace
 
 class TestMqtt : public QObject {
@@ -119,6 +156,8 @@ private slots:
     void restartedBrokerLosesNothing();
     void queueBoundDropsOldest();
     void wrongPasswordStopsTrying();
+    void programsLoadMosquittoToConnect_data();
+    void programsLoadMosquittoToConnect();
 };
 
 void TestMqtt::brokerUrl_data() {
@@ -657,6 +696,106 @@ void TestMqtt::wrongPasswordStopsTrying() {
     QVERIFY(good.start(s));
     QTRY_COMPARE_WITH_TIMEOUT(good.state(), State::Connected, kWait);
     QCOMPARE(broker.connections(), 2);
+}
+
+void TestMqtt::programsLoadMosquittoToConnect_data() {
+    QTest::addColumn<bool>("window");
+    QTest::addColumn<QStringList>("args");       // of sensortool-cli, after --port
+    QTest::addColumn<bool>("mqttOn");            // in the window's preferences
+    QTest::addColumn<QString>("library");        // in place of libmosquitto.so.1
+    QTest::addColumn<bool>("loaded");            // libmosquitto in the end
+    QTest::addColumn<int>("exitCode");           // of sensortool-cli
+    QTest::addColumn<QStringList>("complaints"); // on sensortool-cli's stderr
+
+    const QString broker = QStringLiteral("mqtt://127.0.0.1:%1").arg(freeLoopbackPort());
+    const QStringList poll{"poll", "--count", "1"};
+    const QStringList mqtt = poll + QStringList{"--mqtt", broker};
+    const QString absent = QStringLiteral("libsensortool-absent.so.1");
+    // A library every system has, without the functions.
+    const QString unrelated = QStringLiteral("libm.so.6");
+    QTest::newRow("cli read") << false << QStringList{"read"} << false << "" << false << 0
+                              << QStringList{};
+    QTest::newRow("cli poll") << false << poll << false << "" << false << 0 << QStringList{};
+    QTest::newRow("cli poll --mqtt") << false << mqtt << false << "" << true << 0 << QStringList{};
+    // Refused as a --mqtt URL that cannot work is, with the reason.
+    QTest::newRow("cli poll --mqtt, no library")
+        << false << mqtt << false << absent << false << 2
+        << QStringList{"MQTT: " + absent, "cannot open shared object file"};
+    QTest::newRow("cli poll --mqtt, library without the functions")
+        << false << mqtt << false << unrelated << false << 2
+        << QStringList{"MQTT: " + unrelated, "mosquitto_connect_async"};
+    QTest::newRow("window") << true << QStringList{} << false << "" << false << 0 << QStringList{};
+    QTest::newRow("window, MQTT on")
+        << true << QStringList{} << true << "" << true << 0 << QStringList{};
+    QTest::newRow("window, MQTT on, no library")
+        << true << QStringList{} << true << absent << false << 0 << QStringList{};
+}
+
+void TestMqtt::programsLoadMosquittoToConnect() {
+    QFETCH(bool, window);
+    QFETCH(QStringList, args);
+    QFETCH(bool, mqttOn);
+    QFETCH(QString, library);
+    QFETCH(bool, loaded);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, complaints);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString logDir = dir.filePath(QStringLiteral("ld"));
+    QVERIFY(QDir().mkpath(logDir));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), logDir + QStringLiteral("/ld"));
+    if (!library.isEmpty())
+        env.insert(QStringLiteral("SENSORTOOL_MOSQUITTO_LIBRARY"), library);
+    QProcess program;
+    program.setProcessEnvironment(env);
+
+    if (window) {
+        // A copy of its own keeps the window's settings in its folder, and
+        // its port on a sensor there.
+        const QString tool = dir.filePath(QStringLiteral("sensortool"));
+        QVERIFY(QFile::copy(QStringLiteral(SENSORTOOL_PATH), tool));
+        std::unique_ptr<SimProcess> sim;
+        QString why;
+        QVERIFY2(startSimAtCom1(dir.path(), {}, &sim, &why), qPrintable(why));
+        if (mqttOn) {
+            QFile prefs(dir.filePath(QStringLiteral("sensortool.ini")));
+            QVERIFY(prefs.open(QIODevice::WriteOnly));
+            prefs.write("[mqtt]\nenabled=true\nurl=mqtt://127.0.0.1:" +
+                        QByteArray::number(freeLoopbackPort()) + "\n");
+        }
+        // The traffic log opens once the window has loaded its settings, and
+        // with them started publishing where it is on.
+        const QString traffic = dir.filePath(QStringLiteral("traffic.log"));
+        program.start(tool, {QStringLiteral("--traffic-log"), traffic});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(traffic), kWait);
+        QCOMPARE(program.state(), QProcess::Running);
+        program.kill();
+        QVERIFY(program.waitForFinished());
+    } else {
+        SimProcess sim(dir.path(), 1, {});
+        QVERIFY(sim.isRunning());
+        program.start(QStringLiteral(SENSORTOOL_CLI_PATH),
+                      QStringList{"--port", dir.filePath(QStringLiteral("ports/COM1"))} + args);
+        QVERIFY(program.waitForFinished(kWait));
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == exitCode, qPrintable(err));
+        for (const QString& complaint : complaints)
+            QVERIFY2(err.contains(complaint), qPrintable(err));
+    }
+
+    const QStringList libraries = loadedLibraries(logDir);
+    QVERIFY2(libraries.contains(QStringLiteral("libQt6Core.so.6")),
+             qPrintable(libraries.join(' ')));
+    if (loaded)
+        QVERIFY2(libraries.contains(QStringLiteral("libmosquitto.so.1")),
+                 qPrintable(libraries.join(' ')));
+    else
+        QCOMPARE(tlsLibraries(libraries), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestMqtt)

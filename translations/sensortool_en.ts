@@ -319,6 +319,10 @@
         <source>MQTT 登录被拒绝</source>
         <translation>MQTT login refused</translation>
     </message>
+    <message>
+        <source>%1 无法加载：%2</source>
+        <translation>%1 could not be loaded: %2</translation>
+    </message>
 </context>
 <context>
     <name>serial</name>

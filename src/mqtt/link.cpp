@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link.h"
 
+#include "mosquittolib.h"
 #include "readingjson.h"
 
 #include <algorithm>
-#include <mosquitto.h>
-#include <mutex>
 #ifdef __linux__
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -30,11 +29,6 @@ constexpr int kCloseWaitMs = 2000;
 // messages (at most five a station) may overshoot it a little.
 constexpr int kWindow = 64;
 
-void initLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] { mosquitto_lib_init(); });
-}
-
 Link* link(void* self) {
     return static_cast<Link*>(self);
 }
@@ -58,8 +52,8 @@ QString refusal(int rc) {
 
 Link::Link(const PublisherSettings& settings, const BrokerAddress& broker,
            std::shared_ptr<ReadingQueue> queue)
-    : m_settings(settings), m_broker(broker), m_queue(std::move(queue)), m_retry(this),
-      m_misc(this), m_deadline(this), m_flush(this) {
+    : m_settings(settings), m_broker(broker), m_queue(std::move(queue)), m_lib(&libmosquitto()),
+      m_retry(this), m_misc(this), m_deadline(this), m_flush(this) {
     m_retry.setSingleShot(true);
     m_deadline.setSingleShot(true);
     m_flush.setSingleShot(true);
@@ -75,49 +69,49 @@ Link::Link(const PublisherSettings& settings, const BrokerAddress& broker,
     });
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         // Neither connected nor refused in time (a host that drops packets).
-        mosquitto_disconnect(m_mosq);
+        m_lib->mosquitto_disconnect(m_mosq);
         lost();
     });
 }
 
 Link::~Link() {
     if (m_mosq)
-        mosquitto_destroy(m_mosq);
+        m_lib->mosquitto_destroy(m_mosq);
 }
 
 void Link::open() {
-    initLibrary();
     const QByteArray id = m_settings.clientId.toUtf8();
-    m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), true, this);
+    m_mosq = m_lib->mosquitto_new(id.isEmpty() ? nullptr : id.constData(), true, this);
     if (!m_mosq) {
         setupFailed(QCoreApplication::translate("mqtt", "MQTT 客户端无法创建"));
         return;
     }
-    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    m_lib->mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     // Batches are corked (feed()); what is left after one must not wait for
     // the broker's delayed acknowledgement.
-    mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
-    mosquitto_connect_callback_set(m_mosq, &Link::onConnect);
-    mosquitto_disconnect_callback_set(m_mosq, &Link::onDisconnect);
-    mosquitto_publish_callback_set(m_mosq, &Link::onPublish);
+    m_lib->mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
+    m_lib->mosquitto_connect_callback_set(m_mosq, &Link::onConnect);
+    m_lib->mosquitto_disconnect_callback_set(m_mosq, &Link::onDisconnect);
+    m_lib->mosquitto_publish_callback_set(m_mosq, &Link::onPublish);
     // The window is ours (feed()); the library holds nothing back.
-    mosquitto_max_inflight_messages_set(m_mosq, 0);
+    m_lib->mosquitto_max_inflight_messages_set(m_mosq, 0);
     if (!m_settings.user.isEmpty()) {
         const QByteArray user = m_settings.user.toUtf8();
         const QByteArray password = m_settings.password.toUtf8();
-        mosquitto_username_pw_set(m_mosq, user.constData(),
-                                  password.isEmpty() ? nullptr : password.constData());
+        m_lib->mosquitto_username_pw_set(m_mosq, user.constData(),
+                                         password.isEmpty() ? nullptr : password.constData());
     }
     const QByteArray status = (m_settings.prefix + QStringLiteral("/bridge/status")).toUtf8();
-    mosquitto_will_set(m_mosq, status.constData(), 7, "offline", 1, true);
+    m_lib->mosquitto_will_set(m_mosq, status.constData(), 7, "offline", 1, true);
     if (m_broker.tls) {
         const QByteArray ca = m_settings.caFile.toLocal8Bit();
-        const int rc = ca.isEmpty() ? mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
-                                    : mosquitto_tls_set(m_mosq, ca.constData(), nullptr, nullptr,
-                                                        nullptr, nullptr);
+        const int rc = ca.isEmpty()
+                           ? m_lib->mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
+                           : m_lib->mosquitto_tls_set(m_mosq, ca.constData(), nullptr, nullptr,
+                                                      nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
             setupFailed(QCoreApplication::translate("mqtt", "MQTT TLS 设置失败：%1")
-                            .arg(QString::fromUtf8(mosquitto_strerror(rc))));
+                            .arg(QString::fromUtf8(m_lib->mosquitto_strerror(rc))));
             return;
         }
     }
@@ -135,8 +129,8 @@ void Link::attempt() {
     const QByteArray host = m_broker.host.toUtf8();
     // Non-blocking from the first connect(); the socket is driven below the way
     // the library's own loop would drive it.
-    if (mosquitto_connect_async(m_mosq, host.constData(), m_broker.port, kKeepAliveSeconds) !=
-        MOSQ_ERR_SUCCESS) {
+    if (m_lib->mosquitto_connect_async(m_mosq, host.constData(), m_broker.port,
+                                       kKeepAliveSeconds) != MOSQ_ERR_SUCCESS) {
         lost();
         return;
     }
@@ -145,7 +139,7 @@ void Link::attempt() {
 }
 
 void Link::watch() {
-    const int fd = mosquitto_socket(m_mosq);
+    const int fd = m_lib->mosquitto_socket(m_mosq);
     if (fd < 0) {
         lost();
         return;
@@ -176,13 +170,13 @@ void Link::read() {
     // with nothing of ours to send, delayed, ours would stall a backlog that
     // waits for the window. Between batches they may wait.
     if (m_windowFull) {
-        const int fd = mosquitto_socket(m_mosq);
+        const int fd = m_lib->mosquitto_socket(m_mosq);
         const int one = 1;
         if (fd >= 0)
             setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
     }
 #endif
-    if (mosquitto_loop_read(m_mosq, 1) != MOSQ_ERR_SUCCESS) {
+    if (m_lib->mosquitto_loop_read(m_mosq, 1) != MOSQ_ERR_SUCCESS) {
         lost();
         return;
     }
@@ -190,7 +184,7 @@ void Link::read() {
 }
 
 void Link::writable() {
-    if (mosquitto_loop_write(m_mosq, 1) != MOSQ_ERR_SUCCESS) {
+    if (m_lib->mosquitto_loop_write(m_mosq, 1) != MOSQ_ERR_SUCCESS) {
         lost();
         return;
     }
@@ -205,7 +199,7 @@ void Link::housekeeping() {
         if (m_state != State::Connected)
             return;
     }
-    if (mosquitto_loop_misc(m_mosq) != MOSQ_ERR_SUCCESS) {
+    if (m_lib->mosquitto_loop_misc(m_mosq) != MOSQ_ERR_SUCCESS) {
         lost();
         return;
     }
@@ -220,7 +214,7 @@ void Link::updateWatches() {
     if (m_read)
         m_read->setEnabled(m_state != State::Connected || m_windowFull);
     if (m_write)
-        m_write->setEnabled(mosquitto_want_write(m_mosq));
+        m_write->setEnabled(m_lib->mosquitto_want_write(m_mosq));
 }
 
 void Link::onConnect(mosquitto*, void* self, int rc) {
@@ -338,7 +332,7 @@ void Link::feed() {
 
 void Link::cork(bool on) {
 #ifdef TCP_CORK
-    const int fd = mosquitto_socket(m_mosq);
+    const int fd = m_lib->mosquitto_socket(m_mosq);
     const int value = on ? 1 : 0;
     if (fd >= 0)
         setsockopt(fd, IPPROTO_TCP, TCP_CORK, &value, sizeof value);
@@ -357,8 +351,8 @@ Link::Station& Link::station(int address) {
 int Link::publish(const QByteArray& topic, const QByteArray& payload, bool retain) {
     int mid = 0;
     const int rc =
-        mosquitto_publish(m_mosq, &mid, topic.constData(), static_cast<int>(payload.size()),
-                          payload.constData(), 1, retain);
+        m_lib->mosquitto_publish(m_mosq, &mid, topic.constData(), static_cast<int>(payload.size()),
+                                 payload.constData(), 1, retain);
     // A QoS 1 message the library accepted stays with it until acknowledged,
     // across a connection lost meanwhile; only a refused one is gone.
     switch (rc) {
@@ -369,7 +363,7 @@ int Link::publish(const QByteArray& topic, const QByteArray& payload, bool retai
         ++m_inFlight;
         return mid;
     default:
-        qWarning("mqtt: %s not published: %s", topic.constData(), mosquitto_strerror(rc));
+        qWarning("mqtt: %s not published: %s", topic.constData(), m_lib->mosquitto_strerror(rc));
         return -1;
     }
 }
@@ -388,12 +382,12 @@ void Link::close() {
                 m_statusMid =
                     publish((m_settings.prefix + QStringLiteral("/bridge/status")).toUtf8(),
                             "offline", true);
-            if (mosquitto_loop(m_mosq, 50, 1) != MOSQ_ERR_SUCCESS)
+            if (m_lib->mosquitto_loop(m_mosq, 50, 1) != MOSQ_ERR_SUCCESS)
                 break;
         }
-        mosquitto_disconnect(m_mosq);
-        while (mosquitto_want_write(m_mosq) && !deadline.hasExpired() &&
-               mosquitto_loop(m_mosq, 50, 1) == MOSQ_ERR_SUCCESS) {
+        m_lib->mosquitto_disconnect(m_mosq);
+        while (m_lib->mosquitto_want_write(m_mosq) && !deadline.hasExpired() &&
+               m_lib->mosquitto_loop(m_mosq, 50, 1) == MOSQ_ERR_SUCCESS) {
         }
     }
     setState(State::Off);

@@ -15,6 +15,8 @@ class QSocketNotifier;
 
 namespace mqtt {
 
+struct Mosquitto;
+
 // The broker connection, living in the publisher's network thread: a
 // libmosquitto client whose socket is watched by socket notifiers of that
 // thread's event loop, so that the reconnect timing (1 s doubling to 30 s), the
@@ -78,6 +80,7 @@ private:
     const PublisherSettings m_settings;
     const BrokerAddress m_broker;
     const std::shared_ptr<ReadingQueue> m_queue;
+    const Mosquitto* const m_lib; // loaded before a link is made (Publisher::start())
     mosquitto* m_mosq = nullptr;
     State m_state = State::Off;
     QSocketNotifier* m_read = nullptr;

@@ -2,6 +2,7 @@
 #include "publisher.h"
 
 #include "link.h"
+#include "mosquittolib.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -31,6 +32,12 @@ bool Publisher::start(const PublisherSettings& settings) {
     if (broker->tls && !settings.caFile.isEmpty() && !QFileInfo(settings.caFile).isReadable()) {
         emit error(
             QCoreApplication::translate("mqtt", "MQTT CA 文件无法读取：%1").arg(settings.caFile));
+        return false;
+    }
+    // The first connection loads libmosquitto; a system without it hears why
+    // here, like of any other setting that cannot work.
+    if (QString problem; !loadMosquitto(&problem)) {
+        emit error(problem);
         return false;
     }
     m_queue = std::make_shared<ReadingQueue>(settings.queueLimit);
