@@ -300,12 +300,18 @@ int Runner::poll() {
             json.insert("time", time);
             out.object(json);
         } else {
-            QString line =
-                time + QStringLiteral("  ") + commands::verdictWithCode(r.verdict, r.exceptionCode);
-            if (r.ok())
-                line += QStringLiteral("  %1  rtt %2 ms")
-                            .arg(valuesText(r))
-                            .arg(r.rttMs.value_or(0), 0, 'f', 1);
+            QString line;
+            line.reserve(128);
+            line += time;
+            line += u"  ";
+            line += commands::verdictWithCode(r.verdict, r.exceptionCode);
+            if (r.ok()) {
+                line += u"  ";
+                line += valuesText(r);
+                line += u"  rtt ";
+                line += QString::number(r.rttMs.value_or(0), 'f', 1);
+                line += u" ms";
+            }
             out.text(line);
         }
         if (!m_o.mqttUrl.isEmpty())

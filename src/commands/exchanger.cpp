@@ -22,6 +22,12 @@ core::Frame checksummed(core::Frame frame) {
 Exchanger::Exchanger(serial::SerialControl& comm, Monitor& monitor, QObject* parent)
     : QObject(parent), m_comm(comm), m_monitor(monitor) {
     connect(&m_monitor, &Monitor::exchangeClosed, this, &Exchanger::onClosed);
+    m_pauseTimer.setSingleShot(true);
+    m_pauseTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pauseTimer, &QTimer::timeout, this, [this] {
+        if (m_pausing)
+            end(*m_pausing);
+    });
 }
 
 void Exchanger::onClosed(const core::ExchangeResult& result) {
@@ -111,12 +117,21 @@ bool Exchanger::pause(int ms) {
     if (m_stopped)
         return false;
     Wait wait;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, this, [&wait] { end(wait); });
-    timer.start(ms);
+    if (m_pausing) {
+        // A pause inside another pause's wait: a timer of its own.
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        connect(&timer, &QTimer::timeout, this, [&wait] { end(wait); });
+        timer.start(ms);
+        run(wait);
+        return !m_stopped;
+    }
+    m_pausing = &wait;
+    m_pauseTimer.start(ms);
     run(wait);
+    m_pauseTimer.stop();
+    m_pausing = nullptr;
     return !m_stopped;
 }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <QObject>
+#include <QTimer>
 
 class QEventLoop;
 
@@ -94,6 +95,9 @@ private:
     int m_retries = 0;
     bool m_stopped = false;
     Wait* m_wait = nullptr; // the innermost wait
+    // A poll pauses between every two exchanges: the timer is made once.
+    QTimer m_pauseTimer;
+    Wait* m_pausing = nullptr; // the pause m_pauseTimer ends
 };
 
 } // namespace commands

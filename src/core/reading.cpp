@@ -2,7 +2,6 @@
 #include "reading.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 
 namespace core {
@@ -37,13 +36,23 @@ QString isoTime(const QDateTime& t) {
         return formatted(t, offset);
     const auto ms = static_cast<int>((local - day).count());
     const int minutes = std::abs(offset) / 60;
-    char text[40];
-    const int n =
-        std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03d%c%02d:%02d", year,
-                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                      ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60, ms % 1000,
-                      offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-    return QString::fromLatin1(text, n);
+    // yyyy-MM-ddTHH:mm:ss.zzz+hh:mm
+    char text[] = "0000-00-00T00:00:00.000+00:00";
+    const auto put = [&text](int at, int value, int width) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10)
+            text[i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, year, 4);
+    put(5, static_cast<int>(static_cast<unsigned>(date.month())), 2);
+    put(8, static_cast<int>(static_cast<unsigned>(date.day())), 2);
+    put(11, ms / 3'600'000, 2);
+    put(14, ms / 60'000 % 60, 2);
+    put(17, ms / 1000 % 60, 2);
+    put(20, ms % 1000, 3);
+    text[23] = offset < 0 ? '-' : '+';
+    put(24, minutes / 60, 2);
+    put(27, minutes % 60, 2);
+    return QString::fromLatin1(text, sizeof text - 1);
 }
 
 } // namespace core
