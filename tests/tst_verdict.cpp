@@ -524,8 +524,7 @@ private slots:
         QTest::newRow("Europe/London summer")
             << QDateTime(QDate(2026, 7, 1), t, QTimeZone("Europe/London"))
             << QString("2026-07-01T09:15:02.125+01:00");
-        // The fields come from the instant and the offset: before 1970 the
-        // milliseconds count down from the epoch.
+        // Before the epoch, an offset west of UTC, a year of three digits.
         QTest::newRow("before the epoch")
             << QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc())
             << QString("1969-12-31T23:59:59.999+00:00");

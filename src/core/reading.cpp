@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reading.h"
 
-#include <chrono>
 #include <cstdlib>
 
 namespace core {
@@ -22,19 +21,14 @@ QString isoTime(const QDateTime& t) {
     // Written by hand: Qt's ISO form gives "Z" for a zero offset, and
     // nothing at all for some time specs. The offset is whole minutes, as
     // ISO 8601 has no seconds in it. Every reading is stamped with it, so the
-    // fields come from the instant and its offset in one go rather than from
-    // Qt's format parser; years outside 0..9999 go the long way.
+    // fields are filled into a fixed pattern rather than through Qt's format
+    // parser (a local time holds its date and time as they read: no zone
+    // lookup for them); years outside 0..9999 go the long way.
     const int offset = t.offsetFromUtc();
-    if (!t.isValid())
+    const QDate date = t.date();
+    const QTime time = t.time();
+    if (!date.isValid() || !time.isValid() || date.year() < 0 || date.year() > 9999)
         return formatted(t, offset);
-    using namespace std::chrono;
-    const sys_time<milliseconds> local{milliseconds{t.toMSecsSinceEpoch() + offset * 1000LL}};
-    const sys_days day = floor<days>(local);
-    const year_month_day date{day};
-    const int year = static_cast<int>(date.year());
-    if (year < 0 || year > 9999)
-        return formatted(t, offset);
-    const auto ms = static_cast<int>((local - day).count());
     const int minutes = std::abs(offset) / 60;
     // yyyy-MM-ddTHH:mm:ss.zzz+hh:mm
     char text[] = "0000-00-00T00:00:00.000+00:00";
@@ -42,13 +36,13 @@ QString isoTime(const QDateTime& t) {
         for (int i = at + width - 1; i >= at; --i, value /= 10)
             text[i] = static_cast<char>('0' + value % 10);
     };
-    put(0, year, 4);
-    put(5, static_cast<int>(static_cast<unsigned>(date.month())), 2);
-    put(8, static_cast<int>(static_cast<unsigned>(date.day())), 2);
-    put(11, ms / 3'600'000, 2);
-    put(14, ms / 60'000 % 60, 2);
-    put(17, ms / 1000 % 60, 2);
-    put(20, ms % 1000, 3);
+    put(0, date.year(), 4);
+    put(5, date.month(), 2);
+    put(8, date.day(), 2);
+    put(11, time.hour(), 2);
+    put(14, time.minute(), 2);
+    put(17, time.second(), 2);
+    put(20, time.msec(), 3);
     text[23] = offset < 0 ? '-' : '+';
     put(24, minutes / 60, 2);
     put(27, minutes % 60, 2);
