@@ -198,12 +198,14 @@ int Runner::ports() {
     return code(Exit::Ok);
 }
 
-commands::ExchangeOutcome Runner::measure(int station) {
+core::Frame Runner::measurementFrame(int station) const {
     commands::BusFields bus = m_o.bus;
     bus.station = QString::number(station);
-    return m_exchanger->exchange(
-        core::RequestKind::MeasurementRead,
-        core::measurementReadBytes(bus.station, bus.function, bus.start, bus.count));
+    return core::measurementReadBytes(bus.station, bus.function, bus.start, bus.count);
+}
+
+commands::ExchangeOutcome Runner::measure(int station) {
+    return m_exchanger->exchange(core::RequestKind::MeasurementRead, measurementFrame(station));
 }
 
 commands::ExchangeOutcome Runner::readParameter(int station) {
@@ -281,9 +283,12 @@ int Runner::poll() {
     int polls = 0;
     int failed = 0;
     QElapsedTimer since;
+    // The same request every time: its fields are parsed once.
+    const core::Frame request = measurementFrame(m_o.address);
     while (m_o.count == 0 || polls < m_o.count) {
         since.start();
-        const commands::ExchangeOutcome o = measure(m_o.address);
+        const commands::ExchangeOutcome o =
+            m_exchanger->exchange(core::RequestKind::MeasurementRead, request);
         if (o.status == commands::ExchangeStatus::Stopped)
             break;
         if (o.status == commands::ExchangeStatus::NotSent) {
