@@ -27,11 +27,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Each run has a sensor of its own, started here so that cleanup ends it.
+for n in "$few" "$many"; do
+  "$sim" --link "$work/dev$n" --hup-timeout 0 --values 1234,25.3,45.6,3.2 >/dev/null 2>&1 &
+  pids+=($!)
+done
+for n in "$few" "$many"; do
+  for _ in $(seq 100); do [[ -L $work/dev$n ]] && break; sleep 0.05; done
+done
 # One run: its instruction count; every poll must have been answered.
 run() { # polls
-  "$sim" --link "$work/dev$1" --hup-timeout 0 --values 1234,25.3,45.6,3.2 >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [[ -L $work/dev$1 ]] && break; sleep 0.05; done
   valgrind --tool=callgrind --callgrind-out-file="$work/cg.$1" \
     "$cli" --port "$work/dev$1" poll --interval "$interval" --count "$1" \
     >"$work/out.$1" 2>"$work/err.$1" || true
@@ -40,7 +45,7 @@ run() { # polls
   [[ $ok == "$1" ]] || { echo "$ok of $1 polls answered under callgrind" >&2; exit 1; }
   awk '/Collected :/ { print $NF }' "$work/err.$1"
 }
-a=$(run "$few") &&
+a=$(run "$few")
 b=$(run "$many")
 awk -v a="$a" -v b="$b" -v f="$few" -v m="$many" 'BEGIN {
   printf "instructions: %d polls %d, %d polls %d; per poll %.0f\n", f, a, m, b, (b - a) / (m - f) }'
