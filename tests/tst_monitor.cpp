@@ -2,15 +2,20 @@
 // The traffic monitor on a real pty: sensorsim's fault options produce each
 // verdict, and the traffic log of a query has its TX and RX lines. The
 // specified path is left alone: the receive handler still decodes what came.
+#include "commands/exchanger.h"
 #include "commands/measurement.h"
 #include "commands/trafficlogfile.h"
+#include "core/frames.h"
 #include "livesession.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace commands;
 
@@ -18,12 +23,72 @@ namespace {
 constexpr int kWaitMs = 5000;
 
 const QStringList kBaud = {"--baud", "9600"};
+// Runs body as a handler of a running event loop would (the window's case),
+// or straight from the test (the command-line tool's: no loop runs).
+void runAs(bool underLoop, const std::function<void()>& body) {
+    if (!underLoop) {
+        body();
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        body();
+        loop.quit();
+    });
+    loop.exec();
+}
 } // namespace
 
 class TestMonitor : public QObject {
     Q_OBJECT
 
 private slots:
+    // The exchanger's wait ends at the monitor's verdict and at stop(), both
+    // when it turns the events itself and when it nests in a running loop.
+    void exchangerWaits_data() {
+        QTest::addColumn<bool>("underLoop");
+        QTest::newRow("no loop running") << false;
+        QTest::newRow("under a running loop") << true;
+    }
+    void exchangerWaits() {
+        QFETCH(bool, underLoop);
+        LiveSession b;
+        QString why;
+        QVERIFY2(b.start(kBaud, &why), qPrintable(why));
+        commands::Exchanger exchanger(*b.comm, *b.monitor);
+        const core::Frame read = core::measurementReadBytes(u"1", u"03", u"0000", u"0004");
+        const core::Frame nobody = core::measurementReadBytes(u"7", u"03", u"0000", u"0004");
+        ExchangeOutcome answered, stopped;
+        bool pausedFully = false;
+        QElapsedTimer clock;
+        qint64 pauseMs = 0;
+        qint64 stopMs = 0;
+        runAs(underLoop, [&] {
+            answered = exchanger.exchange(core::RequestKind::MeasurementRead, read);
+            clock.start();
+            pausedFully = exchanger.pause(30);
+            pauseMs = clock.elapsed();
+            // No station 7 on the line: only stop() ends the wait before the
+            // response timeout.
+            b.monitor->setResponseTimeoutMs(10'000);
+            QTimer::singleShot(50, &exchanger, &commands::Exchanger::stop);
+            clock.restart();
+            stopped = exchanger.exchange(core::RequestKind::MeasurementRead, nobody);
+            stopMs = clock.elapsed();
+        });
+        QCOMPARE(int(answered.status), int(ExchangeStatus::Done));
+        QCOMPARE(int(answered.result.judgement.verdict), int(core::Verdict::Ok));
+        QCOMPARE(answered.attempts, 1);
+        QVERIFY(pausedFully);
+        QVERIFY2(pauseMs >= 30, qPrintable(QString::number(pauseMs)));
+        QCOMPARE(int(stopped.status), int(ExchangeStatus::Stopped));
+        QVERIFY2(stopMs < 5000, qPrintable(QString::number(stopMs)));
+        // Stopped, it refuses the next wait at once.
+        QVERIFY(!exchanger.pause(10));
+        QCOMPARE(int(exchanger.exchange(core::RequestKind::MeasurementRead, read).status),
+                 int(ExchangeStatus::Stopped));
+    }
+
     void verdictsOnTheLine_data() {
         QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<int>("verdict");

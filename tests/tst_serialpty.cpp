@@ -45,6 +45,21 @@ private slots:
         QCOMPARE(m_pty->read(8, 2000), frame);
     }
 
+    // More than the line takes at once: the rest waits in QSerialPort, and a
+    // frame handed over meanwhile goes out after it, never ahead.
+    void framesLeaveInOrderWhenTheLineIsFull() {
+        QByteArray big(256 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < big.size(); ++i)
+            big[i] = static_cast<char>(i * 7 + i / 251);
+        const QByteArray frame = QByteArray::fromHex("0103000000044409");
+        QVERIFY(m_ctl->output(big));
+        QVERIFY(m_ctl->output(frame));
+        const QByteArray got = m_pty->read(int(big.size() + frame.size()), 10000);
+        QCOMPARE(got.size(), big.size() + frame.size());
+        QVERIFY(got.startsWith(big));
+        QVERIFY(got.endsWith(frame));
+    }
+
     void thresholdFiresAtExactlyN() {
         QSignalSpy spy(m_ctl.get(), &serial::SerialControl::OnComm);
         QVERIFY(m_ctl->setRThreshold(13));

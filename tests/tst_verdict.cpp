@@ -524,6 +524,32 @@ private slots:
         QTest::newRow("Europe/London summer")
             << QDateTime(QDate(2026, 7, 1), t, QTimeZone("Europe/London"))
             << QString("2026-07-01T09:15:02.125+01:00");
+        // Before the epoch, an offset west of UTC, a year of three digits.
+        QTest::newRow("before the epoch")
+            << QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc())
+            << QString("1969-12-31T23:59:59.999+00:00");
+        QTest::newRow("offset crosses the day")
+            << QDateTime(QDate(2024, 2, 29), QTime(23, 30), QTimeZone(-3600))
+            << QString("2024-02-29T23:30:00.000-01:00");
+        QTest::newRow("year below 1000")
+            << QDateTime(QDate(999, 3, 1), QTime(1, 2, 3, 4), QTimeZone::utc())
+            << QString("0999-03-01T01:02:03.004+00:00");
+        QTest::newRow("minus half an hour")
+            << QDateTime(d, t, QTimeZone(-1800)) << QString("2026-12-31T09:15:02.125-00:30");
+    }
+
+    // Local time, as the tool stamps its readings: the text is the one Qt
+    // gives for the same instant and offset.
+    void isoTimeOfLocalTime() {
+        const QDateTime now = QDateTime::currentDateTime();
+        const int offset = now.offsetFromUtc();
+        const int minutes = std::abs(offset) / 60;
+        const QString expected = now.toString("yyyy-MM-dd'T'HH:mm:ss.zzz") +
+                                 (offset < 0 ? '-' : '+') +
+                                 QString::asprintf("%02d:%02d", minutes / 60, minutes % 60);
+        QCOMPARE(core::isoTime(now), expected);
+        const QDateTime summer(QDate(2026, 7, 1), QTime(12, 0, 0, 7), Qt::LocalTime);
+        QCOMPARE(core::isoTime(summer).left(23), QString("2026-07-01T12:00:00.007"));
     }
 
     void isoTime() {

@@ -9,7 +9,7 @@ namespace cli {
 namespace {
 
 // The units of the value boxes.
-constexpr std::array<const char*, core::kValueBoxes> kUnits = {"LX", "℃", "%RH", "m/S"};
+constexpr std::array<QStringView, core::kValueBoxes> kUnits = {u"LX", u"℃", u"%RH", u"m/S"};
 
 void write(std::FILE* f, const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
@@ -43,15 +43,26 @@ void complain(const QString& reason) {
 }
 
 QString channelText(std::size_t channel, const QString& value) {
-    return QStringLiteral("%1 %2").arg(value, QString::fromUtf8(kUnits[channel]));
+    QString text = value;
+    text += u' ';
+    text += kUnits[channel];
+    return text;
 }
 
 QString valuesText(const core::Reading& r) {
-    QStringList parts;
-    for (std::size_t k = 0; k < r.values.size(); ++k)
-        if (!r.values[k].isEmpty())
-            parts << channelText(k, r.values[k]);
-    return parts.join(QStringLiteral("  "));
+    // Appended in place: a poll prints this every time.
+    QString text;
+    text.reserve(64);
+    for (std::size_t k = 0; k < r.values.size(); ++k) {
+        if (r.values[k].isEmpty())
+            continue;
+        if (!text.isEmpty())
+            text += u"  ";
+        text += r.values[k];
+        text += u' ';
+        text += kUnits[k];
+    }
+    return text;
 }
 
 } // namespace cli

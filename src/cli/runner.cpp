@@ -198,12 +198,14 @@ int Runner::ports() {
     return code(Exit::Ok);
 }
 
-commands::ExchangeOutcome Runner::measure(int station) {
+core::Frame Runner::measurementFrame(int station) const {
     commands::BusFields bus = m_o.bus;
     bus.station = QString::number(station);
-    return m_exchanger->exchange(
-        core::RequestKind::MeasurementRead,
-        core::measurementReadBytes(bus.station, bus.function, bus.start, bus.count));
+    return core::measurementReadBytes(bus.station, bus.function, bus.start, bus.count);
+}
+
+commands::ExchangeOutcome Runner::measure(int station) {
+    return m_exchanger->exchange(core::RequestKind::MeasurementRead, measurementFrame(station));
 }
 
 commands::ExchangeOutcome Runner::readParameter(int station) {
@@ -281,9 +283,12 @@ int Runner::poll() {
     int polls = 0;
     int failed = 0;
     QElapsedTimer since;
+    // The same request every time: its fields are parsed once.
+    const core::Frame request = measurementFrame(m_o.address);
     while (m_o.count == 0 || polls < m_o.count) {
         since.start();
-        const commands::ExchangeOutcome o = measure(m_o.address);
+        const commands::ExchangeOutcome o =
+            m_exchanger->exchange(core::RequestKind::MeasurementRead, request);
         if (o.status == commands::ExchangeStatus::Stopped)
             break;
         if (o.status == commands::ExchangeStatus::NotSent) {
@@ -300,12 +305,18 @@ int Runner::poll() {
             json.insert("time", time);
             out.object(json);
         } else {
-            QString line =
-                time + QStringLiteral("  ") + commands::verdictWithCode(r.verdict, r.exceptionCode);
-            if (r.ok())
-                line += QStringLiteral("  %1  rtt %2 ms")
-                            .arg(valuesText(r))
-                            .arg(r.rttMs.value_or(0), 0, 'f', 1);
+            QString line;
+            line.reserve(128);
+            line += time;
+            line += u"  ";
+            line += commands::verdictWithCode(r.verdict, r.exceptionCode);
+            if (r.ok()) {
+                line += u"  ";
+                line += valuesText(r);
+                line += u"  rtt ";
+                line += QString::number(r.rttMs.value_or(0), 'f', 1);
+                line += u" ms";
+            }
             out.text(line);
         }
         if (!m_o.mqttUrl.isEmpty())

@@ -36,6 +36,8 @@ private:
     int record();
 
     commands::ExchangeOutcome measure(int station);
+    // The measurement read of a station, checksum bytes still 0.
+    core::Frame measurementFrame(int station) const;
     commands::ExchangeOutcome readParameter(int station);
     // The exit code of an exchange that did not give a clean reply, after
     // saying why on standard error.

@@ -5,8 +5,9 @@
 #include "sendsequence.h"
 #include "serial/serialcontrol.h"
 
-#include <optional>
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 namespace commands {
@@ -19,7 +20,53 @@ core::Frame checksummed(core::Frame frame) {
 }
 
 Exchanger::Exchanger(serial::SerialControl& comm, Monitor& monitor, QObject* parent)
-    : QObject(parent), m_comm(comm), m_monitor(monitor) {}
+    : QObject(parent), m_comm(comm), m_monitor(monitor) {
+    connect(&m_monitor, &Monitor::exchangeClosed, this, &Exchanger::onClosed);
+    m_pauseTimer.setSingleShot(true);
+    m_pauseTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pauseTimer, &QTimer::timeout, this, [this] {
+        if (m_pausing)
+            end(*m_pausing);
+    });
+}
+
+void Exchanger::onClosed(const core::ExchangeResult& result) {
+    for (Wait* w = m_wait; w; w = w->outer) {
+        if (!w->awaitingClose)
+            continue;
+        w->awaitingClose = false;
+        w->closed = result;
+        end(*w);
+    }
+}
+
+void Exchanger::end(Wait& wait) {
+    wait.ended = true;
+    if (wait.loop)
+        wait.loop->quit();
+}
+
+// Under a running event loop (the window's) the wait is a nested QEventLoop,
+// so that quitting the application ends it as it ends every loop. With none
+// running (the command-line tool, where nothing quits a loop) the events are
+// turned here until the wait ends: that spares what leaving a nested loop
+// costs, a wake-up of the dispatcher and a spurious turn of the next loop,
+// twice a poll.
+void Exchanger::run(Wait& wait) {
+    wait.outer = m_wait;
+    m_wait = &wait;
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QEventLoop loop;
+        wait.loop = &loop;
+        if (!wait.ended)
+            loop.exec();
+        wait.loop = nullptr;
+    } else {
+        while (!wait.ended)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    m_wait = wait.outer;
+}
 
 ExchangeOutcome Exchanger::exchange(core::RequestKind kind, const core::Frame& frame) {
     return exchange(kind, frame, m_retries);
@@ -46,20 +93,13 @@ ExchangeOutcome Exchanger::exchange(core::RequestKind kind, const core::Frame& f
             return outcome;
         }
 
-        std::optional<core::ExchangeResult> closed;
-        QEventLoop wait;
-        const auto c = connect(&m_monitor, &Monitor::exchangeClosed, &wait,
-                               [&](const core::ExchangeResult& r) {
-                                   closed = r;
-                                   wait.quit();
-                               });
-        m_wait = &wait;
-        wait.exec();
-        m_wait = nullptr;
-        disconnect(c);
+        Wait wait;
+        wait.awaitingClose = true;
+        run(wait);
         // What arrived belongs to this exchange: the next one starts clean.
         m_comm.input();
 
+        const std::optional<core::ExchangeResult>& closed = wait.closed;
         if (!closed) {
             outcome.status = ExchangeStatus::Stopped;
             return outcome;
@@ -76,18 +116,29 @@ ExchangeOutcome Exchanger::exchange(core::RequestKind kind, const core::Frame& f
 bool Exchanger::pause(int ms) {
     if (m_stopped)
         return false;
-    QEventLoop wait;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &wait, &QEventLoop::quit);
-    m_wait = &wait;
-    wait.exec();
-    m_wait = nullptr;
+    Wait wait;
+    if (m_pausing) {
+        // A pause inside another pause's wait: a timer of its own.
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        connect(&timer, &QTimer::timeout, this, [&wait] { end(wait); });
+        timer.start(ms);
+        run(wait);
+        return !m_stopped;
+    }
+    m_pausing = &wait;
+    m_pauseTimer.start(ms);
+    run(wait);
+    m_pauseTimer.stop();
+    m_pausing = nullptr;
     return !m_stopped;
 }
 
 void Exchanger::stop() {
     m_stopped = true;
-    if (m_wait)
-        m_wait->quit();
+    for (Wait* w = m_wait; w; w = w->outer)
+        end(*w);
 }
 
 } // namespace commands

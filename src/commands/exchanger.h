@@ -5,7 +5,9 @@
 #include "core/frames.h"
 #include "core/requests.h"
 
+#include <optional>
 #include <QObject>
+#include <QTimer>
 
 class QEventLoop;
 
@@ -74,11 +76,28 @@ signals:
     void attempted(const core::ExchangeResult& result);
 
 private:
+    // One wait under way; waits nest when an exchange starts from inside
+    // another's wait, each on the stack of its caller.
+    struct Wait {
+        Wait* outer = nullptr;
+        bool ended = false;
+        bool awaitingClose = false; // ends at the monitor's next closed exchange
+        std::optional<core::ExchangeResult> closed;
+        QEventLoop* loop = nullptr;
+    };
+    // Runs the thread's events until the wait is ended.
+    void run(Wait& wait);
+    static void end(Wait& wait);
+    void onClosed(const core::ExchangeResult& result);
+
     serial::SerialControl& m_comm;
     Monitor& m_monitor;
     int m_retries = 0;
     bool m_stopped = false;
-    QEventLoop* m_wait = nullptr;
+    Wait* m_wait = nullptr; // the innermost wait
+    // A poll pauses between every two exchanges: the timer is made once.
+    QTimer m_pauseTimer;
+    Wait* m_pausing = nullptr; // the pause m_pauseTimer ends
 };
 
 } // namespace commands

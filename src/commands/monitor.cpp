@@ -6,6 +6,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <QMetaMethod>
 
 namespace commands {
 
@@ -22,13 +23,21 @@ Monitor::Monitor(Session& session, QObject* parent) : Monitor(session.MSComm1, p
 }
 
 int Monitor::baud() const {
-    serial::LineSettings s;
-    return serial::parseLineSettings(m_comm.settings(), &s) ? s.rate : 9600;
+    return m_comm.lineRate();
 }
 
 QDateTime Monitor::wallTime(qint64 atUs) const {
     const qint64 agoMs = (serial::monotonicUs() - atUs) / 1000;
-    return QDateTime::currentDateTime().addMSecs(-std::max<qint64>(0, agoMs));
+    return QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() -
+                                          std::max<qint64>(0, agoMs));
+}
+
+// The command-line tool takes its readings from the exchanges and watches no
+// traffic unless it logs it: what nobody listens to is not put together.
+bool Monitor::heard(Signal which) const {
+    static const QMetaMethod traffic = QMetaMethod::fromSignal(&Monitor::traffic);
+    static const QMetaMethod reading = QMetaMethod::fromSignal(&Monitor::reading);
+    return isSignalConnected(which == Signal::Traffic ? traffic : reading);
 }
 
 void Monitor::onWritten(const QByteArray& bytes, qint64 atUs) {
@@ -39,7 +48,8 @@ void Monitor::onWritten(const QByteArray& bytes, qint64 atUs) {
         closeUnsolicited();
     m_pendingFrame = bytes;
     m_pendingUs = atUs;
-    emit traffic({wallTime(atUs), core::Direction::Tx, bytes, std::nullopt, 0, std::nullopt});
+    if (heard(Signal::Traffic))
+        emit traffic({wallTime(atUs), core::Direction::Tx, bytes, std::nullopt, 0, std::nullopt});
 }
 
 void Monitor::expect(core::RequestKind kind, const core::Frame& frame) {
@@ -101,12 +111,15 @@ void Monitor::closeExchange(qint64 nowUs) {
     m_comm.setTapHint(1);
     m_last = r;
     m_stats.add(r.request[0], r.judgement.verdict, r.rttMs);
+    const bool traced = heard(Signal::Traffic);
+    const bool read = r.kind == core::RequestKind::MeasurementRead && heard(Signal::Reading);
+    const QDateTime at = traced || read ? wallTime(nowUs) : QDateTime();
     const core::Direction dir = r.reply.isEmpty() ? core::Direction::None : core::Direction::Rx;
-    emit traffic(
-        {wallTime(nowUs), dir, r.reply, r.judgement.verdict, r.judgement.exceptionCode, r.rttMs});
+    if (traced)
+        emit traffic({at, dir, r.reply, r.judgement.verdict, r.judgement.exceptionCode, r.rttMs});
     emit exchangeClosed(r);
-    if (r.kind == core::RequestKind::MeasurementRead)
-        emit reading(core::readingOf(r, wallTime(nowUs)));
+    if (read)
+        emit reading(core::readingOf(r, at));
 }
 
 void Monitor::closeUnsolicited() {

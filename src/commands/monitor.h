@@ -77,6 +77,8 @@ private:
     void schedule();
     int baud() const;
     QDateTime wallTime(qint64 atUs) const;
+    enum class Signal { Traffic, Reading };
+    bool heard(Signal which) const;
 
     serial::SerialControl& m_comm;
     int m_timeoutMs = kDefaultResponseTimeoutMs;

@@ -2,12 +2,26 @@
 
 #include "frames.h"
 
+#include <charconv>
+
 namespace core {
 
 namespace {
 
-QString fraction(unsigned whole, unsigned part, int digits) {
-    return QString::number(whole) + u'.' + QString::number(part).rightJustified(digits, u'0');
+// "[-]WHOLE.PART" with PART zero-padded to digits (at most 4), put together in
+// one go: every reading formats three channels this way.
+QString fraction(unsigned whole, unsigned part, int digits, bool negative = false) {
+    char text[24];
+    char* out = text;
+    if (negative)
+        *out++ = '-';
+    out = std::to_chars(out, text + 12, whole).ptr;
+    *out++ = '.';
+    char* const partStart = out;
+    for (int i = digits - 1; i >= 0; --i, part /= 10)
+        partStart[i] = static_cast<char>('0' + part % 10);
+    out += digits;
+    return QString::fromLatin1(text, out - text);
 }
 
 std::uint16_t registerAt(QByteArrayView block, qsizetype p) {
@@ -43,7 +57,7 @@ QString formatMeasurement(int channel, std::uint16_t v) {
         return QStringLiteral("0");
     if (v > 20000) {
         const unsigned magnitude = 65536u - v; // 2..45535 hundredths below zero
-        return u'-' + fraction(magnitude / 100, magnitude % 100, 2);
+        return fraction(magnitude / 100, magnitude % 100, 2, true);
     }
     const unsigned whole = v / 100;
     const unsigned hundredths = v % 100;

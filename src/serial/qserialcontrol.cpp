@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #ifdef Q_OS_UNIX
-#include <termios.h>
+#include <unistd.h>
 #endif
 
 #include <QCoreApplication>
@@ -81,7 +81,7 @@ QString QSerialControl::settings() const {
 
 bool QSerialControl::apply(const LineSettings& s) {
 #ifdef Q_OS_UNIX
-    m_termios.reset(); // QSerialPort writes the terminal settings itself
+    m_readCount.forget(); // QSerialPort writes the terminal settings itself
 #endif
     return m_port.setBaudRate(s.rate) &&
            m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)) &&
@@ -191,19 +191,8 @@ void QSerialControl::updateWakeup(bool everyByte) {
     const int wakeAfter = static_cast<int>(std::clamp<qint64>(need, 1, 255));
     if (wakeAfter == m_wakeAfter)
         return;
-    const int fd = static_cast<int>(m_port.handle());
-    if (!m_termios) {
-        termios t{};
-        if (::tcgetattr(fd, &t) != 0)
-            return;
-        m_termios = t;
-    }
-    m_termios->c_cc[VMIN] = static_cast<cc_t>(wakeAfter);
-    m_termios->c_cc[VTIME] = 0;
-    if (::tcsetattr(fd, TCSANOW, &*m_termios) == 0)
+    if (m_readCount.set(static_cast<int>(m_port.handle()), wakeAfter))
         m_wakeAfter = wakeAfter;
-    else
-        m_termios.reset();
 #else
     Q_UNUSED(everyByte);
 #endif
@@ -235,8 +224,25 @@ bool QSerialControl::setSThreshold(int n) {
 bool QSerialControl::output(const QByteArray& bytes) {
     if (!m_port.isOpen())
         return false;
-    if (m_port.write(bytes) != bytes.size())
-        return false;
+    qsizetype sent = 0;
+#ifdef Q_OS_UNIX
+    // With nothing queued in QSerialPort the frame goes to the line at once,
+    // as QSerialPort would write it on the next turn of the event loop, but
+    // without the two wake-ups of its write notifier. What the line does not
+    // take at once (or a failure, which QSerialPort then reports as ever)
+    // is left to QSerialPort.
+    if (m_port.bytesToWrite() == 0) {
+        const ssize_t n = ::write(static_cast<int>(m_port.handle()), bytes.constData(),
+                                  static_cast<size_t>(bytes.size()));
+        if (n > 0)
+            sent = n;
+    }
+#endif
+    if (sent < bytes.size()) {
+        const qint64 rest = bytes.size() - sent;
+        if (m_port.write(bytes.constData() + sent, rest) != rest)
+            return false;
+    }
     emit frameWritten(bytes, monotonicUs());
     return true;
 }

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "portmap.h"
+#include "readcount.h"
 #include "serialcontrol.h"
 
-#include <optional>
 #include <QSerialPort>
-#ifdef Q_OS_UNIX
-#include <termios.h>
-#endif
 
 namespace serial {
 
@@ -27,6 +24,7 @@ public:
     int commPort() const override { return m_commPort; }
     bool setSettings(const QString& settings) override;
     QString settings() const override;
+    int lineRate() const override { return m_settings.rate; }
     bool portOpen() const override { return m_port.isOpen(); }
     bool setPortOpen(bool open) override;
     bool setInputMode(int mode) override;
@@ -68,9 +66,8 @@ private:
     int m_tapHint = 1;
     int m_wakeAfter = 0; // the line's minimum read count as last set; 0 unknown
 #ifdef Q_OS_UNIX
-    // The line's terminal settings as last read or set, so a new minimum read
-    // count costs one call; read again whenever QSerialPort may have set them.
-    std::optional<termios> m_termios;
+    // Forgotten whenever QSerialPort may have set the terminal settings.
+    MinimumReadCount m_readCount;
 #endif
 };
 

@@ -5,6 +5,11 @@
 
 namespace serial {
 
+int SerialControl::lineRate() const {
+    LineSettings s;
+    return parseLineSettings(settings(), &s) ? s.rate : 9600;
+}
+
 bool parseLineSettings(const QString& text, LineSettings* out) {
     const QStringList parts = text.split(u',');
     if (parts.size() != 4)

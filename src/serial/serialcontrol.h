@@ -40,6 +40,8 @@ public:
     virtual int commPort() const = 0;
     virtual bool setSettings(const QString& settings) = 0;
     virtual QString settings() const = 0;
+    // The rate of settings(); 9600 should they not parse.
+    virtual int lineRate() const;
     virtual bool portOpen() const = 0;
     virtual bool setPortOpen(bool open) = 0;
     virtual bool setInputMode(int mode) = 0;
