@@ -251,7 +251,10 @@ QByteArray QSerialControl::input() {
     if (!m_port.isOpen())
         return {};
     m_reported = 0;
-    const QByteArray bytes = m_port.readAll();
+    // All QSerialPort holds (it reads the line from its notifier, never in
+    // read()); sized to the bytes, where readAll would allocate its 32 KiB
+    // read chunk for a 13-byte reply.
+    const QByteArray bytes = m_port.read(m_port.bytesAvailable());
     updateWakeup();
     return bytes;
 }
