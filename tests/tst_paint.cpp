@@ -2,9 +2,12 @@
 // What the window shows after queries, painted piece by piece as fields
 // change, is what a full repaint of the window draws: the partial repaints of
 // the value boxes, the lamp, the counters and the dumps leave no stale or
-// twice-blended pixels behind.
+// twice-blended pixels behind. The receive dump, edited in place, reads,
+// paints and takes the focus as a text set afresh.
 #include "livewindow.h"
 
+#include <QApplication>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -84,6 +87,49 @@ private slots:
             onScreen(w) == fullRepaint(w),
             qPrintable(
                 QStringLiteral("%1 pixels differ").arg(differing(onScreen(w), fullRepaint(w)))));
+    }
+
+    // The dump's texts one after the other, the last as it stays.
+    void dumpShowsAsATextSetAfresh_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("reply") << QStringList{"01 03 08 12 34 FB E6 17 70 00 02 F9 32"};
+        QTest::newRow("reply after reply")
+            << QStringList{"01 03 08 12 34 FB E6 17 70 00 02 F9 32", "01 83 02 C0 F1"};
+        QTest::newRow("emptied") << QStringList{"01 03 08 12 34", ""};
+        QTest::newRow("lines after lines") << QStringList{"01 03\n08 12\n34\n17", "01 03\n08"};
+    }
+    void dumpShowsAsATextSetAfresh() {
+        QFETCH(QStringList, texts);
+        QString why;
+        QVERIFY2(m_live->start(kPinnedSensor, &why), qPrintable(why));
+        ui::FrmMain* w = m_live->w.get();
+        QPlainTextEdit* dump = w->txtState;
+        w->show();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->txtValue[0]->setFocus();
+        for (const QString& text : texts)
+            w->setText(commands::Field::txtState, text);
+        const QString shown = dump->toPlainText();
+        const int blocks = dump->blockCount();
+        const QImage inPlace = dump->grab().toImage();
+
+        // Focused, the caret is at the start with nothing selected, and stays
+        // there while new texts come.
+        dump->setFocus();
+        QTRY_VERIFY(dump->hasFocus());
+        QCOMPARE(dump->textCursor().position(), 0);
+        QVERIFY(!dump->textCursor().hasSelection());
+        w->setText(commands::Field::txtState, "01 03 08");
+        QCOMPARE(dump->textCursor().position(), 0);
+        w->setText(commands::Field::txtState, texts.back());
+        w->txtValue[0]->setFocus();
+        QTRY_VERIFY(!dump->hasFocus());
+
+        dump->setPlainText(texts.back());
+        QCOMPARE(shown, dump->toPlainText());
+        QCOMPARE(blocks, dump->blockCount());
+        QCOMPARE(inPlace, dump->grab().toImage());
     }
 };
 
