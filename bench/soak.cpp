@@ -8,6 +8,9 @@
 //   --fill-rows N   N frames put into the traffic monitor before the soak;
 //                   prints the resident memory they take
 // SOAK_SIM_ARGS adds options to sensorsim (faults, --no-pacing).
+// SOAK_PAINTLOG=1 prints every UpdateRequest and Paint event to stderr:
+// "PAINT <us> UPDATE|paint <class> <objectName> <rect WxH>", to see which
+// widgets a poll repaints and in how many repaints of the window.
 // Under callgrind (bench/callgrind.sh) the counts are zeroed when the
 // measuring starts and dumped when it ends, so the dump holds the polls of
 // the measuring window only ("measured polls" in the output).
