@@ -297,6 +297,8 @@ void FrmMain::paintLess() {
         // A fixed size: a new count asks no layout of the group box.
         counter->setFixedSize(counter->size());
     }
+    // The strip's counters change with every batch while polling.
+    cache->cacheBackground(strip->label(commands::StripItem::Counters));
 }
 
 void FrmMain::wire() {

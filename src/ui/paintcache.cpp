@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QBackingStore>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPaintEvent>
@@ -102,7 +101,7 @@ void PaintCache::cachePanel(QLineEdit* box) {
     watch(box);
 }
 
-void PaintCache::cacheBackground(QLabel* label) {
+void PaintCache::cacheBackground(QWidget* label) {
     label->setAttribute(Qt::WA_OpaquePaintEvent);
     label->installEventFilter(this);
     m_backgrounds.insert(label, QImage());
@@ -145,6 +144,10 @@ bool PaintCache::eventFilter(QObject* watched, QEvent* event) {
             QPainter p(w);
             p.drawImage(0, 0, *it);
         }
+    } else if (event->type() == QEvent::Move) {
+        // A label the layout moved has other pixels under it.
+        if (auto it = m_backgrounds.find(w); it != m_backgrounds.end())
+            *it = QImage();
     } else if (m_parents.contains(w) && changesParentPixels(event->type())) {
         forgetChildren(w);
     }

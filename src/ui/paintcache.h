@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QSet>
 
-class QLabel;
 class QLineEdit;
 
 namespace ui {
@@ -21,10 +20,11 @@ class PanelStyle;
 // under it with the frame drawn over them as one opaque image; a repaint
 // copies that image and draws only the text. A cached label keeps the
 // parent's pixels under it in the same way (the tinted group box under the
-// counters), so a new count repaints the label alone.
+// counters, the strip under its counters), so a new count repaints the label
+// alone.
 //
 // The image is what the parent and the style paint there; it is painted
-// again when the widget's size, state or base colour, or the parent's size,
+// again when the widget's size, place, state or base colour, or the parent's size,
 // palette, font, style or language changes. Siblings painted before the
 // widget must not overlap it.
 class PaintCache : public QObject {
@@ -34,7 +34,8 @@ public:
     ~PaintCache() override;
 
     void cachePanel(QLineEdit* box);
-    void cacheBackground(QLabel* label);
+    // A widget that paints its text over its parent, as a QLabel does.
+    void cacheBackground(QWidget* label);
 
     // The parent's pixels under `w`, as the window's backing store holds them.
     static QImage parentPixels(QWidget* w, qreal dpr);
