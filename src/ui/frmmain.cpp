@@ -288,10 +288,11 @@ void FrmMain::paintLess() {
     // Where a replaced dump's caret goes when the dump takes the focus.
     txtState->installEventFilter(this);
     // The value boxes change colour twice a poll and the counters count: their
-    // frames and the group boxes under them come from images painted once.
+    // frames and the group boxes under them come from images painted once,
+    // and a value that stays is repainted from the pixels it had before.
     auto* cache = new PaintCache(this);
     for (QLineEdit* box : txtValue)
-        cache->cachePanel(box);
+        cache->cacheRepaints(box);
     for (QLabel* counter : {lblErrCounter, lblCounter}) {
         cache->cacheBackground(counter);
         // A fixed size: a new count asks no layout of the group box.
