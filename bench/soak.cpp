@@ -8,6 +8,9 @@
 //   --fill-rows N   N frames put into the traffic monitor before the soak;
 //                   prints the resident memory they take
 // SOAK_SIM_ARGS adds options to sensorsim (faults, --no-pacing).
+// SOAK_PAINTLOG=1 prints every UpdateRequest and Paint event to stderr:
+// "PAINT <us> UPDATE|paint <class> <objectName> <rect WxH>", to see which
+// widgets a poll repaints and in how many repaints of the window.
 // Under callgrind (bench/callgrind.sh) the counts are zeroed when the
 // measuring starts and dumped when it ends, so the dump holds the polls of
 // the measuring window only ("measured polls" in the output).
@@ -40,6 +43,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -76,6 +80,16 @@ class TimedApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override {
+        if (paintLog &&
+            (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)) {
+            auto* w = qobject_cast<QWidget*>(receiver);
+            const QRect r =
+                event->type() == QEvent::Paint ? static_cast<QPaintEvent*>(event)->rect() : QRect();
+            std::fprintf(stderr, "PAINT %lld %s %s %s %dx%d\n", (long long)serial::monotonicUs(),
+                         event->type() == QEvent::Paint ? "paint" : "UPDATE",
+                         w ? w->metaObject()->className() : "?", qPrintable(receiver->objectName()),
+                         r.width(), r.height());
+        }
         if (m_depth > 0)
             return QApplication::notify(receiver, event);
         QElapsedTimer clock;
@@ -87,6 +101,7 @@ public:
         return done;
     }
     qint64 longestNs = 0;
+    bool paintLog = false;
 
 private:
     int m_depth = 0;
@@ -298,6 +313,7 @@ int main(int argc, char** argv) {
         pollsAtStart = panel->text(commands::Field::lblCounter).toLong();
         repliesAtStart = panel->text(commands::Field::lblErrCounter).toLong();
         cpuStart = cpuSeconds();
+        app.paintLog = qEnvironmentVariableIsSet("SOAK_PAINTLOG");
         wall.start();
         measuring = true;
         CALLGRIND_ZERO_STATS;

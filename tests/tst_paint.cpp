@@ -2,9 +2,14 @@
 // What the window shows after queries, painted piece by piece as fields
 // change, is what a full repaint of the window draws: the partial repaints of
 // the value boxes, the lamp, the counters and the dumps leave no stale or
-// twice-blended pixels behind.
+// twice-blended pixels behind. Values that stay are repainted from kept
+// pixels that are those the boxes painted. The receive dump, edited in
+// place, reads, paints and takes the focus as a text set afresh.
 #include "livewindow.h"
+#include "ui/paintcache.h"
 
+#include <QApplication>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -84,6 +89,94 @@ private slots:
             onScreen(w) == fullRepaint(w),
             qPrintable(
                 QStringLiteral("%1 pixels differ").arg(differing(onScreen(w), fullRepaint(w)))));
+    }
+
+    // Steady values, red after each query and black after each reply: the
+    // boxes keep those two repaints and draw them again, pixel for pixel as
+    // they painted them the first time.
+    void steadyValuesRepaintAsFirstPainted() {
+        QString why;
+        QVERIFY2(m_live->start(kPinnedSensor, &why), qPrintable(why));
+        ui::FrmMain* w = m_live->w.get();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const auto* cache = w->findChild<ui::PaintCache*>();
+        QVERIFY(cache);
+        const QRect values(w->PictureShow->mapTo(w, QPoint()), w->PictureShow->size());
+        QImage firstRed, firstBlack;
+        int redSeen = 0;
+        for (int i = 0; i < 8; ++i) {
+            const int events = w->lblErrCounter->text().toInt();
+            w->comDoOnce->click();
+            QCoreApplication::processEvents(); // the red values painted
+            const QImage red = onScreen(w).copy(values);
+            // The first query's are the boxes' zeros; and a reply may have
+            // come in the meantime.
+            if (i > 0 && ui::FrmMain::textColor(w->txtValue[0]) == QColor(Qt::red)) {
+                if (firstRed.isNull())
+                    firstRed = red;
+                else
+                    QCOMPARE(red, firstRed);
+                ++redSeen;
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(w->lblErrCounter->text().toInt(), events + 1,
+                                      kReplyTimeoutMs);
+            QCoreApplication::processEvents();
+            const QImage black = onScreen(w).copy(values);
+            if (firstBlack.isNull())
+                firstBlack = black;
+            else
+                QCOMPARE(black, firstBlack);
+        }
+        QVERIFY(redSeen >= 4);
+        QCOMPARE(m_live->values(), kPinnedValues);
+        // The boxes that turn red at the query keep both states; the last
+        // stays black and has nothing to repaint.
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(cache->keptRepaints(w->txtValue[k]), 2);
+    }
+
+    // The dump's texts one after the other, the last as it stays.
+    void dumpShowsAsATextSetAfresh_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("reply") << QStringList{"01 03 08 12 34 FB E6 17 70 00 02 F9 32"};
+        QTest::newRow("reply after reply")
+            << QStringList{"01 03 08 12 34 FB E6 17 70 00 02 F9 32", "01 83 02 C0 F1"};
+        QTest::newRow("emptied") << QStringList{"01 03 08 12 34", ""};
+        QTest::newRow("lines after lines") << QStringList{"01 03\n08 12\n34\n17", "01 03\n08"};
+    }
+    void dumpShowsAsATextSetAfresh() {
+        QFETCH(QStringList, texts);
+        QString why;
+        QVERIFY2(m_live->start(kPinnedSensor, &why), qPrintable(why));
+        ui::FrmMain* w = m_live->w.get();
+        QPlainTextEdit* dump = w->txtState;
+        w->show();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->txtValue[0]->setFocus();
+        for (const QString& text : texts)
+            w->setText(commands::Field::txtState, text);
+        const QString shown = dump->toPlainText();
+        const int blocks = dump->blockCount();
+        const QImage inPlace = dump->grab().toImage();
+
+        // Focused, the caret is at the start with nothing selected, and stays
+        // there while new texts come.
+        dump->setFocus();
+        QTRY_VERIFY(dump->hasFocus());
+        QCOMPARE(dump->textCursor().position(), 0);
+        QVERIFY(!dump->textCursor().hasSelection());
+        w->setText(commands::Field::txtState, "01 03 08");
+        QCOMPARE(dump->textCursor().position(), 0);
+        w->setText(commands::Field::txtState, texts.back());
+        w->txtValue[0]->setFocus();
+        QTRY_VERIFY(!dump->hasFocus());
+
+        dump->setPlainText(texts.back());
+        QCOMPARE(shown, dump->toPlainText());
+        QCOMPARE(blocks, dump->blockCount());
+        QCOMPARE(inPlace, dump->grab().toImage());
     }
 };
 

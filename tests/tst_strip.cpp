@@ -73,6 +73,38 @@ QStringList readLines(const QString& path) {
     return lines;
 }
 
+// The widgets each repaint of a window paints, one list per UpdateRequest.
+class RepaintLog : public QObject {
+public:
+    explicit RepaintLog(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    ~RepaintLog() override { qApp->removeEventFilter(this); }
+    // The repaints that painted `name`, and of those the ones that also
+    // painted `other`.
+    std::pair<int, int> painted(const QString& name, const QString& other) const {
+        int n = 0, with = 0;
+        for (const QStringList& r : m_repaints) {
+            if (!r.contains(name))
+                continue;
+            ++n;
+            with += r.contains(other);
+        }
+        return {n, with};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest && watched == m_window)
+            m_repaints.append(QStringList());
+        else if (event->type() == QEvent::Paint && !m_repaints.isEmpty())
+            m_repaints.last().append(watched->objectName());
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QList<QStringList> m_repaints;
+};
+
 } // namespace
 
 class TestStrip : public QObject {
@@ -211,6 +243,31 @@ private slots:
         QVERIFY2(clock.elapsed() >= 5 * commands::StripStatus::kPublishMs,
                  qPrintable(QString::number(clock.elapsed())));
         disconnect(&status, nullptr, this, nullptr);
+    }
+
+    // While polling fast, the counters are painted in the repaint a query
+    // makes anyway (the poll count, the red values), not in one of their own.
+    void countersArePaintedWithTheQueries() {
+        f.reset();
+        LiveWindow live;
+        QString why;
+        QVERIFY2(live.start(kPinnedSensor, &why), qPrintable(why));
+        ui::FrmMain& w = *live.w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.txtTimerSet->setText("50");
+        w.cmdOneM->click();
+        // Start-up's batches (the port, the first verdict) are out of the way.
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 3, kWaitMs);
+        RepaintLog log(&w);
+        const QString counters = w.strip->label(StripItem::Counters)->objectName();
+        QTRY_VERIFY_WITH_TIMEOUT(log.painted(counters, "lblCounter").first >= 12, 10000);
+        w.cmdStopOnce->click();
+        const auto [n, withQuery] = log.painted(counters, "lblCounter");
+        // A late poll tick on a busy machine lets a batch go alone.
+        QVERIFY2(withQuery >= n * 3 / 4,
+                 qPrintable(QStringLiteral("%1 of %2 with a query").arg(withQuery).arg(n)));
+        QVERIFY(live.messages.boxes.isEmpty());
     }
 
     void shortcutsOpenTheWindows_data() {

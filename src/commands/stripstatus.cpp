@@ -13,7 +13,11 @@ StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
     : QObject(parent), m_session(session), m_monitor(monitor) {
     m_timer.setSingleShot(true);
     m_timer.setInterval(kPublishMs);
-    connect(&m_timer, &QTimer::timeout, this, &StripStatus::publish);
+    connect(&m_timer, &QTimer::timeout, this, &StripStatus::due);
+    connect(&session, &Session::requestWritten, this, [this] {
+        if (m_held)
+            publish();
+    });
 
     connect(&monitor, &Monitor::exchangeClosed, this, [this](const core::ExchangeResult& r) {
         m_countersDirty = true;
@@ -64,8 +68,25 @@ void StripStatus::schedule() {
         m_timer.start();
 }
 
+void StripStatus::due() {
+    // While polling, the window repaints at every query (the value boxes turn
+    // red). A batch due less than kPublishMs before the next query waits for
+    // it, so the strip is painted in that repaint instead of one of its own;
+    // should the query not come, the timer publishes kPublishMs after it.
+    if (!m_held && m_session.Timer2.isActive()) {
+        const int next = m_session.Timer2.remainingTime();
+        if (next >= 0 && next < kPublishMs) {
+            m_held = true;
+            m_timer.start(next + kPublishMs);
+            return;
+        }
+    }
+    publish();
+}
+
 void StripStatus::publish() {
     m_timer.stop();
+    m_held = false;
     if (m_countersDirty) {
         m_countersDirty = false;
         m_pending[index(StripItem::Counters)].text =

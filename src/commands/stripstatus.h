@@ -28,7 +28,9 @@ enum class StripTone { Normal, Good, Fault };
 // The texts of the strip below the window, from the session and its monitor.
 // Changes are gathered and published at most every kPublishMs, and only the
 // items whose text or tone changed are published, so fast polling costs the
-// strip a few label updates a second.
+// strip a few label updates a second. While polling, a batch that falls due
+// shortly before a query is published with the query, so the window paints
+// the strip in the repaint the query makes anyway.
 class StripStatus : public QObject {
     Q_OBJECT
 public:
@@ -58,12 +60,15 @@ private:
     };
     static std::size_t index(StripItem item) { return static_cast<std::size_t>(item); }
     void schedule();
+    // The timer ran out: publishes now or holds the batch for the next query.
+    void due();
     void portState(const QString& state, const QString& reason, StripTone tone);
 
     Session& m_session;
     Monitor& m_monitor;
     bool m_portOpen = false;
     bool m_countersDirty = true;
+    bool m_held = false; // a due batch waits for the next query
     std::array<Entry, kStripItemCount> m_pending;
     std::array<Entry, kStripItemCount> m_shown;
     QTimer m_timer;

@@ -14,6 +14,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace ui {
 
@@ -91,6 +93,12 @@ protected:
 private:
     QPoint m_from, m_to;
 };
+
+void caretToStart(QPlainTextEdit* edit) {
+    const QTextCursor caret = edit->textCursor();
+    if (caret.position() != 0 || caret.hasSelection())
+        edit->moveCursor(QTextCursor::Start);
+}
 
 QString lampTip() {
     return QCoreApplication::translate("ui::FrmMain", "数据采集通讯状态指示");
@@ -277,16 +285,21 @@ void FrmMain::paintLess() {
         lamp->setAttribute(Qt::WA_OpaquePaintEvent);
     // The receive dump is replaced or emptied, never edited: no undo history.
     txtState->setUndoRedoEnabled(false);
+    // Where a replaced dump's caret goes when the dump takes the focus.
+    txtState->installEventFilter(this);
     // The value boxes change colour twice a poll and the counters count: their
-    // frames and the group boxes under them come from images painted once.
+    // frames and the group boxes under them come from images painted once,
+    // and a value that stays is repainted from the pixels it had before.
     auto* cache = new PaintCache(this);
     for (QLineEdit* box : txtValue)
-        cache->cachePanel(box);
+        cache->cacheRepaints(box);
     for (QLabel* counter : {lblErrCounter, lblCounter}) {
         cache->cacheBackground(counter);
         // A fixed size: a new count asks no layout of the group box.
         counter->setFixedSize(counter->size());
     }
+    // The strip's counters change with every batch while polling.
+    cache->cacheBackground(strip->label(commands::StripItem::Counters));
 }
 
 void FrmMain::wire() {
@@ -370,12 +383,7 @@ void FrmMain::setText(commands::Field f, const QString& text) {
     using commands::Field;
     switch (f) {
     case Field::txtState:
-        if (text.isEmpty()) {
-            // An unanswered poll finds the dump already empty.
-            if (!txtState->document()->isEmpty())
-                txtState->clear();
-        } else
-            txtState->setPlainText(text);
+        showDump(text);
         break;
     case Field::lblCounter:
         lblCounter->setText(text);
@@ -387,6 +395,30 @@ void FrmMain::setText(commands::Field f, const QString& text) {
         setText(lineEdit(f), text);
         break;
     }
+}
+
+void FrmMain::showDump(const QString& text) {
+    QTextDocument* doc = txtState->document();
+    // An unanswered poll finds the dump already empty.
+    if (text.isEmpty() && doc->isEmpty())
+        return;
+    // One edit of the document in place, as setPlainText() inserts its text
+    // into a cleared document, but with no new document layout and no caret
+    // placed on the way: only the changed lines are laid out and repainted.
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    edit.setPosition(0);
+    edit.setPosition(doc->characterCount() - 1, QTextCursor::KeepAnchor);
+    if (text.isEmpty())
+        edit.removeSelectedText();
+    else
+        edit.insertText(text);
+    edit.endEditBlock();
+    // A new text leaves the caret at the start; the insertion moved it to
+    // the end. It shows only in a focused dump: placed now there, else when
+    // the dump takes the focus.
+    if (txtState->hasFocus())
+        caretToStart(txtState);
 }
 
 void FrmMain::setTextColour(commands::Field f, commands::TextColour colour) {
@@ -449,6 +481,12 @@ void FrmMain::showPortReason(const QString& reason) {
     const QString tip = lampTip();
     imgNotConnected->setToolTip(reason.isEmpty() ? tip : tip + u'\n' + reason);
     Combo1->setToolTip(reason);
+}
+
+bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtState && event->type() == QEvent::FocusIn)
+        caretToStart(txtState);
+    return QWidget::eventFilter(watched, event);
 }
 
 void FrmMain::resizeEvent(QResizeEvent* event) {

@@ -120,12 +120,15 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
     // Attributes that spare repaints without changing a pixel.
     void paintLess();
     void wire();
+    // Shows a text in the receive dump (empty: clears it).
+    void showDump(const QString& text);
     ListBox* list(commands::List l) const { return l == commands::List::Combo1 ? Combo1 : Combo2; }
     QLineEdit* lineEdit(commands::Field f) const;
 };

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "paintcache.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QBackingStore>
-#include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QProxyStyle>
@@ -23,6 +24,9 @@ QImage::Format paintFormat(const QWidget* w) {
             return image->format();
     return QImage::Format_RGB32;
 }
+
+// How many whole repaints a box keeps.
+constexpr qsizetype kKeptRepaints = 2;
 
 bool changesParentPixels(QEvent::Type t) {
     switch (t) {
@@ -102,7 +106,18 @@ void PaintCache::cachePanel(QLineEdit* box) {
     watch(box);
 }
 
-void PaintCache::cacheBackground(QLabel* label) {
+void PaintCache::cacheRepaints(QLineEdit* box) {
+    cachePanel(box);
+    m_boxes.insert(box, BoxRepaints());
+    box->installEventFilter(this);
+}
+
+int PaintCache::keptRepaints(const QWidget* box) const {
+    const auto it = m_boxes.find(box);
+    return it == m_boxes.end() ? 0 : static_cast<int>(it->kept.size());
+}
+
+void PaintCache::cacheBackground(QWidget* label) {
     label->setAttribute(Qt::WA_OpaquePaintEvent);
     label->installEventFilter(this);
     m_backgrounds.insert(label, QImage());
@@ -113,6 +128,7 @@ void PaintCache::watch(QWidget* w) {
     connect(w, &QObject::destroyed, this, [this, w] {
         m_style->forget(w);
         m_backgrounds.remove(w);
+        m_boxes.remove(w);
     });
     QWidget* parent = w->parentWidget();
     if (!m_parents.contains(parent)) {
@@ -130,11 +146,91 @@ void PaintCache::forgetChildren(const QWidget* parent) {
         m_style->forget(w);
         if (auto it = m_backgrounds.find(w); it != m_backgrounds.end())
             *it = QImage();
+        if (auto it = m_boxes.find(w); it != m_boxes.end())
+            *it = BoxRepaints();
     }
+}
+
+bool PaintCache::paintBox(QLineEdit* box, QEvent* event) {
+    if (box->hasFocus() || box->hasSelectedText() ||
+        (box->text().isEmpty() && !box->placeholderText().isEmpty()))
+        return false;
+    // Only a repaint of the whole box is kept or drawn from what was kept.
+    const QRegion& region = static_cast<QPaintEvent*>(event)->region();
+    if (region.rectCount() != 1 || region.boundingRect() != box->rect())
+        return false;
+    // What the style and the box read to paint an unfocused box.
+    const bool enabled = box->isEnabled();
+    const QPalette::ColorGroup group =
+        !enabled ? QPalette::Disabled
+                 : (box->isActiveWindow() ? QPalette::Active : QPalette::Inactive);
+    const QPalette& pal = box->palette();
+    const BoxKey key{box->displayText(),
+                     int(enabled) | int(group) << 1 | int(box->underMouse()) << 3,
+                     pal.color(group, QPalette::Text).rgba(),
+                     pal.color(group, QPalette::Base).rgba(),
+                     box->size(),
+                     box->devicePixelRatioF(),
+                     box->cursorPosition(),
+                     static_cast<int>(box->alignment())};
+    BoxRepaints& r = *m_boxes.find(box);
+    for (qsizetype i = 0; i < r.kept.size(); ++i) {
+        if (r.kept[i].first == key) {
+            if (i > 0)
+                r.kept.move(i, 0);
+            QPainter p(box);
+            p.drawImage(0, 0, r.kept.front().second);
+            return true;
+        }
+    }
+    const bool again = std::find(r.seen.begin(), r.seen.end(), key) != r.seen.end();
+    if (!again) {
+        r.seen[r.next] = key;
+        r.next = (r.next + 1) % r.seen.size();
+        return false;
+    }
+    // Painted a second time: the box paints itself as ever, and when that
+    // is into the window's backing store (not a grab), its pixels there are
+    // kept.
+    QBackingStore* store = box->window()->backingStore();
+    const auto* image = store ? dynamic_cast<const QImage*>(store->paintDevice()) : nullptr;
+    bool intoStore = false;
+    if (image) {
+        QPainter probe(box);
+        intoStore = probe.paintEngine() && probe.paintEngine()->paintDevice() == image;
+    }
+    static_cast<QObject*>(box)->event(event);
+    if (!intoStore)
+        return true;
+    const qreal dpr = image->devicePixelRatio();
+    const QRect at(box->mapTo(box->window(), QPoint()) * dpr, box->size() * dpr);
+    if (!image->rect().contains(at) || dpr != key.dpr)
+        return true;
+    QImage kept = image->copy(at);
+    kept.setDevicePixelRatio(dpr);
+    r.kept.prepend({key, std::move(kept)});
+    if (r.kept.size() > kKeptRepaints)
+        r.kept.removeLast();
+    return true;
 }
 
 bool PaintCache::eventFilter(QObject* watched, QEvent* event) {
     auto* w = static_cast<QWidget*>(watched);
+    if (auto box = m_boxes.find(w); box != m_boxes.end()) {
+        switch (event->type()) {
+        case QEvent::Paint:
+            return paintBox(static_cast<QLineEdit*>(w), event);
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::LayoutDirectionChange:
+        case QEvent::Resize:
+        case QEvent::Move:
+            *box = BoxRepaints();
+            break;
+        default:
+            break;
+        }
+    }
     if (event->type() == QEvent::Paint) {
         // A label: the parent's pixels first, then the label paints its text.
         if (auto it = m_backgrounds.find(w); it != m_backgrounds.end()) {
@@ -145,6 +241,10 @@ bool PaintCache::eventFilter(QObject* watched, QEvent* event) {
             QPainter p(w);
             p.drawImage(0, 0, *it);
         }
+    } else if (event->type() == QEvent::Move) {
+        // A label the layout moved has other pixels under it.
+        if (auto it = m_backgrounds.find(w); it != m_backgrounds.end())
+            *it = QImage();
     } else if (m_parents.contains(w) && changesParentPixels(event->type())) {
         forgetChildren(w);
     }
