@@ -51,7 +51,8 @@ TrendWindowFactory trendModule(QStringList paths) {
                     reinterpret_cast<TrendModuleFactory>(module.resolve(kTrendModuleFactory));
                 if (*factory)
                     break;
-                failures << module.errorString();
+                failures << QStringLiteral("%1 has no function %2")
+                                .arg(module.fileName(), QLatin1String(kTrendModuleFactory));
                 module.unload();
             }
             if (!*factory) {
