@@ -64,8 +64,8 @@ setup B "$2"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.3f", b / a; else print "-" }'; }
-# The first figure of the loader's statistics line that matches PATTERN.
-stat() { sed -n "s/.*$1[^0-9]*\([0-9][0-9]*\).*/\1/p" "$2" | head -1; }
+# The last figure of the loader's statistics lines that match PATTERN.
+stat() { sed -n "s/.*$1[^0-9]*\([0-9][0-9]*\).*/\1/p" "$2" | tail -1; }
 
 echo "startup_ab: $(date -Is), $(uname -n), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "A: $1"
@@ -74,9 +74,10 @@ for i in $(seq "$runs"); do
   for p in A B; do
     "$bin/bench/mapwait" --rss-at 2000 -- "$tmp/$p/sensortool" >>"$tmp/$p.start"
     mkdir -p "$tmp/$p.ld.$i"
-    LD_DEBUG=statistics LD_DEBUG_OUTPUT="$tmp/$p.ld.$i/ld" \
-      "$bin/bench/mapwait" -- "$tmp/$p/sensortool" >/dev/null
-    # The first process of the run is the program (mapwait forks it).
+    # env execs the program in its process: the program's figures come last
+    # in the log of that process.
+    "$bin/bench/mapwait" -- env LD_DEBUG=statistics LD_DEBUG_OUTPUT="$tmp/$p.ld.$i/ld" \
+      "$tmp/$p/sensortool" >/dev/null
     log=$(ls "$tmp/$p.ld.$i"/ld.* | head -1)
     {
       echo "total=$(stat 'total startup time in dynamic loader' "$log")"
