@@ -189,7 +189,7 @@ private slots:
 
     void missingModuleIsTold_data() {
         QTest::addColumn<QString>("content"); // of the file in the module's place
-        QTest::addColumn<QString>("reason");  // a part of the message
+        QTest::addColumn<QString>("reason");  // in the message
         QTest::newRow("no file") << QString() << "sensortool-trend.so";
         QTest::newRow("not a library") << "not an ELF file"
                                        << "sensortool-trend.so";
