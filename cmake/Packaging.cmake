@@ -108,8 +108,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 relative humidity and wind speed sensors on a serial line: measurement
 queries, device parameters, address query and change, and the traffic as
 hexadecimal text.")
-# The libraries come from dpkg-shlibdeps; the fonts, the platform plugins and libmosquitto are
-# loaded at run time, so no library dependency names them. libmosquitto is opened on the first MQTT
+# The libraries come from dpkg-shlibdeps, Qt Charts through the trend window's module
+# (lib/<multiarch>/sensortool/sensortool-trend.so, installed by src/ui/trend); the fonts, the
+# platform plugins and libmosquitto are loaded at run time, so no library dependency names them. libmosquitto is opened on the first MQTT
 # connection (src/mqtt/mosquittolib.cpp); 2.0 is the first with MOSQ_OPT_TLS_USE_OS_CERTS.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS

@@ -1379,6 +1379,10 @@
         <source>趋势：四个通道随时间变化的曲线</source>
         <translation>Trend: the four channels over time</translation>
     </message>
+    <message>
+        <source>趋势窗口无法加载：%1</source>
+        <translation>The trend window cannot be loaded: %1</translation>
+    </message>
 </context>
 <context>
     <name>ui::Workbench</name>

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     boxes.setParent(&window);
     window.session.settingsDir = settingsDir;
     window.session.setPortMap(&ports);
-    ui::addTrendWindow(*window.workbench);
+    ui::addTrendWindow(*window.workbench, ui::trendModule(ui::trendModulePaths(programDir)));
     window.load();
     if (!options.trafficLog.isEmpty())
         window.workbench->startTrafficLog(options.trafficLog);

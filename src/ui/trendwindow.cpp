@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "trendwindow.h"
 
-#include "workbench.h"
-
 #include <cmath>
+#include <memory>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -339,16 +338,12 @@ void TrendWindow::chooseAndExportCsv() {
     m_status->setText(exportCsv(path, &error) ? tr("已导出 %1").arg(path) : error);
 }
 
-void addTrendWindow(Workbench& workbench) {
-    workbench.addWindow(
-        QCoreApplication::translate("ui::TrendWindow", "趋势"),
-        QCoreApplication::translate("ui::TrendWindow", "趋势：四个通道随时间变化的曲线"),
-        QKeySequence(Qt::CTRL | Qt::Key_T), [&workbench] {
-            auto* trend = new TrendWindow;
-            QObject::connect(&workbench.monitor, &commands::Monitor::reading, trend,
-                             &TrendWindow::onReading);
-            return trend;
-        });
+TrendWindow* makeTrendWindow(QObject* monitor) {
+    auto trend = std::make_unique<TrendWindow>();
+    if (!QObject::connect(monitor, SIGNAL(reading(core::Reading)), trend.get(),
+                          SLOT(onReading(core::Reading))))
+        return nullptr;
+    return trend.release();
 }
 
 } // namespace ui

@@ -4,6 +4,8 @@
 #include "record/readingstore.h"
 
 #include <array>
+#include <functional>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -91,8 +93,34 @@ private:
     std::array<QValueAxis*, record::ReadingStore::kChannels> m_axes{};
 };
 
-// Adds the strip's "趋势" button (Ctrl+T): it opens a trend window fed with
-// the readings of the workbench's monitor from its first opening on.
+// Makes a trend window fed with the readings of `monitor`, a
+// commands::Monitor, connected by its reading(core::Reading) signal (the
+// window may come from a module that knows no Monitor); nullptr, when the
+// signal is missing.
+TrendWindow* makeTrendWindow(QObject* monitor);
+
+// Makes a trend window for `monitor`, or nullptr with the reason in *error.
+using TrendWindowFactory = std::function<QWidget*(QObject* monitor, QString* error)>;
+
+// Adds the strip's "趋势" button (Ctrl+T): it opens a trend window made by
+// `make` and fed with the readings of the workbench's monitor from its first
+// opening on. When `make` fails, the button says why in a message box and
+// tries again at its next press. (sensortrendloader)
+void addTrendWindow(Workbench& workbench, TrendWindowFactory make);
+// The same with the window linked into the program. (sensortrend)
 void addTrendWindow(Workbench& workbench);
+
+// The trend window of the module sensortool-trend, which alone of the
+// program links Qt Charts: the module is loaded with the first window it
+// makes, from the first of `paths` that loads and has the factory. The
+// module stays loaded from then on. (sensortrendloader)
+TrendWindowFactory trendModule(QStringList paths);
+// The places of the module for the program in `programDir`: beside the
+// program (the build tree, a portable copy), then where it is installed
+// relative to the program. (sensortrendloader)
+QStringList trendModulePaths(const QString& programDir);
+// The module's one export: makeTrendWindow under a C name.
+inline constexpr char kTrendModuleFactory[] = "sensortool_trend_window";
+using TrendModuleFactory = QWidget* (*)(QObject* monitor);
 
 } // namespace ui

@@ -122,6 +122,10 @@ QToolButton* Workbench::addWindow(const QString& text, const QString& tooltip,
     return strip.addButton(text, tooltip, shortcut, [this, entry] {
         if (!entry->window) {
             entry->window.reset(entry->make());
+            // A window that cannot be made has been explained by its maker;
+            // the next press tries again.
+            if (!entry->window)
+                return;
             entry->window->setParent(&m_window, Qt::Window);
         }
         entry->window->show();

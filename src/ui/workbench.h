@@ -49,7 +49,9 @@ public:
     void load();
 
     // Adds a strip button that shows a window, made by `make` at the first
-    // press and kept (hidden when closed) from then on.
+    // press and kept (hidden when closed) from then on. `make` returns
+    // nullptr when the window cannot be made, having told the user why; the
+    // button then shows nothing and tries again at its next press.
     QToolButton* addWindow(const QString& text, const QString& tooltip,
                            const QKeySequence& shortcut, std::function<QWidget*()> make);
     // The window a button made, once it has been opened.

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The trend window linked in, for the programs that link Qt Charts anyway
+// (the tests, the screenshots).
+#include "ui/trendwindow.h"
+
+namespace ui {
+
+void addTrendWindow(Workbench& workbench) {
+    addTrendWindow(workbench, [](QObject* monitor, QString* error) -> QWidget* {
+        TrendWindow* trend = makeTrendWindow(monitor);
+        if (!trend)
+            *error = QStringLiteral("the monitor has no reading(core::Reading) signal");
+        return trend;
+    });
+}
+
+} // namespace ui

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The strip's "趋势" button and the loading of the trend module. Nothing here
+// links Qt Charts: the program maps it, and the Qt OpenGL libraries it
+// brings, only when the window is first opened.
+#include "ui/trendwindow.h"
+#include "ui/workbench.h"
+
+#include <memory>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+
+#ifndef SENSORTOOL_TREND_MODULE_NAME
+#error "SENSORTOOL_TREND_MODULE_NAME must name the module's file"
+#endif
+#ifndef SENSORTOOL_TREND_MODULE_FROM_BIN
+#error "SENSORTOOL_TREND_MODULE_FROM_BIN must name the installed module's folder"
+#endif
+
+namespace ui {
+
+void addTrendWindow(Workbench& workbench, TrendWindowFactory make) {
+    workbench.addWindow(
+        QCoreApplication::translate("ui::TrendWindow", "趋势"),
+        QCoreApplication::translate("ui::TrendWindow", "趋势：四个通道随时间变化的曲线"),
+        QKeySequence(Qt::CTRL | Qt::Key_T), [&workbench, make = std::move(make)]() -> QWidget* {
+            QString error;
+            QWidget* trend = make(&workbench.monitor, &error);
+            if (!trend)
+                workbench.tell(
+                    QCoreApplication::translate("ui::TrendWindow", "趋势窗口无法加载：%1")
+                        .arg(error));
+            return trend;
+        });
+}
+
+TrendWindowFactory trendModule(QStringList paths) {
+    // Shared by the copies of the factory; the library is never unloaded,
+    // since the windows it made live on.
+    auto factory = std::make_shared<TrendModuleFactory>(nullptr);
+    return [paths = std::move(paths), factory](QObject* monitor, QString* error) -> QWidget* {
+        if (!*factory) {
+            QStringList failures;
+            for (const QString& path : paths) {
+                QLibrary module(path);
+                if (!module.load()) {
+                    failures << module.errorString();
+                    continue;
+                }
+                *factory =
+                    reinterpret_cast<TrendModuleFactory>(module.resolve(kTrendModuleFactory));
+                if (*factory)
+                    break;
+                failures << QStringLiteral("%1 has no function %2")
+                                .arg(module.fileName(), QLatin1String(kTrendModuleFactory));
+                module.unload();
+            }
+            if (!*factory) {
+                *error = paths.isEmpty() ? QStringLiteral("no place to look for the module")
+                                         : failures.join(QLatin1Char('\n'));
+                return nullptr;
+            }
+        }
+        QWidget* trend = (*factory)(monitor);
+        if (!trend)
+            *error = QStringLiteral("the module's window takes no reading(core::Reading) signal");
+        return trend;
+    };
+}
+
+QStringList trendModulePaths(const QString& programDir) {
+    const QDir dir(programDir);
+    const QString name = QStringLiteral(SENSORTOOL_TREND_MODULE_NAME);
+    return {dir.filePath(name),
+            QDir::cleanPath(dir.filePath(QStringLiteral(SENSORTOOL_TREND_MODULE_FROM_BIN)) +
+                            QLatin1Char('/') + name)};
+}
+
+} // namespace ui
