@@ -23,14 +23,8 @@ cmake --build build -j6 --target sensortool-cli sensorsim >/dev/null
 cli=build/src/cli/sensortool-cli
 sim=build/sim/sensorsim
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source bench/common.sh
+work=$tmp
 
 start_sim() { # name
   "$sim" --link "$work/$1" --hup-timeout 0 --values 1234,25.3,45.6,3.2 >"$work/$1.sim" &

@@ -18,14 +18,8 @@ if [[ $# -lt 4 ]]; then
 fi
 sim=build/sim/sensorsim
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source bench/common.sh
+work=$tmp
 
 # Each run has a sensor of its own, started here so that cleanup ends it.
 for n in "$few" "$many"; do

@@ -45,16 +45,9 @@ fi
 cpu_seconds=${1:-20}
 runs=7
 bin=$root/$build
-tmp=$(mktemp -d)
+source "$root/bench/common.sh"
 export XDG_RUNTIME_DIR=$tmp/xdg
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
 
 # A sensor on a pty of its own: sim NAME [LINK]; the device path lands in
 # $tmp/NAME.dev, the log (with stamps) in $tmp/NAME.log.

@@ -31,16 +31,9 @@ fi
 runs=$3
 bin=$root/$build
 
-tmp=$(mktemp -d)
+source "$root/bench/common.sh"
 export XDG_RUNTIME_DIR=$tmp/xdg
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
 
 # The program's folder: the program, what modules lie beside it, comm.set and
 # ports/COM1 on a sensorsim of its own.
