@@ -78,6 +78,13 @@ public:
         env.insert(QStringLiteral("STRIP_CLICK_HOOK_BUTTON"), kTrend);
         env.insert(QStringLiteral("STRIP_CLICK_HOOK_WINDOW"), QStringLiteral("trendWindow"));
         env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer build: its runtime wants to be the first library
+        // loaded and ends the program when a preloaded one comes before it.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
+#endif
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(program, {QStringLiteral("--lang"), QStringLiteral("zh")});
@@ -100,9 +107,15 @@ public:
                 found << line.mid(6);
         return found;
     }
-    void command(const QByteArray& line) { m_process.write(line + '\n'); }
-    qint64 pid() const { return m_process.processId(); }
-    bool running() const { return m_process.state() == QProcess::Running; }
+    void command(const QByteArray& line) {
+        m_process.write(line + '\n');
+    }
+    qint64 pid() const {
+        return m_process.processId();
+    }
+    bool running() const {
+        return m_process.state() == QProcess::Running;
+    }
 
 private:
     QProcess m_process;
@@ -150,7 +163,9 @@ private slots:
 
         HookedProgram run;
         QVERIFY2(run.start(tool, &why), qPrintable(why));
-        QTRY_VERIFY_WITH_TIMEOUT(run.lines().contains(QStringLiteral("ready")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(run.lines().contains(QStringLiteral("ready")) || !run.running(),
+                                 kWaitMs);
+        QVERIFY2(run.running(), "the program ended before its window was up");
         // The window is up, the Qt it links is mapped, Qt Charts is not.
         const QStringList atStart = mappedFiles(run.pid());
         QVERIFY2(hasLibrary(atStart, "libQt6Widgets"), qPrintable(atStart.join(u'\n')));
