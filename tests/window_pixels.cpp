@@ -3,8 +3,10 @@
 // through, for comparing two builds pixel by pixel (ImageMagick
 // `compare -metric AE`): a change that paints less must paint the same.
 //   window_pixels OUTDIR
-// writes OUTDIR/{start,answered,focused,unanswered}.png, the window's fixed
-// area without the strip (whose round-trip figures differ from run to run).
+// writes OUTDIR/{start,answered,focused,unanswered,red}.png, the window's
+// fixed area without the strip (whose round-trip figures differ from run to
+// run). red.png is the window after the query of a second poll, the first
+// poll's values red.
 #include "eventwait.h"
 #include "livewindow.h"
 #include "ui/strip.h"
@@ -71,6 +73,20 @@ int main(int argc, char** argv) {
         w.show();
         ok = ok && waitFor([&] { return w.windowHandle()->isExposed(); }, 5000) &&
              query(w, 3, false) && save(w, out.filePath("unanswered.png"));
+    }
+    {
+        // The second reply is dropped: its query's red values stay.
+        LiveWindow live;
+        if (!live.start(kPinnedSensor + QStringList{"--drop-every", "2"}, &why)) {
+            std::fprintf(stderr, "window_pixels: %s\n", qPrintable(why));
+            return 1;
+        }
+        ui::FrmMain& w = *live.w;
+        w.show();
+        ok = ok && waitFor([&] { return w.windowHandle()->isExposed(); }, 5000) &&
+             query(w, 1, true) && query(w, 1, false) && w.txtValue[0]->text() == kPinnedValues[0] &&
+             ui::FrmMain::textColor(w.txtValue[0]) == QColor(Qt::red) &&
+             save(w, out.filePath("red.png"));
     }
     return ok ? 0 : 1;
 }
