@@ -11,6 +11,13 @@ namespace {
 // The units of the value boxes.
 constexpr std::array<QStringView, core::kValueBoxes> kUnits = {u"LX", u"℃", u"%RH", u"m/S"};
 
+// "VALUE UNIT", appended to `text`.
+void appendChannel(QString& text, std::size_t channel, const QString& value) {
+    text += value;
+    text += u' ';
+    text += kUnits[channel];
+}
+
 void write(std::FILE* f, const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), f);
@@ -43,9 +50,8 @@ void complain(const QString& reason) {
 }
 
 QString channelText(std::size_t channel, const QString& value) {
-    QString text = value;
-    text += u' ';
-    text += kUnits[channel];
+    QString text;
+    appendChannel(text, channel, value);
     return text;
 }
 
@@ -58,9 +64,7 @@ QString valuesText(const core::Reading& r) {
             continue;
         if (!text.isEmpty())
             text += u"  ";
-        text += r.values[k];
-        text += u' ';
-        text += kUnits[k];
+        appendChannel(text, k, r.values[k]);
     }
     return text;
 }

@@ -98,6 +98,10 @@ private:
 // window may come from a module that knows no Monitor); nullptr, when the
 // signal is missing.
 TrendWindow* makeTrendWindow(QObject* monitor);
+// Why makeTrendWindow() gave nullptr.
+inline QString noReadingSignal() {
+    return QStringLiteral("the monitor has no reading(core::Reading) signal");
+}
 
 // Makes a trend window for `monitor`, or nullptr with the reason in *error.
 using TrendWindowFactory = std::function<QWidget*(QObject* monitor, QString* error)>;

@@ -9,7 +9,7 @@ void addTrendWindow(Workbench& workbench) {
     addTrendWindow(workbench, [](QObject* monitor, QString* error) -> QWidget* {
         TrendWindow* trend = makeTrendWindow(monitor);
         if (!trend)
-            *error = QStringLiteral("the monitor has no reading(core::Reading) signal");
+            *error = noReadingSignal();
         return trend;
     });
 }

@@ -63,7 +63,7 @@ TrendWindowFactory trendModule(QStringList paths) {
         }
         QWidget* trend = (*factory)(monitor);
         if (!trend)
-            *error = QStringLiteral("the module's window takes no reading(core::Reading) signal");
+            *error = noReadingSignal();
         return trend;
     };
 }
