@@ -20,7 +20,7 @@ for tool in mbpoll perf; do
 done
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j6 --target sensortool-cli sensorsim >/dev/null
-cli=build/src/cli/sensortool-cli
+cli=build/bin/sensortool-cli
 sim=build/sim/sensorsim
 
 source bench/common.sh

@@ -4,13 +4,13 @@
 # not: the CLI polls its own virtual sensor under callgrind twice, for few and
 # for many polls, and the difference over the extra polls leaves start-up and
 # shutdown out.
-#   bench/cli_callgrind.sh [few=20] [many=120] [interval-ms=50] [cli=build/src/cli/sensortool-cli]
+#   bench/cli_callgrind.sh [few=20] [many=120] [interval-ms=50] [cli=build/bin/sensortool-cli]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 few=${1:-20}
 many=${2:-120}
 interval=${3:-50}
-cli=${4:-build/src/cli/sensortool-cli}
+cli=${4:-build/bin/sensortool-cli}
 command -v valgrind >/dev/null || { echo "valgrind is missing: run scripts/setup" >&2; exit 1; }
 if [[ $# -lt 4 ]]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

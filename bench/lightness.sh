@@ -36,7 +36,7 @@ if [[ -z ${LIGHTNESS_IN_XVFB:-} ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" -j "${JOBS:-6}" --target sensortool sensorsim soak bare_window mapwait \
     linestamp >/dev/null
-  if [[ -x $build/src/cli/sensortool-cli ]]; then
+  if [[ -x $build/bin/sensortool-cli || -x $build/src/cli/sensortool-cli ]]; then
     cmake --build "$build" -j "${JOBS:-6}" --target sensortool-cli >/dev/null
   fi
   LIGHTNESS_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
@@ -46,6 +46,11 @@ cpu_seconds=${1:-20}
 runs=7
 bin=$root/$build
 source "$root/bench/common.sh"
+# The programs' folder: build/bin, or src/app and src/cli in an older build
+# measured beside this one.
+programs() { # programs NAME FOLDER: program NAME in $bin/bin, else in $bin/src/FOLDER
+  if [[ -e $bin/bin/$1 ]]; then echo "$bin/bin/$1"; else echo "$bin/src/${2}/$1"; fi
+}
 export XDG_RUNTIME_DIR=$tmp/xdg
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
@@ -80,7 +85,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 
 # The tool's program folder: the program, comm.set and ports/COM1.
 mkdir -p "$tmp/tool/ports"
-cp "$bin/src/app/sensortool" "$tmp/tool/"
+cp "$(programs sensortool app)" "$tmp/tool/"
 printf '1,9600\r\n' >"$tmp/tool/comm.set"
 sim tool "$tmp/tool/ports/COM1"
 
@@ -108,7 +113,7 @@ stdbuf -oL mbpoll -m rtu -a 1 -b 9600 -P none -t 4 -r 1 -c 4 -l 50 "$(cat "$tmp/
 mbpoll_pid=$!
 pids+=("$mbpoll_pid")
 
-cli=$bin/src/cli/sensortool-cli
+cli=$(programs sensortool-cli cli)
 cli_pid=
 if [[ -x $cli ]]; then
   sim cli

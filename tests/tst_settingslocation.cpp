@@ -47,10 +47,52 @@ private slots:
         QFETCH(bool, present);
         QFETCH(bool, writable);
         QFETCH(bool, inProgramDir);
-        const QString programDir = "/opt/tool/bin";
+        const QString programDir = "/home/u/tool";
         const QString configDir = "/home/u/.config/sensortool";
-        QCOMPARE(serial::settingsDirectory(programDir, present, writable, configDir),
+        QCOMPARE(serial::settingsDirectory(programDir, false, present, writable, configDir),
                  inProgramDir ? programDir : configDir);
+        // Installed under a system prefix: never beside the program, whatever lies there or
+        // whoever may write there.
+        QCOMPARE(serial::settingsDirectory("/usr/bin", true, present, writable, configDir),
+                 configDir);
+    }
+
+    void systemPrefix_data() {
+        QTest::addColumn<QString>("programDir");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("/usr/bin") << "/usr/bin" << true;
+        QTest::newRow("/usr/local/bin") << "/usr/local/bin" << true;
+        QTest::newRow("/opt/sensortool/bin") << "/opt/sensortool/bin" << true;
+        QTest::newRow("/opt") << "/opt" << true;
+        QTest::newRow("unpacked package") << "/tmp/root/usr/bin" << true;
+        QTest::newRow("unpacked, local") << "/tmp/root/usr/local/bin" << true;
+        QTest::newRow("trailing slash") << "/usr/bin/" << true;
+        QTest::newRow("build tree") << "/work/main/build/bin" << false;
+        QTest::newRow("home") << "/home/u/sensortool" << false;
+        QTest::newRow("only a like name") << "/usrx/bin" << false;
+        QTest::newRow("optical") << "/optical/bin" << false;
+        QTest::newRow("usr below, not bin") << "/tmp/usr/share" << false;
+    }
+    void systemPrefix() {
+        QFETCH(QString, programDir);
+        QFETCH(bool, installed);
+#ifdef Q_OS_WIN
+        QSKIP("the Unix prefixes");
+#endif
+        QCOMPARE(serial::isSystemPrefix(programDir), installed);
+    }
+
+    // A writable usr/bin of a package unpacked elsewhere, run as root, with a comm.set left
+    // there: the settings still go to the configuration folder, and nothing is created beside.
+    void unpackedPackageWritesNothingBeside() {
+        QTemporaryDir root;
+        const QString programDir = root.filePath("usr/bin");
+        const QString configDir = root.filePath("home/config/sensortool");
+        QVERIFY(QDir().mkpath(programDir));
+        QCOMPARE(serial::findSettingsDirectory(programDir, configDir), configDir);
+        QVERIFY(QFileInfo(configDir).isDir());
+        QCOMPARE(QDir(programDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{});
     }
 
     // The same cases staged on real folders.

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -394,11 +395,20 @@ private slots:
         QTest::newRow("help") << "--help"
                               << "--traffic-log <FILE>";
         QTest::newRow("version") << "--version" << SENSORTOOL_VERSION;
+        // A copy in a writable folder of its own keeps its settings beside itself.
+        QTest::newRow("settings folder")
+            << "--settings-dir" << QFileInfo(SENSORTOOL_PATH).absolutePath() + "\n";
     }
+    // They answer without a window system: no display, and the X11 platform asked for.
     void helpAndVersionOfTheProgram() {
         QFETCH(QString, option);
         QFETCH(QString, printed);
         QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        tool.setProcessEnvironment(env);
         tool.start(SENSORTOOL_PATH, {option});
         QVERIFY(tool.waitForFinished(kWaitMs));
         QCOMPARE(tool.exitCode(), 0);

@@ -72,8 +72,9 @@ QToolButton* stripButton(ui::FrmMain& w, const QString& text) {
 // The real program with the strip click hook preloaded.
 class HookedProgram {
 public:
-    bool start(const QString& program, QString* why) {
+    bool start(const QString& program, const QString& configHome, QString* why) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(STRIP_CLICK_HOOK_PATH));
         env.insert(QStringLiteral("STRIP_CLICK_HOOK_BUTTON"), kTrend);
         env.insert(QStringLiteral("STRIP_CLICK_HOOK_WINDOW"), QStringLiteral("trendWindow"));
@@ -156,13 +157,19 @@ private slots:
                                        : QStringLiteral(TREND_MODULE_PATH),
                            modulePath));
         }
-        // A sensor at COM1, as the window is used.
+        // A sensor at COM1, as the window is used: ports/ lies in the configuration folder of
+        // an installed program, beside a portable one.
+        const QString configHome = dir.filePath(QStringLiteral("config"));
+        const QString settingsDir = program.startsWith(u"usr/")
+                                        ? configHome + QStringLiteral("/sensortool")
+                                        : QFileInfo(tool).path();
+        QVERIFY(QDir().mkpath(settingsDir));
         std::unique_ptr<SimProcess> sim;
         QString why;
-        QVERIFY2(startSimAtCom1(QFileInfo(tool).path(), {}, &sim, &why), qPrintable(why));
+        QVERIFY2(startSimAtCom1(settingsDir, {}, &sim, &why), qPrintable(why));
 
         HookedProgram run;
-        QVERIFY2(run.start(tool, &why), qPrintable(why));
+        QVERIFY2(run.start(tool, configHome, &why), qPrintable(why));
         QTRY_VERIFY_WITH_TIMEOUT(run.lines().contains(QStringLiteral("ready")) || !run.running(),
                                  kWaitMs);
         QVERIFY2(run.running(), "the program ended before its window was up");

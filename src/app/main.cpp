@@ -44,6 +44,9 @@ private:
 
 int main(int argc, char** argv) {
     serial::nameLocalZone();
+    if (const auto status =
+            ui::answerWithoutWindow(argc, argv, QStringLiteral(SENSORTOOL_VERSION)))
+        return *status;
     static FontconfigWarmUp fontconfig;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(branding::kAppTitle));
@@ -68,7 +71,9 @@ int main(int argc, char** argv) {
 
     fontconfig.wait();
 
-    const serial::PortMap ports(programDir);
+    // ports/ lies with comm.set: beside a portable copy, in the configuration folder of an
+    // installed one.
+    const serial::PortMap ports(settingsDir);
     serial::QSerialControl comm(ports);
     ui::QtMessageBoxes boxes;
     ui::FrmMain window(comm, boxes, programDir);

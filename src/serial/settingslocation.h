@@ -16,10 +16,16 @@ inline constexpr const char* kPreferencesFileName = "sensortool.ini";
 // settings in.
 inline constexpr const char* kConfigFolderName = "sensortool";
 
-// Where comm.set is read and written. A copy of the program that has comm.set beside it, or
-// may write there, keeps it there (a portable copy). Otherwise the program is installed in a
-// folder it cannot write, and its settings go to configDir.
-QString settingsDirectory(const QString& programDir, bool settingsFilePresent,
+// Whether programDir is where a package installs programs: below /usr, /usr/local or /opt
+// (%ProgramFiles% on Windows), or a usr/bin or usr/local/bin folder of a package unpacked
+// elsewhere. A program there never writes beside itself, whoever runs it (root may write
+// /usr/bin, and what it left there would outlive the package).
+bool isSystemPrefix(const QString& programDir);
+
+// Where comm.set, sensortool.ini and ports/ live. An installed program (under a system prefix)
+// keeps them in configDir. Any other copy of the program that has comm.set beside it, or may
+// write there, keeps them there (a portable copy); otherwise they go to configDir too.
+QString settingsDirectory(const QString& programDir, bool systemPrefix, bool settingsFilePresent,
                           bool programDirWritable, const QString& configDir);
 
 // The same decision on the file system: looks for comm.set in programDir and tries to create a

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -32,7 +34,18 @@ StartOptions parseStartOptions(const QStringList& arguments) {
                        "without it the language setting of the window's strip applies."),
         QStringLiteral("zh|en"));
     parser.addOption(lang);
+    const QCommandLineOption settingsDir(
+        QStringLiteral("settings-dir"),
+        QStringLiteral("Print the folder that holds comm.set, %1 and ports/, and exit.")
+            .arg(QString::fromLatin1(serial::kPreferencesFileName)));
+    parser.addOption(settingsDir);
     parser.process(arguments);
+    if (parser.isSet(settingsDir)) {
+        const QString dir = serial::findSettingsDirectory(QCoreApplication::applicationDirPath(),
+                                                          serial::userConfigDirectory());
+        std::printf("%s\n", qPrintable(QDir::toNativeSeparators(dir)));
+        std::exit(EXIT_SUCCESS);
+    }
     StartOptions options{parser.value(trafficLog), std::nullopt};
     if (parser.isSet(lang)) {
         options.language = languageFromCode(parser.value(lang));
@@ -44,6 +57,22 @@ StartOptions parseStartOptions(const QStringList& arguments) {
         }
     }
     return options;
+}
+
+std::optional<int> answerWithoutWindow(int argc, char** argv, const QString& version) {
+    static constexpr const char* kAnswered[] = {"--help", "-h", "-?", "--help-all", "--version",
+                                                "-v", "--settings-dir"};
+    bool asked = false;
+    for (int i = 1; i < argc && !asked; ++i)
+        for (const char* option : kAnswered)
+            asked = asked || std::strcmp(argv[i], option) == 0;
+    if (!asked)
+        return std::nullopt;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(version);
+    // Prints and exits; a bad option beside it ends the program with its error.
+    parseStartOptions(QCoreApplication::arguments());
+    return EXIT_SUCCESS;
 }
 
 } // namespace ui

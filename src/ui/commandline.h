@@ -20,4 +20,9 @@ struct StartOptions {
 // a --lang other than zh or en do with their error.
 StartOptions parseStartOptions(const QStringList& arguments);
 
+// --help, --version and --settings-dir print their answer and need no window system: when the
+// command line asks for one of them, this answers it under a core application and gives the exit
+// status; otherwise nothing (and the window starts).
+std::optional<int> answerWithoutWindow(int argc, char** argv, const QString& version);
+
 } // namespace ui
