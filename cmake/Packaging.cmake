@@ -45,7 +45,8 @@ if(UNIX AND NOT APPLE)
   # Man page and changelog, compressed as Debian policy asks (-n: no name or time stamp).
   find_program(GZIP_PROGRAM gzip REQUIRED)
   set(gz_files)
-  foreach(pair "docs/sensortool-cli.1|sensortool-cli.1" "packaging/changelog|changelog")
+  foreach(pair "docs/sensortool.1|sensortool.1" "docs/sensortool-cli.1|sensortool-cli.1"
+               "packaging/changelog|changelog")
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 source)
     list(GET pair 1 name)
@@ -65,7 +66,8 @@ if(UNIX AND NOT APPLE)
   install(FILES ${packaging_dir}/icons/sensortool.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   install(DIRECTORY ${packaging_out}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-  install(FILES ${packaging_out}/sensortool-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${packaging_out}/sensortool.1.gz ${packaging_out}/sensortool-cli.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${packaging_out}/changelog.gz DESTINATION ${doc_dir})
   # Debian wants the licence named and the system's copy of the GPL referred to, not quoted.
   install(FILES ${packaging_dir}/copyright DESTINATION ${doc_dir})

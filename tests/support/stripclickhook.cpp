@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A test hook preloaded into the real program (LD_PRELOAD), never linked
 // into it: it lets a test press a strip button of the running window and see
-// what came of it, on any platform plugin (offscreen too).
+// what came of it, on any platform plugin (offscreen too). Any button of the
+// window can be named, the strip's and the window's own.
 //
 // On stdout, one line each:
 //   hook: ready              the button named by STRIP_CLICK_HOOK_BUTTON is on screen
@@ -15,7 +16,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <unistd.h>
 
 namespace {
@@ -49,7 +50,7 @@ private:
                 m_windowShown = true;
                 say(QStringLiteral("window ") + QString::fromLatin1(w->metaObject()->className()));
             } else if (!m_button) {
-                for (QToolButton* b : w->findChildren<QToolButton*>())
+                for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
                     if (b->text() == m_buttonText && b->isVisible()) {
                         m_button = b;
                         say(QStringLiteral("ready"));
@@ -80,7 +81,7 @@ private:
     const QString m_windowName;
     QSocketNotifier m_stdin;
     QTimer m_look;
-    QPointer<QToolButton> m_button;
+    QPointer<QAbstractButton> m_button;
     bool m_windowShown = false;
     QByteArray m_pending;
 };
