@@ -112,11 +112,11 @@ queries, device parameters, address query and change, and the traffic as
 hexadecimal text.")
 # The libraries come from dpkg-shlibdeps, Qt Charts through the trend window's module
 # (lib/<multiarch>/sensortool/sensortool-trend.so, installed by src/ui/trend); the fonts, the
-# platform plugins and libmosquitto are loaded at run time, so no library dependency names them. libmosquitto is opened on the first MQTT
+# platform plugins, Qt's Chinese catalogue and libmosquitto are loaded at run time, so no library dependency names them. libmosquitto is opened on the first MQTT
 # connection (src/mqtt/mosquittolib.cpp); 2.0 is the first with MOSQ_OPT_TLS_USE_OS_CERTS.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-noto-cjk | fonts-wqy-microhei, qt6-qpa-plugins, libmosquitto1 (>= 2.0)")
+    "fonts-noto-cjk | fonts-wqy-microhei, qt6-qpa-plugins, qt6-translations-l10n, libmosquitto1 (>= 2.0)")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

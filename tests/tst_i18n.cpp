@@ -199,6 +199,16 @@ private slots:
         QVERIFY(english);
         QVERIFY(!english->isEmpty());
         QVERIFY(!ui::loadTranslation(Language::Chinese));
+        // Qt's own dialogs follow the window's language.
+        const auto qtChinese = ui::loadQtTranslation(Language::Chinese);
+        QVERIFY2(qtChinese, "Qt's Chinese catalogue (qt6-translations-l10n) is not installed");
+        for (const auto& [context, text] :
+             {std::pair{"QFileDialog", "Look in:"}, std::pair{"QFileDialog", "File &name:"},
+              std::pair{"QPlatformTheme", "Save"}}) {
+            const QString translated = qtChinese->translate(context, text);
+            QVERIFY2(!translated.isEmpty() && translated != QLatin1String(text), text);
+        }
+        QVERIFY(!ui::loadQtTranslation(Language::English));
         zh = std::make_unique<WindowFixture>();
         const English on(*english);
         en = std::make_unique<WindowFixture>();

@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
         QCoreApplication::installTranslator(translation.get());
     else if (language == ui::Language::English)
         qWarning("sensortool: the English translation is missing; the window stays in Chinese");
+    const std::unique_ptr<QTranslator> qtTranslation = ui::loadQtTranslation(language);
+    if (qtTranslation)
+        QCoreApplication::installTranslator(qtTranslation.get());
 
     fontconfig.wait();
 

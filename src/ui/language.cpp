@@ -3,6 +3,7 @@
 
 #include "serial/settingslocation.h"
 
+#include <QLibraryInfo>
 #include <QSettings>
 #include <QTranslator>
 
@@ -71,6 +72,17 @@ std::unique_ptr<QTranslator> loadTranslation(Language language) {
         return nullptr;
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral(":/i18n/sensortool_en.qm")))
+        return nullptr;
+    return translator;
+}
+
+std::unique_ptr<QTranslator> loadQtTranslation(Language language) {
+    if (language == Language::English)
+        return nullptr;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return nullptr;
     return translator;
 }

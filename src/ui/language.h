@@ -46,4 +46,10 @@ Language languageOfThisRun(std::optional<Language> requested, const QString& set
 // when the English translation built into the program cannot be loaded.
 std::unique_ptr<QTranslator> loadTranslation(Language language);
 
+// Qt's own texts (the file dialogs' "Look in", "File name", "Save", the message boxes'
+// buttons) in the language: Qt's Chinese catalogue qtbase_zh_CN from Qt's translations folder
+// (Debian's qt6-translations-l10n). English, Qt's own language, needs none; nothing either when
+// the catalogue is not installed, and those texts stay English.
+std::unique_ptr<QTranslator> loadQtTranslation(Language language);
+
 } // namespace ui
