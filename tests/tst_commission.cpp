@@ -4,14 +4,18 @@
 // address change is verified at the new and the old address; the
 // commissioning record holds what the device holds, as JSON and as a
 // one-page PDF.
+#include "branding.h"
 #include "commands/session.h"
 #include "livewindow.h"
+#include "ui/channeltext.h"
 #include "ui/recorddialog.h"
+#include "ui/recordpdf.h"
 #include "ui/scanwindow.h"
 #include "ui/strip.h"
 #include "ui/workbench.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -21,6 +25,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -393,6 +398,26 @@ private slots:
                                      "°C", "%RH", "m/S", "安装于二号厅", "调试人员"})
             QVERIFY2(words.contains(QString::fromUtf8(expected)), expected);
         QCOMPARE(words.count(u'\f'), 1); // one page
+        // Every value of the record is text of the page, digits included, and the footer
+        // names the tool's version.
+        const commands::CommissioningRecord& rec = *dialog->record();
+        QStringList values = {rec.port,
+                              QString::number(rec.baud),
+                              QString::number(rec.address),
+                              QString::number(rec.stats.total().requests),
+                              ui::roundTripText(rec.reading.rttMs),
+                              ui::roundTripText(rec.stats.rttPercentile(50)),
+                              ui::roundTripText(rec.stats.rttPercentile(95)),
+                              QStringLiteral(" %1 ").arg(branding::kVersion)};
+        for (const commands::ParameterReadBack& p : rec.parameters)
+            values << p.text << QString::number(*p.registerValue);
+        for (const QString& v : rec.reading.values)
+            values << v;
+        for (std::uint16_t reg : rec.reading.registers)
+            values << QString::number(reg);
+        const QString flat = QString(words).replace(QRegularExpression("\\s+"), " ");
+        for (const QString& v : values)
+            QVERIFY2(!v.isEmpty() && flat.contains(v), qPrintable(v + " in\n" + words));
 
         QProcess render;
         render.start("pdftoppm", {"-png", "-r", "60", "-singlefile", pdf, out.filePath("page")});
@@ -407,6 +432,48 @@ private slots:
             for (int x = 0; x < page.width(); ++x)
                 ink += qGray(page.pixel(x, y)) < 128;
         QVERIFY2(ink > page.width() * page.height() / 200, qPrintable(QString::number(ink)));
+        // No line runs into the right margin (18 mm, 42 pixels at 60 dpi): long ones wrap.
+        int inMargin = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = page.width() - 40; x < page.width(); ++x)
+                inMargin += qGray(page.pixel(x, y)) < 200;
+        QCOMPARE(inMargin, 0);
+    }
+
+    // A record with the longest values a site gives (a by-id device path, five-digit counts):
+    // every line stays inside the page's right margin, and the values stay whole as text.
+    void recordPdfWrapsLongValues() {
+        commands::CommissioningRecord rec;
+        rec.time = QDateTime::currentDateTime();
+        rec.port = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0";
+        rec.baud = 19200;
+        rec.address = 35;
+        for (int i = 0; i < 20000; ++i)
+            rec.stats.add(35, i % 3 == 0 ? core::Verdict::Timeout : core::Verdict::Crc, 12.5);
+        rec.note = QString("hall 2, mast 3 ").repeated(12);
+        QTemporaryDir out;
+        const QString pdf = out.filePath("long.pdf");
+        QString error;
+        QVERIFY2(ui::writeRecordPdf(rec, pdf, &error), qPrintable(error));
+
+        QProcess text;
+        text.start("pdftotext", {pdf, "-"});
+        QVERIFY(text.waitForFinished(kWaitMs));
+        const QString solid =
+            QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression("\\s+"));
+        QVERIFY2(solid.contains(rec.port), qPrintable(solid));
+        QVERIFY2(solid.contains("6667") && solid.contains("13333"), qPrintable(solid));
+
+        QProcess render;
+        render.start("pdftoppm", {"-png", "-r", "60", "-singlefile", pdf, out.filePath("page")});
+        QVERIFY(render.waitForFinished(kWaitMs));
+        const QImage page(out.filePath("page.png"));
+        QVERIFY(!page.isNull());
+        int inMargin = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = page.width() - 40; x < page.width(); ++x)
+                inMargin += qGray(page.pixel(x, y)) < 200;
+        QCOMPARE(inMargin, 0);
     }
 
     void windowsHaveButtonsAndShortcuts_data() {

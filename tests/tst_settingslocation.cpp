@@ -96,7 +96,9 @@ private slots:
     }
 
     // The same cases staged on real folders.
-    void onDisk_data() { addLocationRows(); }
+    void onDisk_data() {
+        addLocationRows();
+    }
     void onDisk() {
         QFETCH(bool, present);
         QFETCH(bool, writable);

@@ -969,8 +969,12 @@
         <translation>Date</translation>
     </message>
     <message>
-        <source>%1 · %2 · 完整数据见同名 JSON 记录</source>
-        <translation>%1 · %2 · the full data is in the JSON record of the same name</translation>
+        <source>寄存器</source>
+        <translation>Registers</translation>
+    </message>
+    <message>
+        <source>%1 %2 · %3 · 完整数据见同名 JSON 记录</source>
+        <translation>%1 %2 · %3 · the full data is in the JSON record of the same name</translation>
     </message>
     <message>
         <source>各项读取均已得到应答</source>

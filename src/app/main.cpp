@@ -44,8 +44,7 @@ private:
 
 int main(int argc, char** argv) {
     serial::nameLocalZone();
-    if (const auto status =
-            ui::answerWithoutWindow(argc, argv, QStringLiteral(SENSORTOOL_VERSION)))
+    if (const auto status = ui::answerWithoutWindow(argc, argv, QStringLiteral(SENSORTOOL_VERSION)))
         return *status;
     static FontconfigWarmUp fontconfig;
     QApplication app(argc, argv);

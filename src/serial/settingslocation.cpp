@@ -50,8 +50,8 @@ QString settingsDirectory(const QString& programDir, bool systemPrefix, bool set
 }
 
 QString findSettingsDirectory(const QString& programDir, const QString& configDir) {
-    const bool systemPrefix = isSystemPrefix(QFileInfo(programDir).canonicalFilePath()) ||
-                              isSystemPrefix(programDir);
+    const bool systemPrefix =
+        isSystemPrefix(QFileInfo(programDir).canonicalFilePath()) || isSystemPrefix(programDir);
     const bool present = !systemPrefix && QFileInfo::exists(settingsFilePath(programDir));
     const bool writable = !systemPrefix && !present && canCreateFileIn(programDir);
     const QString dir = settingsDirectory(programDir, systemPrefix, present, writable, configDir);

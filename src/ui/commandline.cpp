@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <QCoreApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -60,8 +60,8 @@ StartOptions parseStartOptions(const QStringList& arguments) {
 }
 
 std::optional<int> answerWithoutWindow(int argc, char** argv, const QString& version) {
-    static constexpr const char* kAnswered[] = {"--help", "-h", "-?", "--help-all", "--version",
-                                                "-v", "--settings-dir"};
+    static constexpr const char* kAnswered[] = {
+        "--help", "-h", "-?", "--help-all", "--version", "-v", "--settings-dir"};
     bool asked = false;
     for (int i = 1; i < argc && !asked; ++i)
         for (const char* option : kAnswered)

@@ -81,8 +81,7 @@ std::unique_ptr<QTranslator> loadQtTranslation(Language language) {
         return nullptr;
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                          QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return nullptr;
     return translator;
 }

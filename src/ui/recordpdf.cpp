@@ -5,6 +5,7 @@
 #include "channeltext.h"
 #include "core/verdict.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFont>
@@ -12,6 +13,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextOption>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,10 @@ QFont face(double points, bool bold = false) {
     f.setFamilies(kFaces);
     f.setPointSizeF(points);
     f.setBold(bold);
+    // Each character drawn with its own glyph, as the font's character map has it: shaping
+    // substitutes glyphs (digits in a run, ligatures) that the PDF's text map cannot name, and
+    // the page's text would lose them when searched or copied.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -90,17 +96,22 @@ public:
         m_y += mm(1.5);
     }
 
-    // Label and value in two columns.
+    // Label and value in two columns; a value longer than its column wraps inside the margin.
     void rows(const std::vector<std::pair<QString, QString>>& rows) {
         m_p.setFont(face(10.5));
         const QFontMetricsF fm(m_p.font(), m_p.device());
         const double labelWidth = mm(48);
+        // A device path has no blanks to break at: it breaks anywhere then.
+        QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         for (const auto& [label, value] : rows) {
             m_p.setPen(QColor(80, 80, 80));
             m_p.drawText(QPointF(m_left + mm(2), m_y + fm.ascent()), label);
             m_p.setPen(Qt::black);
-            m_p.drawText(QPointF(m_left + labelWidth, m_y + fm.ascent()), value);
-            m_y += fm.height() * 1.35;
+            const QRectF column(m_left + labelWidth, m_y, m_width - labelWidth, fm.height() * 20);
+            const QRectF used = m_p.boundingRect(column, value, wrap);
+            m_p.drawText(column, value, wrap);
+            m_y += std::max(used.height(), fm.height()) + fm.height() * 0.35;
         }
     }
 
@@ -210,6 +221,11 @@ bool writeRecordPdf(const commands::CommissioningRecord& r, const QString& path,
                                  ? QStringLiteral("—")
                                  : r.reading.values[k] + u' ' +
                                        QString::fromUtf16(kChannelUnits[k]));
+    QStringList registers;
+    for (std::uint16_t reg : r.reading.registers)
+        registers << QString::number(reg);
+    reading.emplace_back(QCoreApplication::translate("ui::RecordPdf", "寄存器"),
+                         registers.isEmpty() ? QStringLiteral("—") : registers.join(u' '));
     reading.emplace_back(QCoreApplication::translate("ui::RecordPdf", "判定"),
                          core::verdictText(r.reading.verdict, r.reading.exceptionCode,
                                            &QCoreApplication::translate));
@@ -248,8 +264,8 @@ bool writeRecordPdf(const commands::CommissioningRecord& r, const QString& path,
     page.signatures({QCoreApplication::translate("ui::RecordPdf", "调试人员"),
                      QCoreApplication::translate("ui::RecordPdf", "日期")});
     page.footer(
-        QCoreApplication::translate("ui::RecordPdf", "%1 · %2 · 完整数据见同名 JSON 记录")
-            .arg(QString::fromUtf8(branding::kAppTitle),
+        QCoreApplication::translate("ui::RecordPdf", "%1 %2 · %3 · 完整数据见同名 JSON 记录")
+            .arg(QString::fromUtf8(branding::kAppTitle), QString::fromLatin1(branding::kVersion),
                  r.complete()
                      ? QCoreApplication::translate("ui::RecordPdf", "各项读取均已得到应答")
                      : QCoreApplication::translate("ui::RecordPdf", "部分读取未得到有效应答")));

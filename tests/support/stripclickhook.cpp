@@ -11,12 +11,12 @@
 // From stdin, one line each:
 //   click                    clicks the button
 #include <cstdio>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QAbstractButton>
 #include <unistd.h>
 
 namespace {
