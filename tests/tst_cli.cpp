@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(lines(j.out).size(), 1);
         const QJsonObject o = jsonLine(j.out);
         QCOMPARE(o["address"].toInt(), 3);
-        QCOMPARE(o["values"].toArray(), QJsonArray({"1234", "25.3"}));
+        QCOMPARE(o["values"].toArray(), QJsonArray({1234, 25.3, QJsonValue(), QJsonValue()}));
         QCOMPARE(o["registers"].toArray(), QJsonArray({1234, 2530}));
         QCOMPARE(o["verdict"].toString(), "ok");
         QVERIFY(o["rtt_ms"].isDouble());
@@ -174,7 +174,7 @@ private slots:
         QVERIFY(b.ok());
         const Run j = b.run({"--json", "read"});
         QCOMPARE(j.code, 0);
-        QCOMPARE(jsonLine(j.out)["values"].toArray(), QJsonArray({"0", "-10.50", "0", "0.02"}));
+        QCOMPARE(jsonLine(j.out)["values"].toArray(), QJsonArray({0, -10.5, 0, 0.02}));
         QCOMPARE(jsonLine(j.out)["registers"].toArray(), QJsonArray({0, 64486, 65535, 2}));
     }
 
@@ -240,7 +240,8 @@ private slots:
         const QStringList l = lines(r.out);
         QCOMPARE(l.size(), 4);
         QCOMPARE(jsonLine(l[1])["verdict"].toString(), "timeout");
-        QCOMPARE(jsonLine(l[1])["values"].toArray(), QJsonArray());
+        QCOMPARE(jsonLine(l[1])["values"].toArray(),
+                 QJsonArray({QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue()}));
         QCOMPARE(jsonLine(l[2])["verdict"].toString(), "ok");
         QVERIFY(!jsonLine(l[2])["time"].toString().isEmpty());
         QVERIFY2(r.err.contains(u"sent 4, ok 2, timeout 2"), qPrintable(r.err));
@@ -323,7 +324,7 @@ private slots:
         QVERIFY2(set.err.contains(u"refused (exception 04)"), qPrintable(set.err));
         const Run read = refusing.run({"--addr", "3", "--json", "read"});
         QCOMPARE(read.code, 1);
-        QCOMPARE(jsonLine(read.out)["exception"].toString(), "04");
+        QCOMPARE(jsonLine(read.out)["exception_code"].toInt(), 4);
     }
 
     void addressGetAnswersWhateverTheAddress() {
@@ -376,9 +377,9 @@ private slots:
         QCOMPARE(l.size(), 2);
         const QJsonObject first = jsonLine(l[0]), second = jsonLine(l[1]);
         QCOMPARE(first["address"].toInt(), 3);
-        QCOMPARE(first["values"].toArray(), QJsonArray({"100", "20", "50", "1"}));
+        QCOMPARE(first["values"].toArray(), QJsonArray({100, 20, 50, 1}));
         QCOMPARE(second["address"].toInt(), 7);
-        QCOMPARE(second["values"].toArray(), QJsonArray({"200", "21", "51", "2"}));
+        QCOMPARE(second["values"].toArray(), QJsonArray({200, 21, 51, 2}));
         for (const QJsonObject& o : {first, second}) {
             QCOMPARE(o["baud"].toInt(), 9600);
             QVERIFY(o["warning"].isNull());

@@ -3,9 +3,9 @@
 // 127.0.0.1: topics, retained values, availability, the last will, the queue
 // across a broker that comes late or restarts, and a refused login; and that
 // the programs load libmosquitto only when they connect.
+#include "core/readingjson.h"
 #include "core/reply.h"
 #include "mqtt/publisher.h"
-#include "mqtt/readingjson.h"
 #include "mqttbroker.h"
 #include "simprocess.h"
 
@@ -320,7 +320,8 @@ void TestMqtt::jsonPerReading() {
     QCOMPARE(a[QStringLiteral("registers")].toArray(), (QJsonArray{7, 2534, 65431, 310}));
     QCOMPARE(a[QStringLiteral("verdict")].toString(), QStringLiteral("ok"));
     QCOMPARE(a[QStringLiteral("rtt_ms")].toDouble(), 12.5);
-    QVERIFY(!a.contains(QStringLiteral("exception_code")));
+    QVERIFY(a.contains(QStringLiteral("exception_code")));
+    QVERIFY(a[QStringLiteral("exception_code")].isNull());
 
     const QJsonObject b = QJsonDocument::fromJson(jsons[1]).object();
     QCOMPARE(b[QStringLiteral("values")].toArray(),
@@ -328,7 +329,7 @@ void TestMqtt::jsonPerReading() {
     QCOMPARE(b[QStringLiteral("registers")].toArray(), QJsonArray());
     QCOMPARE(b[QStringLiteral("verdict")].toString(), QStringLiteral("exception"));
     QCOMPARE(b[QStringLiteral("exception_code")].toInt(), 2);
-    QCOMPARE(b[QStringLiteral("rtt_ms")].toDouble(), 30.25);
+    QCOMPARE(b[QStringLiteral("rtt_ms")].toDouble(), 30.3); // rounded to 0.1 ms
 
     const QJsonObject c = QJsonDocument::fromJson(jsons[2]).object();
     QCOMPARE(c[QStringLiteral("verdict")].toString(), QStringLiteral("timeout"));
@@ -359,7 +360,7 @@ void TestMqtt::jsonValues() {
     QFETCH(QByteArray, json);
     core::Reading r = okReading(3, 1);
     r.values[1] = text;
-    const QByteArray out = mqtt::readingJson(r);
+    const QByteArray out = core::readingJson(r);
     QJsonParseError error{};
     const QJsonObject o = QJsonDocument::fromJson(out, &error).object();
     QVERIFY2(error.error == QJsonParseError::NoError, out.constData());

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resultjson.h"
 
-#include <cmath>
-#include <QJsonArray>
+#include "core/readingjson.h"
 
 namespace commands {
 
@@ -15,24 +14,11 @@ QString verdictWithCode(core::Verdict v, int exceptionCode) {
 QJsonValue roundTripJson(std::optional<double> ms) {
     if (!ms)
         return QJsonValue::Null;
-    return std::round(*ms * 10) / 10;
+    return core::roundedRoundTrip(*ms);
 }
 
 QJsonObject readingJson(const core::Reading& r) {
-    QJsonArray values, registers;
-    for (const QString& v : r.values)
-        if (!v.isEmpty())
-            values.append(v);
-    for (std::uint16_t reg : r.registers)
-        registers.append(reg);
-    QJsonObject o{{"address", r.address},
-                  {"values", values},
-                  {"registers", registers},
-                  {"rtt_ms", roundTripJson(r.rttMs)},
-                  {"verdict", core::verdictWord(r.verdict)}};
-    if (r.verdict == core::Verdict::Exception)
-        o.insert("exception", core::exceptionCodeHex(r.exceptionCode));
-    return o;
+    return core::readingJsonObject(r);
 }
 
 } // namespace commands

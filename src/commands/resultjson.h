@@ -20,9 +20,7 @@ QString verdictWithCode(core::Verdict v, int exceptionCode);
 // A round trip in milliseconds with one decimal, or null without one.
 QJsonValue roundTripJson(std::optional<double> ms);
 
-// A reading: address, values (as the value boxes show them, only those the
-// reply carried), registers, rtt_ms, verdict (the word), and with an
-// exception its code as "exception": "04".
+// A reading in the one shape of core::readingJson.
 QJsonObject readingJson(const core::Reading& r);
 
 } // namespace commands

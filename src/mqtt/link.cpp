@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link.h"
 
+#include "core/readingjson.h"
 #include "mosquittolib.h"
-#include "readingjson.h"
 
 #include <algorithm>
 #ifdef __linux__
@@ -326,7 +326,7 @@ void Link::feed() {
         s->published = s->now;
     }
     for (const core::Reading& r : batch)
-        publish(station(r.address).base + "json", readingJson(r), false);
+        publish(station(r.address).base + "json", core::readingJson(r), false);
     cork(false);
 }
 

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "readingjson.h"
 
-#include "core/verdict.h"
+#include "verdict.h"
 
 #include <cmath>
+#include <QJsonDocument>
 #include <QLocale>
 
-namespace mqtt {
+namespace core {
 
 namespace {
 
@@ -65,7 +66,7 @@ QByteArray readingJson(const core::Reading& r) {
     out.reserve(192);
     // The time and the verdict word are plain ASCII, nothing in them to escape.
     out += "{\"time\":\"";
-    out += core::isoTime(r.time).toLatin1();
+    out += isoTime(r.time).toLatin1();
     out += "\",\"address\":";
     out += QByteArray::number(r.address);
     out += ",\"values\":[";
@@ -81,19 +82,27 @@ QByteArray readingJson(const core::Reading& r) {
         out += QByteArray::number(r.registers[i]);
     }
     out += "],\"verdict\":\"";
-    out += core::verdictWord(r.verdict).toLatin1();
-    out += '"';
-    if (r.verdict == core::Verdict::Exception) {
-        out += ",\"exception_code\":";
+    out += verdictWord(r.verdict).toLatin1();
+    out += "\",\"exception_code\":";
+    if (r.verdict == Verdict::Exception)
         out += QByteArray::number(r.exceptionCode);
-    }
+    else
+        out += "null";
     out += ",\"rtt_ms\":";
     if (r.rttMs)
-        appendNumber(out, *r.rttMs);
+        appendNumber(out, roundedRoundTrip(*r.rttMs));
     else
         out += "null";
     out += '}';
     return out;
 }
 
-} // namespace mqtt
+QJsonObject readingJsonObject(const Reading& r) {
+    return QJsonDocument::fromJson(readingJson(r)).object();
+}
+
+double roundedRoundTrip(double ms) {
+    return std::round(ms * 10) / 10;
+}
+
+} // namespace core
