@@ -24,6 +24,7 @@ public:
     int run();
 
 private:
+    int runCommand();
     int openLine();
     int ports();
     int read();
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<commands::Monitor> m_monitor;
     std::unique_ptr<commands::Exchanger> m_exchanger;
     commands::TrafficLogFile m_log;
+    bool m_outputFailed = false; // the CSV file or the traffic log stopped on an error
 };
 
 } // namespace cli
