@@ -24,6 +24,7 @@ public:
     int run();
 
 private:
+    // The command's own exit code, before the outputs are looked at.
     int runCommand();
     int openLine();
     int ports();
