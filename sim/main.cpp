@@ -1,10 +1,13 @@
 // sensorsim: one sensor of the family on a pseudo-terminal pair.
 #include "sensormodel.h"
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <poll.h>
 #include <pty.h>
 #include <QCommandLineParser>
@@ -27,6 +30,7 @@ void onSignal(int) {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kSlaveDeviceFailure = 0x04; // the exception of --exception-every
+constexpr qint64 kHighestStation = 247;
 
 double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
@@ -117,7 +121,7 @@ int main(int argc, char** argv) {
         p.addOption(o);
         return o;
     };
-    const auto oAddress = opt("address", "Bus address, 1..35.", "N", "1");
+    const auto oAddress = opt("address", "Bus address, 1..247.", "N", "1");
     const auto oLink =
         opt("link", "Create a symbolic link to the device (removed at exit).", "PATH");
     const auto oValues =
@@ -156,7 +160,7 @@ int main(int argc, char** argv) {
                           "Exit when the peer has stayed closed this long, s; 0: never.", "S", "5");
     const auto oLog = opt("log", "Print every request and reply.");
     const auto oAlso = opt("also-address",
-                           "A second sensor on the same line at this address (1..35), with "
+                           "A second sensor on the same line at this address (1..247), with "
                            "values of its own.",
                            "N");
     const auto oAlsoValues =
@@ -169,48 +173,86 @@ int main(int argc, char** argv) {
                                        "time of its last byte in microseconds.");
     p.process(app);
 
+    // Every number is checked against what its field holds: a value that does
+    // not fit would wrap (--address 300 playing station 44) and a text that is
+    // no number would read as 0, either way another sensor than the one asked
+    // for.
+    bool refused = false;
+    const auto refuse = [&](const QCommandLineOption& option, const char* what) {
+        std::fprintf(stderr, "sensorsim: --%s: '%s' is not %s\n",
+                     qPrintable(option.names().front()), qPrintable(p.value(option)), what);
+        refused = true;
+    };
+    constexpr qint64 kIntMax = std::numeric_limits<int>::max();
+    const auto whole = [&](const QCommandLineOption& option, qint64 lowest,
+                           qint64 highest) -> qint64 {
+        bool ok = false;
+        const qint64 n = p.value(option).toLongLong(&ok);
+        if (ok && n >= lowest && n <= highest)
+            return n;
+        refuse(option,
+               qPrintable(QStringLiteral("a whole number from %1 to %2").arg(lowest).arg(highest)));
+        return lowest;
+    };
+    const auto seconds = [&](const QCommandLineOption& option) {
+        bool ok = false;
+        const double s = p.value(option).toDouble(&ok);
+        if (ok && std::isfinite(s) && s >= 0)
+            return s;
+        refuse(option, "a number of seconds");
+        return 0.0;
+    };
+    const auto count = [&](const QCommandLineOption& option) {
+        return static_cast<int>(whole(option, 0, kIntMax));
+    };
+
     Options o;
-    o.baud = p.value(oBaud).toInt();
+    o.baud = static_cast<int>(whole(oBaud, 1, kIntMax));
     o.pacing = !p.isSet(oNoPacing);
-    o.answerDelayMs = p.value(oDelay).toInt();
-    o.dropEvery = p.value(oDrop).toInt();
-    o.badCrcEvery = p.value(oBadCrc).toInt();
-    o.noiseEvery = p.value(oNoise).toInt();
-    o.lateEvery = p.value(oLate).toInt();
-    o.lateMs = p.value(oLateMs).toInt();
-    o.splitEvery = p.value(oSplit).toInt();
-    o.splitMs = p.value(oSplitMs).toInt();
-    o.doubleEvery = p.value(oDouble).toInt();
-    o.wrongAddressEvery = p.value(oWrongAddress).toInt();
-    o.shortEvery = p.value(oShort).toInt();
-    o.longEvery = p.value(oLong).toInt();
-    o.exceptionEvery = p.value(oException).toInt();
-    o.floodSeconds = p.value(oFlood).toDouble();
-    o.hangupAfter = p.value(oHangup).toInt();
-    o.hupTimeout = p.value(oHup).toDouble();
+    o.answerDelayMs = count(oDelay);
+    o.dropEvery = count(oDrop);
+    o.badCrcEvery = count(oBadCrc);
+    o.noiseEvery = count(oNoise);
+    o.lateEvery = count(oLate);
+    o.lateMs = count(oLateMs);
+    o.splitEvery = count(oSplit);
+    o.splitMs = count(oSplitMs);
+    o.doubleEvery = count(oDouble);
+    o.wrongAddressEvery = count(oWrongAddress);
+    o.shortEvery = count(oShort);
+    o.longEvery = count(oLong);
+    o.exceptionEvery = count(oException);
+    o.floodSeconds = seconds(oFlood);
+    o.hangupAfter = count(oHangup);
+    o.hupTimeout = seconds(oHup);
     o.log = p.isSet(oLog);
     o.keepAddress = p.isSet(oKeep);
     o.stamps = p.isSet(oStamps);
 
-    const auto seed = static_cast<std::uint32_t>(p.value(oSeed).toUInt());
+    const auto seed = static_cast<std::uint32_t>(whole(oSeed, 0, 0xFFFFFFFF));
     sim::SensorModel model(seed);
     std::mt19937 faults(seed ^ 0x5EED);
-    model.address = static_cast<std::uint8_t>(p.value(oAddress).toInt());
-    model.coefficient = static_cast<std::uint16_t>(p.value(oCoefficient).toInt());
-    model.mode = static_cast<std::uint16_t>(p.value(oMode).toInt());
-    model.interval = static_cast<std::uint16_t>(p.value(oInterval).toInt());
+    model.address = static_cast<std::uint8_t>(whole(oAddress, 1, kHighestStation));
+    model.coefficient = static_cast<std::uint16_t>(whole(oCoefficient, 0, 0xFFFF));
+    model.mode = static_cast<std::uint16_t>(whole(oMode, 0, 0xFFFF));
+    model.interval = static_cast<std::uint16_t>(whole(oInterval, 0, 0xFFFF));
     const auto pin = [&](sim::SensorModel& m, const QCommandLineOption& option) {
         if (!p.isSet(option))
             return true;
         const QStringList v = p.value(option).split(',');
-        if (v.size() != 4) {
-            std::fprintf(stderr, "sensorsim: --%s takes four numbers\n",
-                         qPrintable(option.names().front()));
+        std::array<double, 4> values{};
+        bool ok = v.size() == 4;
+        for (qsizetype k = 0; ok && k < v.size(); ++k)
+            values[static_cast<std::size_t>(k)] = v[k].toDouble(&ok);
+        if (!ok) {
+            refuse(option, "four numbers");
             return false;
         }
-        m.pin({v[0].toDouble(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble()});
+        m.pin({values[0], values[1], values[2], values[3]});
         return true;
     };
+    if (refused)
+        return 2;
     if (!pin(model, oValues))
         return 2;
     // The sensors on the line: the first answers uploads too; a second one,
@@ -218,7 +260,9 @@ int main(int argc, char** argv) {
     std::vector<sim::SensorModel*> sensors{&model};
     sim::SensorModel second(seed + 1);
     if (p.isSet(oAlso)) {
-        second.address = static_cast<std::uint8_t>(p.value(oAlso).toInt());
+        second.address = static_cast<std::uint8_t>(whole(oAlso, 1, kHighestStation));
+        if (refused)
+            return 2;
         if (!pin(second, oAlsoValues))
             return 2;
         sensors.push_back(&second);

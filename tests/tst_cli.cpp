@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // sensortool-cli as a script sees it: the built binary run against sensorsim
 // on a pseudo-terminal, its output and its exit code.
+#include "clirun.h"
 #include "mqttbroker.h"
-#include "simprocess.h"
 
 #include <csignal>
 #include <QElapsedTimer>
@@ -16,64 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifndef SENSORTOOL_CLI_PATH
-#error "SENSORTOOL_CLI_PATH must name the sensortool-cli binary"
-#endif
-
 namespace {
-
-const QString kCli = QStringLiteral(SENSORTOOL_CLI_PATH);
-
-struct Run {
-    bool finished = false;
-    int code = -1;
-    QString out, err;
-};
-
-Run runCli(const QStringList& args, const QString& program = kCli,
-           const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Run r;
-    r.finished = p.waitForFinished(30000);
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QStringList lines(const QString& text) {
-    return text.split(u'\n', Qt::SkipEmptyParts);
-}
-
-QJsonObject jsonLine(const QString& line) {
-    return QJsonDocument::fromJson(line.toUtf8()).object();
-}
-
-// Request lines the sensor logged (with --log).
-QStringList requestsLogged(SimProcess& sim) {
-    QStringList rx;
-    for (const QString& l : lines(sim.log()))
-        if (l.startsWith(u"RX "))
-            rx << l.mid(3);
-    return rx;
-}
-
-// A sensor of its own in a folder of its own; the tests name it by its path.
-class Bench {
-public:
-    explicit Bench(const QStringList& simArgs) : m_sim(m_dir.path(), 1, simArgs) {}
-    bool ok() const { return m_sim.isRunning(); }
-    QString port() const { return m_dir.filePath(QStringLiteral("ports/COM1")); }
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-    SimProcess& sim() { return m_sim; }
-    Run run(const QStringList& args) { return runCli(QStringList{"--port", port()} + args); }
-
-private:
-    QTemporaryDir m_dir;
-    SimProcess m_sim;
-};
 
 const QStringList kPinned = {"--values", "1234,25.3,45.6,3.2", "--address", "3"};
 

@@ -6,6 +6,7 @@
 #include "runner.h"
 #include "serial/clock.h"
 
+#include <csignal>
 #include <QCoreApplication>
 
 int main(int argc, char** argv) {
@@ -18,14 +19,22 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("sensortool-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SENSORTOOL_VERSION));
 
+#ifdef Q_OS_UNIX
+    // A closed output pipe is a write error the run reports and ends on (with
+    // MQTT, after the queued readings went out), not a signal that kills it
+    // midway; libmosquitto ignores the signal anyway.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+
+    const auto shown = [](const QString& text) {
+        return static_cast<int>(cli::Output(false).text(text) ? cli::Exit::Ok : cli::Exit::Output);
+    };
     const cli::Parsed parsed = cli::parseArguments(app.arguments().mid(1));
     switch (parsed.kind) {
     case cli::Parsed::Kind::Help:
-        cli::Output(false).text(cli::helpText().trimmed());
-        return 0;
+        return shown(cli::helpText().trimmed());
     case cli::Parsed::Kind::Version:
-        cli::Output(false).text(QStringLiteral("sensortool-cli %1").arg(SENSORTOOL_VERSION));
-        return 0;
+        return shown(QStringLiteral("sensortool-cli %1").arg(SENSORTOOL_VERSION));
     case cli::Parsed::Kind::Error:
         cli::complain(parsed.error);
         cli::say(QStringLiteral("Try 'sensortool-cli --help' for the commands and options."));

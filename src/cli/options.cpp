@@ -77,6 +77,14 @@ int wholeNumber(const QString& option, const QString& text, int lowest, int high
     return n;
 }
 
+// An option's value that must not be empty: an empty one would otherwise be
+// taken as the option not given.
+QString nonEmpty(const QString& option, const QString& text) {
+    if (text.isEmpty())
+        fail(QStringLiteral("%1: empty value").arg(option));
+    return text;
+}
+
 int lineRate(const QString& option, const QString& text) {
     bool ok = false;
     const int rate = text.toInt(&ok);
@@ -163,21 +171,29 @@ void parseCommand(Args& a, Options& o) {
         case Command::Poll:
             if (name == u"--interval") {
                 const QString text = a.value(name);
+                // The window's message for a text that is no number names 100
+                // as the lowest interval, though 50 is: this one names the
+                // range the interval is checked against.
+                if (!core::parseNumber(text))
+                    fail(QStringLiteral("%1: '%2' is not a number from %3 to %4")
+                             .arg(name, text)
+                             .arg(commands::kMinPollInterval)
+                             .arg(commands::kMaxPollInterval));
                 refuseIf(commands::refusePollInterval(text), name);
                 o.intervalMs = commands::pollIntervalMs(text);
             } else if (name == u"--count") {
                 o.count = wholeNumber(name, a.value(name), 0, std::numeric_limits<int>::max());
             } else if (name == u"--csv") {
-                o.csv = a.value(name);
+                o.csv = nonEmpty(name, a.value(name));
             } else if (name == u"--mqtt") {
                 o.mqttUrl = a.value(name);
                 QString reason;
                 if (!mqtt::parseBrokerUrl(o.mqttUrl, &reason))
                     fail(QStringLiteral("--mqtt: %1").arg(reason));
             } else if (name == u"--mqtt-prefix") {
-                o.mqttPrefix = a.value(name);
+                o.mqttPrefix = nonEmpty(name, a.value(name));
             } else if (name == u"--mqtt-user") {
-                o.mqttUser = a.value(name);
+                o.mqttUser = nonEmpty(name, a.value(name));
             } else if (!readOption(a, name, o)) {
                 unknown(name);
             }
@@ -228,6 +244,9 @@ void checkLikeTheWindow(Options& o) {
     case Command::AddressSet:
         refuseIf(commands::refuseAddressChange(o.bus.station, o.newAddress),
                  QStringLiteral("address set %1").arg(o.newAddress));
+        // The window takes the integer part of the field ("5.5" is 5); on a
+        // command line a fraction is a typing error, never an address.
+        wholeNumber(QStringLiteral("address set"), o.newAddress, 1, commands::kMaxNewAddress);
         break;
     case Command::Scan:
         if (o.from > o.to)
@@ -271,13 +290,18 @@ Parsed parseArguments(const QStringList& args) {
                 a.noInlineValue(name);
                 o.json = true;
             } else if (name == u"--traffic-log") {
-                o.trafficLog = a.value(name);
+                o.trafficLog = nonEmpty(name, a.value(name));
             } else {
                 fail(QStringLiteral("unknown option '%1'").arg(name));
             }
         }
         o.command = commandOf(a);
         parseCommand(a, o);
+        // The MQTT options only qualify --mqtt: alone they would go unused.
+        if (o.mqttUrl.isEmpty() && (!o.mqttPrefix.isEmpty() || !o.mqttUser.isEmpty()))
+            fail(QStringLiteral("%1 needs --mqtt")
+                     .arg(o.mqttPrefix.isEmpty() ? QStringLiteral("--mqtt-user")
+                                                 : QStringLiteral("--mqtt-prefix")));
         checkLikeTheWindow(o);
     } catch (const UsageError& e) {
         p.kind = Parsed::Kind::Error;
@@ -337,7 +361,8 @@ Commands:
       sensortool-cli --port COM1 --addr 5 record sensor5.json --note "hall 2"
 
 Exit status: 0 success; 1 the device refused or a verification failed;
-2 usage error; 3 the port could not be opened; 4 no valid reply.
+2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply;
+6 the CSV file, the traffic log or standard output could not be written.
 )");
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <QJsonDocument>
 
 namespace cli {
@@ -18,30 +20,50 @@ void appendChannel(QString& text, std::size_t channel, const QString& value) {
     text += kUnits[channel];
 }
 
-void write(std::FILE* f, const QString& line) {
+// Why standard output failed (an errno), 0 while it has not.
+int g_stdoutError = 0;
+
+// The line and its newline, flushed; false with errno set when the stream
+// did not take it all.
+bool write(std::FILE* f, const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), f);
-    std::fflush(f);
+    const auto size = static_cast<std::size_t>(bytes.size());
+    errno = 0;
+    const bool written = std::fwrite(bytes.constData(), 1, size, f) == size;
+    return std::fflush(f) == 0 && written;
+}
+
+bool writeOut(const QString& line) {
+    if (g_stdoutError != 0)
+        return false;
+    if (write(stdout, line))
+        return true;
+    g_stdoutError = errno != 0 ? errno : EIO;
+    complain(QStringLiteral("cannot write standard output: %1")
+                 .arg(QString::fromLocal8Bit(std::strerror(g_stdoutError))));
+    return false;
 }
 
 } // namespace
 
-void Output::text(const QString& line) const {
-    write(stdout, line);
+bool Output::text(const QString& line) const {
+    return writeOut(line);
 }
 
-void Output::object(const QJsonObject& o) const {
-    write(stdout, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+bool Output::object(const QJsonObject& o) const {
+    return writeOut(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
 }
 
-void Output::result(const QString& line, const QJsonObject& o) const {
-    if (m_json)
-        object(o);
-    else
-        text(line);
+bool Output::result(const QString& line, const QJsonObject& o) const {
+    return m_json ? object(o) : text(line);
+}
+
+bool Output::failed() {
+    return g_stdoutError != 0;
 }
 
 void say(const QString& line) {
+    // Standard error that cannot be written has nowhere left to say so.
     write(stderr, line);
 }
 

@@ -38,13 +38,33 @@ int code(Exit e) {
     return static_cast<int>(e);
 }
 
+// A name of the form COMn (any case, n any whole number): it stands for a
+// port of the window's list, never for a file of that name.
+bool isComName(const QString& name) {
+    static const QRegularExpression com(QStringLiteral("^COM[+-]?[0-9]+$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return com.match(name).hasMatch();
+}
+
+// n of a name COM1..COM16 (any case); nothing for any other name. The digits
+// are looked at as text, so a number of any length never wraps into the list.
 std::optional<int> comNumber(const QString& name) {
-    static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]*)$"),
+    static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]?)$"),
                                         QRegularExpression::CaseInsensitiveOption);
     const auto m = com.match(name);
     if (!m.hasMatch())
         return std::nullopt;
-    return m.captured(1).toInt();
+    const int n = m.capturedView(1).toInt();
+    if (n > kPortCount)
+        return std::nullopt;
+    return n;
+}
+
+QString noSuchPort(const QString& name) {
+    return QStringLiteral("no such port %1: the ports are COM1 to COM%2 (see 'sensortool-cli "
+                          "ports') or a device path")
+        .arg(name)
+        .arg(kPortCount);
 }
 
 core::Reading readingOf(const commands::ExchangeOutcome& o) {
@@ -67,11 +87,25 @@ bool stderrIsTerminal() {
 } // namespace
 
 Runner::Runner(Options options, QString programDir, Interrupts& interrupts)
-    : m_o(std::move(options)), m_programDir(std::move(programDir)), m_interrupts(interrupts) {}
+    : m_o(std::move(options)), m_programDir(std::move(programDir)), m_interrupts(interrupts) {
+    QObject::connect(&m_log, &commands::TrafficLogFile::failed, [this](const QString& reason) {
+        complain(reason);
+        m_outputFailed = true;
+    });
+}
 
 Runner::~Runner() = default;
 
 int Runner::run() {
+    const int rc = runCommand();
+    // An output that failed along the way makes a run that otherwise went
+    // well fail; a run that failed for another reason keeps its own code.
+    if (rc == code(Exit::Ok) && (m_outputFailed || Output::failed()))
+        return code(Exit::Output);
+    return rc;
+}
+
+int Runner::runCommand() {
     if (m_o.command == Command::Ports)
         return ports();
     if (const int rc = openLine(); rc != 0)
@@ -124,6 +158,9 @@ int Runner::openLine() {
         if (const auto n = comNumber(m_portName)) {
             comPort = *n;
             map = std::make_unique<serial::PortMap>(m_programDir);
+        } else if (isComName(m_portName)) {
+            complain(noSuchPort(m_portName));
+            return code(Exit::Port);
         } else {
             // A device path stands for itself: no ports/ folder, no enumeration.
             const QString device = m_portName;
@@ -138,6 +175,10 @@ int Runner::openLine() {
         }
         comPort = stored->port;
         m_portName = QStringLiteral("COM%1").arg(comPort);
+        if (comPort > kPortCount) {
+            complain(QStringLiteral("%1 (saved in %2)").arg(noSuchPort(m_portName), settingsPath));
+            return code(Exit::Port);
+        }
         map = std::make_unique<serial::PortMap>(m_programDir);
     }
 
@@ -224,6 +265,10 @@ int Runner::failure(const commands::ExchangeOutcome& o, const QString& what) {
         complain(QStringLiteral("%1: the request could not be written to %2: %3")
                      .arg(what, m_portName, m_comm->lastError()));
         return code(Exit::Port);
+    case commands::ExchangeStatus::PortLost:
+        complain(QStringLiteral("%1: the port was lost while waiting for the reply: %2")
+                     .arg(what, m_comm->lastError()));
+        return code(Exit::Port);
     case commands::ExchangeStatus::Done:
         break;
     }
@@ -291,19 +336,19 @@ int Runner::poll() {
             m_exchanger->exchange(core::RequestKind::MeasurementRead, request);
         if (o.status == commands::ExchangeStatus::Stopped)
             break;
-        if (o.status == commands::ExchangeStatus::NotSent) {
-            failure(o, QStringLiteral("poll"));
-            return code(Exit::Port);
-        }
+        if (o.status == commands::ExchangeStatus::NotSent ||
+            o.status == commands::ExchangeStatus::PortLost)
+            return failure(o, QStringLiteral("poll"));
         ++polls;
         const core::Reading r = readingOf(o);
         if (!r.ok())
             ++failed;
         const QString time = core::isoTime(r.time);
+        bool shown = false;
         if (out.json()) {
             QJsonObject json = commands::readingJson(r);
             json.insert("time", time);
-            out.object(json);
+            shown = out.object(json);
         } else {
             QString line;
             line.reserve(128);
@@ -317,13 +362,17 @@ int Runner::poll() {
                 line += QString::number(r.rttMs.value_or(0), 'f', 1);
                 line += u" ms";
             }
-            out.text(line);
+            shown = out.text(line);
         }
         if (!m_o.mqttUrl.isEmpty())
             publisher.publish(r);
-        if (csv.isOpen() && !csv.append(r))
+        if (csv.isOpen() && !csv.append(r)) {
             complain(QStringLiteral("CSV recording stopped: %1").arg(csv.errorString()));
-        if (m_o.count != 0 && polls >= m_o.count)
+            m_outputFailed = true;
+        }
+        // Nobody reads on (a closed pipe) or nothing more fits: the run ends
+        // as an interrupt would end it, its reading recorded and published.
+        if (!shown || (m_o.count != 0 && polls >= m_o.count))
             break;
         if (!m_exchanger->pause(std::max<int>(0, m_o.intervalMs - int(since.elapsed()))))
             break;

@@ -24,6 +24,8 @@ public:
     int run();
 
 private:
+    // The command's own exit code, before the outputs are looked at.
+    int runCommand();
     int openLine();
     int ports();
     int read();
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<commands::Monitor> m_monitor;
     std::unique_ptr<commands::Exchanger> m_exchanger;
     commands::TrafficLogFile m_log;
+    bool m_outputFailed = false; // the CSV file or the traffic log stopped on an error
 };
 
 } // namespace cli

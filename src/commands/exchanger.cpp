@@ -22,6 +22,7 @@ core::Frame checksummed(core::Frame frame) {
 Exchanger::Exchanger(serial::SerialControl& comm, Monitor& monitor, QObject* parent)
     : QObject(parent), m_comm(comm), m_monitor(monitor) {
     connect(&m_monitor, &Monitor::exchangeClosed, this, &Exchanger::onClosed);
+    connect(&m_comm, &serial::SerialControl::OnComm, this, &Exchanger::onComm);
     m_pauseTimer.setSingleShot(true);
     m_pauseTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_pauseTimer, &QTimer::timeout, this, [this] {
@@ -36,6 +37,17 @@ void Exchanger::onClosed(const core::ExchangeResult& result) {
             continue;
         w->awaitingClose = false;
         w->closed = result;
+        end(*w);
+    }
+}
+
+// A lost port never answers: every wait ends at once rather than at its
+// response timeout.
+void Exchanger::onComm() {
+    if (m_comm.commEvent() != serial::kEvPortLost)
+        return;
+    for (Wait* w = m_wait; w; w = w->outer) {
+        w->portLost = true;
         end(*w);
     }
 }
@@ -101,7 +113,7 @@ ExchangeOutcome Exchanger::exchange(core::RequestKind kind, const core::Frame& f
 
         const std::optional<core::ExchangeResult>& closed = wait.closed;
         if (!closed) {
-            outcome.status = ExchangeStatus::Stopped;
+            outcome.status = wait.portLost ? ExchangeStatus::PortLost : ExchangeStatus::Stopped;
             return outcome;
         }
         emit attempted(*closed);

@@ -24,9 +24,10 @@ core::Frame checksummed(core::Frame frame);
 
 // How an exchange ended.
 enum class ExchangeStatus {
-    Done,    // the exchange closed; its result says how
-    Stopped, // stop() ended the wait (or came before the request went out)
-    NotSent, // the port is closed or refused the bytes
+    Done,     // the exchange closed; its result says how
+    Stopped,  // stop() ended the wait (or came before the request went out)
+    NotSent,  // the port is closed or refused the bytes
+    PortLost, // the port went away while the reply was awaited
 };
 
 struct ExchangeOutcome {
@@ -61,7 +62,8 @@ public:
     ExchangeOutcome exchange(core::RequestKind kind, const core::Frame& frame);
     ExchangeOutcome exchange(core::RequestKind kind, const core::Frame& frame, int retries);
 
-    // Waits ms milliseconds, or until stop(); false when stopped.
+    // Waits ms milliseconds, or until stop() or the loss of the port; false
+    // when stopped. (After a loss the next exchange finds the port closed.)
     bool pause(int ms);
 
     // Ends the exchange or the pause under way at once and refuses every
@@ -83,12 +85,14 @@ private:
         bool ended = false;
         bool awaitingClose = false; // ends at the monitor's next closed exchange
         std::optional<core::ExchangeResult> closed;
+        bool portLost = false;
         QEventLoop* loop = nullptr;
     };
     // Runs the thread's events until the wait is ended.
     void run(Wait& wait);
     static void end(Wait& wait);
     void onClosed(const core::ExchangeResult& result);
+    void onComm();
 
     serial::SerialControl& m_comm;
     Monitor& m_monitor;
