@@ -135,13 +135,18 @@ int Runner::runCommand() {
     return code(Exit::Ok);
 }
 
+QString Runner::settingsDirectory() const {
+    // Where the window keeps comm.set and ports/: beside a portable copy, in the configuration
+    // folder of an installed one.
+    return serial::findSettingsDirectory(m_programDir, serial::userConfigDirectory());
+}
+
 int Runner::openLine() {
     // comm.set is only looked for when the port or the rate is not given.
     std::optional<serial::StoredSettings> stored;
     QString settingsPath;
     if (!m_o.port || !m_o.baud) {
-        settingsPath = serial::settingsFilePath(
-            serial::findSettingsDirectory(m_programDir, serial::userConfigDirectory()));
+        settingsPath = serial::settingsFilePath(settingsDirectory());
         stored = serial::readSettingsFile(settingsPath);
     }
     int rate = 9600;
@@ -157,7 +162,7 @@ int Runner::openLine() {
         m_portName = *m_o.port;
         if (const auto n = comNumber(m_portName)) {
             comPort = *n;
-            map = std::make_unique<serial::PortMap>(m_programDir);
+            map = std::make_unique<serial::PortMap>(settingsDirectory());
         } else if (isComName(m_portName)) {
             complain(noSuchPort(m_portName));
             return code(Exit::Port);
@@ -179,7 +184,7 @@ int Runner::openLine() {
             complain(QStringLiteral("%1 (saved in %2)").arg(noSuchPort(m_portName), settingsPath));
             return code(Exit::Port);
         }
-        map = std::make_unique<serial::PortMap>(m_programDir);
+        map = std::make_unique<serial::PortMap>(settingsDirectory());
     }
 
     m_comm = std::make_unique<serial::QSerialControl>(std::move(*map));
@@ -210,7 +215,7 @@ int Runner::openLine() {
 }
 
 int Runner::ports() {
-    const serial::PortMap map(m_programDir);
+    const serial::PortMap map(settingsDirectory());
     const QList<serial::PortEntry> entries = map.describeAll(kPortCount);
     for (int n = 1; n <= kPortCount; ++n) {
         const serial::PortEntry& e = entries[n - 1];

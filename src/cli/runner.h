@@ -26,6 +26,7 @@ public:
 private:
     // The command's own exit code, before the outputs are looked at.
     int runCommand();
+    QString settingsDirectory() const;
     int openLine();
     int ports();
     int read();
