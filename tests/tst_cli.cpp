@@ -253,10 +253,50 @@ private slots:
         QCOMPARE(o["address"].toInt(), 3);
         QCOMPARE(o["value"].toString(), "1.5000");
         QCOMPARE(o["register"].toInt(), 15000);
-        // A negative entry goes out as two's complement and reads back as such.
-        const Run neg = b.run({"--addr", "3", "param", "set", "3", "-1"});
+        // A negative entry goes out as two's complement and reads back as such (outside the
+        // documented interval: with --force).
+        const Run neg = b.run({"--addr", "3", "param", "set", "3", "-1", "--force"});
         QCOMPARE(neg.code, 0);
         QCOMPARE(neg.out.trimmed(), "written 65535, read back 65535");
+    }
+
+    // Values the device does not document are refused before the line, naming the range;
+    // --force writes them as the window would. The bounds themselves are written.
+    void documentedRanges_data() {
+        QTest::addColumn<QStringList>("set");
+        QTest::addColumn<QString>("range"); // empty: written
+        const QString coefficient = QString::fromUtf8("range scaling coefficient 0.2–5.0");
+        const QString mode = QString::fromUtf8("communication mode 1–2");
+        const QString interval = QString::fromUtf8("active-upload interval 1–65000");
+        QTest::newRow("coefficient 0.1") << QStringList{"1", "0.1"} << coefficient;
+        QTest::newRow("coefficient 5.1") << QStringList{"1", "5.1"} << coefficient;
+        QTest::newRow("coefficient -1") << QStringList{"1", "-1"} << coefficient;
+        QTest::newRow("mode 0") << QStringList{"2", "0"} << mode;
+        QTest::newRow("mode 9") << QStringList{"2", "9"} << mode;
+        QTest::newRow("interval 0") << QStringList{"3", "0"} << interval;
+        QTest::newRow("interval 65001") << QStringList{"3", "65001"} << interval;
+        QTest::newRow("coefficient 0.2") << QStringList{"1", "0.2"} << QString();
+        QTest::newRow("coefficient 5") << QStringList{"1", "5"} << QString();
+        QTest::newRow("mode 2") << QStringList{"2", "2"} << QString();
+        QTest::newRow("interval 65000") << QStringList{"3", "65000"} << QString();
+    }
+    void documentedRanges() {
+        QFETCH(QStringList, set);
+        QFETCH(QString, range);
+        Bench b(kPinned + QStringList{"--log"});
+        QVERIFY(b.ok());
+        const Run r = b.run(QStringList{"--addr", "3", "param", "set"} + set);
+        if (range.isEmpty()) {
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            return;
+        }
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(range) && r.err.contains("--force"), qPrintable(r.err));
+        const Run forced =
+            b.run(QStringList{"--addr", "3", "param", "set"} + set + QStringList{"--force"});
+        QVERIFY2(forced.code == 0, qPrintable(forced.err));
+        // The refused run sent nothing: the write and its read-back are the forced run's.
+        QTRY_COMPARE(requestsLogged(b.sim()).size(), 2);
     }
 
     void refusalAndSilenceGiveTheirExitCodes() {

@@ -212,6 +212,14 @@ void parseCommand(Args& a, Options& o) {
                 unknown(name);
             }
             break;
+        case Command::ParamSet:
+            if (name == u"--force") {
+                a.noInlineValue(name);
+                o.force = true;
+            } else {
+                unknown(name);
+            }
+            break;
         case Command::Record:
             if (name == u"--note")
                 o.note = a.value(name);
@@ -240,6 +248,13 @@ void checkLikeTheWindow(Options& o) {
     case Command::ParamSet:
         refuseIf(commands::refuseParameterWrite(o.parameter, o.value, o.bus.station),
                  QStringLiteral("param set %1 %2").arg(o.parameter + 1).arg(o.value));
+        // The window writes whatever fits in 16 bits; here a value the device does not
+        // document needs --force.
+        if (!o.force && !commands::withinDocumentedRange(o.parameter, o.value))
+            fail(QStringLiteral("param set %1 %2: outside the %3 the device documents (--force "
+                                "writes it anyway)")
+                     .arg(o.parameter + 1)
+                     .arg(o.value, commands::documentedRangeText(o.parameter)));
         break;
     case Command::AddressSet:
         refuseIf(commands::refuseAddressChange(o.bus.station, o.newAddress),
@@ -323,9 +338,10 @@ Global options (before the command):
                        as it is (default: the port in comm.set)
   --baud RATE          4800, 9600, 14400 or 19200 (default: comm.set, else 9600)
   --addr N             station address, 1 to 247 (default 1)
-  --timeout MS         response timeout (default 1000; scan: the reply's time
-                       on the line plus 30 ms, at least 50)
-  --retries N          repeat a request that got no valid reply (default 0)
+  --timeout MS         response timeout, 1 to 600000 (default 1000; scan: the
+                       reply's time on the line plus 30 ms, at least 50)
+  --retries N          repeat a request that got no valid reply, 0 to 100
+                       (default 0)
   --json               one JSON object per result, one per line
   --traffic-log FILE   append every frame to FILE in the traffic log format
   --help, --version
@@ -334,7 +350,8 @@ Commands:
   ports                           COM1..COM16: device and whether it opens
       sensortool-cli ports
   read [--function 3|4] [--start N] [--length N]
-                                  one measurement query (3, 0, 4)
+                                  one measurement query (3, 0, 4); start
+                                  0 to 255, length 1 to 24
       sensortool-cli --port /dev/ttyUSB0 --addr 2 read
   poll [--interval MS] [--count N] [--csv FILE] [read options]
                                   repeated queries (interval 50..60000,
@@ -348,14 +365,21 @@ Commands:
                                   coefficient, 2 communication mode,
                                   3 active-upload interval
       sensortool-cli --port COM1 param get 1
-  param set 1|2|3 VALUE           write it, read it back, fail if it differs
+  param set 1|2|3 VALUE [--force] write it, read it back, fail if it differs;
+                                  the values the device documents:
+                                  1 range scaling coefficient 0.2 to 5.0,
+                                  2 communication mode 1 (query) or
+                                  2 (active upload and query),
+                                  3 active-upload interval 1 to 65000 s;
+                                  --force writes any 16-bit value
       sensortool-cli --port COM1 param set 3 10
   address get                     ask the sensor for its address (FA 25 ...)
       sensortool-cli --port COM1 address get
   address set NEW                 change the address (1..35) and verify it
       sensortool-cli --port COM1 --addr 1 address set 5
   scan [--from 1] [--to 247] [--bauds LIST]
-                                  find the stations on the bus
+                                  find the stations on the bus (addresses
+                                  1 to 247; rates of 4800, 9600, 14400, 19200)
       sensortool-cli --port COM1 scan --to 35 --bauds 9600,19200
   record FILE [--note TEXT]       write a commissioning record (JSON)
       sensortool-cli --port COM1 --addr 5 record sensor5.json --note "hall 2"

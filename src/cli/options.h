@@ -45,6 +45,7 @@ struct Options {
     // param: the parameter's index 0..2 (given as 1..3) and the entry
     int parameter = 0;
     QString value;
+    bool force = false; // param set: write a value outside the documented range too
     // address set
     QString newAddress;
     // scan

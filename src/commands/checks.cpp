@@ -91,6 +91,24 @@ std::optional<QString> refuseParameterWrite(int index, QStringView entry, QStrin
     return std::nullopt;
 }
 
+QString documentedRangeText(int index) {
+    const DocumentedRange& r = kDocumentedRanges[index];
+    return QStringLiteral("%1 %2\u2013%3")
+        .arg(QLatin1String(r.name))
+        .arg(r.lowest, 0, 'f', r.decimals)
+        .arg(r.highest, 0, 'f', r.decimals);
+}
+
+bool withinDocumentedRange(int index, QStringView entry) {
+    const auto number = core::parseNumber(entry);
+    const auto reg = parameterRegisterValue(index, entry);
+    if (!number || !reg || *number < 0)
+        return false;
+    const DocumentedRange& r = kDocumentedRanges[index];
+    const double value = index == 0 ? *reg / double(kScale) : double(*reg);
+    return value >= r.lowest && value <= r.highest;
+}
+
 std::optional<QString> refuseAddressFormat(QStringView present, QStringView next) {
     if (!core::parseNumber(present))
         return QCoreApplication::translate("commands", "你输入的原设备地址格式有误!");

@@ -58,6 +58,28 @@ std::optional<std::uint16_t> parameterRegisterValue(int index, QStringView text)
 // address a byte.
 std::optional<QString> refuseParameterWrite(int index, QStringView entry, QStringView station);
 
+// The values the device documents for each parameter; the window writes whatever fits in 16
+// bits, the command line keeps to these unless told otherwise.
+struct DocumentedRange {
+    const char* name; // English, as the command line names the parameter
+    double lowest;
+    double highest;
+    int decimals; // as the range is written
+};
+inline constexpr DocumentedRange kDocumentedRanges[kParameterCount] = {
+    {"range scaling coefficient", 0.2, 5.0, 1},
+    {"communication mode", 1, 2, 0},
+    {"active-upload interval", 1, 65000, 0},
+};
+
+// The documented range of parameter `index` as text: "range scaling coefficient 0.2–5.0".
+QString documentedRangeText(int index);
+
+// Whether the entry for parameter `index` writes a value of its documented range: the register
+// value it gives (parameterRegisterValue; the coefficient in ten-thousandths), of an entry that
+// is not negative (a negative one wraps to a large register value, never one of the range).
+bool withinDocumentedRange(int index, QStringView entry);
+
 // The address change in its two stages: both boxes numbers, then both
 // addresses in range (present 1..255, new 1..35).
 std::optional<QString> refuseAddressFormat(QStringView present, QStringView next);
