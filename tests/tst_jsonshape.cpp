@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every reading the tool writes as JSON against its one schema (docs/reading.schema.json):
+// the command line's read, poll and scan, the MQTT json topic and the commissioning record's
+// reading, for good readings and failed ones. The schema is checked by python3-jsonschema, an
+// implementation that is not ours.
+#include "clirun.h"
+#include "mqttbroker.h"
+
+#include <QFile>
+#include <QTest>
+
+#ifndef SOURCE_DIR
+#error "SOURCE_DIR must name the source tree"
+#endif
+
+namespace {
+
+const QString kSchema = QStringLiteral(SOURCE_DIR "/docs/reading.schema.json");
+const QString kChecker = QStringLiteral(SOURCE_DIR "/tests/docs/check_json.py");
+
+// The checker's verdict on documents, one per line: empty when every one is valid.
+QString schemaFaults(const QByteArray& documents, const QString& pointer = {}) {
+    QProcess check;
+    QStringList args{kChecker, kSchema};
+    if (!pointer.isEmpty())
+        args << pointer;
+    // Debian's python3, which python3-jsonschema is installed for.
+    check.start(QStringLiteral("/usr/bin/python3"), args);
+    if (!check.waitForStarted())
+        return QStringLiteral("cannot start /usr/bin/python3: ") + check.errorString();
+    check.write(documents);
+    check.closeWriteChannel();
+    const Run r = finish(check);
+    if (r.code == 0 && r.out.contains(u" valid"))
+        return {};
+    return r.out + r.err;
+}
+
+const QStringList kPinned = {"--values", "1234,25.3,45.6,3.2", "--address", "3"};
+
+} // namespace
+
+class TestJsonShape : public QObject {
+    Q_OBJECT
+private slots:
+    // The checker itself tells a reading of another shape.
+    void checkerRefusesOtherShapes_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::newRow("values as strings")
+            << QByteArray(R"({"time":"2026-12-31T09:15:02.125+08:00","address":1,)"
+                          R"("values":["1","2","3","4"],"registers":[],"verdict":"ok",)"
+                          R"("exception_code":null,"rtt_ms":1.0})");
+        QTest::newRow("channel dropped")
+            << QByteArray(R"({"time":"2026-12-31T09:15:02.125+08:00","address":1,)"
+                          R"("values":[1,2],"registers":[],"verdict":"ok",)"
+                          R"("exception_code":null,"rtt_ms":1.0})");
+        QTest::newRow("no exception_code")
+            << QByteArray(R"({"time":"2026-12-31T09:15:02.125+08:00","address":1,)"
+                          R"("values":[1,2,3,null],"registers":[],"verdict":"ok","rtt_ms":1.0})");
+        QTest::newRow("exception without its code")
+            << QByteArray(R"({"time":"2026-12-31T09:15:02.125+08:00","address":1,)"
+                          R"("values":[null,null,null,null],"registers":[],)"
+                          R"("verdict":"exception","exception_code":null,"rtt_ms":1.0})");
+        QTest::newRow("time without offset")
+            << QByteArray(R"({"time":"2026-12-31T09:15:02","address":1,)"
+                          R"("values":[1,2,3,null],"registers":[],"verdict":"ok",)"
+                          R"("exception_code":null,"rtt_ms":1.0})");
+    }
+    void checkerRefusesOtherShapes() {
+        QFETCH(QByteArray, document);
+        QVERIFY(!schemaFaults(document + '\n').isEmpty());
+    }
+
+    // read and poll, good and failed, and the scan's lines (a reading with keys of its own).
+    void commandLineReadings_data() {
+        QTest::addColumn<QStringList>("sim");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("read") << kPinned << QStringList{"--addr", "3", "--json", "read"} << 1;
+        QTest::newRow("read, exception") << kPinned + QStringList{"--exception-every", "1"}
+                                         << QStringList{"--addr", "3", "--json", "read"} << 1;
+        QTest::newRow("read, silent")
+            << kPinned + QStringList{"--drop-every", "1"}
+            << QStringList{"--addr", "3", "--timeout", "100", "--json", "read"} << 1;
+        QTest::newRow("poll, every other CRC bad")
+            << kPinned + QStringList{"--bad-crc-every", "2"}
+            << QStringList{"--addr", "3", "--json", "poll", "--interval", "50", "--count", "4"}
+            << 4;
+        QTest::newRow("scan") << kPinned << QStringList{"--json", "scan", "--from",  "2",
+                                                        "--to",   "4",    "--bauds", "9600"}
+                              << 1;
+    }
+    void commandLineReadings() {
+        QFETCH(QStringList, sim);
+        QFETCH(QStringList, args);
+        QFETCH(int, lines);
+        Bench b(sim);
+        QVERIFY(b.ok());
+        const Run r = b.run(args);
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(::lines(r.out).size(), lines);
+        const QString faults = schemaFaults(r.out.toUtf8());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults + "\n" + r.out));
+    }
+
+    void recordReading() {
+        Bench b(kPinned);
+        QVERIFY(b.ok());
+        const QString file = b.path("record.json");
+        const Run r = b.run({"--addr", "3", "record", file});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        // One line for the checker: the record is written indented.
+        const QByteArray compact =
+            QJsonDocument::fromJson(f.readAll()).toJson(QJsonDocument::Compact);
+        const QString faults = schemaFaults(compact + '\n', QStringLiteral("/reading"));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    }
+
+    void mqttReadings() {
+        QTemporaryDir dir;
+        MqttBroker broker(dir.path());
+        QVERIFY(broker.start());
+        MqttSubscriber sub(broker.port(), QStringLiteral("shape/3/json"));
+        QTRY_VERIFY_WITH_TIMEOUT(sub.subscribed(), 10000);
+        Bench b(kPinned + QStringList{"--exception-every", "2"});
+        QVERIFY(b.ok());
+        const Run r = b.run({"--addr", "3", "poll", "--interval", "50", "--count", "4", "--mqtt",
+                             broker.url(), "--mqtt-prefix", "shape"});
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(QStringLiteral("shape/3/json")).size(), 4, 10000);
+        QByteArray documents;
+        for (const QByteArray& payload : sub.payloads(QStringLiteral("shape/3/json")))
+            documents += payload + '\n';
+        QVERIFY(documents.contains("\"exception_code\":4"));
+        const QString faults = schemaFaults(documents);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults + "\n" + documents));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJsonShape)
+#include "tst_jsonshape.moc"
