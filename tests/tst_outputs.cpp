@@ -459,6 +459,9 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray content = f.readAll();
+        // The file ends short of its last page: the system took part of a
+        // line there, and that part was cut off again.
+        QVERIFY2(content.size() % 4096 != 0, "no line met the end of the disk halfway");
         QVERIFY(content.endsWith('\n'));
         const QList<QByteArray> lines = content.split('\n');
         // Every line but the old file's own is a whole one of the same length.

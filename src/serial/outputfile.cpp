@@ -107,7 +107,6 @@ bool openOutputFile(QFile& file, const QString& path, OutputMode mode, QString* 
         *error = *refused;
         return false;
     }
-    file.setFileName(path);
     QIODevice::OpenMode qtMode = QIODevice::WriteOnly | QIODevice::Unbuffered;
     qtMode |= mode == OutputMode::Append ? QIODevice::Append : QIODevice::Truncate;
 #ifdef Q_OS_UNIX
@@ -135,6 +134,7 @@ bool openOutputFile(QFile& file, const QString& path, OutputMode mode, QString* 
         return false;
     }
 #else
+    file.setFileName(path);
     if (!file.open(qtMode)) {
         *error = file.errorString();
         return false;
