@@ -25,11 +25,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 #ifndef SENSORTOOL_CLI_PATH
 #error "SENSORTOOL_CLI_PATH must name the sensortool-cli binary"
