@@ -36,6 +36,13 @@
 namespace {
 
 enum class Fault { FullDisk, Fifo, Device, ReadOnlyFolder };
+const QList<Fault> kFaults = {Fault::FullDisk, Fault::Fifo, Fault::Device, Fault::ReadOnlyFolder};
+
+// A row named after what is written and the fault.
+QTestData& addRow(const QString& what, Fault fault) {
+    static const char* names[] = {"full disk", "FIFO", "device", "read-only folder"};
+    return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(what, names[int(fault)])));
+}
 enum class Kind { WholeFile, CommSet, Preferences, RecordJson, RecordPdf, TrendCsv };
 
 const QByteArray kOld = "[ui]\nlanguage=zh\n";
@@ -44,10 +51,17 @@ QString systemReason(int error) {
     return qt_error_string(error);
 }
 
-// A tmpfs of 64 KiB of its own, unmounted at the end.
+// A folder for the fault: a tmpfs of 64 KiB of its own, unmounted at the
+// end, where the fault needs a disk to fill or to make read-only.
+bool needsMount(Fault fault) {
+    return fault == Fault::FullDisk || fault == Fault::ReadOnlyFolder;
+}
+
 class Mount {
 public:
-    Mount() {
+    explicit Mount(bool needed = true) {
+        if (!needed)
+            return;
         const QByteArray where = QFile::encodeName(m_dir.path());
         m_mounted = ::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID, "size=64k") == 0;
         if (!m_mounted)
@@ -58,7 +72,7 @@ public:
         if (m_mounted)
             ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
     }
-    bool ok() const { return m_mounted; }
+    bool ok() const { return m_mounted || m_why.isEmpty(); }
     QString why() const { return m_why; }
     QString path() const { return m_dir.path(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
@@ -311,16 +325,14 @@ private slots:
             {Kind::WholeFile, "writer"},     {Kind::CommSet, "comm.set"},
             {Kind::Preferences, "ini"},      {Kind::RecordJson, "record json"},
             {Kind::RecordPdf, "record pdf"}, {Kind::TrendCsv, "trend csv"}};
-        static const char* faults[] = {"full disk", "FIFO", "device", "read-only folder"};
         for (const auto& [kind, name] : kinds)
-            for (int f = 0; f < 4; ++f)
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, faults[f])))
-                    << kind << Fault(f);
+            for (Fault f : kFaults)
+                addRow(QLatin1String(name), f) << kind << f;
     }
     void saveFailsAndLeavesTheOldFile() {
         QFETCH(Kind, kind);
         QFETCH(Fault, fault);
-        Mount mount;
+        Mount mount(needsMount(fault));
         if (!mount.ok())
             QSKIP(qPrintable(mount.why()));
         const QString path = mount.filePath(fileNameOf(kind));
@@ -378,14 +390,12 @@ private slots:
         QTest::addColumn<Fault>("fault");
         for (bool traffic : {false, true})
             for (Fault f : {Fault::Fifo, Fault::Device, Fault::ReadOnlyFolder})
-                QTest::newRow(qPrintable(
-                    QStringLiteral("%1, %2").arg(traffic ? "traffic log" : "csv", reasonFor(f))))
-                    << traffic << f;
+                addRow(traffic ? "traffic log" : "csv", f) << traffic << f;
     }
     void lineOutputRefused() {
         QFETCH(bool, traffic);
         QFETCH(Fault, fault);
-        Mount mount;
+        Mount mount(needsMount(fault));
         if (!mount.ok())
             QSKIP(qPrintable(mount.why()));
         const QString path = mount.filePath("out.log");
@@ -475,13 +485,10 @@ private slots:
         QTest::addColumn<QString>("output"); // record, --csv, --traffic-log
         QTest::addColumn<Fault>("fault");
         for (const char* output : {"record", "--csv", "--traffic-log"})
-            for (Fault f : {Fault::FullDisk, Fault::Fifo, Fault::Device, Fault::ReadOnlyFolder}) {
+            for (Fault f : kFaults) {
                 // A traffic log on a full disk opens; the failed write is reported later.
-                if (QLatin1String(output) == "--traffic-log" && f == Fault::FullDisk)
-                    continue;
-                static const char* names[] = {"full disk", "FIFO", "device", "read-only folder"};
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(output, names[int(f)])))
-                    << QString::fromLatin1(output) << f;
+                if (QLatin1String(output) != "--traffic-log" || f != Fault::FullDisk)
+                    addRow(QLatin1String(output), f) << QString::fromLatin1(output) << f;
             }
     }
     void commandLineRefusesTheOutput() {
@@ -491,7 +498,7 @@ private slots:
         SimProcess sim(programDir.path(), 1,
                        {"--values", "1234,25.3,45.6,3.2", "--address", "3", "--log"});
         QVERIFY(sim.isRunning());
-        Mount mount;
+        Mount mount(needsMount(fault));
         if (!mount.ok())
             QSKIP(qPrintable(mount.why()));
         const QString path = mount.filePath(output == u"record" ? "record.json" : "out.log");
@@ -535,14 +542,12 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<Fault>("fault");
         for (const char* action : {"traffic text", "preferences", "recording", "traffic log"})
-            for (Fault f : {Fault::FullDisk, Fault::Fifo, Fault::Device, Fault::ReadOnlyFolder}) {
+            for (Fault f : kFaults) {
                 const bool stream =
                     QLatin1String(action) == "recording" || QLatin1String(action) == "traffic log";
-                if (stream && f == Fault::FullDisk)
-                    continue; // covered line by line above
-                static const char* names[] = {"full disk", "FIFO", "device", "read-only folder"};
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(action, names[int(f)])))
-                    << QString::fromLatin1(action) << f;
+                // A stream on a full disk opens; its failed lines are tested above.
+                if (!stream || f != Fault::FullDisk)
+                    addRow(QLatin1String(action), f) << QString::fromLatin1(action) << f;
             }
     }
     void windowTellsWhy() {
@@ -550,7 +555,7 @@ private slots:
         QFETCH(Fault, fault);
         WindowFixture f;
         ui::Workbench& bench = *f.w->workbench;
-        Mount mount;
+        Mount mount(needsMount(fault));
         if (!mount.ok())
             QSKIP(qPrintable(mount.why()));
         const QString path =
