@@ -175,12 +175,9 @@ private slots:
         TrafficLogFile log;
         QVERIFY(!log.open("/nonexistent-dir/traffic.log"));
         QVERIFY(log.errorString().contains("/nonexistent-dir/traffic.log"));
-        // A full disk stops the log with its reason.
-        QVERIFY(log.open("/dev/full"));
-        QSignalSpy failed(&log, &TrafficLogFile::failed);
-        log.write({QDateTime::currentDateTime(), core::Direction::Tx, "\x01\x03", {}, 0, {}});
-        QCOMPARE(failed.size(), 1);
-        QVERIFY(!log.isOpen());
+        // A device is no log file (a full disk is in tst_outputs).
+        QVERIFY(!log.open("/dev/full"));
+        QVERIFY2(log.errorString().contains("设备"), qPrintable(log.errorString()));
     }
 };
 

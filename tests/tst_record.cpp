@@ -237,9 +237,9 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
         // clang-format off
-        QTest::addRow("full disk") << "/dev/full" << "No space left on device";
+        QTest::addRow("device /dev/full") << "/dev/full" << "设备";
         QTest::addRow("missing folder") << "@/missing/run.csv" << "No such file or directory";
-        QTest::addRow("a folder") << "@" << "directory";
+        QTest::addRow("a folder") << "@" << "文件夹";
         QTest::addRow("read-only /proc") << "/proc/sensortool-run.csv" << "";
         QTest::addRow("read-only folder") << "@/ro/run.csv" << "Permission denied";
         // clang-format on

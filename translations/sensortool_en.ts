@@ -366,6 +366,18 @@
         <source>%1不是普通文件，而是%2</source>
         <translation>%1 is not a regular file but %2</translation>
     </message>
+    <message>
+        <source>什么也没有写入</source>
+        <translation>nothing was written</translation>
+    </message>
+    <message>
+        <source>无法写入设置的草稿</source>
+        <translation>the settings draft could not be written</translation>
+    </message>
+    <message>
+        <source>写入的设置读回不完整</source>
+        <translation>the written settings did not read back whole</translation>
+    </message>
 </context>
 <context>
     <name>ui::ChannelText</name>
@@ -1387,6 +1399,10 @@
         <source>趋势窗口无法加载：%1</source>
         <translation>The trend window cannot be loaded: %1</translation>
     </message>
+    <message>
+        <source>无法写入 %1（%2）</source>
+        <translation>Cannot write %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>ui::Workbench</name>
@@ -1467,6 +1483,10 @@ The traffic log is off; everything else goes on.</translation>
     <message>
         <source>调试记录：读回当前地址传感器的参数与读数，保存为 JSON 与 PDF</source>
         <translation>Commissioning record: read back the parameters and a reading of the sensor at the present address, save as JSON and PDF</translation>
+    </message>
+    <message>
+        <source>无法保存设置 %1（%2）</source>
+        <translation>Cannot save the settings %1 (%2)</translation>
     </message>
 </context>
 </TS>

@@ -14,6 +14,7 @@
 #include "core/reply.h"
 #include "mqtt/publisher.h"
 #include "record/csvwriter.h"
+#include "serial/outputfile.h"
 #include "serial/settingsfile.h"
 #include "serial/settingslocation.h"
 
@@ -576,9 +577,15 @@ int Runner::scan() {
 }
 
 int Runner::record() {
+    // The record goes out only after four reads: a file that could not be
+    // written is found before anything is sent.
+    QString error;
+    if (!serial::checkWritableOutput(m_o.file, &error)) {
+        complain(QStringLiteral("cannot write %1: %2").arg(m_o.file, error));
+        return code(Exit::Usage);
+    }
     commands::CommissioningRecorder recorder(*m_exchanger, m_portName);
     const commands::CommissioningRecord rec = recorder.gather(m_o.address, m_o.note);
-    QString error;
     if (!commands::writeRecordJson(rec, m_o.file, &error)) {
         complain(QStringLiteral("cannot write %1: %2").arg(m_o.file, error));
         return code(Exit::Usage);

@@ -5,13 +5,13 @@
 #include "exchanger.h"
 #include "monitor.h"
 #include "resultjson.h"
+#include "serial/outputfile.h"
 #include "serial/serialcontrol.h"
 
 #include "core/frames.h"
 #include "core/reply.h"
 
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace commands {
 
@@ -69,13 +69,8 @@ QJsonObject CommissioningRecord::toJson() const {
 }
 
 bool writeRecordJson(const CommissioningRecord& record, const QString& path, QString* error) {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) &&
-        file.write(QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented)) >= 0 &&
-        file.commit())
-        return true;
-    *error = file.errorString();
-    return false;
+    return serial::writeWholeFile(
+        path, QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented), error);
 }
 
 CommissioningRecorder::CommissioningRecorder(Exchanger& exchanger, QString port, QObject* parent)

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "trafficlogfile.h"
 
+#include "serial/outputfile.h"
+
 namespace commands {
 
 bool TrafficLogFile::open(const QString& path) {
     close();
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        m_error = tr("无法写入通信记录文件 %1（%2）").arg(path, m_file.errorString());
+    m_failed = false;
+    m_fileName = path;
+    QString reason;
+    if (!serial::openOutputFile(m_file, path, serial::OutputMode::Append, &reason)) {
+        m_error = tr("无法写入通信记录文件 %1（%2）").arg(path, reason);
+        m_failed = true;
         return false;
     }
     m_error.clear();
@@ -30,8 +35,10 @@ void TrafficLogFile::write(const TrafficEvent& e) {
         core::trafficLogLine(e.time, e.direction, e.bytes, e.verdict, e.exceptionCode, e.rttMs)
             .toUtf8() +
         '\n';
-    if (m_file.write(line) != line.size()) {
-        m_error = tr("通信记录写入失败 %1（%2）").arg(m_file.fileName(), m_file.errorString());
+    QString reason;
+    if (!serial::appendWhole(m_file, line, &reason)) {
+        m_error = tr("通信记录写入失败 %1（%2）").arg(m_fileName, reason);
+        m_failed = true;
         m_file.close();
         emit failed(m_error);
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "csvwriter.h"
 
+#include "serial/outputfile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -58,45 +60,38 @@ bool CsvWriter::open(const QString& path) {
     close();
     m_basePath = path;
     m_error.clear();
+    m_failed = false;
     m_rows = 0;
     m_sizeIndex = 0;
     return openFile(path);
 }
 
 bool CsvWriter::openFile(const QString& path) {
-    m_file.setFileName(path);
+    m_fileName = path;
     m_fileBytes = 0;
     m_fileRows = 0;
     m_day = QDate();
     // Unbuffered: every write() below is one write(2), nothing is held back
     // in a user-space buffer.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        m_error = QStringLiteral("cannot open %1: %2").arg(path, m_file.errorString());
+    QString reason;
+    if (!serial::openOutputFile(m_file, path, serial::OutputMode::Truncate, &reason)) {
+        m_error = QStringLiteral("cannot open %1: %2").arg(path, reason);
+        m_failed = true;
         return false;
     }
     return writeAll(csvHeader());
 }
 
 bool CsvWriter::writeAll(const QByteArray& bytes) {
-    // One write(2) for the row; only when the system takes part of it (the
-    // disk filling up) does a second call fetch the system's reason.
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = m_file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            const QString reason = m_file.error() != QFileDevice::NoError
-                                       ? m_file.errorString()
-                                       : QStringLiteral("nothing written");
-            m_error = QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), reason);
-            // No torn row stays behind; the rows before it are kept.
-            if (done > 0)
-                m_file.resize(m_fileBytes);
-            m_file.close();
-            return false;
-        }
-        done += n;
+    // A row is written whole or not at all; the rows before it are kept.
+    QString reason;
+    if (!serial::appendWhole(m_file, bytes, &reason)) {
+        m_error = QStringLiteral("cannot write %1: %2").arg(m_fileName, reason);
+        m_failed = true;
+        m_file.close();
+        return false;
     }
-    m_fileBytes += done;
+    m_fileBytes += bytes.size();
     return true;
 }
 
@@ -161,7 +156,7 @@ void CsvWriter::close() {
 }
 
 QString CsvWriter::fileName() const {
-    return m_file.fileName();
+    return m_fileName;
 }
 
 } // namespace record

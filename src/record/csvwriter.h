@@ -46,15 +46,20 @@ public:
     // Rotation::BySize (a file always takes at least one row).
     void setRotation(Rotation rotation, qint64 maxBytes = 0);
 
-    // Creates (or empties) the file and writes the header row.
+    // Creates (or empties) the file and writes the header row. Only a regular
+    // file or a new one is taken: a FIFO, a device or a folder is refused
+    // with the reason, never opened blocking.
     bool open(const QString& path);
     // Writes one row, first moving to the next file if rotation asks for it.
-    // On failure the file is closed and every later append fails too; the
-    // rows already written stay.
+    // A row is written whole or not at all. On failure the file is closed,
+    // hasFailed() turns true and every later append fails too; the rows already
+    // written stay.
     bool append(const core::Reading& reading);
     void close();
 
     bool isOpen() const { return m_file.isOpen(); }
+    // An open() or a write failed since the last open(); errorString() says why.
+    bool hasFailed() const { return m_failed; }
     int rows() const { return m_rows; } // data rows since open(), over all files
     QString fileName() const;           // the file being written (after rotation, the newest)
     QString errorString() const { return m_error; }
@@ -66,10 +71,12 @@ private:
     bool needsNewFile(const core::Reading& reading, qsizetype rowBytes) const;
 
     QFile m_file;
+    QString m_fileName; // the file being written
     QString m_basePath;
     QString m_error;
     Rotation m_rotation = Rotation::None;
     qint64 m_maxBytes = 0;
+    bool m_failed = false;
     qint64 m_fileBytes = 0;
     int m_fileRows = 0;
     int m_rows = 0;

@@ -3,6 +3,7 @@
 
 #include "core/numbers.h"
 #include "csvwriter.h"
+#include "serial/outputfile.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +11,6 @@
 #include <limits>
 #include <QDateTime>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace record {
 
@@ -239,12 +239,6 @@ qsizetype ReadingStore::byteSize() const {
 
 bool exportRange(const ReadingStore& store, qint64 fromMs, qint64 toMs, const QString& path,
                  QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
-        return false;
-    }
     QByteArray text("time");
     for (const char* name : core::kChannelNames)
         text += QByteArray(",") + name;
@@ -260,13 +254,12 @@ bool exportRange(const ReadingStore& store, qint64 fromMs, qint64 toMs, const QS
         }
         text += "\r\n";
     }
-    file.write(text);
-    if (!file.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    QString reason;
+    if (serial::writeWholeFile(path, text, &reason))
+        return true;
+    if (error)
+        *error = QStringLiteral("cannot write %1: %2").arg(path, reason);
+    return false;
 }
 
 } // namespace record

@@ -1,9 +1,9 @@
 #include "settingsfile.h"
 
-#include <QCoreApplication>
+#include "outputfile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -62,29 +62,6 @@ std::optional<std::int16_t> readValue(QByteArrayView content, qsizetype* pos) {
         --end;
     *pos = i;
     return wholeNumber(content.sliced(begin, end - begin));
-}
-
-// What stands at an existing path, following links, when it is not a regular
-// file; empty for a regular file and for a path where nothing exists.
-std::optional<QString> notARegularFile(const QString& path) {
-#ifdef Q_OS_UNIX
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
-        return std::nullopt;
-    if (S_ISDIR(st.st_mode))
-        return QCoreApplication::translate("serial", "文件夹");
-    if (S_ISFIFO(st.st_mode))
-        return QCoreApplication::translate("serial", "命名管道 (FIFO)");
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return QCoreApplication::translate("serial", "设备");
-    return QCoreApplication::translate("serial", "特殊文件");
-#else
-    const QFileInfo info(path);
-    if (!info.exists() || info.isFile())
-        return std::nullopt;
-    return info.isDir() ? QCoreApplication::translate("serial", "文件夹")
-                        : QCoreApplication::translate("serial", "特殊文件");
-#endif
 }
 
 #ifdef Q_OS_UNIX
@@ -163,23 +140,7 @@ std::optional<StoredSettings> readSettingsFile(const QString& path) {
 bool writeSettingsFile(const QString& path, std::int16_t port, std::int16_t rate, QString* error) {
     // The save writes only a regular file: whatever else stands at the path
     // (a folder, a FIFO, a device, or a link to one) stays as it is.
-    if (const auto kind = notARegularFile(path)) {
-        *error = QCoreApplication::translate("serial", "%1不是普通文件，而是%2")
-                     .arg(QFileInfo(path).fileName(), *kind);
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    const QByteArray line = formatSettingsFile(port, rate);
-    if (file.write(line) != line.size() || !file.commit()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, formatSettingsFile(port, rate), error);
 }
 
 } // namespace serial

@@ -30,8 +30,8 @@ inline constexpr qint64 kSettingsReadLimit = 64 * 1024;
 // Reads only a regular file or a link to one; anything else at the path (a
 // folder, a FIFO, a device) fails at once without blocking.
 std::optional<StoredSettings> readSettingsFile(const QString& path);
-// Writes through a temporary file renamed over the old one, so the file is
-// never left torn. Where the path holds something other than a regular file
+// Writes whole or not at all (serial::OutputFile), so the file is never left
+// torn or empty, even on a full disk. Where the path holds something other than a regular file
 // or a link to one, nothing is written or replaced. On failure *error holds
 // the reason.
 bool writeSettingsFile(const QString& path, std::int16_t port, std::int16_t rate, QString* error);

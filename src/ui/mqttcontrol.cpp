@@ -158,7 +158,7 @@ QString MqttControl::apply(const MqttPreferences& preferences) {
         publisher.state() != mqtt::State::Off && publisher.state() != mqtt::State::Refused;
     const bool unchanged = m_prefs.enabled && sameBroker(m_prefs.publisher, preferences.publisher);
     m_prefs = preferences;
-    saveMqttPreferences(*serial::openPreferences(m_workbench.session.settingsDir), m_prefs);
+    m_workbench.savePreferences([this](QSettings& s) { saveMqttPreferences(s, m_prefs); });
     if (!m_prefs.enabled) {
         m_offNote.clear();
         publisher.stop();

@@ -4,10 +4,11 @@
 #include "branding.h"
 #include "channeltext.h"
 #include "core/verdict.h"
+#include "serial/outputfile.h"
 
 #include <algorithm>
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -165,15 +166,11 @@ private:
 } // namespace
 
 bool writeRecordPdf(const commands::CommissioningRecord& r, const QString& path, QString* error) {
-    {
-        // QPdfWriter says nothing when it cannot write: ask first.
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            *error = probe.errorString();
-            return false;
-        }
-    }
-    QPdfWriter writer(path);
+    // The document is made in memory and written whole: a PDF that cannot be
+    // written whole is not left behind half-written.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     writer.setResolution(kDpi);
@@ -273,7 +270,7 @@ bool writeRecordPdf(const commands::CommissioningRecord& r, const QString& path,
         *error = QCoreApplication::translate("ui::RecordPdf", "无法写入 PDF 文件");
         return false;
     }
-    return true;
+    return serial::writeWholeFile(path, buffer.data(), error);
 }
 
 } // namespace ui

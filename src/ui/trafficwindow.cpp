@@ -3,6 +3,8 @@
 
 #include "workbench.h"
 
+#include "serial/outputfile.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -12,7 +14,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -175,10 +176,9 @@ void TrafficWindow::saveAsText() {
         tr("另存为文本"), documentsFile(tr("通信监视.txt")), tr("文本文件 (*.txt *.log)"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(m_workbench.traffic.logText().toUtf8()) < 0 || !file.commit())
-        m_workbench.tell(tr("无法保存 %1（%2）").arg(path, file.errorString()));
+    QString error;
+    if (!serial::writeWholeFile(path, m_workbench.traffic.logText().toUtf8(), &error))
+        m_workbench.tell(tr("无法保存 %1（%2）").arg(path, error));
 }
 
 void TrafficWindow::toggleLog(bool on) {

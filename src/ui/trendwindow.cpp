@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "trendwindow.h"
 
+#include "serial/outputfile.h"
+
 #include <cmath>
 #include <memory>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -309,9 +312,19 @@ void TrendWindow::showReadout(const QPoint& viewPos) {
     m_readout->setText(parts.join(QStringLiteral("  ")));
 }
 
-bool TrendWindow::exportPng(const QString& path) {
+bool TrendWindow::exportPng(const QString& path, QString* error) {
+    // Encoded in memory, then written whole: no half-written picture stays.
     const QPixmap picture = m_view->grab();
-    return !picture.isNull() && picture.save(path, "PNG");
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QString reason;
+    if (!picture.isNull() && picture.save(&png, "PNG") &&
+        serial::writeWholeFile(path, png.data(), &reason))
+        return true;
+    if (error)
+        *error = reason.isEmpty() ? tr("无法写入 %1").arg(path)
+                                  : tr("无法写入 %1（%2）").arg(path, reason);
+    return false;
 }
 
 bool TrendWindow::exportCsv(const QString& path, QString* error) {
@@ -325,7 +338,8 @@ void TrendWindow::chooseAndExportPng() {
         QFileDialog::getSaveFileName(this, tr("导出图片"), dir, QStringLiteral("PNG (*.png)"));
     if (path.isEmpty())
         return;
-    m_status->setText(exportPng(path) ? tr("已导出 %1").arg(path) : tr("无法写入 %1").arg(path));
+    QString error;
+    m_status->setText(exportPng(path, &error) ? tr("已导出 %1").arg(path) : error);
 }
 
 void TrendWindow::chooseAndExportCsv() {

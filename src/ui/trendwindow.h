@@ -49,8 +49,9 @@ public:
     int columns() const;
     QLineSeries* series(int channel) const { return m_series[std::size_t(channel)]; }
 
-    // The chart as it is on screen, as PNG.
-    bool exportPng(const QString& path);
+    // The chart as it is on screen, as PNG, written whole or not at all;
+    // false with the reason otherwise.
+    bool exportPng(const QString& path, QString* error = nullptr);
     // The readings of the shown range (record::exportRange columns).
     bool exportCsv(const QString& path, QString* error);
 

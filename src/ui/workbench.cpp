@@ -143,11 +143,19 @@ QWidget* Workbench::window(const QString& buttonText) const {
 
 void Workbench::setResponseTimeoutMs(int ms) {
     monitor.setResponseTimeoutMs(ms);
-    preferences()->setValue(kTimeoutKey, ms);
+    savePreferences([ms](QSettings& s) { s.setValue(kTimeoutKey, ms); });
 }
 
 void Workbench::setLanguageSetting(LanguageSetting setting) {
-    writeLanguageSetting(*preferences(), setting);
+    savePreferences([setting](QSettings& s) { writeLanguageSetting(s, setting); });
+}
+
+bool Workbench::savePreferences(const std::function<void(QSettings&)>& change) {
+    QString error;
+    if (serial::savePreferences(session.settingsDir, change, &error))
+        return true;
+    tell(tr("无法保存设置 %1（%2）").arg(serial::preferencesFilePath(session.settingsDir), error));
+    return false;
 }
 
 bool Workbench::startTrafficLog(const QString& path) {
@@ -183,7 +191,8 @@ void Workbench::toggleRecording() {
 }
 
 bool Workbench::startRecording(const QString& path) {
-    preferences()->setValue(kRecordingFolderKey, QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    savePreferences([&folder](QSettings& s) { s.setValue(kRecordingFolderKey, folder); });
     const bool started = recorder.start(path);
     if (!started)
         showRecording(); // the button unchecks again

@@ -100,6 +100,9 @@ public:
 
     // A warning box with the tool's title.
     void tell(const QString& text);
+    // Changes sensortool.ini whole or not at all (serial::savePreferences);
+    // a failure is told with the reason.
+    bool savePreferences(const std::function<void(QSettings&)>& change);
 
     // While held, the main window takes no clicks and no keys (it still
     // paints), so that no handler writes to a line the tool has borrowed.
