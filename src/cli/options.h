@@ -13,10 +13,11 @@ namespace cli {
 // The exit codes scripts rely on.
 enum class Exit : int {
     Ok = 0,
-    Refused = 1, // an exception reply, or a verification failed
-    Usage = 2,   // bad arguments, or a value the window would refuse
-    Port = 3,    // the port could not be opened
-    NoReply = 4, // no valid reply (timeout, bad CRC, wrong address, short, ...)
+    Refused = 1,         // an exception reply, or a verification failed
+    Usage = 2,           // bad arguments, or a value the window would refuse
+    Port = 3,            // the port could not be opened
+    NoReply = 4,         // no valid reply (timeout, bad CRC, wrong address, short, ...)
+    MqttUndelivered = 5, // poll --mqtt: every poll answered, a reading not delivered to the broker
 };
 
 enum class Command { Ports, Read, Poll, ParamGet, ParamSet, AddressGet, AddressSet, Scan, Record };

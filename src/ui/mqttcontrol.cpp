@@ -6,9 +6,7 @@
 #include "workbench.h"
 
 #include <algorithm>
-#include <QCoreApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QSettings>
@@ -76,8 +74,8 @@ QString mqttProblem(const MqttPreferences& p) {
     }
     if (const QString problem = mqtt::prefixProblem(s.prefix); !problem.isEmpty())
         return problem;
-    if (broker && broker->tls && !s.caFile.isEmpty() && !QFileInfo(s.caFile).isReadable())
-        return QCoreApplication::translate("mqtt", "MQTT CA 文件无法读取：%1").arg(s.caFile);
+    if (broker && broker->tls)
+        return mqtt::caFileProblem(s.caFile);
     return {};
 }
 
@@ -108,7 +106,7 @@ MqttControl::MqttControl(Workbench& workbench, QWidget& window)
             });
     connect(&publisher, &mqtt::Publisher::stateChanged, this, &MqttControl::showState);
     connect(&publisher, &mqtt::Publisher::error, this, [this](const QString& message) {
-        m_offNote = tr("MQTT 未启用（设置有误）");
+        m_offNote = tr("MQTT 未启用：%1").arg(message);
         // Shown from the event loop: start() reports a bad setting at once.
         QMetaObject::invokeMethod(
             this, [this, message] { m_workbench.tell(message); }, Qt::QueuedConnection);
@@ -179,12 +177,18 @@ void MqttControl::showState() {
     using mqtt::State;
     const State state = publisher.state();
     commands::StripTone tone = commands::StripTone::Normal;
-    if (state == State::Connected)
-        tone = commands::StripTone::Good;
-    else if (state == State::Waiting || state == State::Refused)
+    // Connected with a reason: the broker refuses the readings; off with a
+    // note: enabled, but it cannot start.
+    if (state == State::Waiting || state == State::Refused || !publisher.reason().isEmpty() ||
+        (state == State::Off && !m_offNote.isEmpty()))
         tone = commands::StripTone::Fault;
-    m_workbench.status.set(commands::StripItem::Mqtt,
-                           state == State::Off ? m_offNote : publisher.statusText(), tone);
+    else if (state == State::Connected)
+        tone = commands::StripTone::Good;
+    m_workbench.status.set(
+        commands::StripItem::Mqtt,
+        state == State::Off ? m_offNote
+                            : mqtt::statusText(state, publisher.queuedCount(), publisher.reason()),
+        tone);
     // A queue still draining after a reconnect counts down without readings.
     if (state == State::Connected && publisher.queuedCount() > 0 && !m_refresh.isActive())
         m_refresh.start();
