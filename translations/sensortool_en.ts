@@ -228,10 +228,6 @@
         <translation>not authorised (wrong user name or password, or no right to connect)</translation>
     </message>
     <message>
-        <source>拒绝代码 %1</source>
-        <translation>refusal code %1</translation>
-    </message>
-    <message>
         <source>MQTT 客户端无法创建</source>
         <translation>The MQTT client cannot be created</translation>
     </message>
@@ -322,6 +318,36 @@
     <message>
         <source>%1 无法加载：%2</source>
         <translation>%1 could not be loaded: %2</translation>
+    </message>
+    <message>
+        <source>拒绝代码 %1（%2）</source>
+        <translation>refusal code %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 秒内没有应答</source>
+        <translation>no answer within %1 s</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <comment>failure (library&apos;s message)</comment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>代理拒绝发布 %1：%2</source>
+        <translation>the broker refuses %1: %2</translation>
+    </message>
+    <message>
+        <source>MQTT 主题前缀不能以 $ 开头（代理保留的主题）</source>
+        <translation>The MQTT topic prefix cannot start with $ (the broker&apos;s own topics)</translation>
+    </message>
+    <message>
+        <source>MQTT CA 文件是一个文件夹：%1</source>
+        <translation>The MQTT CA file is a folder: %1</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <comment>state: reason</comment>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -568,16 +594,16 @@
         <translation>MQTT password</translation>
     </message>
     <message>
-        <source>MQTT 未启用（设置有误）</source>
-        <translation>MQTT off (settings wrong)</translation>
-    </message>
-    <message>
         <source>MQTT 代理 %1 用户 %2 的密码：</source>
         <translation>Password of user %2 at the MQTT broker %1:</translation>
     </message>
     <message>
         <source>MQTT 未启用（未输入密码）</source>
         <translation>MQTT off (no password given)</translation>
+    </message>
+    <message>
+        <source>MQTT 未启用：%1</source>
+        <translation>MQTT off: %1</translation>
     </message>
 </context>
 <context>
