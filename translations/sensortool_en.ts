@@ -605,6 +605,10 @@
         <source>MQTT 未启用：%1</source>
         <translation>MQTT off: %1</translation>
     </message>
+    <message>
+        <source>密码无法保存：系统密钥环不可用，%1 也无法写入</source>
+        <translation>The password cannot be kept: the system keychain is not available and %1 cannot be written</translation>
+    </message>
 </context>
 <context>
     <name>ui::MqttDialog</name>
@@ -669,10 +673,6 @@
         <translation>Remember password</translation>
     </message>
     <message>
-        <source>把密码保存在 sensortool.ini 中；否则每次启动时询问</source>
-        <translation>Keep the password in sensortool.ini; otherwise it is asked for at each start</translation>
-    </message>
-    <message>
         <source>主题前缀</source>
         <translation>Topic prefix</translation>
     </message>
@@ -731,6 +731,18 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>把密码保存在系统的密钥环中（不可用时保存在设置文件夹中只有本用户可读的文件里，不在 sensortool.ini 中）；否则每次启动时询问</source>
+        <translation>Keep the password in the system keychain (without one, in a file of the settings folder that only you may read; never in sensortool.ini); otherwise it is asked at each start</translation>
+    </message>
+    <message>
+        <source>密码保存在系统的密钥环中</source>
+        <translation>The password is kept in the system keychain</translation>
+    </message>
+    <message>
+        <source>系统密钥环不可用：密码保存在 %1 中（只有本用户可读）</source>
+        <translation>No system keychain: the password is kept in %1 (only you may read it)</translation>
     </message>
 </context>
 <context>

@@ -16,8 +16,26 @@ namespace ui {
 
 namespace {
 
-bool needsPassword(const MqttPreferences& p) {
-    return !p.publisher.user.isEmpty() && !p.rememberPassword;
+constexpr const char* kPasswordKey = "mqtt";
+
+QString placeName(PasswordPlace place) {
+    switch (place) {
+    case PasswordPlace::Keychain:
+        return QStringLiteral("keychain");
+    case PasswordPlace::File:
+        return QStringLiteral("file");
+    case PasswordPlace::None:
+        break;
+    }
+    return {};
+}
+
+PasswordPlace placeNamed(const QString& name) {
+    if (name == u"keychain")
+        return PasswordPlace::Keychain;
+    if (name == u"file")
+        return PasswordPlace::File;
+    return PasswordPlace::None;
 }
 
 // The settings a running connection was made with, the password aside.
@@ -39,7 +57,7 @@ MqttPreferences loadMqttPreferences(const QSettings& s) {
     p.publisher.clientId = s.value(kClientId).toString();
     p.publisher.user = s.value(kUser).toString();
     if (p.rememberPassword)
-        p.publisher.password = s.value(kPassword).toString();
+        p.passwordPlace = placeNamed(s.value(kPasswordPlace).toString());
     p.publisher.prefix = s.value(kPrefix, p.publisher.prefix).toString();
     p.publisher.offlineAfter = std::clamp(s.value(kOfflineAfter, p.publisher.offlineAfter).toInt(),
                                           kMinOfflineAfter, kMaxOfflineAfter);
@@ -54,10 +72,11 @@ void saveMqttPreferences(QSettings& s, const MqttPreferences& p) {
     s.setValue(kClientId, p.publisher.clientId);
     s.setValue(kUser, p.publisher.user);
     s.setValue(kRememberPassword, p.rememberPassword);
-    if (p.rememberPassword)
-        s.setValue(kPassword, p.publisher.password);
+    if (p.rememberPassword && p.passwordPlace != PasswordPlace::None)
+        s.setValue(kPasswordPlace, placeName(p.passwordPlace));
     else
-        s.remove(kPassword);
+        s.remove(kPasswordPlace);
+    s.remove(kPassword);
     s.setValue(kPrefix, p.publisher.prefix);
     s.setValue(kOfflineAfter, p.publisher.offlineAfter);
     s.sync();
@@ -80,7 +99,7 @@ QString mqttProblem(const MqttPreferences& p) {
 }
 
 MqttControl::MqttControl(Workbench& workbench, QWidget& window)
-    : m_workbench(workbench), m_window(window) {
+    : m_workbench(workbench), m_window(window), m_passwords(desktopKeychain()) {
     askPassword = [this](const QString& prompt) -> std::optional<QString> {
         bool ok = false;
         const QString password =
@@ -127,11 +146,45 @@ bool MqttControl::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+bool MqttControl::loadPassword(QSettings& settings) {
+    const QString dir = m_workbench.session.settingsDir;
+    if (settings.contains(mqttkeys::kPassword)) {
+        // Written by an earlier version: it goes where a remembered password
+        // belongs, and out of sensortool.ini.
+        const QString password = settings.value(mqttkeys::kPassword).toString();
+        m_prefs.passwordPlace = m_prefs.rememberPassword
+                                    ? m_passwords.save(dir, kPasswordKey, password)
+                                    : PasswordPlace::None;
+        saveMqttPreferences(settings, m_prefs);
+        if (m_prefs.passwordPlace == PasswordPlace::None)
+            return false;
+        m_prefs.publisher.password = password;
+        return true;
+    }
+    if (!m_prefs.rememberPassword)
+        return false;
+    const std::optional<QString> password =
+        m_passwords.load(dir, kPasswordKey, m_prefs.passwordPlace);
+    if (password)
+        m_prefs.publisher.password = *password;
+    return password.has_value();
+}
+
+QString MqttControl::passwordPlaceText() const {
+    return m_prefs.rememberPassword
+               ? ui::passwordPlaceText(m_prefs.passwordPlace,
+                                       PasswordStore::filePath(m_workbench.session.settingsDir))
+               : QString();
+}
+
 void MqttControl::load() {
-    m_prefs = loadMqttPreferences(*serial::openPreferences(m_workbench.session.settingsDir));
+    const std::unique_ptr<QSettings> settings =
+        serial::openPreferences(m_workbench.session.settingsDir);
+    m_prefs = loadMqttPreferences(*settings);
+    const bool remembered = loadPassword(*settings);
     if (!m_prefs.enabled)
         return;
-    if (needsPassword(m_prefs))
+    if (!m_prefs.publisher.user.isEmpty() && !remembered)
         QMetaObject::invokeMethod(this, &MqttControl::askPasswordAndStart, Qt::QueuedConnection);
     else
         startPublishing();
@@ -155,8 +208,19 @@ QString MqttControl::apply(const MqttPreferences& preferences) {
     const bool running =
         publisher.state() != mqtt::State::Off && publisher.state() != mqtt::State::Refused;
     const bool unchanged = m_prefs.enabled && sameBroker(m_prefs.publisher, preferences.publisher);
-    m_prefs = preferences;
-    saveMqttPreferences(*serial::openPreferences(m_workbench.session.settingsDir), m_prefs);
+    MqttPreferences next = preferences;
+    const QString dir = m_workbench.session.settingsDir;
+    next.passwordPlace = PasswordPlace::None;
+    if (next.rememberPassword && !next.publisher.password.isEmpty()) {
+        next.passwordPlace = m_passwords.save(dir, kPasswordKey, next.publisher.password);
+        if (next.passwordPlace == PasswordPlace::None)
+            return tr("密码无法保存：系统密钥环不可用，%1 也无法写入")
+                .arg(PasswordStore::filePath(dir));
+    } else if (m_prefs.passwordPlace != PasswordPlace::None) {
+        m_passwords.forget(dir, kPasswordKey);
+    }
+    m_prefs = next;
+    saveMqttPreferences(*serial::openPreferences(dir), m_prefs);
     if (!m_prefs.enabled) {
         m_offNote.clear();
         publisher.stop();
