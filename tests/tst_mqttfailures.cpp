@@ -63,8 +63,10 @@ private slots:
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("prefix");
-        QTest::addColumn<QStringList>("once"); // each matches exactly one stderr line
-        QTest::addColumn<QString>("summary");  // the last MQTT line
+        // Each matches exactly one line on stderr; with the summary, they are
+        // all the MQTT lines.
+        QTest::addColumn<QStringList>("once");
+        QTest::addColumn<QString>("summary"); // the last MQTT line
         QTest::addColumn<int>("exitCode");
 
         // 70 polls 50 ms apart: long enough for three attempts (0, 1 and 3 s).
@@ -107,7 +109,10 @@ private slots:
             << "bench"
             << QStringList{"^MQTT: connected to",
                            "^MQTT: connection lost to mqtt://127\\.0\\.0\\.1:"
-                           "\\d+: .*; trying again"}
+                           "\\d+: .*; trying again",
+                           "^MQTT: cannot connect to mqtt://127\\.0\\.0\\.1:\\d+: Connection "
+                           "refused; "
+                           "trying again"}
             << "^MQTT: 70 readings, [1-9]\\d* published, [1-9]\\d* still queued \\(not sent\\), 0 "
                "dropped$"
             << 5;
@@ -173,7 +178,7 @@ private slots:
         for (const QString& pattern : once)
             QVERIFY2(matching(lines, pattern) == 1, qPrintable(pattern + "\n" + err));
         // A state change is a line, a reading or an attempt is none.
-        QVERIFY2(lines.size() <= once.size() + 2, qPrintable(err));
+        QVERIFY2(lines.size() == once.size() + 1, qPrintable(err));
         QVERIFY2(!lines.isEmpty() && QRegularExpression(summary).match(lines.last()).hasMatch(),
                  qPrintable(err));
         QVERIFY2(!err.contains("right-pw") && !err.contains("wrong-pw"), qPrintable(err));

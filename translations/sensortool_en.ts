@@ -349,6 +349,10 @@
         <comment>state: reason</comment>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>代理不接受 MQTT 5 协议</source>
+        <translation>the broker does not accept MQTT 5</translation>
+    </message>
 </context>
 <context>
     <name>serial</name>

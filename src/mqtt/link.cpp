@@ -40,8 +40,9 @@ Link* link(void* self) {
 QString refusal(const Mosquitto& lib, int rc) {
     switch (rc) {
     case 1:
-    case MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION:
         return QCoreApplication::translate("mqtt", "代理不接受 MQTT 3.1.1 协议");
+    case MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION:
+        return QCoreApplication::translate("mqtt", "代理不接受 MQTT 5 协议");
     case 2:
     case MQTT_RC_CLIENTID_NOT_VALID:
         return QCoreApplication::translate("mqtt", "代理拒绝了客户端标识");
@@ -125,6 +126,11 @@ void Link::open() {
                            ? m_lib->mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
                            : m_lib->mosquitto_tls_set(m_mosq, ca.constData(), nullptr, nullptr,
                                                       nullptr, nullptr);
+        // The library makes its TLS context at the first attempt; later ones
+        // must take it as it is, or (with the system's certificates) the
+        // library refuses them for want of a CA file.
+        if (ca.isEmpty() && rc == MOSQ_ERR_SUCCESS)
+            m_lib->mosquitto_int_option(m_mosq, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
         if (rc != MOSQ_ERR_SUCCESS) {
             setupFailed(QCoreApplication::translate("mqtt", "MQTT TLS 设置失败：%1")
                             .arg(QString::fromUtf8(m_lib->mosquitto_strerror(rc))));
