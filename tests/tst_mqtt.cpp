@@ -717,7 +717,8 @@ void TestMqtt::programsLoadMosquittoToConnect_data() {
     QTest::newRow("cli read") << false << QStringList{"read"} << false << "" << false << 0
                               << QStringList{};
     QTest::newRow("cli poll") << false << poll << false << "" << false << 0 << QStringList{};
-    QTest::newRow("cli poll --mqtt") << false << mqtt << false << "" << true << 0 << QStringList{};
+    // No broker listens there: the reading is not delivered.
+    QTest::newRow("cli poll --mqtt") << false << mqtt << false << "" << true << 5 << QStringList{};
     // Refused as a --mqtt URL that cannot work is, with the reason.
     QTest::newRow("cli poll --mqtt, no library")
         << false << mqtt << false << absent << false << 2

@@ -160,8 +160,8 @@ private slots:
         QCOMPARE(f.w->workbench->mqtt->preferences().publisher.prefix, QString("site/a"));
     }
 
-    // What the dialog stores comes back in a new window; the password is in
-    // the file only while "记住密码" is ticked.
+    // What the dialog stores comes back in a new window, the password only
+    // while "记住密码" is ticked; sensortool.ini never holds it.
     void settingsRoundTrip_data() {
         QTest::addColumn<bool>("rememberedBefore");
         QTest::addColumn<bool>("remember");
@@ -200,14 +200,14 @@ private slots:
         };
         if (rememberedBefore) {
             QVERIFY(fillAndSave(true));
-            QVERIFY(fileText(ini).contains(password));
+            QVERIFY(!fileText(ini).contains(password));
         }
         QVERIFY(fillAndSave(remember));
         const QString text = fileText(ini);
         QVERIFY(text.contains("mqtts://broker.example:8884"));
         QVERIFY(text.contains("hall2-pc"));
-        QCOMPARE(text.contains(password), remember);
-        QCOMPARE(text.contains("password="), remember);
+        QVERIFY(!text.contains(password));
+        QVERIFY(!text.contains("password="));
         QVERIFY(!f.settingsOnDisk().contains(password.toUtf8()));
 
         // Closed and started again.

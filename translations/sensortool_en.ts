@@ -228,10 +228,6 @@
         <translation>not authorised (wrong user name or password, or no right to connect)</translation>
     </message>
     <message>
-        <source>拒绝代码 %1</source>
-        <translation>refusal code %1</translation>
-    </message>
-    <message>
         <source>MQTT 客户端无法创建</source>
         <translation>The MQTT client cannot be created</translation>
     </message>
@@ -322,6 +318,40 @@
     <message>
         <source>%1 无法加载：%2</source>
         <translation>%1 could not be loaded: %2</translation>
+    </message>
+    <message>
+        <source>拒绝代码 %1（%2）</source>
+        <translation>refusal code %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 秒内没有应答</source>
+        <translation>no answer within %1 s</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <comment>failure (library&apos;s message)</comment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>代理拒绝发布 %1：%2</source>
+        <translation>the broker refuses %1: %2</translation>
+    </message>
+    <message>
+        <source>MQTT 主题前缀不能以 $ 开头（代理保留的主题）</source>
+        <translation>The MQTT topic prefix cannot start with $ (the broker&apos;s own topics)</translation>
+    </message>
+    <message>
+        <source>MQTT CA 文件是一个文件夹：%1</source>
+        <translation>The MQTT CA file is a folder: %1</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <comment>state: reason</comment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>代理不接受 MQTT 5 协议</source>
+        <translation>the broker does not accept MQTT 5</translation>
     </message>
 </context>
 <context>
@@ -580,16 +610,20 @@
         <translation>MQTT password</translation>
     </message>
     <message>
-        <source>MQTT 未启用（设置有误）</source>
-        <translation>MQTT off (settings wrong)</translation>
-    </message>
-    <message>
         <source>MQTT 代理 %1 用户 %2 的密码：</source>
         <translation>Password of user %2 at the MQTT broker %1:</translation>
     </message>
     <message>
         <source>MQTT 未启用（未输入密码）</source>
         <translation>MQTT off (no password given)</translation>
+    </message>
+    <message>
+        <source>MQTT 未启用：%1</source>
+        <translation>MQTT off: %1</translation>
+    </message>
+    <message>
+        <source>密码无法保存：系统密钥环不可用，%1 也无法写入</source>
+        <translation>The password cannot be kept: the system keychain is not available and %1 cannot be written</translation>
     </message>
 </context>
 <context>
@@ -655,10 +689,6 @@
         <translation>Remember password</translation>
     </message>
     <message>
-        <source>把密码保存在 sensortool.ini 中；否则每次启动时询问</source>
-        <translation>Keep the password in sensortool.ini; otherwise it is asked for at each start</translation>
-    </message>
-    <message>
         <source>主题前缀</source>
         <translation>Topic prefix</translation>
     </message>
@@ -717,6 +747,18 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>把密码保存在系统的密钥环中（不可用时保存在设置文件夹中只有本用户可读的文件里，不在 sensortool.ini 中）；否则每次启动时询问</source>
+        <translation>Keep the password in the system keychain (without one, in a file of the settings folder that only you may read; never in sensortool.ini); otherwise it is asked at each start</translation>
+    </message>
+    <message>
+        <source>密码保存在系统的密钥环中</source>
+        <translation>The password is kept in the system keychain</translation>
+    </message>
+    <message>
+        <source>系统密钥环不可用：密码保存在 %1 中（只有本用户可读）</source>
+        <translation>No system keychain: the password is kept in %1 (only you may read it)</translation>
     </message>
 </context>
 <context>

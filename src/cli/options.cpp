@@ -192,6 +192,8 @@ void parseCommand(Args& a, Options& o) {
                     fail(QStringLiteral("--mqtt: %1").arg(reason));
             } else if (name == u"--mqtt-prefix") {
                 o.mqttPrefix = nonEmpty(name, a.value(name));
+                if (const QString problem = mqtt::prefixProblem(o.mqttPrefix); !problem.isEmpty())
+                    fail(QStringLiteral("--mqtt-prefix: %1").arg(problem));
             } else if (name == u"--mqtt-user") {
                 o.mqttUser = nonEmpty(name, a.value(name));
             } else if (!readOption(a, name, o)) {
@@ -359,7 +361,9 @@ Commands:
       sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
                                   --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
                                   also publishes each reading (password from
-                                  SENSORTOOL_MQTT_PASSWORD)
+                                  SENSORTOOL_MQTT_PASSWORD); the broker's
+                                  state on standard error, at the end how
+                                  many readings it acknowledged
       sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
   param get 1|2|3                 read a parameter: 1 range scaling
                                   coefficient, 2 communication mode,
@@ -386,6 +390,7 @@ Commands:
 
 Exit status: 0 success; 1 the device refused or a verification failed;
 2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply;
+5 poll --mqtt: a reading was not delivered to the broker;
 6 the CSV file, the traffic log or standard output could not be written.
 )");
 }

@@ -13,11 +13,12 @@ namespace cli {
 // The exit codes scripts rely on.
 enum class Exit : int {
     Ok = 0,
-    Refused = 1, // an exception reply, or a verification failed
-    Usage = 2,   // bad arguments, or a value the window would refuse
-    Port = 3,    // no such port, it could not be opened, or it was lost
-    NoReply = 4, // no valid reply (timeout, bad CRC, wrong address, short, ...)
-    Output = 6,  // the CSV file, the traffic log or standard output could not be written
+    Refused = 1,         // an exception reply, or a verification failed
+    Usage = 2,           // bad arguments, or a value the window would refuse
+    Port = 3,            // no such port, it could not be opened, or it was lost
+    NoReply = 4,         // no valid reply (timeout, bad CRC, wrong address, short, ...)
+    MqttUndelivered = 5, // poll --mqtt: every poll answered, a reading not delivered to the broker
+    Output = 6,          // the CSV file, the traffic log or standard output could not be written
 };
 
 enum class Command { Ports, Read, Poll, ParamGet, ParamSet, AddressGet, AddressSet, Scan, Record };

@@ -2,6 +2,7 @@
 #include "runner.h"
 
 #include "interrupt.h"
+#include "mqttreport.h"
 #include "output.h"
 
 #include "commands/addresscheck.h"
@@ -317,10 +318,9 @@ int Runner::poll() {
         return code(Exit::Usage);
     }
     mqtt::Publisher publisher;
+    std::optional<MqttReport> mqttReport;
     if (!m_o.mqttUrl.isEmpty()) {
-        QObject::connect(&publisher, &mqtt::Publisher::error, [](const QString& message) {
-            complain(QStringLiteral("MQTT: ") + message);
-        });
+        mqttReport.emplace(publisher, m_o.mqttUrl);
         mqtt::PublisherSettings settings;
         settings.url = m_o.mqttUrl;
         settings.user = m_o.mqttUser;
@@ -386,11 +386,12 @@ int Runner::poll() {
     // What is queued goes out before the summary (at most about two seconds).
     publisher.stop();
     say(m_monitor->stats().consoleSummary());
+    const bool delivered = !mqttReport || mqttReport->summarise();
     if (failed > 0) {
         complain(QStringLiteral("%1 of %2 polls failed").arg(failed).arg(polls));
         return code(Exit::NoReply);
     }
-    return code(Exit::Ok);
+    return code(delivered ? Exit::Ok : Exit::MqttUndelivered);
 }
 
 int Runner::paramGet() {

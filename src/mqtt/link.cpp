@@ -5,6 +5,9 @@
 #include "mosquittolib.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mqtt_protocol.h>
 #ifdef __linux__
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -33,19 +36,32 @@ Link* link(void* self) {
     return static_cast<Link*>(self);
 }
 
-QString refusal(int rc) {
+// A CONNACK's refusal, in the codes of MQTT 3.1.1 (below 128) or MQTT 5.
+QString refusal(const Mosquitto& lib, int rc) {
     switch (rc) {
     case 1:
         return QCoreApplication::translate("mqtt", "代理不接受 MQTT 3.1.1 协议");
+    case MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION:
+        return QCoreApplication::translate("mqtt", "代理不接受 MQTT 5 协议");
     case 2:
+    case MQTT_RC_CLIENTID_NOT_VALID:
         return QCoreApplication::translate("mqtt", "代理拒绝了客户端标识");
     case 4:
+    case MQTT_RC_BAD_USERNAME_OR_PASSWORD:
         return QCoreApplication::translate("mqtt", "用户名或密码错误");
     case 5:
+    case MQTT_RC_NOT_AUTHORIZED:
         return QCoreApplication::translate("mqtt", "未获授权（用户名或密码错误，或无权连接）");
     default:
-        return QCoreApplication::translate("mqtt", "拒绝代码 %1").arg(rc);
+        return QCoreApplication::translate("mqtt", "拒绝代码 %1（%2）")
+            .arg(rc)
+            .arg(QString::fromUtf8(lib.mosquitto_reason_string(rc)));
     }
+}
+
+// A refusal that passes: the broker cannot take clients just now.
+bool passing(int rc) {
+    return rc == 3 || rc == MQTT_RC_SERVER_UNAVAILABLE || rc == MQTT_RC_SERVER_BUSY;
 }
 
 } // namespace
@@ -53,7 +69,7 @@ QString refusal(int rc) {
 Link::Link(const PublisherSettings& settings, const BrokerAddress& broker,
            std::shared_ptr<ReadingQueue> queue)
     : m_settings(settings), m_broker(broker), m_queue(std::move(queue)), m_lib(&libmosquitto()),
-      m_retry(this), m_misc(this), m_deadline(this), m_flush(this) {
+      m_protocol(MQTT_PROTOCOL_V5), m_retry(this), m_misc(this), m_deadline(this), m_flush(this) {
     m_retry.setSingleShot(true);
     m_deadline.setSingleShot(true);
     m_flush.setSingleShot(true);
@@ -70,7 +86,7 @@ Link::Link(const PublisherSettings& settings, const BrokerAddress& broker,
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         // Neither connected nor refused in time (a host that drops packets).
         m_lib->mosquitto_disconnect(m_mosq);
-        lost();
+        lost(QCoreApplication::translate("mqtt", "%1 秒内没有应答").arg(kAttemptMs / 1000));
     });
 }
 
@@ -86,13 +102,14 @@ void Link::open() {
         setupFailed(QCoreApplication::translate("mqtt", "MQTT 客户端无法创建"));
         return;
     }
-    m_lib->mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    m_lib->mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, m_protocol);
     // Batches are corked (feed()); what is left after one must not wait for
     // the broker's delayed acknowledgement.
     m_lib->mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
     m_lib->mosquitto_connect_callback_set(m_mosq, &Link::onConnect);
     m_lib->mosquitto_disconnect_callback_set(m_mosq, &Link::onDisconnect);
-    m_lib->mosquitto_publish_callback_set(m_mosq, &Link::onPublish);
+    m_lib->mosquitto_publish_v5_callback_set(m_mosq, &Link::onPublish);
+    m_lib->mosquitto_log_callback_set(m_mosq, &Link::onLog);
     // The window is ours (feed()); the library holds nothing back.
     m_lib->mosquitto_max_inflight_messages_set(m_mosq, 0);
     if (!m_settings.user.isEmpty()) {
@@ -109,6 +126,11 @@ void Link::open() {
                            ? m_lib->mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
                            : m_lib->mosquitto_tls_set(m_mosq, ca.constData(), nullptr, nullptr,
                                                       nullptr, nullptr);
+        // The library makes its TLS context at the first attempt; later ones
+        // must take it as it is, or (with the system's certificates) the
+        // library refuses them for want of a CA file.
+        if (ca.isEmpty() && rc == MOSQ_ERR_SUCCESS)
+            m_lib->mosquitto_int_option(m_mosq, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
         if (rc != MOSQ_ERR_SUCCESS) {
             setupFailed(QCoreApplication::translate("mqtt", "MQTT TLS 设置失败：%1")
                             .arg(QString::fromUtf8(m_lib->mosquitto_strerror(rc))));
@@ -121,17 +143,20 @@ void Link::open() {
 void Link::setupFailed(const QString& message) {
     emit error(message);
     // The publisher showed Connecting from the start; no attempt follows.
-    emit stateChanged(State::Off);
+    emit stateChanged(State::Off, message);
 }
 
 void Link::attempt() {
-    setState(State::Connecting);
+    // The reason of the attempt before stays until this one ends.
+    setState(State::Connecting, m_reason);
+    m_libraryError.clear();
     const QByteArray host = m_broker.host.toUtf8();
     // Non-blocking from the first connect(); the socket is driven below the way
     // the library's own loop would drive it.
-    if (m_lib->mosquitto_connect_async(m_mosq, host.constData(), m_broker.port,
-                                       kKeepAliveSeconds) != MOSQ_ERR_SUCCESS) {
-        lost();
+    if (const int rc = m_lib->mosquitto_connect_async(m_mosq, host.constData(), m_broker.port,
+                                                      kKeepAliveSeconds);
+        rc != MOSQ_ERR_SUCCESS) {
+        lost(failure(rc));
         return;
     }
     watch();
@@ -141,7 +166,7 @@ void Link::attempt() {
 void Link::watch() {
     const int fd = m_lib->mosquitto_socket(m_mosq);
     if (fd < 0) {
-        lost();
+        lost(failure(MOSQ_ERR_NO_CONN));
         return;
     }
     m_read = new QSocketNotifier(fd, QSocketNotifier::Read, this);
@@ -176,16 +201,16 @@ void Link::read() {
             setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
     }
 #endif
-    if (m_lib->mosquitto_loop_read(m_mosq, 1) != MOSQ_ERR_SUCCESS) {
-        lost();
+    if (const int rc = m_lib->mosquitto_loop_read(m_mosq, 1); rc != MOSQ_ERR_SUCCESS) {
+        lost(failure(rc));
         return;
     }
     updateWatches();
 }
 
 void Link::writable() {
-    if (m_lib->mosquitto_loop_write(m_mosq, 1) != MOSQ_ERR_SUCCESS) {
-        lost();
+    if (const int rc = m_lib->mosquitto_loop_write(m_mosq, 1); rc != MOSQ_ERR_SUCCESS) {
+        lost(failure(rc));
         return;
     }
     updateWatches();
@@ -199,8 +224,8 @@ void Link::housekeeping() {
         if (m_state != State::Connected)
             return;
     }
-    if (m_lib->mosquitto_loop_misc(m_mosq) != MOSQ_ERR_SUCCESS) {
-        lost();
+    if (const int rc = m_lib->mosquitto_loop_misc(m_mosq); rc != MOSQ_ERR_SUCCESS) {
+        lost(failure(rc));
         return;
     }
     updateWatches();
@@ -221,34 +246,83 @@ void Link::onConnect(mosquitto*, void* self, int rc) {
     link(self)->connected(rc);
 }
 
-void Link::onDisconnect(mosquitto*, void* self, int) {
-    link(self)->lost();
+void Link::onDisconnect(mosquitto*, void* self, int rc) {
+    link(self)->lost(link(self)->failure(rc));
 }
 
-void Link::onPublish(mosquitto*, void* self, int mid) {
+void Link::onPublish(mosquitto*, void* self, int mid, int reasonCode, const mqtt5__property*) {
+    link(self)->acknowledged(mid, reasonCode);
+}
+
+void Link::onLog(mosquitto*, void* self, int level, const char* text) {
+    // The library says why TLS failed only here ("Unable to load CA
+    // certificates", "OpenSSL Error[0]: ..."); the first says the most.
     Link* l = link(self);
-    l->m_inFlight = std::max(0, l->m_inFlight - 1);
-    if (mid == l->m_statusMid)
-        l->m_statusAcked = true;
+    if ((level & MOSQ_LOG_ERR) && l->m_libraryError.isEmpty() && text) {
+        QString message = QString::fromUtf8(text).trimmed();
+        if (message.startsWith(QStringLiteral("Error: ")))
+            message.remove(0, 7);
+        l->m_libraryError = message;
+    }
+}
+
+QString Link::failure(int rc) const {
+    const int saved = errno;
+    QString why = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(saved))
+                                       : QString::fromUtf8(m_lib->mosquitto_strerror(rc));
+    if (!m_libraryError.isEmpty())
+        why = QCoreApplication::translate("mqtt", "%1（%2）", "failure (library's message)")
+                  .arg(why, m_libraryError);
+    return why;
+}
+
+void Link::acknowledged(int mid, int reasonCode) {
+    m_inFlight = std::max(0, m_inFlight - 1);
+    if (mid == m_statusMid)
+        m_statusAcked = true;
+    if (const auto sent = m_readingsSent.find(mid); sent != m_readingsSent.end()) {
+        // MQTT 5 acknowledges a refused message too, with a code from 128 up.
+        const bool accepted = reasonCode < 128;
+        m_queue->settle(accepted);
+        if (m_state == State::Connected) {
+            if (!accepted)
+                setState(State::Connected,
+                         QCoreApplication::translate("mqtt", "代理拒绝发布 %1：%2")
+                             .arg(QString::fromUtf8(sent->second),
+                                  QString::fromUtf8(m_lib->mosquitto_reason_string(reasonCode))));
+            else
+                setState(State::Connected);
+        }
+        m_readingsSent.erase(sent);
+    }
     // A backlog goes on once half the window is free, in batches of that
     // size rather than one reading per acknowledgement.
-    if (l->m_windowFull && l->m_inFlight <= kWindow / 2)
-        l->flushWithin(0);
+    if (m_windowFull && m_inFlight <= kWindow / 2)
+        flushWithin(0);
 }
 
 void Link::connected(int rc) {
     m_deadline.stop();
-    if (rc == 3) { // server unavailable: a passing state, try again later
-        lost();
+    if (rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION && m_protocol == MQTT_PROTOCOL_V5) {
+        // A broker without MQTT 5: the next attempt speaks 3.1.1, whose
+        // acknowledgements cannot tell a refused message.
+        m_protocol = MQTT_PROTOCOL_V311;
+        m_lib->mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, m_protocol);
+        lost(refusal(*m_lib, rc));
+        return;
+    }
+    if (passing(rc)) { // try again later
+        lost(refusal(*m_lib, rc));
         return;
     }
     if (rc != 0) {
         unwatch();
-        setState(State::Refused);
+        const QString why = refusal(*m_lib, rc);
+        setState(State::Refused, why);
         emit error(QCoreApplication::translate("mqtt", "MQTT 代理 %1:%2 拒绝登录：%3，已停止重连")
                        .arg(m_broker.host)
                        .arg(m_broker.port)
-                       .arg(refusal(rc)));
+                       .arg(why));
         return;
     }
     m_backoffMs = kFirstBackoffMs;
@@ -263,12 +337,12 @@ void Link::connected(int rc) {
     flushWithin(0);
 }
 
-void Link::lost() {
+void Link::lost(const QString& reason) {
     if (m_closing || m_state == State::Waiting || m_state == State::Refused ||
         m_state == State::Off)
         return;
     unwatch();
-    setState(State::Waiting);
+    setState(State::Waiting, reason);
     m_retry.start(m_backoffMs);
     m_backoffMs = std::min(m_backoffMs * 2, kLastBackoffMs);
 }
@@ -325,8 +399,13 @@ void Link::feed() {
             publish(s->base + "availability", "offline", true);
         s->published = s->now;
     }
-    for (const core::Reading& r : batch)
-        publish(station(r.address).base + "json", core::readingJson(r), false);
+    for (const core::Reading& r : batch) {
+        QByteArray topic = station(r.address).base + "json";
+        if (const int mid = publish(topic, core::readingJson(r), false); mid >= 0)
+            m_readingsSent.emplace(mid, std::move(topic));
+        else
+            m_queue->lose();
+    }
     cork(false);
 }
 
@@ -393,11 +472,12 @@ void Link::close() {
     setState(State::Off);
 }
 
-void Link::setState(State s) {
-    if (m_state == s)
+void Link::setState(State s, const QString& reason) {
+    if (m_state == s && m_reason == reason)
         return;
     m_state = s;
-    emit stateChanged(s);
+    m_reason = reason;
+    emit stateChanged(s, reason);
 }
 
 } // namespace mqtt

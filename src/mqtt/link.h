@@ -9,8 +9,10 @@
 #include <memory>
 #include <QObject>
 #include <QTimer>
+#include <unordered_map>
 
 struct mosquitto;
+struct mqtt5__property; // libmosquitto's mosquitto_property
 class QSocketNotifier;
 
 namespace mqtt {
@@ -23,7 +25,10 @@ struct Mosquitto;
 // refused-login stop and the hand-over from the queue are ours, not the
 // library's own loop's. Readings leave the queue in batches (batchMs apart
 // while they trickle in, back to back while a backlog drains), each corked
-// into one write. Every member function runs in that thread.
+// into one write. It speaks MQTT 5, whose acknowledgements say when the
+// broker refuses a message (a topic it does not authorise), and falls back to
+// 3.1.1 for a broker that speaks only that. Every member function runs in
+// that thread.
 class Link : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +44,10 @@ public:
     void close();
 
 signals:
-    void stateChanged(mqtt::State state);
+    // The state and why readings do not get through: while not connected why
+    // the last attempt or connection failed, while connected the broker's
+    // refusal of the readings; empty when nothing is wrong.
+    void stateChanged(mqtt::State state, const QString& reason);
     void error(const QString& message);
 
 private:
@@ -56,12 +64,17 @@ private:
 
     static void onConnect(mosquitto*, void* self, int rc);
     static void onDisconnect(mosquitto*, void* self, int rc);
-    static void onPublish(mosquitto*, void* self, int mid);
+    static void onPublish(mosquitto*, void* self, int mid, int reasonCode, const mqtt5__property*);
+    static void onLog(mosquitto*, void* self, int level, const char* text);
 
     void setupFailed(const QString& message);
     void attempt();
     void connected(int rc);
-    void lost();
+    void acknowledged(int mid, int reasonCode);
+    // What a library call's failure code means, with the library's own
+    // error message of this attempt when it logged one (TLS, say).
+    QString failure(int rc) const;
+    void lost(const QString& reason);
     void watch();
     void unwatch();
     void read();
@@ -75,7 +88,7 @@ private:
     Station& station(int address);
     // Returns the message id, or -1 when the library refused the message.
     int publish(const QByteArray& topic, const QByteArray& payload, bool retain);
-    void setState(State s);
+    void setState(State s, const QString& reason = {});
 
     const PublisherSettings m_settings;
     const BrokerAddress m_broker;
@@ -83,6 +96,9 @@ private:
     const Mosquitto* const m_lib; // loaded before a link is made (Publisher::start())
     mosquitto* m_mosq = nullptr;
     State m_state = State::Off;
+    QString m_reason;
+    QString m_libraryError; // the first the library logged in this attempt
+    int m_protocol;         // MQTT 5, or 3.1.1 for a broker without it
     QSocketNotifier* m_read = nullptr;
     QSocketNotifier* m_write = nullptr;
     QTimer m_retry;    // backoff before the next attempt
@@ -96,6 +112,8 @@ private:
     int m_statusMid = -1; // the offline status of close()
     bool m_statusAcked = false;
     std::map<int, Station> m_stations;
+    // The json messages of readings not acknowledged yet, by message id: the topic.
+    std::unordered_map<int, QByteArray> m_readingsSent;
 };
 
 } // namespace mqtt

@@ -19,6 +19,7 @@ namespace mqtt {
     X(mosquitto_disconnect_callback_set)                                                           \
     X(mosquitto_int_option)                                                                        \
     X(mosquitto_lib_init)                                                                          \
+    X(mosquitto_log_callback_set)                                                                  \
     X(mosquitto_loop)                                                                              \
     X(mosquitto_loop_misc)                                                                         \
     X(mosquitto_loop_read)                                                                         \
@@ -26,7 +27,8 @@ namespace mqtt {
     X(mosquitto_max_inflight_messages_set)                                                         \
     X(mosquitto_new)                                                                               \
     X(mosquitto_publish)                                                                           \
-    X(mosquitto_publish_callback_set)                                                              \
+    X(mosquitto_publish_v5_callback_set)                                                           \
+    X(mosquitto_reason_string)                                                                     \
     X(mosquitto_socket)                                                                            \
     X(mosquitto_strerror)                                                                          \
     X(mosquitto_tls_set)                                                                           \

@@ -4,9 +4,6 @@
 #include "link.h"
 #include "mosquittolib.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-
 namespace mqtt {
 
 Publisher::Publisher(QObject* parent) : QObject(parent) {
@@ -29,9 +26,9 @@ bool Publisher::start(const PublisherSettings& settings) {
         emit error(problem);
         return false;
     }
-    if (broker->tls && !settings.caFile.isEmpty() && !QFileInfo(settings.caFile).isReadable()) {
-        emit error(
-            QCoreApplication::translate("mqtt", "MQTT CA 文件无法读取：%1").arg(settings.caFile));
+    if (const QString problem = broker->tls ? caFileProblem(settings.caFile) : QString();
+        !problem.isEmpty()) {
+        emit error(problem);
         return false;
     }
     // The first connection loads libmosquitto; a system without it hears why
@@ -46,9 +43,9 @@ bool Publisher::start(const PublisherSettings& settings) {
     connect(&m_thread, &QThread::finished, m_link, &QObject::deleteLater);
     // Signals of a link already stopped may still wait in the event queue.
     const int generation = ++m_generation;
-    connect(m_link, &Link::stateChanged, this, [this, generation](State s) {
+    connect(m_link, &Link::stateChanged, this, [this, generation](State s, const QString& reason) {
         if (generation == m_generation)
-            setState(s);
+            setState(s, reason);
     });
     connect(m_link, &Link::error, this, [this, generation](const QString& message) {
         if (generation == m_generation)
@@ -86,10 +83,15 @@ int Publisher::droppedCount() const {
     return m_queue ? m_queue->dropped() : 0;
 }
 
-void Publisher::setState(State s) {
-    if (m_state == s)
+Tally Publisher::tally() const {
+    return m_queue ? m_queue->tally() : Tally{};
+}
+
+void Publisher::setState(State s, const QString& reason) {
+    if (m_state == s && m_reason == reason)
         return;
     m_state = s;
+    m_reason = reason;
     emit stateChanged(s);
 }
 

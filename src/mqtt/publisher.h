@@ -41,23 +41,31 @@ public:
     void stop();
 
     State state() const { return m_state; }
+    // Why readings do not get through, as the link last said: the failure of
+    // the last attempt or connection, the broker's refusal of the readings,
+    // a setting that cannot work; empty when nothing is wrong.
+    QString reason() const { return m_reason; }
     int queuedCount() const;
     int droppedCount() const;
+    // What became of the readings since start(); still counted after stop().
+    Tally tally() const;
     QString statusText() const { return mqtt::statusText(m_state, queuedCount()); }
 
 signals:
+    // The state or its reason changed.
     void stateChanged(mqtt::State state);
     // A setting that cannot work, or the broker refusing the login (once; no
     // more attempts follow). Never contains the password.
     void error(const QString& message);
 
 private:
-    void setState(State s);
+    void setState(State s, const QString& reason = {});
 
     QThread m_thread;
     Link* m_link = nullptr; // lives in m_thread
     std::shared_ptr<ReadingQueue> m_queue;
     State m_state = State::Off;
+    QString m_reason;
     int m_generation = 0;
 };
 

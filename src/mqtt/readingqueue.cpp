@@ -24,7 +24,20 @@ std::vector<core::Reading> ReadingQueue::take(int most) {
     std::vector<core::Reading> out(std::make_move_iterator(m_items.begin()),
                                    std::make_move_iterator(m_items.begin() + n));
     m_items.erase(m_items.begin(), m_items.begin() + n);
+    m_sent += static_cast<int>(n);
     return out;
+}
+
+void ReadingQueue::settle(bool accepted) {
+    QMutexLocker lock(&m_mutex);
+    --m_sent;
+    ++(accepted ? m_published : m_refused);
+}
+
+void ReadingQueue::lose() {
+    QMutexLocker lock(&m_mutex);
+    --m_sent;
+    ++m_dropped;
 }
 
 int ReadingQueue::size() const {
@@ -35,6 +48,11 @@ int ReadingQueue::size() const {
 int ReadingQueue::dropped() const {
     QMutexLocker lock(&m_mutex);
     return m_dropped;
+}
+
+Tally ReadingQueue::tally() const {
+    QMutexLocker lock(&m_mutex);
+    return {m_published, m_refused, static_cast<int>(m_items.size()) + m_sent, m_dropped};
 }
 
 } // namespace mqtt

@@ -2,6 +2,7 @@
 #include "settings.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace mqtt {
@@ -12,6 +13,24 @@ std::optional<BrokerAddress> fail(QString* reason, const QString& why) {
     if (reason)
         *reason = why;
     return std::nullopt;
+}
+
+QString stateText(State state, int queued) {
+    switch (state) {
+    case State::Off:
+        return QCoreApplication::translate("mqtt", "MQTT 未启用");
+    case State::Connecting:
+        return queued > 0 ? QCoreApplication::translate("mqtt", "MQTT 连接中 (排队 %1)").arg(queued)
+                          : QCoreApplication::translate("mqtt", "MQTT 连接中");
+    case State::Connected:
+        return queued > 0 ? QCoreApplication::translate("mqtt", "MQTT 已连接 (排队 %1)").arg(queued)
+                          : QCoreApplication::translate("mqtt", "MQTT 已连接");
+    case State::Waiting:
+        return QCoreApplication::translate("mqtt", "MQTT 重连中 (排队 %1)").arg(queued);
+    case State::Refused:
+        return QCoreApplication::translate("mqtt", "MQTT 登录被拒绝");
+    }
+    return {};
 }
 
 } // namespace
@@ -51,6 +70,9 @@ std::optional<BrokerAddress> parseBrokerUrl(const QString& text, QString* reason
 QString prefixProblem(const QString& prefix) {
     if (prefix.isEmpty())
         return QCoreApplication::translate("mqtt", "MQTT 主题前缀为空");
+    // $SYS/... and the like: brokers refuse every publish there.
+    if (prefix.startsWith(u'$'))
+        return QCoreApplication::translate("mqtt", "MQTT 主题前缀不能以 $ 开头（代理保留的主题）");
     if (prefix.contains(u'+') || prefix.contains(u'#'))
         return QCoreApplication::translate("mqtt", "MQTT 主题前缀不能含 + 或 #");
     if (prefix.startsWith(u'/') || prefix.endsWith(u'/') || prefix.contains(QStringLiteral("//")))
@@ -61,22 +83,23 @@ QString prefixProblem(const QString& prefix) {
     return {};
 }
 
-QString statusText(State state, int queued) {
-    switch (state) {
-    case State::Off:
-        return QCoreApplication::translate("mqtt", "MQTT 未启用");
-    case State::Connecting:
-        return queued > 0 ? QCoreApplication::translate("mqtt", "MQTT 连接中 (排队 %1)").arg(queued)
-                          : QCoreApplication::translate("mqtt", "MQTT 连接中");
-    case State::Connected:
-        return queued > 0 ? QCoreApplication::translate("mqtt", "MQTT 已连接 (排队 %1)").arg(queued)
-                          : QCoreApplication::translate("mqtt", "MQTT 已连接");
-    case State::Waiting:
-        return QCoreApplication::translate("mqtt", "MQTT 重连中 (排队 %1)").arg(queued);
-    case State::Refused:
-        return QCoreApplication::translate("mqtt", "MQTT 登录被拒绝");
-    }
+QString caFileProblem(const QString& caFile) {
+    if (caFile.isEmpty())
+        return {};
+    const QFileInfo info(caFile);
+    if (info.isDir())
+        return QCoreApplication::translate("mqtt", "MQTT CA 文件是一个文件夹：%1").arg(caFile);
+    if (!info.isReadable())
+        return QCoreApplication::translate("mqtt", "MQTT CA 文件无法读取：%1").arg(caFile);
     return {};
+}
+
+QString statusText(State state, int queued, const QString& reason) {
+    const QString text = stateText(state, queued);
+    // A refused login is told in a message of its own.
+    if (reason.isEmpty() || state == State::Off || state == State::Refused)
+        return text;
+    return QCoreApplication::translate("mqtt", "%1：%2", "state: reason").arg(text, reason);
 }
 
 } // namespace mqtt

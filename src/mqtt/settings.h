@@ -37,9 +37,13 @@ struct BrokerAddress {
 // nothing for a bad URL and, with reason, says why.
 std::optional<BrokerAddress> parseBrokerUrl(const QString& url, QString* reason = nullptr);
 
-// Why a topic prefix cannot be used ("+", "#", empty levels at the ends, ...),
-// or empty when it can.
+// Why a topic prefix cannot be used ("+", "#", empty levels at the ends, a
+// leading "$" that brokers keep for themselves, ...), or empty when it can.
 QString prefixProblem(const QString& prefix);
+
+// Why the CA file of an mqtts:// broker cannot be used (missing, unreadable,
+// a folder), or empty when it can; an empty name takes the system's.
+QString caFileProblem(const QString& caFile);
 
 enum class State {
     Off,        // not started, or stopped
@@ -50,7 +54,9 @@ enum class State {
 };
 Q_ENUM_NS(State)
 
-// Short text for the window's strip: "MQTT 已连接", "MQTT 重连中 (排队 12)", ...
-QString statusText(State state, int queued);
+// Short text for the window's strip: "MQTT 已连接", "MQTT 重连中 (排队 12)", ...,
+// followed by the reason when there is one and the state is not Off or Refused
+// ("MQTT 重连中 (排队 12)：Connection refused").
+QString statusText(State state, int queued, const QString& reason = {});
 
 } // namespace mqtt

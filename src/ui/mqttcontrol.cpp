@@ -6,9 +6,7 @@
 #include "workbench.h"
 
 #include <algorithm>
-#include <QCoreApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QSettings>
@@ -18,8 +16,26 @@ namespace ui {
 
 namespace {
 
-bool needsPassword(const MqttPreferences& p) {
-    return !p.publisher.user.isEmpty() && !p.rememberPassword;
+constexpr const char* kPasswordKey = "mqtt";
+
+QString placeName(PasswordPlace place) {
+    switch (place) {
+    case PasswordPlace::Keychain:
+        return QStringLiteral("keychain");
+    case PasswordPlace::File:
+        return QStringLiteral("file");
+    case PasswordPlace::None:
+        break;
+    }
+    return {};
+}
+
+PasswordPlace placeNamed(const QString& name) {
+    if (name == u"keychain")
+        return PasswordPlace::Keychain;
+    if (name == u"file")
+        return PasswordPlace::File;
+    return PasswordPlace::None;
 }
 
 // The settings a running connection was made with, the password aside.
@@ -41,7 +57,7 @@ MqttPreferences loadMqttPreferences(const QSettings& s) {
     p.publisher.clientId = s.value(kClientId).toString();
     p.publisher.user = s.value(kUser).toString();
     if (p.rememberPassword)
-        p.publisher.password = s.value(kPassword).toString();
+        p.passwordPlace = placeNamed(s.value(kPasswordPlace).toString());
     p.publisher.prefix = s.value(kPrefix, p.publisher.prefix).toString();
     p.publisher.offlineAfter = std::clamp(s.value(kOfflineAfter, p.publisher.offlineAfter).toInt(),
                                           kMinOfflineAfter, kMaxOfflineAfter);
@@ -56,10 +72,11 @@ void saveMqttPreferences(QSettings& s, const MqttPreferences& p) {
     s.setValue(kClientId, p.publisher.clientId);
     s.setValue(kUser, p.publisher.user);
     s.setValue(kRememberPassword, p.rememberPassword);
-    if (p.rememberPassword)
-        s.setValue(kPassword, p.publisher.password);
+    if (p.rememberPassword && p.passwordPlace != PasswordPlace::None)
+        s.setValue(kPasswordPlace, placeName(p.passwordPlace));
     else
-        s.remove(kPassword);
+        s.remove(kPasswordPlace);
+    s.remove(kPassword);
     s.setValue(kPrefix, p.publisher.prefix);
     s.setValue(kOfflineAfter, p.publisher.offlineAfter);
     s.sync();
@@ -76,13 +93,13 @@ QString mqttProblem(const MqttPreferences& p) {
     }
     if (const QString problem = mqtt::prefixProblem(s.prefix); !problem.isEmpty())
         return problem;
-    if (broker && broker->tls && !s.caFile.isEmpty() && !QFileInfo(s.caFile).isReadable())
-        return QCoreApplication::translate("mqtt", "MQTT CA 文件无法读取：%1").arg(s.caFile);
+    if (broker && broker->tls)
+        return mqtt::caFileProblem(s.caFile);
     return {};
 }
 
 MqttControl::MqttControl(Workbench& workbench, QWidget& window)
-    : m_workbench(workbench), m_window(window) {
+    : m_workbench(workbench), m_window(window), m_passwords(desktopKeychain()) {
     askPassword = [this](const QString& prompt) -> std::optional<QString> {
         bool ok = false;
         const QString password =
@@ -108,7 +125,7 @@ MqttControl::MqttControl(Workbench& workbench, QWidget& window)
             });
     connect(&publisher, &mqtt::Publisher::stateChanged, this, &MqttControl::showState);
     connect(&publisher, &mqtt::Publisher::error, this, [this](const QString& message) {
-        m_offNote = tr("MQTT 未启用（设置有误）");
+        m_offNote = tr("MQTT 未启用：%1").arg(message);
         // Shown from the event loop: start() reports a bad setting at once.
         QMetaObject::invokeMethod(
             this, [this, message] { m_workbench.tell(message); }, Qt::QueuedConnection);
@@ -129,11 +146,45 @@ bool MqttControl::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+bool MqttControl::loadPassword(QSettings& settings) {
+    const QString dir = m_workbench.session.settingsDir;
+    if (settings.contains(mqttkeys::kPassword)) {
+        // Written by an earlier version: it goes where a remembered password
+        // belongs, and out of sensortool.ini.
+        const QString password = settings.value(mqttkeys::kPassword).toString();
+        m_prefs.passwordPlace = m_prefs.rememberPassword
+                                    ? m_passwords.save(dir, kPasswordKey, password)
+                                    : PasswordPlace::None;
+        m_workbench.savePreferences([this](QSettings& s) { saveMqttPreferences(s, m_prefs); });
+        if (m_prefs.passwordPlace == PasswordPlace::None)
+            return false;
+        m_prefs.publisher.password = password;
+        return true;
+    }
+    if (!m_prefs.rememberPassword)
+        return false;
+    const std::optional<QString> password =
+        m_passwords.load(dir, kPasswordKey, m_prefs.passwordPlace);
+    if (password)
+        m_prefs.publisher.password = *password;
+    return password.has_value();
+}
+
+QString MqttControl::passwordPlaceText() const {
+    return m_prefs.rememberPassword
+               ? ui::passwordPlaceText(m_prefs.passwordPlace,
+                                       PasswordStore::filePath(m_workbench.session.settingsDir))
+               : QString();
+}
+
 void MqttControl::load() {
-    m_prefs = loadMqttPreferences(*serial::openPreferences(m_workbench.session.settingsDir));
+    const std::unique_ptr<QSettings> settings =
+        serial::openPreferences(m_workbench.session.settingsDir);
+    m_prefs = loadMqttPreferences(*settings);
+    const bool remembered = loadPassword(*settings);
     if (!m_prefs.enabled)
         return;
-    if (needsPassword(m_prefs))
+    if (!m_prefs.publisher.user.isEmpty() && !remembered)
         QMetaObject::invokeMethod(this, &MqttControl::askPasswordAndStart, Qt::QueuedConnection);
     else
         startPublishing();
@@ -157,7 +208,18 @@ QString MqttControl::apply(const MqttPreferences& preferences) {
     const bool running =
         publisher.state() != mqtt::State::Off && publisher.state() != mqtt::State::Refused;
     const bool unchanged = m_prefs.enabled && sameBroker(m_prefs.publisher, preferences.publisher);
-    m_prefs = preferences;
+    MqttPreferences next = preferences;
+    const QString dir = m_workbench.session.settingsDir;
+    next.passwordPlace = PasswordPlace::None;
+    if (next.rememberPassword && !next.publisher.password.isEmpty()) {
+        next.passwordPlace = m_passwords.save(dir, kPasswordKey, next.publisher.password);
+        if (next.passwordPlace == PasswordPlace::None)
+            return tr("密码无法保存：系统密钥环不可用，%1 也无法写入")
+                .arg(PasswordStore::filePath(dir));
+    } else if (m_prefs.passwordPlace != PasswordPlace::None) {
+        m_passwords.forget(dir, kPasswordKey);
+    }
+    m_prefs = next;
     m_workbench.savePreferences([this](QSettings& s) { saveMqttPreferences(s, m_prefs); });
     if (!m_prefs.enabled) {
         m_offNote.clear();
@@ -179,12 +241,18 @@ void MqttControl::showState() {
     using mqtt::State;
     const State state = publisher.state();
     commands::StripTone tone = commands::StripTone::Normal;
-    if (state == State::Connected)
-        tone = commands::StripTone::Good;
-    else if (state == State::Waiting || state == State::Refused)
+    // Connected with a reason: the broker refuses the readings; off with a
+    // note: enabled, but it cannot start.
+    if (state == State::Waiting || state == State::Refused || !publisher.reason().isEmpty() ||
+        (state == State::Off && !m_offNote.isEmpty()))
         tone = commands::StripTone::Fault;
-    m_workbench.status.set(commands::StripItem::Mqtt,
-                           state == State::Off ? m_offNote : publisher.statusText(), tone);
+    else if (state == State::Connected)
+        tone = commands::StripTone::Good;
+    m_workbench.status.set(
+        commands::StripItem::Mqtt,
+        state == State::Off ? m_offNote
+                            : mqtt::statusText(state, publisher.queuedCount(), publisher.reason()),
+        tone);
     // A queue still draining after a reconnect counts down without readings.
     if (state == State::Connected && publisher.queuedCount() > 0 && !m_refresh.isActive())
         m_refresh.start();

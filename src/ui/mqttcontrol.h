@@ -3,6 +3,7 @@
 
 #include "mqtt/publisher.h"
 #include "mqtt/settings.h"
+#include "passwordstore.h"
 
 #include <functional>
 #include <optional>
@@ -19,9 +20,12 @@ class Workbench;
 // What the window keeps of MQTT publishing in sensortool.ini.
 struct MqttPreferences {
     bool enabled = false;
-    // The password goes into the file only with this; otherwise it is asked
-    // at each start and held in memory only.
+    // The password is kept with this, in the keychain or a file of its own
+    // (never in sensortool.ini); otherwise it is asked at each start and held
+    // in memory only.
     bool rememberPassword = false;
+    // Where the remembered password lies; None when none is.
+    PasswordPlace passwordPlace = PasswordPlace::None;
     mqtt::PublisherSettings publisher;
 };
 
@@ -33,6 +37,8 @@ inline constexpr const char* kCaFile = "mqtt/caFile";
 inline constexpr const char* kClientId = "mqtt/clientId";
 inline constexpr const char* kUser = "mqtt/user";
 inline constexpr const char* kRememberPassword = "mqtt/rememberPassword";
+inline constexpr const char* kPasswordPlace = "mqtt/passwordStore"; // keychain or file
+// Where earlier versions kept a remembered password: moved out on load.
 inline constexpr const char* kPassword = "mqtt/password";
 inline constexpr const char* kPrefix = "mqtt/prefix";
 inline constexpr const char* kOfflineAfter = "mqtt/offlineAfter";
@@ -41,9 +47,9 @@ inline constexpr const char* kOfflineAfter = "mqtt/offlineAfter";
 inline constexpr int kMinOfflineAfter = 1;
 inline constexpr int kMaxOfflineAfter = 1000;
 
+// Reads the preferences but the password, which sensortool.ini does not hold.
 MqttPreferences loadMqttPreferences(const QSettings& settings);
-// Writes the preferences; the password only when it is to be remembered, and
-// a password remembered before is removed otherwise.
+// Writes the preferences and where the password lies, never the password.
 void saveMqttPreferences(QSettings& settings, const MqttPreferences& preferences);
 // Why the preferences cannot be used (the broker URL, the prefix, the CA
 // file), or empty when they can. A URL is needed only to publish.
@@ -73,12 +79,22 @@ public:
     // password prompt; tests answer it themselves.
     std::function<std::optional<QString>(const QString& prompt)> askPassword;
 
+    // The desktop's keychain by default; tests put one of their own.
+    void setKeychain(std::unique_ptr<SecretStore> keychain) {
+        m_passwords.setKeychain(std::move(keychain));
+    }
+    // What the dialog says of where the remembered password lies.
+    QString passwordPlaceText() const;
+
     mqtt::Publisher publisher;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The remembered password, from its place or from an older sensortool.ini
+    // (moved out of it); false when it cannot be had.
+    bool loadPassword(QSettings& settings);
     void askPasswordAndStart();
     void startPublishing();
     void showState();
@@ -86,6 +102,7 @@ private:
     Workbench& m_workbench;
     QWidget& m_window;
     MqttPreferences m_prefs;
+    PasswordStore m_passwords;
     // Why publishing is off although it is enabled; empty when it is not.
     QString m_offNote;
     // Brings the queue count on the strip up to date a little after readings.

@@ -49,7 +49,13 @@ MqttDialog::MqttDialog(MqttControl& control, QWidget* parent)
     m_password->setEchoMode(QLineEdit::Password);
     m_remember = new QCheckBox(tr("记住密码"), this);
     m_remember->setAccessibleName(tr("记住密码"));
-    m_remember->setToolTip(tr("把密码保存在 sensortool.ini 中；否则每次启动时询问"));
+    m_remember->setToolTip(
+        tr("把密码保存在系统的密钥环中（不可用时保存在设置文件夹中只有本用户可读的"
+           "文件里，不在 sensortool.ini 中）；否则每次启动时询问"));
+    m_passwordPlace = new QLabel(this);
+    m_passwordPlace->setObjectName(QStringLiteral("mqttPasswordPlace"));
+    m_passwordPlace->setWordWrap(true);
+    m_passwordPlace->setVisible(false);
     m_prefix =
         lineEdit(this, tr("主题前缀"), tr("主题为 前缀/地址/…；各总线的地址重复时请各用一个前缀"),
                  QStringLiteral("sensors"));
@@ -76,6 +82,7 @@ MqttDialog::MqttDialog(MqttControl& control, QWidget* parent)
     form->addRow(tr("用户名："), m_user);
     form->addRow(tr("密码："), m_password);
     form->addRow(QString(), m_remember);
+    form->addRow(QString(), m_passwordPlace);
     form->addRow(tr("主题前缀："), m_prefix);
     form->addRow(tr("失败几次后离线："), m_offlineAfter);
     form->addRow(QString(), m_enable);
@@ -116,6 +123,8 @@ void MqttDialog::fill(const MqttPreferences& p) {
     m_user->setText(p.publisher.user);
     m_password->setText(p.publisher.password);
     m_remember->setChecked(p.rememberPassword);
+    m_passwordPlace->setText(m_control.passwordPlaceText());
+    m_passwordPlace->setVisible(!m_passwordPlace->text().isEmpty());
     m_prefix->setText(p.publisher.prefix);
     m_offlineAfter->setValue(p.publisher.offlineAfter);
     m_enable->setChecked(p.enabled);

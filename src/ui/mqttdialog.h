@@ -30,6 +30,8 @@ public:
     QLineEdit* userEdit() const { return m_user; }
     QLineEdit* passwordEdit() const { return m_password; }
     QCheckBox* rememberBox() const { return m_remember; }
+    // Where the remembered password lies; hidden when none is.
+    QLabel* passwordPlaceLabel() const { return m_passwordPlace; }
     QLineEdit* prefixEdit() const { return m_prefix; }
     QSpinBox* offlineAfterBox() const { return m_offlineAfter; }
     QCheckBox* enableBox() const { return m_enable; }
@@ -58,6 +60,7 @@ private:
     QLineEdit* m_user;
     QLineEdit* m_password;
     QCheckBox* m_remember;
+    QLabel* m_passwordPlace;
     QLineEdit* m_prefix;
     QSpinBox* m_offlineAfter;
     QCheckBox* m_enable;

@@ -45,6 +45,13 @@ void MqttBroker::requireLogin(const QString& user, const QString& password) {
                       {QStringLiteral("-c"), QStringLiteral("-b"), m_passwordFile, user, password});
 }
 
+void MqttBroker::allowPublishingOnly(const QString& user, const QString& topic) {
+    m_aclFile = QDir(m_dir).filePath(QStringLiteral("acl"));
+    QFile f(m_aclFile);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(QStringLiteral("user %1\ntopic write %2\n").arg(user, topic).toUtf8());
+}
+
 bool MqttBroker::start() {
     if (m_port == 0)
         return false;
@@ -53,16 +60,21 @@ bool MqttBroker::start() {
     QString conf = QStringLiteral("listener %1 127.0.0.1\n"
                                   "log_dest file %2\n"
                                   "log_type error\nlog_type warning\n"
-                                  "log_type notice\nlog_type information\n"
-                                  "max_queued_messages 0\n")
+                                  "log_type notice\nlog_type information\n")
                        .arg(m_port)
                        .arg(m_logPath);
+    // Unbounded queues for the clients away. Not with an ACL: mosquitto
+    // 2.0.11 then drops an MQTT 5 client at the first refused publish.
+    if (m_aclFile.isEmpty())
+        conf += QStringLiteral("max_queued_messages 0\n");
     if (me)
         conf += QStringLiteral("user %1\n").arg(QString::fromLocal8Bit(me->pw_name));
     if (m_passwordFile.isEmpty())
         conf += QStringLiteral("allow_anonymous true\n");
     else
         conf += QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(m_passwordFile);
+    if (!m_aclFile.isEmpty())
+        conf += QStringLiteral("acl_file %1\n").arg(m_aclFile);
     if (m_persistent)
         conf += QStringLiteral("persistence true\npersistence_location %1/\n").arg(m_dir);
     const QString confPath = QDir(m_dir).filePath(QStringLiteral("mosquitto.conf"));

@@ -22,6 +22,8 @@ public:
     QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(m_port); }
     // Anonymous clients are refused; only this user and password log in.
     void requireLogin(const QString& user, const QString& password);
+    // Logged-in users may publish only below topic (a pattern like "allowed/#").
+    void allowPublishingOnly(const QString& user, const QString& topic);
     void setPersistent(bool on) { m_persistent = on; }
 
     // Starts the broker and waits until it listens.
@@ -39,6 +41,7 @@ private:
     int m_port = 0;
     bool m_persistent = false;
     QString m_passwordFile;
+    QString m_aclFile;
     QProcess m_proc;
 };
 
