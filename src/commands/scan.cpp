@@ -152,26 +152,28 @@ void Scanner::foreignFrame(const QByteArray& frame, qint64 lastByteUs, int baud)
     found(r);
 }
 
+QByteArray Scanner::peel(QByteArray bytes, core::RequestKind kind, int asked, qint64 lastByteUs,
+                         int baud) {
+    while (const qsizetype n = foreignLength(bytes, kind, asked)) {
+        // A frame in front of others ended as many character times before the last byte.
+        const qint64 behindUs =
+            static_cast<qint64>(core::frameTimeUs(static_cast<int>(bytes.size() - n), baud));
+        foreignFrame(bytes.first(n), lastByteUs > 0 ? lastByteUs - behindUs : 0, baud);
+        bytes.remove(0, n);
+    }
+    return bytes;
+}
+
 core::ExchangeResult Scanner::ownPart(const core::ExchangeResult& r, int baud) {
-    const int asked = r.request[0];
-    // The last byte came at the end of the round trip; a frame in front of
-    // others ended as many character times before it.
-    const qint64 endUs =
+    // The last byte came at the end of the round trip.
+    const qint64 lastByteUs =
         r.rttMs
             ? r.writtenUs +
                   static_cast<qint64>(core::frameTimeUs(static_cast<int>(r.request.size()), baud) +
                                       *r.rttMs * 1000)
             : 0;
-    QByteArray rest = r.reply;
-    bool peeled = false;
-    while (const qsizetype n = foreignLength(rest, r.kind, asked)) {
-        const qint64 behindUs =
-            static_cast<qint64>(core::frameTimeUs(static_cast<int>(rest.size() - n), baud));
-        foreignFrame(rest.first(n), endUs > 0 ? endUs - behindUs : 0, baud);
-        rest.remove(0, n);
-        peeled = true;
-    }
-    if (!peeled)
+    const QByteArray rest = peel(r.reply, r.kind, r.request[0], lastByteUs, baud);
+    if (rest.size() == r.reply.size())
         return r;
     core::ExchangeResult own = r;
     own.reply = rest;
@@ -183,15 +185,9 @@ core::ExchangeResult Scanner::ownPart(const core::ExchangeResult& r, int baud) {
 
 void Scanner::drain(int baud) {
     const Drained d = m_exchanger.drain(m_limitMs);
-    QByteArray rest = d.bytes;
-    // Nobody was asked: any whole probe or address-query reply is foreign.
-    while (const qsizetype n = foreignLength(rest, core::RequestKind::MeasurementRead, -1)) {
-        const qint64 behindUs =
-            static_cast<qint64>(core::frameTimeUs(static_cast<int>(rest.size() - n), baud));
-        foreignFrame(rest.first(n), d.lastByteUs > 0 ? d.lastByteUs - behindUs : 0, baud);
-        rest.remove(0, n);
-    }
-    m_summary.strayBytes += rest.size();
+    // Nobody was asked: any whole read or address-query reply is foreign.
+    m_summary.strayBytes +=
+        peel(d.bytes, core::RequestKind::MeasurementRead, -1, d.lastByteUs, baud).size();
 }
 
 std::optional<Responder> Scanner::probe(int address, int baud) {

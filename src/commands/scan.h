@@ -54,9 +54,10 @@ struct ScanSummary {
     // The rates at which the address query went out.
     QList<int> queried;
     // Bytes dropped as no reply to the scan's requests: what arrived before
-    // the first request or while the line was drained, and frames of other
-    // exchanges (a late address-query reply, a reply from a station not yet
-    // asked) that came within an exchange.
+    // the first request or while the line was drained, and whole frames in
+    // front of an exchange's reply that are no reply to its request (an
+    // active upload, a late address-query reply, a reply from a station not
+    // yet asked).
     qsizetype strayBytes = 0;
 };
 
@@ -107,8 +108,13 @@ signals:
 
 private:
     std::optional<Responder> probe(int address, int baud);
-    // The exchange's bytes less every whole frame in front that is not the
-    // asked station's (each credited or counted), judged again.
+    // Takes off the front of `bytes` every whole frame that is no reply to
+    // the request of kind `kind` to `asked` (-1: none), each credited or
+    // counted; returns the rest. The last byte arrived at lastByteUs (0:
+    // unknown).
+    QByteArray peel(QByteArray bytes, core::RequestKind kind, int asked, qint64 lastByteUs,
+                    int baud);
+    // The exchange's bytes less the frames peel() takes, judged again.
     core::ExchangeResult ownPart(const core::ExchangeResult& r, int baud);
     // A whole frame that belongs to no request of this exchange, ending at
     // lastByteUs: a late reply is credited, anything else counted.
