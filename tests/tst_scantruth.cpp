@@ -73,9 +73,7 @@ class TestScanTruth : public QObject {
         return scan;
     }
 
-    static QString result(ui::ScanWindow* scan) {
-        return scan->findChild<QLabel*>(QStringLiteral("scanSummary"))->text();
-    }
+    static QString result(ui::ScanWindow* scan) { return scan->summaryLabel()->text(); }
 
 private slots:
     void cleanup() { m_live.reset(); }

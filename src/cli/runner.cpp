@@ -463,21 +463,16 @@ int Runner::addressSet() {
     }
     if (verified)
         return code(Exit::Ok);
-    if (!check.changeAnswered()) {
-        // Whatever answers at the new address may have been there before.
-        if (newAnswers)
-            say(QStringLiteral("warning: a device answers at %1, but the change got no reply: it "
-                               "may be another device that already has address %1")
-                    .arg(to));
-        if (oldAnswers)
-            say(QStringLiteral("warning: the old address %1 still answers").arg(from));
-        return code(Exit::NoReply);
-    }
     if (!newAnswers)
         say(QStringLiteral("warning: the device does not answer at its new address %1").arg(to));
+    else if (!check.changeAnswered())
+        // Without the change's reply, what answers there may have been there before.
+        say(QStringLiteral("warning: a device answers at %1, but the change got no reply: it "
+                           "may be another device that already has address %1")
+                .arg(to));
     if (oldAnswers)
         say(QStringLiteral("warning: the old address %1 still answers").arg(from));
-    return code(Exit::Refused);
+    return code(check.changeAnswered() ? Exit::Refused : Exit::NoReply);
 }
 
 int Runner::scan() {
