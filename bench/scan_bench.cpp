@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bus scan from its window against sensorsim: a scan of 1..247 at one
 // rate with a 100 ms timeout must end within 1.1 × 247 × (the request's time
-// on the line + the timeout), and the window must stay responsive meanwhile.
+// on the line + the timeout + the quiet line the scan waits for after each
+// silent address), and the window must stay responsive meanwhile.
 // Responsiveness is the longest stretch the event loop spent away from a
 // 1 ms precise timer: no handler ran longer than that.
 //
@@ -107,7 +108,8 @@ int main(int argc, char** argv) {
 
         const int addresses = kTo - kFrom + 1;
         const double requestMs = core::frameTimeUs(8, baud) / 1000.0;
-        const double boundMs = 1.1 * addresses * (requestMs + timeoutMs);
+        const double quietMs = core::quietLineUs(baud) / 1000.0;
+        const double boundMs = 1.1 * addresses * (requestMs + timeoutMs + quietMs);
         std::sort(gapsMs.begin(), gapsMs.end());
         const auto at = [&](double p) {
             return gapsMs.empty() ? 0.0 : gapsMs[std::size_t(p * double(gapsMs.size() - 1))];
@@ -120,8 +122,9 @@ int main(int argc, char** argv) {
         std::printf("scan %d..%d at %d baud, timeout %d ms, responders: %s\n", kFrom, kTo, baud,
                     timeoutMs, qPrintable(found.join(u' ')));
         std::printf("request on the line    %8.3f ms\n", requestMs);
+        std::printf("quiet line             %8.3f ms\n", quietMs);
         std::printf("scan took              %8.1f ms\n", elapsedMs);
-        std::printf("bound 1.1*%d*(req+to)  %8.1f ms\n", addresses, boundMs);
+        std::printf("bound 1.1*%d*(req+to+quiet) %8.1f ms\n", addresses, boundMs);
         std::printf("ratio                  %8.3f   (goal <= 1)\n", elapsedMs / boundMs);
         std::printf("per address            %8.2f ms\n", elapsedMs / (addresses + 1));
         std::printf("event-loop gaps        %zu, median %.2f ms, p99 %.2f ms, max %.2f ms\n",

@@ -119,6 +119,18 @@
         <source>地址未更改: 设备拒绝 (%1)</source>
         <translation>address not changed: the device refused (%1)</translation>
     </message>
+    <message>
+        <source>地址未验证: 更改命令无应答</source>
+        <translation>address not verified: no reply to the change</translation>
+    </message>
+    <message>
+        <source>地址未验证: 更改命令应答%1</source>
+        <translation>address not verified: the change got %1</translation>
+    </message>
+    <message>
+        <source>地址 %1 已有设备应答</source>
+        <translation>a device already answers at %1</translation>
+    </message>
 </context>
 <context>
     <name>commands::StripStatus</name>
@@ -1188,6 +1200,34 @@
     <message>
         <source>由读地址找到</source>
         <translation>found by the address query</translation>
+    </message>
+    <message>
+        <source>未发送</source>
+        <translation>not sent</translation>
+    </message>
+    <message>
+        <source>%1 波特率：未发送</source>
+        <translation>%1 baud: not sent</translation>
+    </message>
+    <message>
+        <source>扫描未完成：串口已断开（%1），最后尝试的地址 %2（%3 波特率）。</source>
+        <translation>Scan incomplete: port lost (%1); last address tried %2 (%3 baud). </translation>
+    </message>
+    <message>
+        <source>扫描未完成：串口已断开（%1），未尝试任何地址。</source>
+        <translation>Scan incomplete: port lost (%1); no address tried. </translation>
+    </message>
+    <message>
+        <source>丢弃无关字节 %1 个。</source>
+        <translation> %1 stray byte(s) dropped.</translation>
+    </message>
+    <message>
+        <source>应答迟到（%1 ms）</source>
+        <translation>late reply (%1 ms)</translation>
+    </message>
+    <message>
+        <source>应答迟到</source>
+        <translation>late reply</translation>
     </message>
 </context>
 <context>

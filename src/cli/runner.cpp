@@ -73,11 +73,6 @@ core::Reading readingOf(const commands::ExchangeOutcome& o) {
     return core::readingOf(o.result, QDateTime::currentDateTime());
 }
 
-// The station a reply says it comes from, or the one asked when nothing came.
-bool answered(const commands::ExchangeOutcome& o) {
-    return o.done() && o.result.judgement.verdict != core::Verdict::Timeout;
-}
-
 bool stderrIsTerminal() {
 #ifdef Q_OS_UNIX
     return ::isatty(STDERR_FILENO) == 1;
@@ -471,14 +466,27 @@ int Runner::addressSet() {
     if (cj.verdict == core::Verdict::Exception)
         return failure(change, QStringLiteral("address set %1").arg(to));
 
-    // Whatever the change's reply, the device decides: it must answer at the
-    // new address and, when that differs, no longer at the old one.
-    const commands::AddressCheck check = commands::checkAddress(*m_exchanger, from, to, m_o.bus);
+    // Verified takes the change's own reply from the new address, then an
+    // answer there and none at the old address.
+    const commands::AddressCheck check =
+        commands::checkAddress(*m_exchanger, change.result, m_o.bus);
     const commands::ExchangeOutcome& atNew = check.atNew;
     const std::optional<commands::ExchangeOutcome>& atOld = check.atOld;
     const bool newAnswers = check.newAnswers();
     const bool oldAnswers = check.oldAnswers();
     const bool verified = check.verified();
+    QString why;
+    if (!check.changeAnswered())
+        why = cj.verdict == core::Verdict::Timeout
+                  ? QStringLiteral("no reply to the change")
+                  : QStringLiteral("no valid reply to the change (%1)")
+                        .arg(core::verdictWord(cj.verdict));
+    else if (!newAnswers)
+        why = QStringLiteral("no answer at %1").arg(to);
+    else if (oldAnswers)
+        why = QStringLiteral("the old address %1 still answers").arg(from);
+    else if (!verified)
+        why = QStringLiteral("interrupted");
 
     const auto describe = [](const commands::ExchangeOutcome& o) {
         if (!o.done())
@@ -496,7 +504,8 @@ int Runner::addressSet() {
                                {"change", commands::verdictWithCode(cj.verdict, cj.exceptionCode)},
                                {"at_new", describe(atNew)},
                                {"at_old", atOld ? QJsonValue(describe(*atOld)) : QJsonValue()},
-                               {"verified", verified}});
+                               {"verified", verified},
+                               {"reason", verified ? QJsonValue() : why}});
     } else {
         out.text(QStringLiteral("change %1 -> %2: %3")
                      .arg(from)
@@ -505,19 +514,21 @@ int Runner::addressSet() {
         out.text(QStringLiteral("at %1: %2").arg(to).arg(describe(atNew)));
         if (atOld)
             out.text(QStringLiteral("at %1: %2").arg(from).arg(describe(*atOld)));
-        if (verified)
-            out.text(QStringLiteral("address verified: %1").arg(to));
+        out.text(verified ? QStringLiteral("address verified: %1").arg(to)
+                          : QStringLiteral("address not verified: %1").arg(why));
     }
     if (verified)
         return code(Exit::Ok);
     if (!newAnswers)
         say(QStringLiteral("warning: the device does not answer at its new address %1").arg(to));
+    else if (!check.changeAnswered())
+        // Without the change's reply, what answers there may have been there before.
+        say(QStringLiteral("warning: a device answers at %1, but the change got no reply: it "
+                           "may be another device that already has address %1")
+                .arg(to));
     if (oldAnswers)
         say(QStringLiteral("warning: the old address %1 still answers").arg(from));
-    // Nothing answered anywhere: no valid reply at all.
-    if (!answered(change) && !newAnswers && !oldAnswers)
-        return code(Exit::NoReply);
-    return code(Exit::Refused);
+    return code(check.changeAnswered() ? Exit::Refused : Exit::NoReply);
 }
 
 int Runner::scan() {
@@ -538,6 +549,7 @@ int Runner::scan() {
         json.insert("baud", r.baud);
         json.insert("warning", r.warning.isEmpty() ? QJsonValue() : r.warning);
         json.insert("via_address_query", r.viaAddressQuery);
+        json.insert("late", r.late);
         QString line =
             QStringLiteral("address %1  baud %2  %3")
                 .arg(r.address)
@@ -549,6 +561,9 @@ int Runner::scan() {
                         .arg(r.rttMs.value_or(0), 0, 'f', 1);
         if (r.viaAddressQuery)
             line += QStringLiteral("  (found by the address query)");
+        if (r.late)
+            line += r.rttMs ? QStringLiteral("  (late, %1 ms)").arg(qRound(*r.rttMs))
+                            : QStringLiteral("  (late)");
         if (!r.warning.isEmpty())
             line += QStringLiteral("  warning: ") + r.warning;
         out.result(line, json);
@@ -568,6 +583,19 @@ int Runner::scan() {
     const QList<commands::Responder> found = scanner.run(plan);
     if (progress)
         std::fputs("\r\033[K", stderr);
+    const commands::ScanSummary& summary = scanner.summary();
+    if (summary.strayBytes > 0)
+        say(QStringLiteral("dropped %1 stray bytes: no reply to the scan's requests")
+                .arg(summary.strayBytes));
+    if (summary.portLost) {
+        complain((summary.lastTried
+                      ? QStringLiteral("scan incomplete, last address tried %1 at %2 baud")
+                            .arg(*summary.lastTried)
+                            .arg(summary.lastTriedBaud)
+                      : QStringLiteral("scan incomplete, no address tried")) +
+                 QStringLiteral(": the port was lost: %1").arg(summary.portError));
+        return code(Exit::Port);
+    }
     if (scanner.stopped())
         say(QStringLiteral("scan interrupted"));
     if (found.isEmpty()) {
@@ -591,11 +619,18 @@ int Runner::record() {
         complain(QStringLiteral("cannot write %1: %2").arg(m_o.file, error));
         return code(Exit::Usage);
     }
-    Output(m_o.json).result(
-        QStringLiteral("record written to %1").arg(m_o.file),
-        QJsonObject{{"address", m_o.address}, {"file", m_o.file}, {"complete", rec.complete()}});
+    Output(m_o.json).result(QStringLiteral("record written to %1").arg(m_o.file),
+                            QJsonObject{{"address", m_o.address},
+                                        {"file", m_o.file},
+                                        {"complete", rec.complete()},
+                                        {"interrupted", rec.interrupted()}});
     if (rec.complete())
         return code(Exit::Ok);
+    if (rec.interrupted()) {
+        complain(QStringLiteral("record interrupted; not done: %1")
+                     .arg(rec.stepsNotDone().join(QStringLiteral(", "))));
+        return code(Exit::NoReply);
+    }
     const bool refusal =
         rec.reading.verdict == core::Verdict::Exception ||
         std::any_of(rec.parameters.begin(), rec.parameters.end(),

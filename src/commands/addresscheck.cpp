@@ -44,23 +44,31 @@ bool AddressCheck::interrupted() const {
     return !atNew.done() || (from != to && (!atOld || !atOld->done()));
 }
 
-AddressCheck checkAddress(Exchanger& exchanger, int from, int to, BusFields bus) {
+AddressCheck checkAddress(Exchanger& exchanger, const core::ExchangeResult& change, BusFields bus) {
     AddressCheck check;
-    check.from = from;
-    check.to = to;
-    check.atNew = measure(exchanger, to, bus);
-    if (from != to && !exchanger.stopped())
-        check.atOld = measure(exchanger, from, bus);
+    check.from = change.request[0];
+    check.to = change.request[5];
+    check.change = change.judgement;
+    check.atNew = measure(exchanger, check.to, bus);
+    if (check.from != check.to && !exchanger.stopped())
+        check.atOld = measure(exchanger, check.from, bus);
     return check;
 }
 
 QString addressCheckText(const AddressCheck& c) {
     if (c.verified())
         return QCoreApplication::translate("commands", "地址已验证: %1").arg(c.to);
-    if (c.interrupted() && c.newAnswers())
+    if (c.changeAnswered() && c.interrupted() && c.newAnswers())
         return QCoreApplication::translate("commands", "地址未验证: 验证被中断");
     QStringList problems;
-    if (!c.newAnswers()) {
+    if (!c.changeAnswered()) {
+        problems << (c.change.verdict == core::Verdict::Timeout
+                         ? QCoreApplication::translate("commands", "地址未验证: 更改命令无应答")
+                         : QCoreApplication::translate("commands", "地址未验证: 更改命令应答%1")
+                               .arg(core::verdictText(c.change.verdict, c.change.exceptionCode)));
+        if (c.newAnswers())
+            problems << QCoreApplication::translate("commands", "地址 %1 已有设备应答").arg(c.to);
+    } else if (!c.newAnswers()) {
         const core::Judgement& j = c.atNew.result.judgement;
         problems
             << (!c.atNew.done()
@@ -106,7 +114,7 @@ void AddressVerifier::verifyWhenIdle(const core::ExchangeResult& change) {
     {
         const LineLease lease(m_session);
         m_exchanger.resume();
-        check = checkAddress(m_exchanger, from, to);
+        check = checkAddress(m_exchanger, change);
     }
     m_running = false;
     emit checked(check);

@@ -15,25 +15,36 @@ namespace commands {
 class Monitor;
 class Session;
 
-// Whether an address change took: a measurement read at the new address
-// (which must answer) and, when it differs, at the old one (which must not).
+// Whether an address change took: the change's own reply (which must come,
+// whole and correct, from the new address), then a measurement read at the
+// new address (which must answer) and, when it differs, at the old one
+// (which must not). Without a reply to the change an answer at the new
+// address proves nothing: another device may hold that address already.
 struct AddressCheck {
     int from = 0;
     int to = 0;
+    core::Judgement change{core::Verdict::Timeout}; // of the change's own reply
     ExchangeOutcome atNew;
     std::optional<ExchangeOutcome> atOld; // none when from == to or stopped first
 
+    // The change got its reply: NEW 06 01 NEW CRC.
+    bool changeAnswered() const { return change.verdict == core::Verdict::Ok; }
     // A reply or a refusal from the new address.
     bool newAnswers() const;
     // Any bytes from the old address.
     bool oldAnswers() const;
     bool interrupted() const;
-    bool verified() const { return newAnswers() && !oldAnswers() && !interrupted(); }
+    bool verified() const {
+        return changeAnswered() && newAnswers() && !oldAnswers() && !interrupted();
+    }
 };
 
-// Reads at `to`, then at `from`, with the bus fields' function, start and
-// count (the station is replaced).
-AddressCheck checkAddress(Exchanger& exchanger, int from, int to, BusFields bus = {});
+// For the change exchange `change` (from its request: the old address in
+// byte 0, the new one in byte 5), reads at the new address, then at the old
+// one, with the bus fields' function, start and count (the station is
+// replaced).
+AddressCheck checkAddress(Exchanger& exchanger, const core::ExchangeResult& change,
+                          BusFields bus = {});
 
 // The strip's words for a check: "地址已验证: 5", or what went wrong.
 QString addressCheckText(const AddressCheck& check);

@@ -11,6 +11,7 @@
 #include "core/frames.h"
 #include "core/reply.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace commands {
@@ -22,6 +23,44 @@ bool CommissioningRecord::complete() const {
     return reading.ok();
 }
 
+bool CommissioningRecord::interrupted() const {
+    return !stepsNotDone().isEmpty();
+}
+
+QStringList CommissioningRecord::stepsNotDone() const {
+    QStringList steps;
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].step != RecordStep::Done)
+            steps << QLatin1String(kParameterKeys[i]);
+    if (readingStep != RecordStep::Done)
+        steps << QStringLiteral("reading");
+    return steps;
+}
+
+namespace {
+
+// A read's verdict word, or what stopped it.
+QString stepVerdict(RecordStep step, core::Verdict verdict) {
+    switch (step) {
+    case RecordStep::Interrupted:
+        return QStringLiteral("interrupted");
+    case RecordStep::NotDone:
+        return QStringLiteral("not done");
+    case RecordStep::Done:
+        break;
+    }
+    return core::verdictWord(verdict);
+}
+
+// How far a read got from how its exchange ended.
+RecordStep stepOf(const ExchangeOutcome& o) {
+    if (o.status != ExchangeStatus::Stopped)
+        return RecordStep::Done;
+    return o.attempts > 0 ? RecordStep::Interrupted : RecordStep::NotDone;
+}
+
+} // namespace
+
 QJsonObject CommissioningRecord::toJson() const {
     QJsonObject params;
     for (std::size_t i = 0; i < parameters.size(); ++i) {
@@ -29,13 +68,14 @@ QJsonObject CommissioningRecord::toJson() const {
         QJsonObject param{
             {"value", p.registerValue ? QJsonValue(p.text) : QJsonValue()},
             {"register", p.registerValue ? QJsonValue(*p.registerValue) : QJsonValue()},
-            {"verdict", core::verdictWord(p.verdict)}};
+            {"verdict", stepVerdict(p.step, p.verdict)}};
         if (p.verdict == core::Verdict::Exception)
             param.insert("exception", core::exceptionCodeHex(p.exceptionCode));
         params.insert(QLatin1String(kParameterKeys[i]), param);
     }
     QJsonObject measured = readingJson(reading);
     measured.insert("time", core::isoTime(reading.time));
+    measured.insert("verdict", stepVerdict(readingStep, reading.verdict));
     QJsonObject channels;
     for (std::size_t k = 0; k < core::kChannelNames.size(); ++k)
         channels.insert(QLatin1String(core::kChannelNames[k]),
@@ -49,7 +89,7 @@ QJsonObject CommissioningRecord::toJson() const {
         if (verdict != core::Verdict::Ok && verdict != core::Verdict::Unsolicited)
             failures.insert(core::verdictWord(verdict), static_cast<qint64>(t.count(verdict)));
     }
-    return QJsonObject{
+    QJsonObject json{
         {"format", "sensortool-commissioning-record"},
         {"version", 1},
         {"time", core::isoTime(time)},
@@ -66,6 +106,12 @@ QJsonObject CommissioningRecord::toJson() const {
                                    {"rtt_p95_ms", roundTripJson(stats.rttPercentile(95))}}},
         {"note", note},
     };
+    // Only a record cut short has these: a complete one keeps its keys.
+    if (interrupted()) {
+        json.insert("interrupted", true);
+        json.insert("not_done", QJsonArray::fromStringList(stepsNotDone()));
+    }
+    return json;
 }
 
 bool writeRecordJson(const CommissioningRecord& record, const QString& path, QString* error) {
@@ -110,11 +156,13 @@ CommissioningRecord CommissioningRecorder::gather(int address, const QString& no
     rec.address = address;
     rec.note = note;
     const BusFields bus{QString::number(address)};
+    // A stop (Ctrl-C) ends the read under way; the later ones are not made.
     for (int i = 0; i < kParameterCount; ++i) {
         const ExchangeOutcome o =
             m_exchanger.exchange(core::RequestKind::ParameterRead,
                                  core::parameterReadBytes(bus.station, bus.function, bus.start, i));
         ParameterReadBack& p = rec.parameters[static_cast<std::size_t>(i)];
+        p.step = stepOf(o);
         p.verdict = o.result.judgement.verdict;
         p.exceptionCode = o.result.judgement.exceptionCode;
         if (o.ok()) {
@@ -129,6 +177,7 @@ CommissioningRecord CommissioningRecorder::gather(int address, const QString& no
         core::RequestKind::MeasurementRead,
         core::measurementReadBytes(bus.station, bus.function, bus.start, bus.count));
     rec.reading = core::readingOf(m.result, QDateTime::currentDateTime());
+    rec.readingStep = stepOf(m);
     // Taken after the reads, so the record counts its own requests too.
     rec.previousAddress = m_previousAddress;
     rec.stats = m_stats;

@@ -17,9 +17,17 @@ namespace commands {
 class Exchanger;
 class Monitor;
 
+// How far one read of a record got.
+enum class RecordStep {
+    Done,        // the exchange closed; its verdict says how
+    Interrupted, // stopped while it waited for the reply
+    NotDone,     // stopped before its request went out
+};
+
 // One of the three parameters as read back from the device.
 struct ParameterReadBack {
-    core::Verdict verdict = core::Verdict::Timeout;
+    RecordStep step = RecordStep::Done;
+    core::Verdict verdict = core::Verdict::Timeout; // when done
     int exceptionCode = 0;
     std::optional<std::uint16_t> registerValue; // when the read was ok
     QString text;                               // as the parameter box shows it
@@ -34,11 +42,17 @@ struct CommissioningRecord {
     std::optional<int> previousAddress; // when the address changed in this run
     std::array<ParameterReadBack, 3> parameters;
     core::Reading reading;
+    RecordStep readingStep = RecordStep::Done;
     core::ExchangeStats stats; // every exchange since the record was started
     QString note;
 
     // True when every read of the record got its reply.
     bool complete() const;
+    // True when a read was stopped or never made.
+    bool interrupted() const;
+    // The JSON keys of the reads not done (the interrupted one among them):
+    // "scaling_coefficient", ..., "reading".
+    QStringList stepsNotDone() const;
     // Stable keys, documented in the README ("Commissioning record").
     QJsonObject toJson() const;
 };

@@ -5,7 +5,12 @@
 #include "sendsequence.h"
 #include "serial/serialcontrol.h"
 
+#include "core/linetiming.h"
+
+#include <algorithm>
+#include <cmath>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -145,6 +150,34 @@ bool Exchanger::pause(int ms) {
     m_pauseTimer.stop();
     m_pausing = nullptr;
     return !m_stopped;
+}
+
+Drained Exchanger::drain(int limitMs) {
+    Drained d;
+    m_comm.fetchPending();
+    d.bytes = m_comm.input();
+    if (m_stopped)
+        return d;
+    const int quietMs = static_cast<int>(std::ceil(core::quietLineUs(m_comm.lineRate()) / 1000.0));
+    QElapsedTimer since;
+    since.start();
+    Wait wait;
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    quiet.setTimerType(Qt::PreciseTimer);
+    connect(&quiet, &QTimer::timeout, this, [&wait] { end(wait); });
+    // Each byte starts the silence again, within the limit.
+    const QMetaObject::Connection arriving = connect(
+        &m_comm, &serial::SerialControl::bytesArrived, this, [&](const QByteArray&, qint64 atUs) {
+            d.lastByteUs = atUs;
+            quiet.start(std::clamp(limitMs - static_cast<int>(since.elapsed()), 0, quietMs));
+        });
+    quiet.start(std::min(quietMs, limitMs));
+    run(wait);
+    disconnect(arriving);
+    m_comm.fetchPending();
+    d.bytes += m_comm.input();
+    return d;
 }
 
 void Exchanger::stop() {

@@ -39,6 +39,14 @@ struct ExchangeOutcome {
     bool ok() const { return done() && result.ok(); }
 };
 
+// Bytes taken off the line outside any exchange.
+struct Drained {
+    QByteArray bytes;
+    // Monotonic time (µs) of the last byte seen arriving; 0 when every byte
+    // was waiting in the receive buffer already.
+    qint64 lastByteUs = 0;
+};
+
 // The active exchange path over one line: a request out, its reply judged by
 // the monitor, with retries. Unlike the window's specified send sequences it
 // waits for the answer (in a local event loop, so timers and the line keep
@@ -65,6 +73,13 @@ public:
     // Waits ms milliseconds, or until stop() or the loss of the port; false
     // when stopped. (After a loss the next exchange finds the port closed.)
     bool pause(int ms);
+
+    // Waits until the line has stayed silent for core::quietLineUs at its
+    // rate (at most limitMs in all, or until stop()), then takes what arrived
+    // meanwhile or was waiting in the receive buffer. Before a request that
+    // follows a silence, a reply still on its way is so never taken for the
+    // next station's.
+    Drained drain(int limitMs);
 
     // Ends the exchange or the pause under way at once and refuses every
     // later one until resume(). Safe to call from a signal handler's notifier

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <QDateTime>
-#include <QSet>
 
 namespace commands {
 
@@ -23,6 +22,68 @@ core::Frame probeFrame(int address) {
 
 QString lineSettings(int baud) {
     return QStringLiteral("%1,N,8,1").arg(baud);
+}
+
+qsizetype probeReplyLength() {
+    static const qsizetype n =
+        core::replyLengthFor(core::RequestKind::MeasurementRead, probeFrame(1));
+    return n;
+}
+
+qsizetype queryReplyLength() {
+    static const qsizetype n =
+        core::replyLengthFor(core::RequestKind::AddressQuery, core::addressQueryBytes());
+    return n;
+}
+
+// The station that a whole, correct probe reply at the front of `bytes`
+// comes from: the address it carries.
+std::optional<int> probeReplySender(QByteArrayView bytes) {
+    const qsizetype n = probeReplyLength();
+    if (bytes.size() < n)
+        return std::nullopt;
+    core::Frame asked = probeFrame(1);
+    asked[0] = static_cast<std::uint8_t>(bytes[0]);
+    if (core::judgeReply(core::RequestKind::MeasurementRead, asked, bytes.first(n)).verdict !=
+        core::Verdict::Ok)
+        return std::nullopt;
+    return asked[0];
+}
+
+bool addressQueryReplyAt(QByteArrayView bytes) {
+    const qsizetype n = queryReplyLength();
+    return bytes.size() >= n && core::judgeReply(core::RequestKind::AddressQuery,
+                                                 core::addressQueryBytes(), bytes.first(n))
+                                        .verdict == core::Verdict::Ok;
+}
+
+// The length of a well-formed read reply at the front of `bytes`
+// (ADDR 03 2n DATA CRC, as a probe reply or an active upload is), or 0.
+qsizetype readReplyLengthAt(QByteArrayView bytes) {
+    // Address, function, byte count and CRC around the data.
+    constexpr qsizetype kOverhead = 5;
+    if (bytes.size() < 3)
+        return 0;
+    const qsizetype n = static_cast<std::uint8_t>(bytes[2]) + kOverhead;
+    return bytes.size() >= n && core::judgeUnsolicited(bytes.first(n)).verdict == core::Verdict::Ok
+               ? n
+               : 0;
+}
+
+// The length of a whole frame at the front of `bytes` that is no reply to
+// the request of kind `kind` to `asked`: a read reply from another station
+// or of another length (an active upload), or an address-query reply within
+// a probe. 0 when there is none.
+qsizetype foreignLength(QByteArrayView bytes, core::RequestKind kind, int asked) {
+    const bool query = kind == core::RequestKind::AddressQuery;
+    if (const qsizetype n = readReplyLengthAt(bytes)) {
+        const bool own =
+            !query && n == probeReplyLength() && static_cast<std::uint8_t>(bytes[0]) == asked;
+        return own ? 0 : n;
+    }
+    if (!query && addressQueryReplyAt(bytes))
+        return queryReplyLength();
+    return 0;
 }
 
 } // namespace
@@ -51,31 +112,130 @@ void Scanner::stop() {
     m_exchanger.stop();
 }
 
+bool Scanner::lineLost(const ExchangeOutcome& o) {
+    serial::SerialControl& comm = m_exchanger.comm();
+    const bool lost = (!o.done() && o.status != ExchangeStatus::Stopped) || !comm.portOpen();
+    if (lost && !m_summary.portLost) {
+        m_summary.portLost = true;
+        m_summary.portError = comm.lastError();
+    }
+    return lost;
+}
+
+void Scanner::found(const Responder& r) {
+    m_found.append(r);
+    m_listed.insert(r.address);
+    emit responder(r);
+}
+
+void Scanner::foreignFrame(const QByteArray& frame, qint64 lastByteUs, int baud) {
+    const auto sender = probeReplySender(frame);
+    if (!sender || !m_silent.contains(*sender)) {
+        m_summary.strayBytes += frame.size();
+        return;
+    }
+    const qint64 writtenUs = m_silent.take(*sender);
+    core::ExchangeResult late;
+    late.request = checksummed(probeFrame(*sender));
+    late.reply = frame;
+    late.judgement = {core::Verdict::Ok};
+    late.writtenUs = writtenUs;
+    if (lastByteUs > 0)
+        late.rttMs =
+            core::roundTripMs(writtenUs, static_cast<int>(late.request.size()), lastByteUs, baud);
+    Responder r;
+    r.address = *sender;
+    r.baud = baud;
+    r.reading = core::readingOf(late, QDateTime::currentDateTime());
+    r.rttMs = late.rttMs;
+    r.late = true;
+    found(r);
+}
+
+QByteArray Scanner::peel(QByteArray bytes, core::RequestKind kind, int asked, qint64 lastByteUs,
+                         int baud) {
+    while (const qsizetype n = foreignLength(bytes, kind, asked)) {
+        // A frame in front of others ended as many character times before the last byte.
+        const qint64 behindUs =
+            static_cast<qint64>(core::frameTimeUs(static_cast<int>(bytes.size() - n), baud));
+        foreignFrame(bytes.first(n), lastByteUs > 0 ? lastByteUs - behindUs : 0, baud);
+        bytes.remove(0, n);
+    }
+    return bytes;
+}
+
+core::ExchangeResult Scanner::ownPart(const core::ExchangeResult& r, int baud) {
+    // The last byte came at the end of the round trip.
+    const qint64 lastByteUs =
+        r.rttMs
+            ? r.writtenUs +
+                  static_cast<qint64>(core::frameTimeUs(static_cast<int>(r.request.size()), baud) +
+                                      *r.rttMs * 1000)
+            : 0;
+    const QByteArray rest = peel(r.reply, r.kind, r.request[0], lastByteUs, baud);
+    if (rest.size() == r.reply.size())
+        return r;
+    core::ExchangeResult own = r;
+    own.reply = rest;
+    own.judgement = core::judgeReply(r.kind, r.request, rest);
+    if (rest.isEmpty())
+        own.rttMs.reset();
+    return own;
+}
+
+void Scanner::drain(int baud) {
+    const Drained d = m_exchanger.drain(m_limitMs);
+    // Nobody was asked: any whole read or address-query reply is foreign.
+    m_summary.strayBytes +=
+        peel(d.bytes, core::RequestKind::MeasurementRead, -1, d.lastByteUs, baud).size();
+}
+
 std::optional<Responder> Scanner::probe(int address, int baud) {
     const core::Frame frame = probeFrame(address);
     const ExchangeOutcome first =
         m_exchanger.exchange(core::RequestKind::MeasurementRead, frame, 0);
-    if (!first.done() || first.result.judgement.verdict == core::Verdict::Timeout)
+    if (first.attempts > 0) {
+        m_summary.lastTried = address;
+        m_summary.lastTriedBaud = baud;
+    }
+    if (!first.done()) {
+        lineLost(first);
         return std::nullopt;
+    }
+    const core::ExchangeResult own = ownPart(first.result, baud);
+    if (own.judgement.verdict == core::Verdict::Timeout) {
+        m_silent.insert(address, first.result.writtenUs);
+        if (!lineLost(first))
+            drain(baud);
+        return std::nullopt;
+    }
     Responder r;
     r.address = address;
     r.baud = baud;
-    ExchangeOutcome shown = first;
-    if (isGarbled(first.result.judgement.verdict)) {
+    core::ExchangeResult shown = own;
+    if (isGarbled(own.judgement.verdict)) {
         r.warning = kGarbledWarning;
         // One more try for a clean first reading; the warning stays.
-        const ExchangeOutcome again =
-            m_exchanger.exchange(core::RequestKind::MeasurementRead, frame, 0);
-        if (again.ok())
-            shown = again;
+        if (!lineLost(first)) {
+            const ExchangeOutcome again =
+                m_exchanger.exchange(core::RequestKind::MeasurementRead, frame, 0);
+            if (again.done()) {
+                const core::ExchangeResult retried = ownPart(again.result, baud);
+                if (retried.ok())
+                    shown = retried;
+            }
+            lineLost(again);
+        }
     }
-    r.reading = core::readingOf(shown.result, QDateTime::currentDateTime());
-    r.rttMs = shown.result.rttMs;
+    r.reading = core::readingOf(shown, QDateTime::currentDateTime());
+    r.rttMs = shown.rttMs;
     return r;
 }
 
 QList<Responder> Scanner::run(const ScanPlan& plan) {
     m_stopped = false;
+    m_summary = {};
+    m_found.clear();
     m_exchanger.resume();
     serial::SerialControl& comm = m_exchanger.comm();
     Monitor& monitor = m_exchanger.monitor();
@@ -87,43 +247,53 @@ QList<Responder> Scanner::run(const ScanPlan& plan) {
 
     const int total = steps(plan);
     int done = 0;
-    QList<Responder> found;
+    const auto over = [this] { return m_stopped || m_summary.portLost; };
     for (int baud : bauds) {
-        if (m_stopped || !comm.setSettings(lineSettings(baud)))
+        if (over() || !comm.setSettings(lineSettings(baud)))
             break;
-        monitor.setResponseTimeoutMs(plan.timeoutMs > 0 ? plan.timeoutMs : defaultTimeoutMs(baud));
-        QSet<int> here;
-        for (int address = plan.from; address <= plan.to && !m_stopped; ++address) {
-            if (auto r = probe(address, baud)) {
-                here.insert(address);
-                found.append(*r);
-                emit responder(*r);
-            }
+        m_limitMs = plan.timeoutMs > 0 ? plan.timeoutMs : defaultTimeoutMs(baud);
+        monitor.setResponseTimeoutMs(m_limitMs);
+        m_silent.clear();
+        m_listed.clear();
+        // What is on the line before the first request is no reply to it.
+        drain(baud);
+        for (int address = plan.from; address <= plan.to && !over(); ++address) {
+            if (auto r = probe(address, baud))
+                found(*r);
             emit progress(++done, total);
         }
-        if (m_stopped)
+        if (over())
             break;
         const ExchangeOutcome query =
             m_exchanger.exchange(core::RequestKind::AddressQuery, core::addressQueryBytes(), 0);
-        if (query.ok()) {
-            const int address = static_cast<std::uint8_t>(query.result.reply[3]);
+        if (query.attempts > 0)
+            m_summary.queried << baud;
+        if (!query.done()) {
+            lineLost(query);
+            break;
+        }
+        const core::ExchangeResult answer = ownPart(query.result, baud);
+        if (answer.ok()) {
+            const int address = static_cast<std::uint8_t>(answer.reply[3]);
             emit addressQueryAnswered(baud, address);
-            if (!here.contains(address)) {
+            if (!m_listed.contains(address) && !lineLost(query)) {
                 if (auto r = probe(address, baud)) {
                     r->viaAddressQuery = true;
-                    found.append(*r);
-                    emit responder(*r);
+                    found(*r);
                 }
             }
-        } else if (query.done() && isGarbled(query.result.judgement.verdict)) {
-            emit addressQueryGarbled(baud, query.result.judgement.verdict);
+        } else if (isGarbled(answer.judgement.verdict)) {
+            emit addressQueryGarbled(baud, answer.judgement.verdict);
+        } else if (!lineLost(query)) {
+            drain(baud);
         }
         emit progress(++done, total);
     }
+    m_summary.complete = !over() && m_summary.queried.size() == bauds.size();
     comm.setSettings(settingsBefore);
     monitor.setResponseTimeoutMs(timeoutBefore);
     emit finished();
-    return found;
+    return m_found;
 }
 
 } // namespace commands

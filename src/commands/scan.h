@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/exchange.h"
 #include "core/reading.h"
 #include "core/verdict.h"
 
 #include <optional>
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 namespace commands {
 
 class Exchanger;
+struct ExchangeOutcome;
 
 // What a scan tries: every address of a range at each rate of a list.
 struct ScanPlan {
@@ -31,6 +35,30 @@ struct Responder {
     // too long or too short): usually two sensors share the address.
     QString warning;
     bool viaAddressQuery = false; // found by the address query, outside the range
+    // The reply came after the station's own exchange had closed (within a
+    // later one, or while the line was drained); rttMs counts from the
+    // station's own request.
+    bool late = false;
+};
+
+// How far a scan got.
+struct ScanSummary {
+    // Every address at every rate was tried and every address query sent.
+    bool complete = false;
+    // The port went away: the scan ended there, with the port's reason.
+    bool portLost = false;
+    QString portError;
+    // The last station a request went to, and at which rate; none before the first.
+    std::optional<int> lastTried;
+    int lastTriedBaud = 0;
+    // The rates at which the address query went out.
+    QList<int> queried;
+    // Bytes dropped as no reply to the scan's requests: what arrived before
+    // the first request or while the line was drained, and whole frames in
+    // front of an exchange's reply that are no reply to its request (an
+    // active upload, a late address-query reply, a reply from a station not
+    // yet asked).
+    qsizetype strayBytes = 0;
 };
 
 inline const QString kGarbledWarning =
@@ -56,10 +84,18 @@ public:
     // Number of steps a plan takes (progress's total).
     static int steps(const ScanPlan& plan);
 
-    // Scans to the end or until stop(); returns the responders in the order found.
+    // Scans to the end, until stop() or until the port is lost; returns the
+    // responders in the order found. A reply is credited to the station whose
+    // address it carries: one from a station asked earlier at this rate that
+    // gave no reply in time lists that station (late), never the one asked
+    // when it arrived. Before the first request at each rate and after each
+    // exchange without a clean reply, the line is drained (Exchanger::drain)
+    // and what arrives is dropped and counted, unless it is such a late reply.
     QList<Responder> run(const ScanPlan& plan);
     void stop();
     bool stopped() const { return m_stopped; }
+    // How far the last run got.
+    const ScanSummary& summary() const { return m_summary; }
 
 signals:
     void progress(int done, int total);
@@ -72,9 +108,32 @@ signals:
 
 private:
     std::optional<Responder> probe(int address, int baud);
+    // Takes off the front of `bytes` every whole frame that is no reply to
+    // the request of kind `kind` to `asked` (-1: none), each credited or
+    // counted; returns the rest. The last byte arrived at lastByteUs (0:
+    // unknown).
+    QByteArray peel(QByteArray bytes, core::RequestKind kind, int asked, qint64 lastByteUs,
+                    int baud);
+    // The exchange's bytes less the frames peel() takes, judged again.
+    core::ExchangeResult ownPart(const core::ExchangeResult& r, int baud);
+    // A whole frame that belongs to no request of this exchange, ending at
+    // lastByteUs: a late reply is credited, anything else counted.
+    void foreignFrame(const QByteArray& frame, qint64 lastByteUs, int baud);
+    // Drains the line and deals with what it held.
+    void drain(int baud);
+    // True once the port has gone away; the summary then says so.
+    bool lineLost(const ExchangeOutcome& o);
+    void found(const Responder& r);
 
     Exchanger& m_exchanger;
     bool m_stopped = false;
+    ScanSummary m_summary;
+    QList<Responder> m_found;
+    // The stations asked at the current rate that gave no reply in time, and
+    // when their request was handed to the line (monotonic µs).
+    QMap<int, qint64> m_silent;
+    QSet<int> m_listed; // listed at the current rate
+    int m_limitMs = 0;  // the current per-address timeout
 };
 
 // True for the verdicts that say bytes came back but not one clean reply.

@@ -27,6 +27,10 @@ double minimumResponseTimeoutMs(RequestKind kind, const Frame& request, int baud
     return std::ceil(us / 1000.0);
 }
 
+double quietLineUs(int baud) {
+    return kFrameGapCharacters * charTimeUs(baud) + kQuietMarginUs;
+}
+
 double roundTripMs(qint64 writeUs, int requestBytes, qint64 lastReplyByteUs, int baud) {
     const double onLineUs = static_cast<double>(writeUs) + frameTimeUs(requestBytes, baud);
     return std::max(0.0, (static_cast<double>(lastReplyByteUs) - onLineUs) / 1000.0);

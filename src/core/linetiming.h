@@ -22,6 +22,13 @@ double frameTimeUs(int bytes, int baud);
 // rounded up to whole milliseconds.
 double minimumResponseTimeoutMs(RequestKind kind, const Frame& request, int baud);
 
+// How long the line must stay silent before a master can take it that
+// nothing more is on its way: the 3.5 character times that close a frame,
+// plus a margin of kQuietMarginUs for the bursts in which a pty or a USB
+// adapter hands bytes over. In microseconds.
+inline constexpr double kQuietMarginUs = 2000;
+double quietLineUs(int baud);
+
 // Round trip in milliseconds, from the request's last byte on the line (the
 // write time plus the request's transmission time) to the reply's last byte.
 // Times are microseconds on one monotonic clock. Never below 0: a reply cannot

@@ -227,15 +227,43 @@ void ScanWindow::scan() {
     m_workbench.holdInput(false);
     setScanning(false);
 
-    m_query->setText(
-        QCoreApplication::translate("ui::ScanWindow", "读地址：") +
-        (m_queryFindings.isEmpty()
-             ? QCoreApplication::translate("ui::ScanWindow", "无应答")
-             : m_queryFindings.join(QCoreApplication::translate("ui::ScanWindow", "；"))));
-    m_summary->setText(
-        (m_scanner.stopped() ? QCoreApplication::translate("ui::ScanWindow", "扫描已停止，")
-                             : QString()) +
-        QCoreApplication::translate("ui::ScanWindow", "找到 %1 个传感器。").arg(m_found.size()));
+    const commands::ScanSummary& summary = m_scanner.summary();
+    // The rates whose address query never went out say so.
+    QStringList query = m_queryFindings;
+    const QList<int> bauds =
+        p.bauds.isEmpty() ? QList<int>{currentBaud(m_workbench.session)} : p.bauds;
+    const bool allSent = summary.queried.size() == bauds.size();
+    if (!allSent && summary.queried.isEmpty() && query.isEmpty())
+        query << QCoreApplication::translate("ui::ScanWindow", "未发送");
+    else if (!allSent)
+        for (int b : bauds)
+            if (!summary.queried.contains(b))
+                query << QCoreApplication::translate("ui::ScanWindow", "%1 波特率：未发送").arg(b);
+    m_query->setText(QCoreApplication::translate("ui::ScanWindow", "读地址：") +
+                     (query.isEmpty()
+                          ? QCoreApplication::translate("ui::ScanWindow", "无应答")
+                          : query.join(QCoreApplication::translate("ui::ScanWindow", "；"))));
+
+    QString result;
+    if (summary.portLost)
+        result = (summary.lastTried
+                      ? QCoreApplication::translate("ui::ScanWindow",
+                                                    "扫描未完成：串口已断开（%1），最后尝试的地址 "
+                                                    "%2（%3 波特率）。")
+                            .arg(summary.portError)
+                            .arg(*summary.lastTried)
+                            .arg(summary.lastTriedBaud)
+                      : QCoreApplication::translate(
+                            "ui::ScanWindow", "扫描未完成：串口已断开（%1），未尝试任何地址。")
+                            .arg(summary.portError));
+    else if (m_scanner.stopped())
+        result = QCoreApplication::translate("ui::ScanWindow", "扫描已停止，");
+    result +=
+        QCoreApplication::translate("ui::ScanWindow", "找到 %1 个传感器。").arg(m_found.size());
+    if (summary.strayBytes > 0)
+        result += QCoreApplication::translate("ui::ScanWindow", "丢弃无关字节 %1 个。")
+                      .arg(summary.strayBytes);
+    m_summary->setText(result);
 }
 
 void ScanWindow::stop() {
@@ -252,6 +280,10 @@ void ScanWindow::addRow(const commands::Responder& r) {
             "ui::ScanWindow", "应答有误（校验错或混杂），可能有两个传感器共用此地址");
     if (r.viaAddressQuery)
         remarks << QCoreApplication::translate("ui::ScanWindow", "由读地址找到");
+    if (r.late)
+        remarks << (r.rttMs ? QCoreApplication::translate("ui::ScanWindow", "应答迟到（%1 ms）")
+                                  .arg(qRound(*r.rttMs))
+                            : QCoreApplication::translate("ui::ScanWindow", "应答迟到"));
     const QString cells[kColumns] = {
         QString::number(r.address), QString::number(r.baud), readingText(r.reading),
         roundTripText(r.rttMs), remarks.join(QCoreApplication::translate("ui::ScanWindow", "；"))};

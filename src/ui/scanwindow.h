@@ -48,6 +48,8 @@ public:
     QTableWidget* table() const { return m_table; }
     QLabel* pollingLabel() const { return m_polling; }
     QLabel* queryLabel() const { return m_query; }
+    // The result line: how many were found, and whether the scan got to its end.
+    QLabel* summaryLabel() const { return m_summary; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
