@@ -5,7 +5,7 @@
 // lists the station that sent it, and bytes that answer no request of the
 // scan are dropped and counted; an interrupted record says which reads it
 // did not make.
-#include "clibench.h"
+#include "clirun.h"
 
 #include <csignal>
 #include <QFile>
@@ -15,19 +15,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#ifndef SENSORTOOL_CLI_PATH
-#error "SENSORTOOL_CLI_PATH must name the sensortool-cli binary"
-#endif
-
 namespace {
 
-const QString kCli = QStringLiteral(SENSORTOOL_CLI_PATH);
 const QStringList kPinned = {"--values", "1234,25.3,45.6,3.2"};
 constexpr int kWaitMs = 10000;
-
-QStringList lines(const QString& text) {
-    return text.split(u'\n', Qt::SkipEmptyParts);
-}
 
 // The station of each request the sensor logged (with --log), in order.
 QList<int> stationsAsked(SimProcess& sim) {
@@ -80,9 +71,9 @@ private slots:
         QFETCH(QString, atOld);
         QFETCH(QString, verdict);
         QFETCH(bool, someoneAtNew);
-        CliBench b(kCli, kPinned + sim);
+        Bench b(kPinned + sim);
         QVERIFY(b.ok());
-        const CliRun r = b.run({"--addr", "1", "--timeout", "200", "address", "set", "5"});
+        const Run r = b.run({"--addr", "1", "--timeout", "200", "address", "set", "5"});
         QCOMPARE(r.code, code);
         const QStringList l = lines(r.out);
         QCOMPARE(l.size(), 4);
@@ -96,8 +87,7 @@ private slots:
         // only what needs no move.
         if (code == 0)
             return;
-        const CliRun j =
-            b.run({"--addr", "1", "--timeout", "200", "--json", "address", "set", "5"});
+        const Run j = b.run({"--addr", "1", "--timeout", "200", "--json", "address", "set", "5"});
         QCOMPARE(j.code, code);
         const QJsonObject o = QJsonDocument::fromJson(j.out.toUtf8()).object();
         QCOMPARE(o["verified"].toBool(), false);
@@ -108,13 +98,13 @@ private slots:
     // The sensor goes away mid-scan: what was found is listed, and the scan
     // says where it stopped and why, with the port's exit status.
     void scanStopsWhereThePortWasLost() {
-        CliBench b(kCli, kPinned + QStringList{"--address", "2", "--log"});
+        Bench b(kPinned + QStringList{"--address", "2", "--log"});
         QVERIFY(b.ok());
         QProcess p;
         b.start(p, {"scan", "--from", "1", "--to", "60"});
         QTRY_VERIFY_WITH_TIMEOUT(stationsAsked(b.sim()).contains(8), kWaitMs);
         b.sim().kill();
-        const CliRun r = finishedRun(p, kWaitMs);
+        const Run r = finish(p, kWaitMs);
         const QList<int> asked = stationsAsked(b.sim());
         QCOMPARE(r.code, 3);
         const QStringList l = lines(r.out);
@@ -137,10 +127,9 @@ private slots:
     // The sensor at 12 answers 80 ms late, after its 50 ms: the reply comes
     // while 13 is asked, and lists 12, with its real round trip.
     void lateReplyListsTheStationThatSentIt() {
-        CliBench b(
-            kCli, kPinned + QStringList{"--address", "12", "--late-every", "1", "--late-ms", "80"});
+        Bench b(kPinned + QStringList{"--address", "12", "--late-every", "1", "--late-ms", "80"});
         QVERIFY(b.ok());
-        const CliRun r = b.run({"scan", "--from", "10", "--to", "14"});
+        const Run r = b.run({"scan", "--from", "10", "--to", "14"});
         QCOMPARE(r.code, 0);
         const QStringList l = lines(r.out);
         QCOMPARE(l.size(), 1);
@@ -157,10 +146,10 @@ private slots:
     // no reply of 2's, so 2 is not listed; it is dropped and counted, and the
     // address query still finds the sensor.
     void uploadWithinAProbeIsDroppedAndCounted() {
-        CliBench b(kCli, kPinned + QStringList{"--address", "1", "--mode", "2", "--interval", "1"});
+        Bench b(kPinned + QStringList{"--address", "1", "--mode", "2", "--interval", "1"});
         QVERIFY(b.ok());
         // The upload comes a second after the port opens, within 2's 1.5 s.
-        const CliRun r = b.run({"--timeout", "1500", "scan", "--from", "2", "--to", "2"});
+        const Run r = b.run({"--timeout", "1500", "scan", "--from", "2", "--to", "2"});
         QCOMPARE(r.code, 0);
         const QStringList l = lines(r.out);
         QCOMPARE(l.size(), 1);
@@ -174,15 +163,15 @@ private slots:
     // Ctrl-C while the second of the record's four reads waits: the record
     // says so, names the reads not made, and counts only the exchanges made.
     void interruptedRecordSaysWhatItDidNotDo() {
-        CliBench b(kCli, kPinned + QStringList{"--address", "6", "--late-every", "1", "--late-ms",
-                                               "600", "--log"});
+        Bench b(kPinned +
+                QStringList{"--address", "6", "--late-every", "1", "--late-ms", "600", "--log"});
         QVERIFY(b.ok());
         const QString file = b.path("sensor6.json");
         QProcess p;
         b.start(p, {"--addr", "6", "--timeout", "2000", "record", file});
         QTRY_VERIFY_WITH_TIMEOUT(stationsAsked(b.sim()).size() >= 2, kWaitMs);
         ::kill(static_cast<pid_t>(p.processId()), SIGINT);
-        const CliRun r = finishedRun(p, kWaitMs);
+        const Run r = finish(p, kWaitMs);
         QCOMPARE(stationsAsked(b.sim()).size(), 2);
         QCOMPARE(r.code, 4);
         QVERIFY2(r.err.contains(

@@ -69,7 +69,10 @@ public:
     QString port() const { return m_dir.filePath(QStringLiteral("ports/COM1")); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
     SimProcess& sim() { return m_sim; }
-    Run run(const QStringList& args) { return runCli(QStringList{"--port", port()} + args); }
+    QStringList args(const QStringList& more) const { return QStringList{"--port", port()} + more; }
+    Run run(const QStringList& more) { return runCli(args(more)); }
+    // Starts the tool on the sensor and returns at once.
+    void start(QProcess& p, const QStringList& more) const { p.start(kCli, args(more)); }
 
 private:
     QTemporaryDir m_dir;
