@@ -7,6 +7,7 @@
 #include "branding.h"
 #include "commands/session.h"
 #include "livewindow.h"
+#include "simprocess.h"
 #include "ui/channeltext.h"
 #include "ui/recorddialog.h"
 #include "ui/recordpdf.h"
@@ -438,6 +439,40 @@ private slots:
             for (int x = page.width() - 40; x < page.width(); ++x)
                 inMargin += qGray(page.pixel(x, y)) < 200;
         QCOMPARE(inMargin, 0);
+    }
+
+    // sensortool-cli record --pdf writes the page the window writes for the same record: the
+    // text of both PDFs is the same, and holds the record's values.
+    void commandLinePdfIsTheWindowsPage() {
+        QTemporaryDir dir;
+        SimProcess sim(dir.path(), 1, {"--values", "1234,25.3,45.6,3.2", "--address", "4"});
+        QVERIFY(sim.isRunning());
+        const QString json = dir.filePath("rec.json"), pdf = dir.filePath("rec.pdf");
+        QProcess cli;
+        cli.start(SENSORTOOL_CLI_PATH, {"--port", dir.filePath("ports/COM1"), "--addr", "4",
+                                        "record", json, "--note", "mast 3", "--pdf", pdf});
+        QVERIFY(cli.waitForFinished(kWaitMs));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+        QFile in(json);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QJsonObject record = QJsonDocument::fromJson(in.readAll()).object();
+        const QString again = dir.filePath("window.pdf");
+        QString error;
+        QVERIFY2(ui::writeRecordPdf(record, again, &error), qPrintable(error));
+
+        const auto text = [](const QString& file) {
+            QProcess p;
+            p.start("pdftotext", {"-layout", file, "-"});
+            p.waitForFinished(kWaitMs);
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        const QString page = text(pdf);
+        QCOMPARE(page, text(again));
+        const QString solid = QString(page).remove(QRegularExpression("\\s+"));
+        for (const QString& expected :
+             {QString("mast3"), QString("1234LX"), QString("25.3"), QString("45.6"),
+              QString("3.2m/S"), dir.filePath("ports/COM1")})
+            QVERIFY2(solid.contains(expected), qPrintable(expected + " in\n" + page));
     }
 
     // A record with the longest values a site gives (a by-id device path, five-digit counts):

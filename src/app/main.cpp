@@ -8,6 +8,7 @@
 #include "ui/lamps.h"
 #include "ui/language.h"
 #include "ui/qtmessageboxes.h"
+#include "ui/recordpdf.h"
 #include "ui/trendwindow.h"
 #include "ui/workbench.h"
 
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
     serial::nameLocalZone();
     if (const auto status = ui::answerWithoutWindow(argc, argv, QStringLiteral(SENSORTOOL_VERSION)))
         return *status;
+    const bool rendering = ui::rendersWithoutWindow(argc, argv);
+    if (rendering && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     static FontconfigWarmUp fontconfig;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(branding::kAppTitle));
@@ -72,6 +76,8 @@ int main(int argc, char** argv) {
         QCoreApplication::installTranslator(qtTranslation.get());
 
     fontconfig.wait();
+    if (!options.recordPdf.isEmpty())
+        return ui::renderRecordPdfFile(options.recordJson, options.recordPdf);
 
     // ports/ lies with comm.set: beside a portable copy, in the configuration folder of an
     // installed one.

@@ -225,6 +225,8 @@ void parseCommand(Args& a, Options& o) {
         case Command::Record:
             if (name == u"--note")
                 o.note = a.value(name);
+            else if (name == u"--pdf")
+                o.pdf = nonEmpty(name, a.value(name));
             else
                 unknown(name);
             break;
@@ -385,8 +387,11 @@ Commands:
                                   find the stations on the bus (addresses
                                   1 to 247; rates of 4800, 9600, 14400, 19200)
       sensortool-cli --port COM1 scan --to 35 --bauds 9600,19200
-  record FILE [--note TEXT]       write a commissioning record (JSON)
-      sensortool-cli --port COM1 --addr 5 record sensor5.json --note "hall 2"
+  record FILE [--note TEXT] [--pdf PDF]
+                                  write a commissioning record (JSON), and
+                                  with --pdf its printable page, as the
+                                  window's record writes it
+      sensortool-cli --port COM1 --addr 5 record sensor5.json --note "hall 2" --pdf sensor5.pdf
 
 Exit status: 0 success; 1 the device refused or a verification failed;
 2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply;

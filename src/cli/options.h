@@ -56,6 +56,7 @@ struct Options {
     // record
     QString file;
     QString note;
+    QString pdf; // record --pdf: the PDF beside the JSON
 };
 
 struct Parsed {

@@ -21,8 +21,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSerialPort>
 
@@ -605,18 +608,52 @@ int Runner::scan() {
     return code(Exit::Ok);
 }
 
+// The command line links no Qt Gui, and drawing text needs a GUI application's fonts, which a
+// process that runs as a core application cannot have: the window's program beside this one
+// renders the record's JSON, on the offscreen platform, with the window's own page code.
+bool Runner::renderPdf(QString* error) const {
+#ifdef Q_OS_WIN
+    const QString program = QStringLiteral("sensortool.exe");
+#else
+    const QString program = QStringLiteral("sensortool");
+#endif
+    QProcess render;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    render.setProcessEnvironment(env);
+    render.start(QDir(QCoreApplication::applicationDirPath()).filePath(program),
+                 {QStringLiteral("--record-pdf"), m_o.file, m_o.pdf});
+    if (!render.waitForStarted()) {
+        *error = render.errorString();
+        return false;
+    }
+    if (!render.waitForFinished(60000) || render.exitStatus() != QProcess::NormalExit ||
+        render.exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(render.readAllStandardError()).trimmed();
+        *error = said.isEmpty() ? QStringLiteral("%1 ended without writing it").arg(program) : said;
+        return false;
+    }
+    return true;
+}
+
 int Runner::record() {
     // The record goes out only after four reads: a file that could not be
     // written is found before anything is sent.
     QString error;
-    if (!serial::checkWritableOutput(m_o.file, &error)) {
-        complain(QStringLiteral("cannot write %1: %2").arg(m_o.file, error));
-        return code(Exit::Usage);
-    }
+    for (const QString& out : {m_o.file, m_o.pdf})
+        if (!out.isEmpty() && !serial::checkWritableOutput(out, &error)) {
+            complain(QStringLiteral("cannot write %1: %2").arg(out, error));
+            return code(Exit::Usage);
+        }
     commands::CommissioningRecorder recorder(*m_exchanger, m_portName);
     const commands::CommissioningRecord rec = recorder.gather(m_o.address, m_o.note);
     if (!commands::writeRecordJson(rec, m_o.file, &error)) {
         complain(QStringLiteral("cannot write %1: %2").arg(m_o.file, error));
+        return code(Exit::Usage);
+    }
+    if (!m_o.pdf.isEmpty() && !renderPdf(&error)) {
+        complain(QStringLiteral("record written to %1, but not the PDF %2: %3")
+                     .arg(m_o.file, m_o.pdf, error));
         return code(Exit::Usage);
     }
     Output(m_o.json).result(QStringLiteral("record written to %1").arg(m_o.file),

@@ -37,6 +37,8 @@ private:
     int addressSet();
     int scan();
     int record();
+    // Renders the record's PDF from its JSON file: false with the reason.
+    bool renderPdf(QString* error) const;
 
     commands::ExchangeOutcome measure(int station);
     // The measurement read of a station, checksum bytes still 0.

@@ -50,6 +50,13 @@ QString verdictWord(Verdict v) {
     return {};
 }
 
+std::optional<Verdict> verdictOfWord(QStringView word) {
+    for (int v = 0; v < kVerdictCount; ++v)
+        if (word == verdictWord(static_cast<Verdict>(v)))
+            return static_cast<Verdict>(v);
+    return std::nullopt;
+}
+
 QString exceptionCodeHex(int exceptionCode) {
     return QString::number(exceptionCode & 0xFF, 16).rightJustified(2, u'0').toUpper();
 }

@@ -5,6 +5,7 @@
 #include "requests.h"
 
 #include <cstdint>
+#include <optional>
 #include <QByteArrayView>
 #include <QString>
 
@@ -29,6 +30,9 @@ inline constexpr int kVerdictCount = 9;
 // "timeout", "short", "crc", "address", "function", "exception", "long",
 // "unsolicited".
 QString verdictWord(Verdict v);
+
+// The verdict a word of verdictWord names; nothing for any other text.
+std::optional<Verdict> verdictOfWord(QStringView word);
 
 // An exception code as two upper-case hex digits, "02".
 QString exceptionCodeHex(int exceptionCode);

@@ -39,6 +39,16 @@ StartOptions parseStartOptions(const QStringList& arguments) {
         QStringLiteral("Print the folder that holds comm.set, %1 and ports/, and exit.")
             .arg(QString::fromLatin1(serial::kPreferencesFileName)));
     parser.addOption(settingsDir);
+    const QCommandLineOption recordPdf(
+        QStringLiteral("record-pdf"),
+        QStringLiteral("Render the commissioning record JSON (as sensortool-cli record writes it)\n"
+                       "into the PDF named after it, as the window's record does, and exit;\n"
+                       "no window is shown."),
+        QStringLiteral("JSON"));
+    parser.addOption(recordPdf);
+    parser.addPositionalArgument(QStringLiteral("PDF"),
+                                 QStringLiteral("With --record-pdf: the PDF file to write."),
+                                 QStringLiteral("[PDF]"));
     parser.process(arguments);
     if (parser.isSet(settingsDir)) {
         const QString dir = serial::findSettingsDirectory(QCoreApplication::applicationDirPath(),
@@ -46,7 +56,16 @@ StartOptions parseStartOptions(const QStringList& arguments) {
         std::printf("%s\n", qPrintable(QDir::toNativeSeparators(dir)));
         std::exit(EXIT_SUCCESS);
     }
-    StartOptions options{parser.value(trafficLog), std::nullopt};
+    StartOptions options{parser.value(trafficLog), std::nullopt, parser.value(recordPdf), {}};
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(recordPdf) ? positional.size() != 1 : !positional.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(arguments.value(0)).fileName()),
+                     parser.isSet(recordPdf) ? "--record-pdf JSON takes one PDF file name after it"
+                                             : "a file name is taken only with --record-pdf");
+        std::exit(EXIT_FAILURE);
+    }
+    if (parser.isSet(recordPdf))
+        options.recordPdf = positional.front();
     if (parser.isSet(lang)) {
         options.language = languageFromCode(parser.value(lang));
         if (!options.language) {
@@ -57,6 +76,14 @@ StartOptions parseStartOptions(const QStringList& arguments) {
         }
     }
     return options;
+}
+
+bool rendersWithoutWindow(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--record-pdf") == 0 ||
+            std::strncmp(argv[i], "--record-pdf=", 13) == 0)
+            return true;
+    return false;
 }
 
 std::optional<int> answerWithoutWindow(int argc, char** argv, const QString& version) {

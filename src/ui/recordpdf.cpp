@@ -7,10 +7,16 @@
 #include "serial/outputfile.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -47,20 +53,45 @@ QFont face(double points, bool bold = false) {
     return f;
 }
 
-QString parameterText(int index, const commands::ParameterReadBack& p) {
-    if (!p.registerValue)
+std::optional<double> numberOf(const QJsonValue& v) {
+    return v.isDouble() ? std::optional<double>(v.toDouble()) : std::nullopt;
+}
+
+// A read's outcome from its verdict word in the record: the window's words for a verdict,
+// or what stopped the read.
+// Every read got its reply: each parameter's register and an ok reading.
+bool complete(const QJsonObject& parameters, const QJsonObject& reading) {
+    for (const char* key : commands::kParameterKeys)
+        if (!parameters[QLatin1String(key)].toObject()["register"].isDouble())
+            return false;
+    return reading["verdict"].toString() == u"ok";
+}
+
+QString outcomeText(const QString& word, int exceptionCode) {
+    if (word == u"interrupted")
+        return QCoreApplication::translate("ui::RecordPdf", "已中断");
+    if (word == u"not done")
+        return QCoreApplication::translate("ui::RecordPdf", "未进行");
+    if (const auto v = core::verdictOfWord(word))
+        return core::verdictText(*v, exceptionCode, &QCoreApplication::translate);
+    return word;
+}
+
+// A parameter of the record's "parameters": value, register, verdict, exception (hex).
+QString parameterText(int index, const QJsonObject& p) {
+    if (!p["register"].isDouble())
         return QCoreApplication::translate("ui::RecordPdf", "未读到（%1）")
-            .arg(core::verdictText(p.verdict, p.exceptionCode, &QCoreApplication::translate));
-    QString text = p.text;
+            .arg(
+                outcomeText(p["verdict"].toString(), p["exception"].toString().toInt(nullptr, 16)));
+    const int reg = p["register"].toInt();
+    QString text = p["value"].toString();
     if (index == 1)
-        text += *p.registerValue == 1 ? QCoreApplication::translate("ui::RecordPdf", "（查询）")
-                : *p.registerValue == 2
-                    ? QCoreApplication::translate("ui::RecordPdf", "（主动上传和查询）")
-                    : QString();
+        text += reg == 1 ? QCoreApplication::translate("ui::RecordPdf", "（查询）")
+                : reg == 2 ? QCoreApplication::translate("ui::RecordPdf", "（主动上传和查询）")
+                           : QString();
     else if (index == 2)
         text += QCoreApplication::translate("ui::RecordPdf", " 秒");
-    return text +
-           QCoreApplication::translate("ui::RecordPdf", "    寄存器值 %1").arg(*p.registerValue);
+    return text + QCoreApplication::translate("ui::RecordPdf", "    寄存器值 %1").arg(reg);
 }
 
 // Lays out text from top to bottom in device pixels.
@@ -165,7 +196,13 @@ private:
 
 } // namespace
 
-bool writeRecordPdf(const commands::CommissioningRecord& r, const QString& path, QString* error) {
+bool writeRecordPdf(const QJsonObject& r, const QString& path, QString* error) {
+    const QDateTime time = QDateTime::fromString(r["time"].toString(), Qt::ISODateWithMs);
+    const int address = r["address"].toInt();
+    const QJsonValue previous = r["previous_address"];
+    const QJsonObject parameters = r["parameters"].toObject();
+    const QJsonObject measured = r["reading"].toObject();
+    const QJsonObject statistics = r["statistics"].toObject();
     // The document is made in memory and written whole: a PDF that cannot be
     // written whole is not left behind half-written.
     QBuffer buffer;
@@ -175,7 +212,7 @@ bool writeRecordPdf(const commands::CommissioningRecord& r, const QString& path,
     writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     writer.setResolution(kDpi);
     writer.setTitle(
-        QCoreApplication::translate("ui::RecordPdf", "传感器调试记录 地址 %1").arg(r.address));
+        QCoreApplication::translate("ui::RecordPdf", "传感器调试记录 地址 %1").arg(address));
     writer.setCreator(QString::fromUtf8(branding::kAppTitle));
     QPainter painter;
     if (!painter.begin(&writer)) {
@@ -185,53 +222,58 @@ bool writeRecordPdf(const commands::CommissioningRecord& r, const QString& path,
     Page page(painter, kDpi / 25.4);
 
     page.title(QCoreApplication::translate("ui::RecordPdf", "传感器调试记录"),
-               r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+               time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 
     page.heading(QCoreApplication::translate("ui::RecordPdf", "设备与线路"));
     page.rows({
         {QCoreApplication::translate("ui::RecordPdf", "记录时间"),
-         r.time.toString(QCoreApplication::translate("ui::RecordPdf", "yyyy年M月d日 HH:mm:ss"))},
-        {QCoreApplication::translate("ui::RecordPdf", "串口"), r.port},
+         time.toString(QCoreApplication::translate("ui::RecordPdf", "yyyy年M月d日 HH:mm:ss"))},
+        {QCoreApplication::translate("ui::RecordPdf", "串口"), r["port"].toString()},
         {QCoreApplication::translate("ui::RecordPdf", "波特率"),
          QCoreApplication::translate("ui::RecordPdf", "%1 bit/s，8 数据位，无校验，1 停止位")
-             .arg(r.baud)},
+             .arg(r["baud"].toInt())},
         {QCoreApplication::translate("ui::RecordPdf", "设备地址"),
-         r.previousAddress
+         previous.isDouble()
              ? QCoreApplication::translate("ui::RecordPdf", "%1（本次由 %2 修改而来）")
-                   .arg(r.address)
-                   .arg(*r.previousAddress)
-             : QString::number(r.address)},
+                   .arg(address)
+                   .arg(previous.toInt())
+             : QString::number(address)},
     });
 
     page.heading(QCoreApplication::translate("ui::RecordPdf", "参数（从设备读回）"));
     std::vector<std::pair<QString, QString>> params;
-    for (std::size_t i = 0; i < r.parameters.size(); ++i)
-        params.emplace_back(QCoreApplication::translate("ui::RecordPdf", kParameterLabels[i]),
-                            parameterText(int(i), r.parameters[i]));
+    for (std::size_t i = 0; i < commands::kParameterKeys.size(); ++i)
+        params.emplace_back(
+            QCoreApplication::translate("ui::RecordPdf", kParameterLabels[i]),
+            parameterText(int(i),
+                          parameters[QLatin1String(commands::kParameterKeys[i])].toObject()));
     page.rows(params);
 
     page.heading(QCoreApplication::translate("ui::RecordPdf", "读数"));
+    // The value box texts ("channels"), as the record keeps them beside the numbers.
+    const QJsonObject channels = measured["channels"].toObject();
     std::vector<std::pair<QString, QString>> reading;
-    for (std::size_t k = 0; k < r.reading.values.size(); ++k)
+    for (std::size_t k = 0; k < core::kChannelNames.size(); ++k) {
+        const QJsonValue text = channels[QLatin1String(core::kChannelNames[k])];
         reading.emplace_back(QCoreApplication::translate("ui::ChannelText", kChannelLabels[k]),
-                             r.reading.values[k].isEmpty()
-                                 ? QStringLiteral("—")
-                                 : r.reading.values[k] + u' ' +
-                                       QString::fromUtf16(kChannelUnits[k]));
+                             text.isString()
+                                 ? text.toString() + u' ' + QString::fromUtf16(kChannelUnits[k])
+                                 : QStringLiteral("—"));
+    }
     QStringList registers;
-    for (std::uint16_t reg : r.reading.registers)
-        registers << QString::number(reg);
+    for (const QJsonValue reg : measured["registers"].toArray())
+        registers << QString::number(reg.toInt());
     reading.emplace_back(QCoreApplication::translate("ui::RecordPdf", "寄存器"),
                          registers.isEmpty() ? QStringLiteral("—") : registers.join(u' '));
-    reading.emplace_back(QCoreApplication::translate("ui::RecordPdf", "判定"),
-                         core::verdictText(r.reading.verdict, r.reading.exceptionCode,
-                                           &QCoreApplication::translate));
+    reading.emplace_back(
+        QCoreApplication::translate("ui::RecordPdf", "判定"),
+        outcomeText(measured["verdict"].toString(), measured["exception_code"].toInt()));
     reading.emplace_back(QCoreApplication::translate("ui::RecordPdf", "往返时间"),
-                         roundTripText(r.reading.rttMs));
+                         roundTripText(numberOf(measured["rtt_ms"])));
     page.rows(reading);
 
     page.heading(QCoreApplication::translate("ui::RecordPdf", "通信统计（自记录开始）"));
-    const core::ExchangeStats::Totals t = r.stats.total();
+    const QJsonObject failed = statistics["failures"].toObject();
     QStringList failures;
     for (int v = 0; v < core::kVerdictCount; ++v) {
         const auto verdict = static_cast<core::Verdict>(v);
@@ -239,23 +281,24 @@ bool writeRecordPdf(const commands::CommissioningRecord& r, const QString& path,
             continue;
         failures << QStringLiteral("%1 %2")
                         .arg(core::verdictName(verdict, &QCoreApplication::translate))
-                        .arg(t.count(verdict));
+                        .arg(failed[core::verdictWord(verdict)].toInteger());
     }
     page.rows({
-        {QCoreApplication::translate("ui::RecordPdf", "请求"), QString::number(t.requests)},
+        {QCoreApplication::translate("ui::RecordPdf", "请求"),
+         QString::number(statistics["requests"].toInteger())},
         {QCoreApplication::translate("ui::RecordPdf", "正常应答"),
-         QString::number(t.count(core::Verdict::Ok))},
+         QString::number(statistics["ok"].toInteger())},
         {QCoreApplication::translate("ui::RecordPdf", "失败"),
          failures.join(QCoreApplication::translate("ui::RecordPdf", "，"))},
         {QCoreApplication::translate("ui::RecordPdf", "往返时间"),
          QCoreApplication::translate("ui::RecordPdf", "中位数 %1，95% %2")
-             .arg(roundTripText(r.stats.rttPercentile(50)),
-                  roundTripText(r.stats.rttPercentile(95)))},
+             .arg(roundTripText(numberOf(statistics["rtt_median_ms"])),
+                  roundTripText(numberOf(statistics["rtt_p95_ms"])))},
     });
 
     page.heading(QCoreApplication::translate("ui::RecordPdf", "备注"));
-    page.paragraph(r.note.isEmpty() ? QCoreApplication::translate("ui::RecordPdf", "（无）")
-                                    : r.note,
+    const QString note = r["note"].toString();
+    page.paragraph(note.isEmpty() ? QCoreApplication::translate("ui::RecordPdf", "（无）") : note,
                    page.mm(28));
 
     page.signatures({QCoreApplication::translate("ui::RecordPdf", "调试人员"),
@@ -263,7 +306,7 @@ bool writeRecordPdf(const commands::CommissioningRecord& r, const QString& path,
     page.footer(
         QCoreApplication::translate("ui::RecordPdf", "%1 %2 · %3 · 完整数据见同名 JSON 记录")
             .arg(QString::fromUtf8(branding::kAppTitle), QString::fromLatin1(branding::kVersion),
-                 r.complete()
+                 complete(parameters, measured)
                      ? QCoreApplication::translate("ui::RecordPdf", "各项读取均已得到应答")
                      : QCoreApplication::translate("ui::RecordPdf", "部分读取未得到有效应答")));
     if (!painter.end()) {
@@ -271,6 +314,30 @@ bool writeRecordPdf(const commands::CommissioningRecord& r, const QString& path,
         return false;
     }
     return serial::writeWholeFile(path, buffer.data(), error);
+}
+
+bool writeRecordPdf(const commands::CommissioningRecord& record, const QString& path,
+                    QString* error) {
+    return writeRecordPdf(record.toJson(), path, error);
+}
+
+int renderRecordPdfFile(const QString& json, const QString& pdf) {
+    QFile in(json);
+    QJsonParseError parse{};
+    QJsonObject record;
+    if (in.open(QIODevice::ReadOnly))
+        record = QJsonDocument::fromJson(in.readAll(), &parse).object();
+    QString error;
+    if (!in.isOpen() || parse.error != QJsonParseError::NoError ||
+        record["format"].toString() != u"sensortool-commissioning-record")
+        error = in.isOpen() ? QStringLiteral("%1 is no commissioning record").arg(json)
+                            : QStringLiteral("%1: %2").arg(json, in.errorString());
+    else if (writeRecordPdf(record, pdf, &error))
+        return EXIT_SUCCESS;
+    else
+        error = QStringLiteral("%1: %2").arg(pdf, error);
+    std::fprintf(stderr, "sensortool: %s\n", qPrintable(error));
+    return 2;
 }
 
 } // namespace ui
