@@ -4,7 +4,6 @@
 #include "clock.h"
 #include "core/mbap.h"
 
-#include <QCoreApplication>
 #include <QUrl>
 
 namespace serial {
@@ -15,18 +14,20 @@ constexpr QLatin1StringView kRtuScheme{"rtu+tcp"};
 constexpr QLatin1StringView kRtuPrefix{"rtu+tcp://"};
 constexpr QLatin1StringView kMbapPrefix{"tcp://"};
 
+// Left untranslated, as the system's texts beside them are: scripts read
+// them on the command line's standard error.
 QString reasonOf(QAbstractSocket::SocketError error, const QString& text) {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
-        return QCoreApplication::translate("serial", "connection refused");
+        return QStringLiteral("connection refused");
     case QAbstractSocket::RemoteHostClosedError:
-        return QCoreApplication::translate("serial", "the far end closed the connection");
+        return QStringLiteral("the far end closed the connection");
     case QAbstractSocket::HostNotFoundError:
-        return QCoreApplication::translate("serial", "host not found");
+        return QStringLiteral("host not found");
     case QAbstractSocket::SocketTimeoutError:
-        return QCoreApplication::translate("serial", "no answer to the connection");
+        return QStringLiteral("no answer to the connection");
     case QAbstractSocket::NetworkError:
-        return QCoreApplication::translate("serial", "network unreachable (%1)").arg(text);
+        return QStringLiteral("network unreachable (%1)").arg(text);
     default:
         return text;
     }
@@ -127,13 +128,20 @@ void TcpTransport::onDisconnected() {
 bool TcpTransport::write(const QByteArray& rtu) {
     if (!isOpen())
         return false;
-    if (m_url.framing == LineUrl::Framing::Rtu)
-        return m_socket.write(rtu) == rtu.size();
-    const std::optional<QByteArray> mbap = core::mbapFromRtu(rtu, ++m_transaction);
-    if (!mbap)
+    QByteArray bytes = rtu;
+    if (m_url.framing == LineUrl::Framing::Mbap) {
+        std::optional<QByteArray> mbap = core::mbapFromRtu(rtu, ++m_transaction);
+        if (!mbap)
+            return false;
+        m_outstanding = m_transaction;
+        bytes = std::move(*mbap);
+    }
+    if (m_socket.write(bytes) != bytes.size())
         return false;
-    m_outstanding = m_transaction;
-    return m_socket.write(*mbap) == mbap->size();
+    // Out at once rather than on the next turn of the event loop: the reply
+    // window has started.
+    m_socket.flush();
+    return true;
 }
 
 void TcpTransport::onReadyRead() {
