@@ -463,6 +463,37 @@ private slots:
         QVERIFY(server.requests().contains(u"unit 9 function 3"));
     }
 
+    // The window opens without waiting: a refused connection is the port
+    // lost, told from the event loop with its reason, and the port stays
+    // open. A request right after the loss is not sent; once the gateway
+    // listens and the second has passed, the next request connects and reads.
+    void windowLineReconnectsAfterARefusal() {
+        const quint16 port = freePort();
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("ports"));
+        QFile entry(dir.filePath("ports/COM1"));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write(localUrl("tcp", port).toUtf8());
+        entry.close();
+        LiveLine line(std::make_unique<serial::PortControl>(serial::PortMap(dir.path())));
+        QList<int> events;
+        connect(line.comm.get(), &serial::SerialControl::OnComm, this,
+                [&] { events << line.comm->commEvent(); });
+        QVERIFY(line.comm->setPortOpen(true));
+        QVERIFY(events.isEmpty());
+        QTRY_COMPARE(events, QList<int>{serial::kEvPortLost});
+        QCOMPARE(line.comm->lastError(),
+                 QStringLiteral("127.0.0.1:%1: connection refused").arg(port));
+        QVERIFY(line.comm->portOpen());
+        QCOMPARE(line.read().status, commands::ExchangeStatus::NotSent);
+
+        ModbusServer server({}, port);
+        QVERIFY(server.running());
+        QTRY_VERIFY_WITH_TIMEOUT(line.read().ok(), kStartMs);
+        QVERIFY(server.requests().contains(u"unit 1 function 3"));
+        QVERIFY(line.comm->lastError().isEmpty());
+    }
+
     // The parity and stop bits given are those of the line the tool opened:
     // the terminal settings of the pty's slave say so. A pty carries no
     // parity: its driver clears PARENB on every change of the settings (and
