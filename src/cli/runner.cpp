@@ -212,8 +212,10 @@ int Runner::openLine() {
         if (m_o.stopBits)
             unused << QStringLiteral("--stop-bits");
         if (!unused.isEmpty())
-            complain(QStringLiteral("note: %1 has no effect on a line over TCP (%2)")
-                         .arg(unused.join(QStringLiteral(", ")), m_portName));
+            complain(QStringLiteral("note: %1 %2 no effect on a line over TCP (%3)")
+                         .arg(unused.join(QStringLiteral(", ")),
+                              unused.size() == 1 ? QStringLiteral("has") : QStringLiteral("have"),
+                              m_portName));
     }
     m_monitor = std::make_unique<commands::Monitor>(*m_comm);
     m_monitor->setResponseTimeoutMs(m_o.timeoutMs.value_or(kDefaultTimeoutMs));
