@@ -39,7 +39,6 @@ start_sim theirs
 polls=$((seconds * 1000 / interval))
 # Both at once, each counted by perf stat (task-clock: CPU time of the
 # process and its children, here mbpoll's timeout(1) wrapper too).
-cpu_ms() { awk -F, '$3 == "task-clock" { print $1 }' "$1"; }
 perf stat -x, -e task-clock -o "$work/ours.cpu" -- \
   "$cli" --port "$work/ours" poll --interval "$interval" --count "$polls" \
   >"$work/ours.out" 2>"$work/ours.err" &

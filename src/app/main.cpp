@@ -1,7 +1,7 @@
 #include "branding.h"
 #include "commands/startup.h"
 #include "serial/clock.h"
-#include "serial/qserialcontrol.h"
+#include "serial/portcontrol.h"
 #include "serial/settingslocation.h"
 #include "ui/commandline.h"
 #include "ui/frmmain.h"
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     // ports/ lies with comm.set: beside a portable copy, in the configuration folder of an
     // installed one.
     const serial::PortMap ports(settingsDir);
-    serial::QSerialControl comm(ports);
+    serial::PortControl comm(ports);
     ui::QtMessageBoxes boxes;
     ui::FrmMain window(comm, boxes, programDir);
     boxes.setParent(&window);

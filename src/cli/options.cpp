@@ -4,6 +4,7 @@
 #include "core/numbers.h"
 #include "mqtt/settings.h"
 #include "serial/serialcontrol.h"
+#include "serial/tcptransport.h"
 
 #include <algorithm>
 #include <limits>
@@ -297,8 +298,19 @@ Parsed parseArguments(const QStringList& args) {
                 o.port = a.value(name);
                 if (o.port->isEmpty())
                     fail(QStringLiteral("--port: empty port name"));
+                if (serial::looksLikeLineUrl(*o.port) && !serial::parseLineUrl(*o.port))
+                    fail(QStringLiteral("--port: '%1' is not tcp://HOST:PORT or "
+                                        "rtu+tcp://HOST:PORT (PORT 1 to 65535)")
+                             .arg(*o.port));
             } else if (name == u"--baud") {
                 o.baud = lineRate(name, a.value(name));
+            } else if (name == u"--parity") {
+                const QString p = a.value(name).toUpper();
+                if (p != u"N" && p != u"E" && p != u"O")
+                    fail(QStringLiteral("%1: '%2' is none of N, E, O").arg(name, p));
+                o.parity = p[0].toLatin1();
+            } else if (name == u"--stop-bits") {
+                o.stopBits = wholeNumber(name, a.value(name), 1, 2);
             } else if (name == u"--addr") {
                 o.address = wholeNumber(name, a.value(name), 1, kHighestStation);
             } else if (name == u"--timeout") {
@@ -338,9 +350,15 @@ wind sensors over Modbus RTU, with the values, scaling and checks of the
 sensortool window.
 
 Global options (before the command):
-  --port COMn|DEVICE   serial port; COMn maps as in the window, a path is used
-                       as it is (default: the port in comm.set)
+  --port COMn|DEVICE|URL
+                       serial port; COMn maps as in the window, a path is used
+                       as it is (default: the port in comm.set); or a line
+                       over TCP: tcp://HOST:PORT (a Modbus TCP gateway) or
+                       rtu+tcp://HOST:PORT (a serial device server passing
+                       the RTU bytes as they are)
   --baud RATE          4800, 9600, 14400 or 19200 (default: comm.set, else 9600)
+  --parity N|E|O       parity of the serial port (default N)
+  --stop-bits 1|2      stop bits of the serial port (default 1)
   --addr N             station address, 1 to 247 (default 1)
   --timeout MS         response timeout, 1 to 600000 (default 1000; scan: the
                        reply's time on the line plus 30 ms, at least 50)

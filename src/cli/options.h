@@ -27,6 +27,8 @@ struct Options {
     // Global options.
     std::optional<QString> port;
     std::optional<int> baud;
+    std::optional<char> parity;  // N, E or O; unset: N
+    std::optional<int> stopBits; // 1 or 2; unset: 1
     int address = 1;
     std::optional<int> timeoutMs; // unset: 1000, or the scan's own default
     int retries = 0;

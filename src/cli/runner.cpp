@@ -16,8 +16,11 @@
 #include "mqtt/publisher.h"
 #include "record/csvwriter.h"
 #include "serial/outputfile.h"
+#include "serial/linecontrol.h"
+#include "serial/portcontrol.h"
 #include "serial/settingsfile.h"
 #include "serial/settingslocation.h"
+#include "serial/tcptransport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +41,8 @@ namespace cli {
 namespace {
 
 constexpr int kPortCount = 16;
+// How long the opening of a line over TCP waits for the connection.
+constexpr int kConnectWaitMs = 3000;
 
 int code(Exit e) {
     return static_cast<int>(e);
@@ -166,7 +171,7 @@ int Runner::openLine() {
         } else if (isComName(m_portName)) {
             complain(noSuchPort(m_portName));
             return code(Exit::Port);
-        } else {
+        } else if (!serial::looksLikeLineUrl(m_portName)) {
             // A device path stands for itself: no ports/ folder, no enumeration.
             const QString device = m_portName;
             map = std::make_unique<serial::PortMap>(QString(),
@@ -187,9 +192,12 @@ int Runner::openLine() {
         map = std::make_unique<serial::PortMap>(settingsDirectory());
     }
 
-    m_comm = std::make_unique<serial::QSerialControl>(std::move(*map));
+    m_comm = makeControl(std::move(map));
     m_comm->setCommPort(comPort);
-    m_comm->setSettings(QStringLiteral("%1,N,8,1").arg(rate));
+    m_comm->setSettings(QStringLiteral("%1,%2,8,%3")
+                            .arg(rate)
+                            .arg(QChar::fromLatin1(m_o.parity.value_or('N')))
+                            .arg(m_o.stopBits.value_or(1)));
     if (!m_comm->setPortOpen(true)) {
         // The control names the port as COMn (device): a path given as it is
         // needs no second mention.
@@ -199,6 +207,20 @@ int Runner::openLine() {
             reason = reason.mid(self.size());
         complain(QStringLiteral("cannot open %1: %2").arg(m_portName, reason));
         return code(Exit::Port);
+    }
+    if (!m_comm->characterTimeUs()) {
+        QStringList unused;
+        if (m_o.baud)
+            unused << QStringLiteral("--baud");
+        if (m_o.parity)
+            unused << QStringLiteral("--parity");
+        if (m_o.stopBits)
+            unused << QStringLiteral("--stop-bits");
+        if (!unused.isEmpty())
+            complain(QStringLiteral("note: %1 %2 no effect on a line over TCP (%3)")
+                         .arg(unused.join(QStringLiteral(", ")),
+                              unused.size() == 1 ? QStringLiteral("has") : QStringLiteral("have"),
+                              m_portName));
     }
     m_monitor = std::make_unique<commands::Monitor>(*m_comm);
     m_monitor->setResponseTimeoutMs(m_o.timeoutMs.value_or(kDefaultTimeoutMs));
@@ -212,6 +234,19 @@ int Runner::openLine() {
         m_log.follow(*m_monitor);
     }
     return 0;
+}
+
+std::unique_ptr<serial::SerialControl>
+Runner::makeControl(std::unique_ptr<serial::PortMap> map) const {
+    if (!map) {
+        auto line = std::make_unique<serial::LineControl>(
+            std::make_unique<serial::TcpTransport>(*serial::parseLineUrl(m_portName)));
+        line->setOpenWaitMs(kConnectWaitMs);
+        return line;
+    }
+    auto control = std::make_unique<serial::PortControl>(std::move(*map));
+    control->setOpenWaitMs(kConnectWaitMs);
+    return control;
 }
 
 int Runner::ports() {
@@ -334,6 +369,7 @@ int Runner::poll() {
     QElapsedTimer since;
     // The same request every time: its fields are parsed once.
     const core::Frame request = measurementFrame(m_o.address);
+    QString loss; // the loss of a line over TCP last told
     while (m_o.count == 0 || polls < m_o.count) {
         since.start();
         const commands::ExchangeOutcome o =
@@ -341,8 +377,21 @@ int Runner::poll() {
         if (o.status == commands::ExchangeStatus::Stopped)
             break;
         if (o.status == commands::ExchangeStatus::NotSent ||
-            o.status == commands::ExchangeStatus::PortLost)
-            return failure(o, QStringLiteral("poll"));
+            o.status == commands::ExchangeStatus::PortLost) {
+            if (!m_comm->reconnects())
+                return failure(o, QStringLiteral("poll"));
+            // A line over TCP comes back on a later request: the poll failed
+            // and goes on. Each loss is told once.
+            if (m_comm->lastError() != loss)
+                complain(QStringLiteral("poll: %1").arg(loss = m_comm->lastError()));
+            ++polls;
+            ++failed;
+            if ((m_o.count != 0 && polls >= m_o.count) ||
+                !m_exchanger->pause(std::max<int>(0, m_o.intervalMs - int(since.elapsed()))))
+                break;
+            continue;
+        }
+        loss.clear();
         ++polls;
         const core::Reading r = readingOf(o);
         if (!r.ok())

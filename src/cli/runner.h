@@ -6,7 +6,8 @@
 #include "commands/exchanger.h"
 #include "commands/monitor.h"
 #include "commands/trafficlogfile.h"
-#include "serial/qserialcontrol.h"
+#include "serial/portmap.h"
+#include "serial/serialcontrol.h"
 
 #include <memory>
 
@@ -28,6 +29,9 @@ private:
     int runCommand();
     QString settingsDirectory() const;
     int openLine();
+    // The control for the port named: a line over TCP for a URL, else the
+    // port list's control (whose COMn may stand for a line over TCP too).
+    std::unique_ptr<serial::SerialControl> makeControl(std::unique_ptr<serial::PortMap> map) const;
     int ports();
     int read();
     int poll();
@@ -52,7 +56,7 @@ private:
     QString m_programDir;
     Interrupts& m_interrupts;
     QString m_portName; // as the user named it (or comm.set did)
-    std::unique_ptr<serial::QSerialControl> m_comm;
+    std::unique_ptr<serial::SerialControl> m_comm;
     std::unique_ptr<commands::Monitor> m_monitor;
     std::unique_ptr<commands::Exchanger> m_exchanger;
     commands::TrafficLogFile m_log;

@@ -22,8 +22,8 @@ Monitor::Monitor(Session& session, QObject* parent) : Monitor(session.MSComm1, p
     connect(&session, &Session::requestWritten, this, &Monitor::expect);
 }
 
-int Monitor::baud() const {
-    return m_comm.lineRate();
+core::CharacterTime Monitor::characterTime() const {
+    return m_comm.characterTimeUs();
 }
 
 QDateTime Monitor::wallTime(qint64 atUs) const {
@@ -55,10 +55,10 @@ void Monitor::onWritten(const QByteArray& bytes, qint64 atUs) {
 void Monitor::expect(core::RequestKind kind, const core::Frame& frame) {
     if (m_pendingFrame.size() != static_cast<qsizetype>(frame.size()))
         return;
-    const int rate = baud();
-    const int timeout =
-        std::max(m_timeoutMs, static_cast<int>(core::minimumResponseTimeoutMs(kind, frame, rate)));
-    m_exchange.begin(kind, frame, m_pendingUs, rate, timeout);
+    const core::CharacterTime character = characterTime();
+    const int timeout = std::max(
+        m_timeoutMs, static_cast<int>(core::minimumResponseTimeoutMs(kind, frame, character)));
+    m_exchange.begin(kind, frame, m_pendingUs, character, timeout);
     m_pendingFrame.clear();
     m_comm.setTapHint(m_exchange.bytesAwaited());
     schedule();
@@ -69,7 +69,7 @@ void Monitor::onArrived(const QByteArray& chunk, qint64 atUs) {
         m_exchange.add(chunk, atUs);
         m_comm.setTapHint(m_exchange.bytesAwaited());
     } else {
-        m_unsolicited.add(chunk, atUs, baud());
+        m_unsolicited.add(chunk, atUs, characterTime());
     }
     schedule();
 }

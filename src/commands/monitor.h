@@ -52,7 +52,9 @@ public:
 
     // The response timeout; each exchange waits at least as long as the
     // device's reply needs on the line at the current rate plus 3.5
-    // characters, whatever is set here.
+    // characters, whatever is set here. On a line without a character time
+    // (over TCP) it counts from the write, and the round trip is the
+    // socket's: from the write to the reply's arrival.
     void setResponseTimeoutMs(int ms) { m_timeoutMs = ms; }
     int responseTimeoutMs() const { return m_timeoutMs; }
 
@@ -75,7 +77,7 @@ private:
     void closeExchange(qint64 nowUs);
     void closeUnsolicited();
     void schedule();
-    int baud() const;
+    core::CharacterTime characterTime() const;
     QDateTime wallTime(qint64 atUs) const;
     enum class Signal { Traffic, Reading };
     bool heard(Signal which) const;

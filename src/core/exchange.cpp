@@ -9,19 +9,19 @@
 
 namespace core {
 
-qint64 frameGapUs(int baud) {
+qint64 frameGapUs(CharacterTime character) {
     return std::max(ExchangeCollector::kMinimumGapUs,
-                    static_cast<qint64>(std::ceil(3.5 * charTimeUs(baud))));
+                    static_cast<qint64>(std::ceil(3.5 * character.value_or(0.0))));
 }
 
-void ExchangeCollector::begin(RequestKind kind, const Frame& request, qint64 writtenUs, int baud,
-                              int timeoutMs) {
+void ExchangeCollector::begin(RequestKind kind, const Frame& request, qint64 writtenUs,
+                              CharacterTime character, int timeoutMs) {
     m_active = true;
     m_result = ExchangeResult{};
     m_result.kind = kind;
     m_result.request = request;
     m_result.writtenUs = writtenUs;
-    m_baud = std::max(1, baud);
+    m_character = character;
     m_timeoutUs = static_cast<qint64>(timeoutMs) * 1000;
     m_lastByteUs = 0;
 }
@@ -54,10 +54,10 @@ void ExchangeCollector::add(QByteArrayView chunk, qint64 atUs) {
 }
 
 qint64 ExchangeCollector::deadlineUs() const {
-    const qint64 onLine = m_result.writtenUs + static_cast<qint64>(frameTimeUs(8, m_baud));
+    const qint64 onLine = m_result.writtenUs + static_cast<qint64>(frameTimeUs(8, m_character));
     const qint64 timeout = onLine + m_timeoutUs;
     if (m_result.reply.size() >= expectedLength())
-        return std::min(timeout, m_lastByteUs + frameGapUs(m_baud));
+        return std::min(timeout, m_lastByteUs + frameGapUs(m_character));
     return timeout;
 }
 
@@ -68,13 +68,13 @@ ExchangeResult ExchangeCollector::close(qint64 nowUs) {
     r.judgement = judgeReply(r.kind, r.request, r.reply);
     if (!r.reply.isEmpty())
         r.rttMs =
-            roundTripMs(r.writtenUs, static_cast<int>(r.request.size()), m_lastByteUs, m_baud);
+            roundTripMs(r.writtenUs, static_cast<int>(r.request.size()), m_lastByteUs, m_character);
     return r;
 }
 
-void UnsolicitedCollector::add(QByteArrayView chunk, qint64 atUs, int baud) {
+void UnsolicitedCollector::add(QByteArrayView chunk, qint64 atUs, CharacterTime character) {
     m_bytes.append(chunk);
-    m_deadlineUs = atUs + frameGapUs(baud);
+    m_deadlineUs = atUs + frameGapUs(character);
 }
 
 QList<std::uint16_t> registersOf(QByteArrayView reply) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frames.h"
+#include "linetiming.h"
 #include "reading.h"
 #include "requests.h"
 #include "verdict.h"
@@ -40,7 +41,8 @@ public:
     // than this, since a pty or a USB adapter hands bytes over in bursts.
     static constexpr qint64 kMinimumGapUs = 10'000;
 
-    void begin(RequestKind kind, const Frame& request, qint64 writtenUs, int baud, int timeoutMs);
+    void begin(RequestKind kind, const Frame& request, qint64 writtenUs, CharacterTime character,
+               int timeoutMs);
     bool active() const { return m_active; }
     void add(QByteArrayView chunk, qint64 atUs);
     // When the exchange closes if nothing more arrives.
@@ -60,7 +62,7 @@ private:
 
     bool m_active = false;
     ExchangeResult m_result;
-    int m_baud = 9600;
+    CharacterTime m_character;
     qint64 m_timeoutUs = 0;
     qint64 m_lastByteUs = 0;
 };
@@ -70,7 +72,7 @@ private:
 class UnsolicitedCollector {
 public:
     bool active() const { return !m_bytes.isEmpty(); }
-    void add(QByteArrayView chunk, qint64 atUs, int baud);
+    void add(QByteArrayView chunk, qint64 atUs, CharacterTime character);
     qint64 deadlineUs() const { return m_deadlineUs; }
     QByteArray take() { return std::exchange(m_bytes, {}); }
 
@@ -79,8 +81,9 @@ private:
     qint64 m_deadlineUs = 0;
 };
 
-// The quiet time that closes a frame at this rate (see kMinimumGapUs).
-qint64 frameGapUs(int baud);
+// The quiet time that closes a frame on a line of this timing (see
+// kMinimumGapUs; that alone without a character time).
+qint64 frameGapUs(CharacterTime character);
 
 // The reading of a measurement exchange: the station, the registers of an ok
 // reply and the four channels as the value boxes show them; a failed exchange

@@ -17,13 +17,25 @@ double charTimeUs(int baud) {
     return kBitsPerCharacter * 1e6 / baud;
 }
 
+CharacterTime characterTimeAt(int baud) {
+    return charTimeUs(baud);
+}
+
 double frameTimeUs(int bytes, int baud) {
-    return bytes * charTimeUs(baud);
+    return frameTimeUs(bytes, characterTimeAt(baud));
+}
+
+double frameTimeUs(int bytes, CharacterTime character) {
+    return bytes * character.value_or(0.0);
 }
 
 double minimumResponseTimeoutMs(RequestKind kind, const Frame& request, int baud) {
-    const double us =
-        frameTimeUs(replyLengthFor(kind, request), baud) + kFrameGapCharacters * charTimeUs(baud);
+    return minimumResponseTimeoutMs(kind, request, characterTimeAt(baud));
+}
+
+double minimumResponseTimeoutMs(RequestKind kind, const Frame& request, CharacterTime character) {
+    const double us = frameTimeUs(replyLengthFor(kind, request), character) +
+                      kFrameGapCharacters * character.value_or(0.0);
     return std::ceil(us / 1000.0);
 }
 
@@ -32,7 +44,12 @@ double quietLineUs(int baud) {
 }
 
 double roundTripMs(qint64 writeUs, int requestBytes, qint64 lastReplyByteUs, int baud) {
-    const double onLineUs = static_cast<double>(writeUs) + frameTimeUs(requestBytes, baud);
+    return roundTripMs(writeUs, requestBytes, lastReplyByteUs, characterTimeAt(baud));
+}
+
+double roundTripMs(qint64 writeUs, int requestBytes, qint64 lastReplyByteUs,
+                   CharacterTime character) {
+    const double onLineUs = static_cast<double>(writeUs) + frameTimeUs(requestBytes, character);
     return std::max(0.0, (static_cast<double>(lastReplyByteUs) - onLineUs) / 1000.0);
 }
 

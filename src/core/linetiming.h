@@ -4,6 +4,7 @@
 #include "frames.h"
 #include "requests.h"
 
+#include <optional>
 #include <QtGlobal>
 
 namespace core {
@@ -14,13 +15,22 @@ inline constexpr int kBitsPerCharacter = 10;
 // Time of one character on the line, in microseconds.
 double charTimeUs(int baud);
 
+// The timing of a line: the time of one character in microseconds, or none
+// where frames travel in packets (over TCP) and their time on the way is the
+// network's. Without it a frame takes no time on the line: the response
+// timeout and the round trip count from the write.
+using CharacterTime = std::optional<double>;
+CharacterTime characterTimeAt(int baud);
+
 // Time of `bytes` characters sent back to back, in microseconds.
 double frameTimeUs(int bytes, int baud);
+double frameTimeUs(int bytes, CharacterTime character);
 
 // The shortest response timeout that a whole reply can meet: the device's
 // reply on the line plus the 3.5 character times of silence that close it,
 // rounded up to whole milliseconds.
 double minimumResponseTimeoutMs(RequestKind kind, const Frame& request, int baud);
+double minimumResponseTimeoutMs(RequestKind kind, const Frame& request, CharacterTime character);
 
 // How long the line must stay silent before a master can take it that
 // nothing more is on its way: the 3.5 character times that close a frame,
@@ -34,5 +44,7 @@ double quietLineUs(int baud);
 // Times are microseconds on one monotonic clock. Never below 0: a reply cannot
 // end before the request has left, so an earlier stamp is the clock's jitter.
 double roundTripMs(qint64 writeUs, int requestBytes, qint64 lastReplyByteUs, int baud);
+double roundTripMs(qint64 writeUs, int requestBytes, qint64 lastReplyByteUs,
+                   CharacterTime character);
 
 } // namespace core

@@ -1,8 +1,11 @@
 #include "portmap.h"
 
+#include "tcptransport.h"
+
 #include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
@@ -23,6 +26,20 @@ std::pair<QString, long long> naturalKey(const QString& device) {
         --i;
     const QString digits = name.mid(i).left(15);
     return {name.left(i), digits.isEmpty() ? -1 : digits.toLongLong()};
+}
+
+// The URL a regular file of ports/ holds on its first line (a COM number
+// standing for a gateway), or nothing.
+std::optional<QString> urlIn(const QFileInfo& info) {
+    if (!info.isFile())
+        return std::nullopt;
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString first = QString::fromUtf8(file.readLine(1024)).trimmed();
+    if (!looksLikeLineUrl(first))
+        return std::nullopt;
+    return first;
 }
 
 } // namespace
@@ -61,6 +78,8 @@ PortEntry PortMap::describe(int n, std::optional<QStringList>& system) const {
         if (QFileInfo(dir.filePath(QStringLiteral("ports"))).isDir()) {
             const QString name = QStringLiteral("ports/COM%1").arg(n);
             const QFileInfo info(dir.filePath(name));
+            if (const std::optional<QString> url = urlIn(info))
+                return {*url, {}};
             if (info.exists())
                 return {info.filePath(), {}};
             if (info.isSymLink()) // dangling: it still names the device the operator meant

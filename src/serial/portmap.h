@@ -26,7 +26,10 @@ struct PortEntry {
 //   "ports/COMN" (usually a symbolic link such as ports/COM1 -> /dev/ttyUSB0)
 //   is the device, even when its target is missing; a COM number without an
 //   entry stands for no device, so that a write meant for a device the
-//   operator named never reaches another one.
+//   operator named never reaches another one. An entry that is a regular
+//   file whose first line is tcp://HOST:PORT or rtu+tcp://HOST:PORT stands
+//   for that line over TCP (a gateway or a serial device server): the URL is
+//   the entry's device.
 // - Elsewhere, without that folder: COMN is the N-th serial port the system
 //   lists, USB and ACM adapters first, then the other ports, each group in
 //   natural name order, so that a lone USB adapter is COM1.

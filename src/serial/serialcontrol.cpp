@@ -10,6 +10,10 @@ int SerialControl::lineRate() const {
     return parseLineSettings(settings(), &s) ? s.rate : 9600;
 }
 
+core::CharacterTime SerialControl::characterTimeUs() const {
+    return core::characterTimeAt(lineRate());
+}
+
 bool parseLineSettings(const QString& text, LineSettings* out) {
     const QStringList parts = text.split(u',');
     if (parts.size() != 4)

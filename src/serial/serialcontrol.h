@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/linetiming.h"
+
 #include <array>
 #include <QByteArray>
 #include <QObject>
@@ -42,6 +44,13 @@ public:
     virtual QString settings() const = 0;
     // The rate of settings(); 9600 should they not parse.
     virtual int lineRate() const;
+    // The time of one character on the line, for the frame times and the
+    // round trip: that of lineRate() on a serial line; none over TCP, where
+    // the rate has no effect and the round trip is the socket's.
+    virtual core::CharacterTime characterTimeUs() const;
+    // True for a line that comes back by itself: after kEvPortLost the port
+    // stays open and the next Output opens the line again (over TCP).
+    virtual bool reconnects() const { return false; }
     virtual bool portOpen() const = 0;
     virtual bool setPortOpen(bool open) = 0;
     virtual bool setInputMode(int mode) = 0;

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tcptransport.h"
+
+#include "clock.h"
+#include "core/mbap.h"
+
+#include <QUrl>
+
+namespace serial {
+
+namespace {
+
+constexpr QLatin1StringView kRtuScheme{"rtu+tcp"};
+constexpr QLatin1StringView kRtuPrefix{"rtu+tcp://"};
+constexpr QLatin1StringView kMbapPrefix{"tcp://"};
+
+// Left untranslated, as the system's texts beside them are: scripts read
+// them on the command line's standard error.
+QString reasonOf(QAbstractSocket::SocketError error, const QString& text) {
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("connection refused");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("the far end closed the connection");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("host not found");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("no answer to the connection");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("network unreachable (%1)").arg(text);
+    default:
+        return text;
+    }
+}
+
+} // namespace
+
+bool looksLikeLineUrl(const QString& text) {
+    return text.startsWith(kRtuPrefix, Qt::CaseInsensitive) ||
+           text.startsWith(kMbapPrefix, Qt::CaseInsensitive);
+}
+
+std::optional<LineUrl> parseLineUrl(const QString& text) {
+    if (!looksLikeLineUrl(text))
+        return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || url.port() < 1 || url.port() > 65535 ||
+        !url.userInfo().isEmpty() || (!url.path().isEmpty() && url.path() != u"/") ||
+        url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    LineUrl line;
+    line.framing = url.scheme() == kRtuScheme ? LineUrl::Framing::Rtu : LineUrl::Framing::Mbap;
+    line.host = url.host();
+    line.port = static_cast<quint16>(url.port());
+    return line;
+}
+
+TcpTransport::TcpTransport(LineUrl url, QObject* parent)
+    : Transport(parent), m_url(std::move(url)) {
+    connect(&m_socket, &QTcpSocket::connected, this, [this] {
+        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        emit opened();
+    });
+    connect(&m_socket, &QTcpSocket::readyRead, this, &TcpTransport::onReadyRead);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpTransport::onError);
+    connect(&m_socket, &QTcpSocket::disconnected, this, &TcpTransport::onDisconnected);
+}
+
+TcpTransport::~TcpTransport() {
+    close();
+}
+
+QString TcpTransport::name() const {
+    const QString host = m_url.host.contains(u':') ? u'[' + m_url.host + u']' : m_url.host;
+    return QStringLiteral("%1:%2").arg(host).arg(m_url.port);
+}
+
+bool TcpTransport::isOpen() const {
+    return m_socket.state() == QAbstractSocket::ConnectedState && !m_closing;
+}
+
+bool TcpTransport::isOpening() const {
+    const auto s = m_socket.state();
+    return !m_closing &&
+           (s == QAbstractSocket::HostLookupState || s == QAbstractSocket::ConnectingState);
+}
+
+bool TcpTransport::open(int waitMs) {
+    if (isOpen() || isOpening())
+        return true;
+    m_error.clear();
+    m_mbap.clear();
+    m_outstanding.reset();
+    m_socket.connectToHost(m_url.host, m_url.port);
+    if (waitMs <= 0)
+        return true;
+    if (!m_socket.waitForConnected(waitMs) && m_error.isEmpty())
+        fail(reasonOf(m_socket.error(), m_socket.errorString()));
+    return isOpen();
+}
+
+void TcpTransport::close() {
+    m_closing = true;
+    m_socket.abort();
+    m_closing = false;
+    m_mbap.clear();
+    m_outstanding.reset();
+}
+
+void TcpTransport::fail(const QString& reason) {
+    m_error = QStringLiteral("%1: %2").arg(name(), reason);
+    close();
+    emit lost(m_error);
+}
+
+void TcpTransport::onError(QAbstractSocket::SocketError error) {
+    if (m_closing || !m_error.isEmpty())
+        return;
+    fail(reasonOf(error, m_socket.errorString()));
+}
+
+void TcpTransport::onDisconnected() {
+    if (m_closing || !m_error.isEmpty())
+        return;
+    fail(reasonOf(QAbstractSocket::RemoteHostClosedError, {}));
+}
+
+bool TcpTransport::write(const QByteArray& rtu) {
+    if (!isOpen())
+        return false;
+    QByteArray bytes = rtu;
+    if (m_url.framing == LineUrl::Framing::Mbap) {
+        std::optional<QByteArray> mbap = core::mbapFromRtu(rtu, ++m_transaction);
+        if (!mbap)
+            return false;
+        m_outstanding = m_transaction;
+        bytes = std::move(*mbap);
+    }
+    if (m_socket.write(bytes) != bytes.size())
+        return false;
+    // Out at once rather than on the next turn of the event loop: the reply
+    // window has started.
+    m_socket.flush();
+    return true;
+}
+
+void TcpTransport::onReadyRead() {
+    const QByteArray bytes = m_socket.readAll();
+    const qint64 atUs = monotonicUs();
+    if (bytes.isEmpty())
+        return;
+    if (m_url.framing == LineUrl::Framing::Rtu) {
+        emit arrived(bytes, atUs);
+        return;
+    }
+    m_mbap.append(bytes);
+    takeMbapFrames(atUs);
+}
+
+void TcpTransport::takeMbapFrames(qint64 atUs) {
+    for (;;) {
+        const core::MbapTake take = core::takeMbapFrame(m_mbap);
+        if (!take.frame) {
+            if (take.error != core::MbapError::Incomplete) {
+                ++m_corrupt;
+                m_mbap.clear();
+            }
+            return;
+        }
+        m_mbap.remove(0, take.consumed);
+        if (take.frame->transaction != m_outstanding) {
+            ++m_mismatched;
+            continue;
+        }
+        m_outstanding.reset();
+        emit arrived(core::rtuFromMbap(*take.frame), atUs);
+    }
+}
+
+} // namespace serial

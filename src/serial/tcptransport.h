@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "transport.h"
+
+#include <cstdint>
+#include <optional>
+#include <QTcpSocket>
+
+namespace serial {
+
+// Where a line over TCP leads, and how its frames travel:
+//   rtu+tcp://HOST:PORT  the RTU bytes as they are, over a raw connection (a
+//                        serial device server in transparent mode)
+//   tcp://HOST:PORT      Modbus TCP: each request an MBAP frame (a Modbus TCP
+//                        gateway)
+struct LineUrl {
+    enum class Framing { Rtu, Mbap };
+    Framing framing = Framing::Mbap;
+    QString host;
+    quint16 port = 0;
+
+    friend bool operator==(const LineUrl&, const LineUrl&) = default;
+};
+
+// Nothing unless text is one of the two URLs with a host and a port 1..65535.
+std::optional<LineUrl> parseLineUrl(const QString& text);
+// True for text that starts as one of the URLs, well formed or not.
+bool looksLikeLineUrl(const QString& text);
+
+// The line over a TCP connection.
+//
+// With MBAP framing each RTU request goes out as an MBAP frame (transaction
+// id one above the last, protocol 0, the unit id the station address, the
+// PDU without the CRC) and each MBAP reply comes back as its RTU frame with
+// the CRC, so the layers above see RTU frames on either framing. A reply
+// whose transaction id is not the outstanding request's is dropped (a late
+// reply to a request that timed out); a header with a protocol other than 0
+// or an impossible length leaves nothing of the stream to trust, and what is
+// buffered is dropped. Both are counted.
+class TcpTransport : public Transport {
+    Q_OBJECT
+public:
+    explicit TcpTransport(LineUrl url, QObject* parent = nullptr);
+    ~TcpTransport() override;
+
+    bool open(int waitMs) override;
+    void close() override;
+    bool isOpen() const override;
+    bool isOpening() const override;
+    bool write(const QByteArray& rtu) override;
+    // None: the bytes travel in packets, the round trip is the socket's.
+    core::CharacterTime characterTimeUs() const override { return std::nullopt; }
+    QString name() const override;
+    QString errorString() const override { return m_error; }
+
+    const LineUrl& url() const { return m_url; }
+    // MBAP replies dropped for a transaction id other than the outstanding one.
+    int mismatchedReplies() const { return m_mismatched; }
+    // Times the MBAP stream was dropped for a bad protocol id or length.
+    int corruptStreams() const { return m_corrupt; }
+
+private:
+    void onReadyRead();
+    void onError(QAbstractSocket::SocketError error);
+    void onDisconnected();
+    void fail(const QString& reason);
+    void takeMbapFrames(qint64 atUs);
+
+    LineUrl m_url;
+    QTcpSocket m_socket;
+    QString m_error;
+    QByteArray m_mbap; // MBAP bytes not yet a whole frame
+    std::uint16_t m_transaction = 0;
+    std::optional<std::uint16_t> m_outstanding;
+    int m_mismatched = 0;
+    int m_corrupt = 0;
+    bool m_closing = false;
+};
+
+} // namespace serial

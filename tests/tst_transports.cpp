@@ -1,0 +1,564 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The line over TCP with real peers: Modbus TCP against a libmodbus server,
+// RTU over TCP through socat to sensorsim on a pty, a gateway that goes away
+// and comes back, and the parity and stop bits the tool sets on a serial port.
+#include "clirun.h"
+
+#include "commands/exchanger.h"
+#include "commands/monitor.h"
+#include "core/frames.h"
+#include "serial/linecontrol.h"
+#include "serial/portcontrol.h"
+#include "serial/tcptransport.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <termios.h>
+#include <unistd.h>
+
+#ifndef MODBUS_TCP_SERVER_PATH
+#error "MODBUS_TCP_SERVER_PATH must name the test's Modbus TCP server"
+#endif
+
+namespace {
+
+constexpr int kStartMs = 5000;
+// What the server's registers 0..3 hold, as the read prints them.
+const QString kRegisters = QStringLiteral("registers 1234 2530 4560 320");
+const QStringList kPinned = {"--values", "1234,25.3,45.6,3.2", "--address", "3"};
+
+QString localUrl(const char* scheme, quint16 port) {
+    return QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(scheme)).arg(port);
+}
+
+// A port of 127.0.0.1 that nothing listens on (the system's pick, let go).
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Waits for a line of the process's current read channel that contains
+// `text`, passing over the lines before it.
+bool waitForLine(QProcess& p, const QString& text, QString* line = nullptr) {
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < kStartMs) {
+        while (p.canReadLine()) {
+            const QString l = QString::fromLocal8Bit(p.readLine()).trimmed();
+            if (l.contains(text)) {
+                if (line)
+                    *line = l;
+                return true;
+            }
+        }
+        if (p.state() != QProcess::Running && !p.canReadLine())
+            return false;
+        p.waitForReadyRead(200);
+    }
+    return false;
+}
+
+void stop(QProcess& p) {
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.kill();
+    p.waitForFinished(3000);
+}
+
+// The libmodbus server of tests/support/modbustcpserver.cpp: the sensor's
+// registers behind Modbus TCP, on a port of its own.
+class ModbusServer {
+public:
+    explicit ModbusServer(const QStringList& args = {}, quint16 port = 0) { start(args, port); }
+    ~ModbusServer() { stop(m_proc); }
+
+    bool start(const QStringList& args, quint16 port) {
+        m_args = args;
+        m_proc.start(QStringLiteral(MODBUS_TCP_SERVER_PATH),
+                     args + QStringList{"--port", QString::number(port)});
+        QString line;
+        if (!m_proc.waitForStarted(kStartMs) || !waitForLine(m_proc, "port ", &line))
+            return false;
+        m_port = static_cast<quint16>(line.mid(5).toUInt());
+        return m_port != 0;
+    }
+    // Ends the server at once, the connection with it.
+    void kill() {
+        requests();
+        stop(m_proc);
+    }
+    bool restart() { return start(m_args, m_port); }
+    bool running() const { return m_proc.state() == QProcess::Running && m_port != 0; }
+    quint16 port() const { return m_port; }
+    QString url() const { return localUrl("tcp", m_port); }
+    // "unit U function F" for each request the server took.
+    QStringList requests() {
+        while (m_proc.state() == QProcess::Running && m_proc.waitForReadyRead(100)) {
+        }
+        while (m_proc.canReadLine()) {
+            const QString l = QString::fromLocal8Bit(m_proc.readLine()).trimmed();
+            if (l.startsWith(u"unit "))
+                m_requests << l;
+        }
+        return m_requests;
+    }
+
+private:
+    QProcess m_proc;
+    QStringList m_args;
+    QStringList m_requests;
+    quint16 m_port = 0;
+};
+
+// A serial device server in transparent mode, played by socat: a TCP port
+// whose bytes go to a serial device and back, for one connection.
+class Gateway {
+public:
+    Gateway(quint16 port, QString device) : m_port(port), m_device(std::move(device)) { start(); }
+    ~Gateway() { stop(m_proc); }
+
+    // Starts socat, once the one before (if any) has ended.
+    bool start() {
+        if (m_proc.state() != QProcess::NotRunning && !m_proc.waitForFinished(kStartMs))
+            return false;
+        m_proc.setReadChannel(QProcess::StandardError);
+        m_proc.start(QStringLiteral("socat"),
+                     {"-d", "-d",
+                      QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(m_port),
+                      QStringLiteral("FILE:%1,raw,echo=0").arg(m_device)});
+        m_ok = m_proc.waitForStarted(kStartMs) && waitForLine(m_proc, "listening on");
+        return m_ok;
+    }
+    void kill() { stop(m_proc); }
+    bool ok() const { return m_ok; }
+    QString url() const { return localUrl("rtu+tcp", m_port); }
+
+private:
+    quint16 m_port;
+    QString m_device;
+    QProcess m_proc;
+    bool m_ok = false;
+};
+
+// sensortool-cli running (a poll), read as it goes.
+class RunningCli {
+public:
+    explicit RunningCli(const QStringList& args) {
+        m_proc.start(kCli, args);
+        m_proc.waitForStarted(kStartMs);
+    }
+    ~RunningCli() { stop(m_proc); }
+
+    QString out() {
+        m_out += QString::fromUtf8(m_proc.readAllStandardOutput());
+        return m_out;
+    }
+    QString err() {
+        m_err += QString::fromUtf8(m_proc.readAllStandardError());
+        return m_err;
+    }
+    int count(const QString& text) { return static_cast<int>(out().count(text)); }
+    bool running() const { return m_proc.state() == QProcess::Running; }
+    Run interrupt() {
+        ::kill(static_cast<pid_t>(m_proc.processId()), SIGINT);
+        Run r = finish(m_proc);
+        r.out.prepend(out());
+        r.err.prepend(err());
+        return r;
+    }
+
+private:
+    QProcess m_proc;
+    QString m_out, m_err;
+};
+
+// The line over TCP in this process, with the exchange path on it.
+struct LiveLine {
+    explicit LiveLine(std::unique_ptr<serial::SerialControl> control)
+        : comm(std::move(control)), monitor(*comm), exchanger(*comm, monitor) {}
+
+    commands::ExchangeOutcome read(const char* count = "4") {
+        return exchanger.exchange(
+            core::RequestKind::MeasurementRead,
+            core::measurementReadBytes(u"1", u"3", u"0", QString::fromLatin1(count)));
+    }
+
+    std::unique_ptr<serial::SerialControl> comm;
+    commands::Monitor monitor;
+    commands::Exchanger exchanger;
+};
+
+std::unique_ptr<serial::LineControl> tcpLine(quint16 port, serial::TcpTransport** transport) {
+    auto t = std::make_unique<serial::TcpTransport>(*serial::parseLineUrl(localUrl("tcp", port)));
+    *transport = t.get();
+    auto line = std::make_unique<serial::LineControl>(std::move(t));
+    line->setOpenWaitMs(kStartMs);
+    return line;
+}
+
+} // namespace
+
+class TestTransports : public QObject {
+    Q_OBJECT
+private slots:
+    void lineUrls_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("mbap");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("modbus tcp")
+            << "tcp://192.168.1.20:502" << true << true << "192.168.1.20" << 502;
+        QTest::newRow("rtu over tcp")
+            << "rtu+tcp://gw.local:4001" << true << false << "gw.local" << 4001;
+        QTest::newRow("ipv6") << "tcp://[::1]:5020" << true << true << "::1" << 5020;
+        QTest::newRow("trailing slash")
+            << "tcp://10.0.0.1:502/" << true << true << "10.0.0.1" << 502;
+        QTest::newRow("no port") << "tcp://10.0.0.1" << false << false << "" << 0;
+        QTest::newRow("port 0") << "tcp://10.0.0.1:0" << false << false << "" << 0;
+        QTest::newRow("port too high") << "tcp://10.0.0.1:70000" << false << false << "" << 0;
+        QTest::newRow("no host") << "rtu+tcp://:502" << false << false << "" << 0;
+        QTest::newRow("a path") << "tcp://10.0.0.1:502/x" << false << false << "" << 0;
+        QTest::newRow("other scheme") << "udp://10.0.0.1:502" << false << false << "" << 0;
+    }
+    void lineUrls() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const std::optional<serial::LineUrl> url = serial::parseLineUrl(text);
+        QCOMPARE(url.has_value(), valid);
+        if (!valid)
+            return;
+        QFETCH(bool, mbap);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QCOMPARE(url->framing == serial::LineUrl::Framing::Mbap, mbap);
+        QCOMPARE(url->host, host);
+        QCOMPARE(int(url->port), port);
+    }
+
+    // The station goes out as the unit id; the reply comes back as an RTU
+    // frame whose values the tool prints. The rate has no effect over TCP:
+    // the tool says so once.
+    void modbusTcpRead_data() {
+        QTest::addColumn<QStringList>("global");
+        QTest::addColumn<QString>("function");
+        QTest::newRow("holding registers") << QStringList{} << "3";
+        QTest::newRow("input registers, --baud given") << QStringList{"--baud", "19200"} << "4";
+    }
+    void modbusTcpRead() {
+        QFETCH(QStringList, global);
+        QFETCH(QString, function);
+        ModbusServer server;
+        QVERIFY(server.running());
+        const Run r = runCli(QStringList{"--port", server.url(), "--addr", "7"} + global +
+                             QStringList{"read", "--function", function});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(kRegisters), qPrintable(r.out));
+        QVERIFY(r.out.contains(u"illuminance"));
+        QCOMPARE(server.requests(),
+                 QStringList{QStringLiteral("unit 7 function %1").arg(function)});
+        QCOMPARE(int(r.err.count(u"--baud has no effect")), global.isEmpty() ? 0 : 1);
+    }
+
+    void modbusTcpParameters() {
+        ModbusServer server;
+        QVERIFY(server.running());
+        const QStringList port = {"--port", server.url()};
+        Run r = runCli(port + QStringList{"param", "get", "1"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.trimmed(), QStringLiteral("1.0000"));
+        r = runCli(port + QStringList{"param", "set", "3", "10"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = runCli(port + QStringList{"param", "get", "3"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.trimmed(), QStringLiteral("10"));
+        QVERIFY(server.requests().contains(u"unit 1 function 6"));
+    }
+
+    void modbusTcpExceptionIsARefusal() {
+        ModbusServer server;
+        QVERIFY(server.running());
+        const Run r = runCli({"--port", server.url(), "read", "--start", "5", "--length", "4"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(u"refused") && r.err.contains(u"02"), qPrintable(r.err));
+    }
+
+    // A reply with another transaction id (a late answer to an earlier
+    // request) is dropped and counted; the reply that belongs to the request
+    // is the one taken.
+    void modbusTcpDropsAReplyOfAnotherTransaction() {
+        ModbusServer server({"--wrong-tid-first"});
+        QVERIFY(server.running());
+        serial::TcpTransport* transport = nullptr;
+        LiveLine line(tcpLine(server.port(), &transport));
+        QVERIFY2(line.comm->setPortOpen(true), qPrintable(line.comm->lastError()));
+        QVERIFY(!line.comm->characterTimeUs());
+        for (int i = 0; i < 2; ++i) {
+            const commands::ExchangeOutcome o = line.read();
+            QVERIFY(o.ok());
+            QCOMPARE(core::registersOf(o.result.reply),
+                     (QList<std::uint16_t>{1234, 2530, 4560, 320}));
+            QVERIFY(o.result.rttMs.has_value());
+        }
+        QCOMPARE(transport->mismatchedReplies(), 1);
+        QCOMPARE(transport->corruptStreams(), 0);
+    }
+
+    // A header that is no Modbus (protocol id 1) leaves nothing of the stream
+    // to trust: it is dropped and counted, the request times out, and the
+    // next reply is read again.
+    void modbusTcpDropsACorruptStream() {
+        QTcpServer peer;
+        QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
+        int requests = 0;
+        connect(&peer, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* s = peer.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [s, &requests] {
+                const QByteArray request = s->readAll();
+                const QByteArray tid = request.left(2);
+                if (++requests == 1)
+                    s->write(tid + QByteArray::fromHex("0001000501030212"
+                                                       "34"));
+                else
+                    s->write(tid + QByteArray::fromHex("0000000501030212"
+                                                       "34"));
+            });
+        });
+        serial::TcpTransport* transport = nullptr;
+        LiveLine line(tcpLine(peer.serverPort(), &transport));
+        line.monitor.setResponseTimeoutMs(300);
+        QVERIFY2(line.comm->setPortOpen(true), qPrintable(line.comm->lastError()));
+        commands::ExchangeOutcome o = line.read("1");
+        QVERIFY(o.done());
+        QCOMPARE(o.result.judgement.verdict, core::Verdict::Timeout);
+        QCOMPARE(transport->corruptStreams(), 1);
+        o = line.read("1");
+        QVERIFY(o.ok());
+        QCOMPARE(core::registersOf(o.result.reply), QList<std::uint16_t>{0x1234});
+        QCOMPARE(transport->mismatchedReplies(), 0);
+    }
+
+    // The same RTU bytes over a raw connection: a serial device server in
+    // transparent mode, with sensorsim on its serial side.
+    void rtuOverTcpReadAndPoll() {
+        QTemporaryDir dir;
+        SimProcess sim(dir.path(), 1, kPinned + QStringList{"--log"});
+        QVERIFY(sim.isRunning());
+        const quint16 port = freePort();
+        Gateway gateway(port, dir.filePath("ports/COM1"));
+        QVERIFY(gateway.ok());
+        Run r = runCli({"--port", gateway.url(), "--addr", "3", "read"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(r.out.contains(kRegisters));
+        QTRY_COMPARE(requestsLogged(sim).value(0), QStringLiteral("03 03 00 00 00 04 45 EB"));
+
+        // socat serves one connection and ends with it: a new one for the poll.
+        QVERIFY(gateway.start());
+        r = runCli(
+            {"--port", gateway.url(), "--addr", "3", "poll", "--interval", "50", "--count", "5"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(int(r.out.count(u"  ok  ")), 5);
+    }
+
+    void connectionRefusedExits3_data() {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("modbus tcp") << "tcp";
+        QTest::newRow("rtu over tcp") << "rtu+tcp";
+    }
+    void connectionRefusedExits3() {
+        QFETCH(QString, scheme);
+        const quint16 port = freePort();
+        const Run r = runCli({"--port", localUrl(scheme.toLatin1(), port), "read"});
+        QCOMPARE(r.code, 3);
+        QVERIFY2(r.err.contains(QStringLiteral("127.0.0.1:%1: connection refused").arg(port)),
+                 qPrintable(r.err));
+    }
+
+    // The gateway goes away in the middle of a poll and comes back on the
+    // same port: the poll counts the loss as a failed poll, goes on, and
+    // reads again once the connection is back.
+    void pollGoesOnOverARestartedGateway_data() {
+        QTest::addColumn<bool>("mbap");
+        QTest::newRow("modbus tcp") << true;
+        QTest::newRow("rtu over tcp") << false;
+    }
+    void pollGoesOnOverARestartedGateway() {
+        QFETCH(bool, mbap);
+        QTemporaryDir dir;
+        std::unique_ptr<SimProcess> sim;
+        std::unique_ptr<ModbusServer> server;
+        std::unique_ptr<Gateway> gateway;
+        QString url;
+        if (mbap) {
+            server = std::make_unique<ModbusServer>();
+            QVERIFY(server->running());
+            url = server->url();
+        } else {
+            sim = std::make_unique<SimProcess>(dir.path(), 1, kPinned);
+            QVERIFY(sim->isRunning());
+            gateway = std::make_unique<Gateway>(freePort(), dir.filePath("ports/COM1"));
+            QVERIFY(gateway->ok());
+            url = gateway->url();
+        }
+        const int station = mbap ? 1 : 3;
+        RunningCli cli(
+            {"--port", url, "--addr", QString::number(station), "poll", "--interval", "50"});
+        QTRY_VERIFY_WITH_TIMEOUT(cli.count("  ok  ") >= 3, kStartMs);
+
+        if (mbap)
+            server->kill();
+        else
+            gateway->kill();
+        QTRY_VERIFY_WITH_TIMEOUT(cli.err().contains(u"poll: 127.0.0.1:"), kStartMs);
+        const int before = cli.count("  ok  ");
+        QVERIFY(mbap ? server->restart() : gateway->start());
+        QTRY_VERIFY_WITH_TIMEOUT(cli.count("  ok  ") >= before + 3, 15000);
+        QVERIFY(cli.running());
+
+        const Run r = cli.interrupt();
+        QCOMPARE(r.code, 4); // the polls while the gateway was away failed
+        QVERIFY2(r.err.contains(u"the far end closed the connection"), qPrintable(r.err));
+        QVERIFY(r.err.contains(u"polls failed"));
+    }
+
+    // A COM number of the port list may stand for a gateway: its entry is a
+    // text file holding the URL. The window's control opens it without
+    // waiting (the request waits for the connection); the command line
+    // reaches it as COMn.
+    void comEntryNamesAGateway() {
+        ModbusServer server;
+        QVERIFY(server.running());
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("ports"));
+        QFile entry(dir.filePath("ports/COM2"));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write((server.url() + "\ngateway in hall 2\n").toUtf8());
+        entry.close();
+        const serial::PortMap map(dir.path());
+        QCOMPARE(map.deviceFor(2), server.url());
+
+        LiveLine line(std::make_unique<serial::PortControl>(map));
+        QVERIFY(line.comm->setCommPort(2));
+        QVERIFY(line.comm->setPortOpen(true));
+        QVERIFY(line.comm->reconnects());
+        QVERIFY(!line.comm->characterTimeUs());
+        const commands::ExchangeOutcome o = line.read();
+        QVERIFY(o.ok());
+        QCOMPARE(core::registersOf(o.result.reply), (QList<std::uint16_t>{1234, 2530, 4560, 320}));
+        QVERIFY(line.comm->setPortOpen(false));
+        QVERIFY(!line.comm->portOpen());
+
+        QVERIFY(QFile::copy(kCli, dir.filePath("sensortool-cli")));
+        const Run r =
+            runCli({"--port", "COM2", "--addr", "9", "read"}, dir.filePath("sensortool-cli"));
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(r.out.contains(kRegisters));
+        QVERIFY(server.requests().contains(u"unit 9 function 3"));
+    }
+
+    // The window opens without waiting: a refused connection is the port
+    // lost, told from the event loop with its reason, and the port stays
+    // open. A request right after the loss is not sent; once the gateway
+    // listens and the second has passed, the next request connects and reads.
+    void windowLineReconnectsAfterARefusal() {
+        const quint16 port = freePort();
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("ports"));
+        QFile entry(dir.filePath("ports/COM1"));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write(localUrl("tcp", port).toUtf8());
+        entry.close();
+        LiveLine line(std::make_unique<serial::PortControl>(serial::PortMap(dir.path())));
+        QList<int> events;
+        connect(line.comm.get(), &serial::SerialControl::OnComm, this,
+                [&] { events << line.comm->commEvent(); });
+        QVERIFY(line.comm->setPortOpen(true));
+        QVERIFY(events.isEmpty());
+        QTRY_COMPARE(events, QList<int>{serial::kEvPortLost});
+        QCOMPARE(line.comm->lastError(),
+                 QStringLiteral("127.0.0.1:%1: connection refused").arg(port));
+        QVERIFY(line.comm->portOpen());
+        QCOMPARE(line.read().status, commands::ExchangeStatus::NotSent);
+
+        ModbusServer server({}, port);
+        QVERIFY(server.running());
+        QTRY_VERIFY_WITH_TIMEOUT(line.read().ok(), kStartMs);
+        QVERIFY(server.requests().contains(u"unit 1 function 3"));
+        QVERIFY(line.comm->lastError().isEmpty());
+    }
+
+    // The parity and stop bits given are those of the line the tool opened:
+    // the terminal settings of the pty's slave say so. A pty carries no
+    // parity: its driver clears PARENB on every change of the settings (and
+    // QSerialPort, reading them back, refuses even parity there), but it
+    // keeps PARODD and CSTOPB, which show odd parity and two stop bits.
+    void serialParityAndStopBits_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("odd");
+        QTest::addColumn<bool>("twoStop");
+        QTest::newRow("default 8N1") << QStringList{} << false << false;
+        QTest::newRow("odd, 1 stop bit")
+            << QStringList{"--parity", "O", "--stop-bits", "1"} << true << false;
+        QTest::newRow("odd, 2 stop bits")
+            << QStringList{"--parity", "o", "--stop-bits", "2"} << true << true;
+        QTest::newRow("none, 2 stop bits")
+            << QStringList{"--parity", "N", "--stop-bits", "2"} << false << true;
+    }
+    void serialParityAndStopBits() {
+        QFETCH(QStringList, options);
+        QFETCH(bool, odd);
+        QFETCH(bool, twoStop);
+        Bench bench(kPinned);
+        QVERIFY(bench.ok());
+        RunningCli cli(QStringList{"--port", bench.port(), "--addr", "3"} + options +
+                       QStringList{"poll", "--interval", "50"});
+        QTRY_VERIFY_WITH_TIMEOUT(cli.count("  ok  ") >= 1, kStartMs);
+
+        const int fd = ::open(QFile::encodeName(bench.sim().device()).constData(),
+                              O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(fd >= 0);
+        termios t{};
+        const int got = ::tcgetattr(fd, &t);
+        ::close(fd);
+        QCOMPARE(got, 0);
+        QCOMPARE(bool(t.c_cflag & PARODD), odd);
+        QCOMPARE(bool(t.c_cflag & CSTOPB), twoStop);
+        QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
+        QVERIFY(cli.err().isEmpty());
+        QCOMPARE(cli.interrupt().code, 0);
+    }
+
+    void refusedLineOptionsExit2_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("parity X") << QStringList{"--parity", "X", "read"} << "--parity: 'X'";
+        QTest::newRow("parity empty") << QStringList{"--parity", "", "read"} << "--parity";
+        QTest::newRow("parity word") << QStringList{"--parity", "even", "read"} << "--parity";
+        QTest::newRow("stop bits 0") << QStringList{"--stop-bits", "0", "read"} << "--stop-bits";
+        QTest::newRow("stop bits 3") << QStringList{"--stop-bits=3", "read"} << "--stop-bits";
+        QTest::newRow("stop bits 1.5")
+            << QStringList{"--stop-bits", "1.5", "read"} << "--stop-bits";
+        QTest::newRow("url without port")
+            << QStringList{"--port", "tcp://127.0.0.1", "read"} << "tcp://HOST:PORT";
+        QTest::newRow("url port 0")
+            << QStringList{"--port", "rtu+tcp://127.0.0.1:0", "read"} << "rtu+tcp://HOST:PORT";
+    }
+    void refusedLineOptionsExit2() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, reason);
+        const Run r = runCli(args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransports)
+#include "tst_transports.moc"
