@@ -1054,6 +1054,14 @@
         <source>无法写入 PDF 文件</source>
         <translation>Cannot write the PDF file</translation>
     </message>
+    <message>
+        <source>已中断</source>
+        <translation>interrupted</translation>
+    </message>
+    <message>
+        <source>未进行</source>
+        <translation>not done</translation>
+    </message>
 </context>
 <context>
     <name>ui::ScanWindow</name>
