@@ -72,7 +72,7 @@ private slots:
         QTRY_COMPARE(w.series(0)->count(), 5);
         QCOMPARE(w.series(1)->at(4), QPointF(double(kT0 + 4000), 20.4));
         QCOMPARE(w.shownRange().second, kT0 + 4000);
-        QCOMPARE(w.shownRange().first, kT0 + 4000 - 600'000); // 10 minutes by default
+        QCOMPARE(w.shownRange().first, kT0); // less data than the 10 minutes chosen by default
 
         w.onReading(reading(kT0 + 5000, 5));
         QTRY_COMPARE(w.series(0)->count(), 6);

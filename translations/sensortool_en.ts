@@ -1237,6 +1237,22 @@
         <source>应答迟到</source>
         <translation>late reply</translation>
     </message>
+    <message>
+        <source>另存为 CSV</source>
+        <translation>Save as CSV</translation>
+    </message>
+    <message>
+        <source>把找到的传感器保存为 CSV 文件</source>
+        <translation>Save the sensors found as a CSV file</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>无法保存 %1（%2）</source>
+        <translation>Cannot save %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>ui::Strip</name>
@@ -1492,6 +1508,18 @@
     <message>
         <source>无法写入 %1（%2）</source>
         <translation>Cannot write %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 至 %2</source>
+        <translation>%1 to %2</translation>
+    </message>
+    <message>
+        <source>地址 %1</source>
+        <translation>Address %1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
     </message>
 </context>
 <context>

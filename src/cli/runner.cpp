@@ -592,10 +592,18 @@ int Runner::scan() {
     commands::Scanner scanner(*m_exchanger);
     QObject::connect(&m_interrupts, &Interrupts::interrupted, &scanner, &commands::Scanner::stop);
     const Output out(m_o.json);
-    const bool progress = stderrIsTerminal();
-    QObject::connect(&scanner, &commands::Scanner::responder, [&](const commands::Responder& r) {
+    // On a terminal, one line that says how far the scan got, overwritten at
+    // every address and cleared before anything else is said; never in a
+    // pipe, nor beside JSON.
+    const bool progress = !m_o.json && stderrIsTerminal();
+    const auto clearProgress = [progress] {
         if (progress)
             std::fputs("\r\033[K", stderr);
+    };
+    int answered = 0;
+    QObject::connect(&scanner, &commands::Scanner::responder, [&](const commands::Responder& r) {
+        clearProgress();
+        ++answered;
         QJsonObject json = commands::readingJson(r.reading);
         json.insert("address", r.address);
         json.insert("baud", r.baud);
@@ -621,20 +629,22 @@ int Runner::scan() {
         out.result(line, json);
     });
     QObject::connect(&scanner, &commands::Scanner::addressQueryGarbled,
-                     [](int baud, core::Verdict v) {
+                     [&](int baud, core::Verdict v) {
+                         clearProgress();
                          say(QStringLiteral("warning: the address query at %1 baud got a garbled "
                                             "reply (%2): several sensors answer")
                                  .arg(baud)
                                  .arg(core::verdictWord(v)));
                      });
     if (progress)
-        QObject::connect(&scanner, &commands::Scanner::progress, [](int done, int total) {
-            std::fprintf(stderr, "\r\033[Kscan %d/%d", done, total);
-            std::fflush(stderr);
-        });
+        QObject::connect(&scanner, &commands::Scanner::addressTried,
+                         [&answered](int baud, int tried, int addresses) {
+                             std::fprintf(stderr, "\r\033[Kscan %d: %d/%d, %d found", baud, tried,
+                                          addresses, answered);
+                             std::fflush(stderr);
+                         });
     const QList<commands::Responder> found = scanner.run(plan);
-    if (progress)
-        std::fputs("\r\033[K", stderr);
+    clearProgress();
     const commands::ScanSummary& summary = scanner.summary();
     if (summary.strayBytes > 0)
         say(QStringLiteral("dropped %1 stray bytes: no reply to the scan's requests")

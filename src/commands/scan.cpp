@@ -260,6 +260,7 @@ QList<Responder> Scanner::run(const ScanPlan& plan) {
         for (int address = plan.from; address <= plan.to && !over(); ++address) {
             if (auto r = probe(address, baud))
                 found(*r);
+            emit addressTried(baud, address - plan.from + 1, plan.to - plan.from + 1);
             emit progress(++done, total);
         }
         if (over())

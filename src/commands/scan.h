@@ -99,6 +99,9 @@ public:
 
 signals:
     void progress(int done, int total);
+    // The measurement read went to the `tried`-th of the range's `addresses`
+    // at this rate.
+    void addressTried(int baud, int tried, int addresses);
     void responder(const commands::Responder& responder);
     // The address query got a clean reply naming this address.
     void addressQueryAnswered(int baud, int address);

@@ -5,12 +5,16 @@
 #include "commands/linelease.h"
 #include "commands/session.h"
 #include "core/verdict.h"
+#include "scancsv.h"
+#include "serial/outputfile.h"
 #include "workbench.h"
 
 #include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -93,6 +98,12 @@ ScanWindow::ScanWindow(Workbench& workbench, QWidget* parent)
     m_stop->setToolTip(
         QCoreApplication::translate("ui::ScanWindow", "停止扫描；已找到的传感器保留"));
     m_stop->setEnabled(false);
+    m_save = new QPushButton(QCoreApplication::translate("ui::ScanWindow", "另存为 CSV"), this);
+    m_save->setAccessibleName(m_save->text());
+    m_save->setToolTip(
+        QCoreApplication::translate("ui::ScanWindow", "把找到的传感器保存为 CSV 文件"));
+    // Something to save once a scan has run.
+    m_save->setEnabled(false);
     m_progress = new QProgressBar(this);
     m_progress->setAccessibleName(QCoreApplication::translate("ui::ScanWindow", "扫描进度"));
     m_progress->setFormat(QStringLiteral("%v/%m"));
@@ -101,6 +112,7 @@ ScanWindow::ScanWindow(Workbench& workbench, QWidget* parent)
     actions->addWidget(m_start);
     actions->addWidget(m_stop);
     actions->addWidget(m_progress, 1);
+    actions->addWidget(m_save);
 
     m_polling = new QLabel(this);
     m_polling->setObjectName(QStringLiteral("scanPolling"));
@@ -136,6 +148,7 @@ ScanWindow::ScanWindow(Workbench& workbench, QWidget* parent)
 
     connect(m_start, &QPushButton::clicked, this, &ScanWindow::scan);
     connect(m_stop, &QPushButton::clicked, this, &ScanWindow::stop);
+    connect(m_save, &QPushButton::clicked, this, &ScanWindow::saveCsv);
     connect(&m_scanner, &commands::Scanner::progress, this, [this](int done, int total) {
         m_progress->setMaximum(total);
         m_progress->setValue(done);
@@ -190,6 +203,7 @@ void ScanWindow::setScanning(bool on) {
     m_scanning = on;
     m_start->setEnabled(!on);
     m_stop->setEnabled(on);
+    m_save->setEnabled(!on);
     for (QWidget* w : {static_cast<QWidget*>(m_from), static_cast<QWidget*>(m_to),
                        static_cast<QWidget*>(m_timeout)})
         w->setEnabled(!on);
@@ -269,6 +283,23 @@ void ScanWindow::scan() {
 void ScanWindow::stop() {
     if (m_scanning)
         m_scanner.stop();
+}
+
+void ScanWindow::saveCsv() {
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(
+                QStringLiteral("sensortool-scan-%1.csv")
+                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString path = m_workbench.askSaveFileName(
+        QCoreApplication::translate("ui::ScanWindow", "另存为 CSV"), suggested,
+        QCoreApplication::translate("ui::ScanWindow", "CSV 文件 (*.csv)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!serial::writeWholeFile(path, scanCsv(m_found), &error))
+        m_workbench.tell(
+            QCoreApplication::translate("ui::ScanWindow", "无法保存 %1（%2）").arg(path, error));
 }
 
 void ScanWindow::addRow(const commands::Responder& r) {

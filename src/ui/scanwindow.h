@@ -21,7 +21,8 @@ class Workbench;
 // time allowed per address; every responder in a table, and what the
 // address query found. The scan borrows the session's line, so polling
 // pauses meanwhile and the main window's fields and counters stay as they
-// were; the main window takes no input until the scan is over.
+// were; the main window takes no input until the scan is over. The result
+// can be saved as CSV.
 class ScanWindow : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +45,8 @@ public:
     QCheckBox* baudBox(int baud) const;
     QPushButton* startButton() const { return m_start; }
     QPushButton* stopButton() const { return m_stop; }
+    // Saves the result table as CSV (scanCsv) under a name the user picks.
+    QPushButton* saveButton() const { return m_save; }
     QProgressBar* progressBar() const { return m_progress; }
     QTableWidget* table() const { return m_table; }
     QLabel* pollingLabel() const { return m_polling; }
@@ -58,6 +61,7 @@ private:
     void addRow(const commands::Responder& r);
     void showAutomaticTimeout();
     void setScanning(bool on);
+    void saveCsv();
 
     Workbench& m_workbench;
     commands::Scanner m_scanner;
@@ -67,6 +71,7 @@ private:
     std::array<QCheckBox*, kBauds.size()> m_baud{};
     QPushButton* m_start;
     QPushButton* m_stop;
+    QPushButton* m_save;
     QProgressBar* m_progress;
     QLabel* m_polling;
     QLabel* m_query;

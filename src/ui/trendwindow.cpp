@@ -3,6 +3,7 @@
 
 #include "serial/outputfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <QBuffer>
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QFileDialog>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -86,7 +88,11 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     connect(m_csvButton, &QPushButton::clicked, this, &TrendWindow::chooseAndExportCsv);
 
     m_chart = new QChart;
+    // Title and legend appear in the exported picture alone.
     m_chart->legend()->hide();
+    QFont titleFont = m_chart->titleFont();
+    titleFont.setBold(true);
+    m_chart->setTitleFont(titleFont);
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_timeAxis = new QDateTimeAxis(m_chart);
     m_timeAxis->setFormat(QStringLiteral("HH:mm:ss"));
@@ -181,6 +187,10 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
 void TrendWindow::onReading(const core::Reading& reading) {
     m_store.append(reading);
     m_dirty = true;
+    // Address 0 is the broadcast, never a station that answered.
+    const auto at = std::lower_bound(m_stations.begin(), m_stations.end(), reading.address);
+    if (reading.address > 0 && (at == m_stations.end() || *at != reading.address))
+        m_stations.insert(at, reading.address);
 }
 
 qint64 TrendWindow::spanMs() const {
@@ -229,9 +239,9 @@ std::pair<qint64, qint64> TrendWindow::shownRange() const {
         return {now - std::max<qint64>(spanMs(), 60'000), now};
     }
     const qint64 end = m_paused ? m_pausedEnd : m_store.lastTime();
-    if (m_span == Span::All)
-        return {m_store.firstTime(), std::max(end, m_store.firstTime() + 1000)};
-    return {end - spanMs(), end};
+    const qint64 first = m_store.firstTime();
+    const qint64 from = m_span == Span::All ? first : std::max(end - spanMs(), first);
+    return {from, std::max(end, from + 1000)};
 }
 
 int TrendWindow::columns() const {
@@ -312,9 +322,48 @@ void TrendWindow::showReadout(const QPoint& viewPos) {
     m_readout->setText(parts.join(QStringLiteral("  ")));
 }
 
+QString TrendWindow::pictureTitle() const {
+    QStringList stations;
+    for (int address : m_stations)
+        stations << QString::number(address);
+    QStringList channels;
+    for (int ch = 0; ch < kChannels; ++ch)
+        if (m_series[std::size_t(ch)]->isVisible())
+            channels << tr(kLook[std::size_t(ch)].label);
+    const auto [from, to] = shownRange();
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(from);
+    const QDateTime end = QDateTime::fromMSecsSinceEpoch(to);
+    // The end's date only when it is another day than the start's.
+    const QString range =
+        tr("%1 至 %2")
+            .arg(start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 end.toString(end.date() == start.date() ? QStringLiteral("HH:mm:ss")
+                                                         : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    QStringList parts;
+    if (!stations.isEmpty())
+        parts << tr("地址 %1").arg(stations.join(tr("、")));
+    if (!channels.isEmpty())
+        parts << channels.join(tr("、"));
+    parts << range;
+    return parts.join(QStringLiteral("  ·  "));
+}
+
+QPixmap TrendWindow::titledPicture() {
+    // On screen the check boxes name the channels; a picture seen on its own
+    // carries its title and legend, for the time of the grab.
+    m_chart->setTitle(pictureTitle());
+    m_chart->legend()->show();
+    m_chart->layout()->activate();
+    const QPixmap grabbed = m_view->grab();
+    m_chart->legend()->hide();
+    m_chart->setTitle(QString());
+    m_chart->layout()->activate();
+    return grabbed;
+}
+
 bool TrendWindow::exportPng(const QString& path, QString* error) {
     // Encoded in memory, then written whole: no half-written picture stays.
-    const QPixmap picture = m_view->grab();
+    const QPixmap picture = titledPicture();
     QBuffer png;
     png.open(QIODevice::WriteOnly);
     QString reason;

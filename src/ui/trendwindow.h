@@ -5,6 +5,8 @@
 
 #include <array>
 #include <functional>
+#include <QList>
+#include <QPixmap>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -43,13 +45,19 @@ public:
     bool isPaused() const { return m_paused; }
     void setChannelVisible(int channel, bool visible);
 
-    // The time range shown, ms since the epoch.
+    // The time range shown, ms since the epoch: the chosen span back from
+    // the newest reading shown, no further back than the oldest reading held
+    // (at least a second), so that a short trend fills the chart.
     std::pair<qint64, qint64> shownRange() const;
     // The pixel columns the series are decimated to.
     int columns() const;
     QLineSeries* series(int channel) const { return m_series[std::size_t(channel)]; }
 
-    // The chart as it is on screen, as PNG, written whole or not at all;
+    // The exported picture's title: the station(s) the readings came from,
+    // the channels shown and the time range.
+    QString pictureTitle() const;
+    // The chart as it is on screen, with pictureTitle() above it and a
+    // legend of the channels shown, as PNG, written whole or not at all;
     // false with the reason otherwise.
     bool exportPng(const QString& path, QString* error = nullptr);
     // The readings of the shown range (record::exportRange columns).
@@ -67,6 +75,7 @@ protected:
 
 private:
     void updateScrollBar();
+    QPixmap titledPicture();
     void showReadout(const QPoint& viewPos);
     void chooseAndExportPng();
     void chooseAndExportCsv();
@@ -77,6 +86,7 @@ private:
     bool m_paused = false;
     bool m_dirty = true;
     qint64 m_pausedEnd = 0;
+    QList<int> m_stations; // the addresses of the readings taken, ascending
     QTimer m_repaint;
 
     QComboBox* m_spanBox = nullptr;
