@@ -112,8 +112,7 @@ Strip::Strip(QWidget* parent) : QWidget(parent) {
          compact},
         {StripItem::Mqtt, "stripMqtt", QT_TR_NOOP("MQTT 代理的连接状态与排队的读数"), Fit::Whole,
          compact},
-        {StripItem::Address, "stripAddress", QT_TR_NOOP("地址修改的验证结果"), Fit::Whole,
-         compact},
+        {StripItem::Address, "stripAddress", QT_TR_NOOP("地址修改的验证结果"), Fit::Whole, compact},
     };
     for (const Item& i : items) {
         // The verdict gives way to the port's reason down to its first characters.
