@@ -7,6 +7,7 @@
 #include "livewindow.h"
 #include "record/csvwriter.h"
 #include "ui/language.h"
+#include "ui/mqttcontrol.h"
 #include "ui/strip.h"
 #include "ui/trafficwindow.h"
 #include "ui/trendwindow.h"
@@ -93,6 +94,21 @@ int main(int argc, char** argv) {
 
     QImage picture;
     if (mode == "window") {
+        // The strip with every item: a verified address change, the
+        // recording, and MQTT queueing for a broker that is not there.
+        w.txtSetID[0]->setText(QStringLiteral("1"));
+        w.txtSetID[1]->setText(QStringLiteral("5"));
+        w.cmdChangeID->click();
+        waitFor(
+            [&] {
+                return !wb.status.text(commands::StripItem::Address).isEmpty() &&
+                       !wb.addressVerifier.running() && !wb.inputHeld();
+            },
+            8000);
+        ui::MqttPreferences prefs = wb.mqtt->preferences();
+        prefs.enabled = true;
+        prefs.publisher.url = QStringLiteral("mqtt://127.0.0.1:1");
+        wb.mqtt->apply(prefs);
         const QString csv = live.dir.filePath(
             QFileInfo(record::defaultRecordingPath(QDateTime::currentDateTime())).fileName());
         wb.startRecording(csv);

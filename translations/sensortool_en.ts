@@ -131,6 +131,10 @@
         <source>地址 %1 已有设备应答</source>
         <translation>a device already answers at %1</translation>
     </message>
+    <message>
+        <source>旧地址无应答 (预期)</source>
+        <translation>old address silent (expected)</translation>
+    </message>
 </context>
 <context>
     <name>commands::StripStatus</name>
@@ -636,6 +640,14 @@
     <message>
         <source>密码无法保存：系统密钥环不可用，%1 也无法写入</source>
         <translation>The password cannot be kept: the system keychain is not available and %1 cannot be written</translation>
+    </message>
+    <message>
+        <source>MQTT 无法启动</source>
+        <translation>MQTT cannot start</translation>
+    </message>
+    <message>
+        <source>MQTT 排队 %1</source>
+        <translation>MQTT %1 queued</translation>
     </message>
 </context>
 <context>
@@ -1605,6 +1617,18 @@ The traffic log is off; everything else goes on.</translation>
     <message>
         <source>无法保存设置 %1（%2）</source>
         <translation>Cannot save the settings %1 (%2)</translation>
+    </message>
+    <message>
+        <source>地址 %1 未验证</source>
+        <translation>addr. %1 unverified</translation>
+    </message>
+    <message>
+        <source>地址未更改</source>
+        <translation>address not changed</translation>
+    </message>
+    <message>
+        <source>记录 %1 行</source>
+        <translation>Recording %1 rows</translation>
     </message>
 </context>
 </TS>

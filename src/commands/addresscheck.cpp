@@ -50,9 +50,17 @@ AddressCheck checkAddress(Exchanger& exchanger, const core::ExchangeResult& chan
     check.to = change.request[5];
     check.change = change.judgement;
     check.atNew = measure(exchanger, check.to, bus);
-    if (check.from != check.to && !exchanger.stopped())
+    if (check.from != check.to && !exchanger.stopped()) {
+        // The old address is meant to stay silent: that is no failure.
+        exchanger.monitor().expectSilence(true);
         check.atOld = measure(exchanger, check.from, bus);
+        exchanger.monitor().expectSilence(false);
+    }
     return check;
+}
+
+QString expectedSilenceText() {
+    return QCoreApplication::translate("commands", "旧地址无应答 (预期)");
 }
 
 QString addressCheckText(const AddressCheck& c) {

@@ -46,6 +46,9 @@ struct AddressCheck {
 AddressCheck checkAddress(Exchanger& exchanger, const core::ExchangeResult& change,
                           BusFields bus = {});
 
+// The words for the old address's expected silence during a check.
+QString expectedSilenceText();
+
 // The strip's words for a check: "地址已验证: 5", or what went wrong.
 QString addressCheckText(const AddressCheck& check);
 

@@ -49,7 +49,8 @@ void Monitor::onWritten(const QByteArray& bytes, qint64 atUs) {
     m_pendingFrame = bytes;
     m_pendingUs = atUs;
     if (heard(Signal::Traffic))
-        emit traffic({wallTime(atUs), core::Direction::Tx, bytes, std::nullopt, 0, std::nullopt});
+        emit traffic(
+            {wallTime(atUs), core::Direction::Tx, bytes, std::nullopt, 0, std::nullopt, false});
 }
 
 void Monitor::expect(core::RequestKind kind, const core::Frame& frame) {
@@ -59,6 +60,7 @@ void Monitor::expect(core::RequestKind kind, const core::Frame& frame) {
     const int timeout = std::max(
         m_timeoutMs, static_cast<int>(core::minimumResponseTimeoutMs(kind, frame, character)));
     m_exchange.begin(kind, frame, m_pendingUs, character, timeout);
+    m_exchangeSilent = m_silenceExpected;
     m_pendingFrame.clear();
     m_comm.setTapHint(m_exchange.bytesAwaited());
     schedule();
@@ -110,13 +112,16 @@ void Monitor::closeExchange(qint64 nowUs) {
     // Stray bytes are timed byte by byte.
     m_comm.setTapHint(1);
     m_last = r;
-    m_stats.add(r.request[0], r.judgement.verdict, r.rttMs);
+    m_lastSilent = m_exchangeSilent && r.judgement.verdict == core::Verdict::Timeout;
+    if (!m_lastSilent)
+        m_stats.add(r.request[0], r.judgement.verdict, r.rttMs);
     const bool traced = heard(Signal::Traffic);
     const bool read = r.kind == core::RequestKind::MeasurementRead && heard(Signal::Reading);
     const QDateTime at = traced || read ? wallTime(nowUs) : QDateTime();
     const core::Direction dir = r.reply.isEmpty() ? core::Direction::None : core::Direction::Rx;
     if (traced)
-        emit traffic({at, dir, r.reply, r.judgement.verdict, r.judgement.exceptionCode, r.rttMs});
+        emit traffic({at, dir, r.reply, r.judgement.verdict, r.judgement.exceptionCode, r.rttMs,
+                      m_lastSilent});
     emit exchangeClosed(r);
     if (read)
         emit reading(core::readingOf(r, at));
@@ -129,7 +134,8 @@ void Monitor::closeUnsolicited() {
     if (j.verdict != core::Verdict::Ok)
         m_stats.add(static_cast<std::uint8_t>(bytes[0]), j.verdict, std::nullopt);
     const QDateTime now = QDateTime::currentDateTime();
-    emit traffic({now, core::Direction::Rx, bytes, j.verdict, j.exceptionCode, std::nullopt});
+    emit traffic(
+        {now, core::Direction::Rx, bytes, j.verdict, j.exceptionCode, std::nullopt, false});
     if (j.verdict == core::Verdict::Ok) {
         // An active upload: a reading like a polled one, with no round trip.
         core::ExchangeResult upload;

@@ -30,6 +30,9 @@ struct TrafficEvent {
     std::optional<core::Verdict> verdict; // none on a TX line
     int exceptionCode = 0;
     std::optional<double> rttMs;
+    // A read meant to get no reply got none (the old address after an
+    // address change): no failure.
+    bool expectedSilence = false;
 };
 
 // Watches a line without touching it: every frame the serial control writes
@@ -57,6 +60,13 @@ public:
     // socket's: from the write to the reply's arrival.
     void setResponseTimeoutMs(int ms) { m_timeoutMs = ms; }
     int responseTimeoutMs() const { return m_timeoutMs; }
+
+    // While on, the exchanges opened are reads meant to get no reply: one
+    // that gets none is no failure, is not counted in stats() and is marked
+    // as expectedSilence in its traffic.
+    void expectSilence(bool on) { m_silenceExpected = on; }
+    // The exchange closed last was such a read, and got no reply.
+    bool lastWasExpectedSilence() const { return m_lastSilent; }
 
     const core::ExchangeStats& stats() const { return m_stats; }
     void resetStats() { m_stats.reset(); }
@@ -92,6 +102,9 @@ private:
     qint64 m_pendingUs = 0;
     QTimer m_deadline;
     qint64 m_dueUs = -1; // what m_deadline was last started for
+    bool m_silenceExpected = false;
+    bool m_exchangeSilent = false; // the open exchange was opened so
+    bool m_lastSilent = false;
 };
 
 } // namespace commands

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stripstatus.h"
 
+#include "addresscheck.h"
 #include "core/verdict.h"
 #include "monitor.h"
 #include "session.h"
@@ -21,10 +22,13 @@ StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
 
     connect(&monitor, &Monitor::exchangeClosed, this, [this](const core::ExchangeResult& r) {
         m_countersDirty = true;
-        set(StripItem::Verdict,
-            core::verdictText(r.judgement.verdict, r.judgement.exceptionCode,
-                              &QCoreApplication::translate),
-            r.ok() ? StripTone::Good : StripTone::Fault);
+        if (m_monitor.lastWasExpectedSilence())
+            set(StripItem::Verdict, expectedSilenceText(), StripTone::Normal);
+        else
+            set(StripItem::Verdict,
+                core::verdictText(r.judgement.verdict, r.judgement.exceptionCode,
+                                  &QCoreApplication::translate),
+                r.ok() ? StripTone::Good : StripTone::Fault);
     });
     // Stray bytes count too, without closing an exchange.
     connect(&monitor, &Monitor::traffic, this, [this](const TrafficEvent& e) {
@@ -45,21 +49,27 @@ StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
         m_portOpen = false;
         portState(tr("已断开"), reason, StripTone::Fault);
     });
-    m_pending[index(StripItem::Port)] = {tr("串口未打开"), StripTone::Fault};
+    m_pending[index(StripItem::Port)] = {tr("串口未打开"), StripTone::Fault, {}};
     publish();
 }
 
 void StripStatus::portState(const QString& state, const QString& reason, StripTone tone) {
-    QString text = QStringLiteral("COM%1 %2").arg(m_session.MSComm1.commPort()).arg(state);
-    if (m_portOpen)
-        text += u' ' + m_session.MSComm1.settings().section(u',', 0, 0);
+    const QString port = QStringLiteral("COM%1").arg(m_session.MSComm1.commPort());
+    QString text = QStringLiteral("%1 %2").arg(port, state);
     if (!reason.isEmpty())
         text = tr("%1：%2", "port state: reason").arg(text, reason);
-    set(StripItem::Port, text, tone);
+    // Open, the port and its rate say it all; closed, the reason shows whole.
+    QString compact;
+    if (m_portOpen) {
+        const QString rate = m_session.MSComm1.settings().section(u',', 0, 0);
+        text += u' ' + rate;
+        compact = QStringLiteral("%1 %2").arg(port, rate);
+    }
+    set(StripItem::Port, text, tone, compact);
 }
 
-void StripStatus::set(StripItem item, const QString& text, StripTone tone) {
-    m_pending[index(item)] = {text, tone};
+void StripStatus::set(StripItem item, const QString& text, StripTone tone, const QString& compact) {
+    m_pending[index(item)] = {text, tone, compact};
     schedule();
 }
 
@@ -103,7 +113,8 @@ void StripStatus::publish() {
         if (m_pending[index(item)] == m_shown[index(item)])
             continue;
         m_shown[index(item)] = m_pending[index(item)];
-        emit changed(item, m_shown[index(item)].text, m_shown[index(item)].tone);
+        const Entry& e = m_shown[index(item)];
+        emit changed(item, e.text, e.tone, e.compact);
     }
 }
 

@@ -39,23 +39,28 @@ public:
     StripStatus(Session& session, Monitor& monitor, QObject* parent = nullptr);
 
     // Sets an item that no signal here feeds (the recording, say); published
-    // with the next batch.
-    void set(StripItem item, const QString& text, StripTone tone = StripTone::Normal);
+    // with the next batch. `compact` is what the strip shows of it when
+    // shorter than its text (empty: the text itself).
+    void set(StripItem item, const QString& text, StripTone tone = StripTone::Normal,
+             const QString& compact = {});
 
     // What was published last.
     QString text(StripItem item) const { return m_shown[index(item)].text; }
     StripTone tone(StripItem item) const { return m_shown[index(item)].tone; }
+    QString compact(StripItem item) const { return m_shown[index(item)].compact; }
 
     // Publishes the gathered changes now.
     void publish();
 
 signals:
-    void changed(commands::StripItem item, const QString& text, commands::StripTone tone);
+    void changed(commands::StripItem item, const QString& text, commands::StripTone tone,
+                 const QString& compact);
 
 private:
     struct Entry {
         QString text;
         StripTone tone = StripTone::Normal;
+        QString compact;
         bool operator==(const Entry&) const = default;
     };
     static std::size_t index(StripItem item) { return static_cast<std::size_t>(item); }

@@ -15,24 +15,6 @@ std::optional<BrokerAddress> fail(QString* reason, const QString& why) {
     return std::nullopt;
 }
 
-QString stateText(State state, int queued) {
-    switch (state) {
-    case State::Off:
-        return QCoreApplication::translate("mqtt", "MQTT 未启用");
-    case State::Connecting:
-        return queued > 0 ? QCoreApplication::translate("mqtt", "MQTT 连接中 (排队 %1)").arg(queued)
-                          : QCoreApplication::translate("mqtt", "MQTT 连接中");
-    case State::Connected:
-        return queued > 0 ? QCoreApplication::translate("mqtt", "MQTT 已连接 (排队 %1)").arg(queued)
-                          : QCoreApplication::translate("mqtt", "MQTT 已连接");
-    case State::Waiting:
-        return QCoreApplication::translate("mqtt", "MQTT 重连中 (排队 %1)").arg(queued);
-    case State::Refused:
-        return QCoreApplication::translate("mqtt", "MQTT 登录被拒绝");
-    }
-    return {};
-}
-
 } // namespace
 
 std::optional<BrokerAddress> parseBrokerUrl(const QString& text, QString* reason) {
@@ -91,6 +73,24 @@ QString caFileProblem(const QString& caFile) {
         return QCoreApplication::translate("mqtt", "MQTT CA 文件是一个文件夹：%1").arg(caFile);
     if (!info.isReadable())
         return QCoreApplication::translate("mqtt", "MQTT CA 文件无法读取：%1").arg(caFile);
+    return {};
+}
+
+QString stateText(State state, int queued) {
+    switch (state) {
+    case State::Off:
+        return QCoreApplication::translate("mqtt", "MQTT 未启用");
+    case State::Connecting:
+        return queued > 0 ? QCoreApplication::translate("mqtt", "MQTT 连接中 (排队 %1)").arg(queued)
+                          : QCoreApplication::translate("mqtt", "MQTT 连接中");
+    case State::Connected:
+        return queued > 0 ? QCoreApplication::translate("mqtt", "MQTT 已连接 (排队 %1)").arg(queued)
+                          : QCoreApplication::translate("mqtt", "MQTT 已连接");
+    case State::Waiting:
+        return QCoreApplication::translate("mqtt", "MQTT 重连中 (排队 %1)").arg(queued);
+    case State::Refused:
+        return QCoreApplication::translate("mqtt", "MQTT 登录被拒绝");
+    }
     return {};
 }
 

@@ -58,5 +58,7 @@ Q_ENUM_NS(State)
 // followed by the reason when there is one and the state is not Off or Refused
 // ("MQTT 重连中 (排队 12)：Connection refused").
 QString statusText(State state, int queued, const QString& reason = {});
+// The same without the reason: "MQTT 重连中 (排队 12)".
+QString stateText(State state, int queued);
 
 } // namespace mqtt

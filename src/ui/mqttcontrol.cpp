@@ -248,11 +248,16 @@ void MqttControl::showState() {
         tone = commands::StripTone::Fault;
     else if (state == State::Connected)
         tone = commands::StripTone::Good;
-    m_workbench.status.set(
-        commands::StripItem::Mqtt,
-        state == State::Off ? m_offNote
-                            : mqtt::statusText(state, publisher.queuedCount(), publisher.reason()),
-        tone);
+    // The strip shows the queue, or the state when nothing waits; its colour
+    // tells the state, the full text the reason.
+    const int queued = publisher.queuedCount();
+    if (state == State::Off)
+        m_workbench.status.set(commands::StripItem::Mqtt, m_offNote, tone,
+                               m_offNote.isEmpty() ? QString() : tr("MQTT 无法启动"));
+    else
+        m_workbench.status.set(
+            commands::StripItem::Mqtt, mqtt::statusText(state, queued, publisher.reason()), tone,
+            queued > 0 ? tr("MQTT 排队 %1").arg(queued) : mqtt::stateText(state, 0));
     // A queue still draining after a reconnect counts down without readings.
     if (state == State::Connected && publisher.queuedCount() > 0 && !m_refresh.isActive())
         m_refresh.start();

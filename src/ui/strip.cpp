@@ -6,20 +6,31 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace ui {
 
-StripLabel::StripLabel(Qt::TextElideMode elide, int maxWidth, int minWidth, QWidget* parent)
-    : QWidget(parent), m_elide(elide), m_maxWidth(maxWidth), m_minWidth(minWidth) {
+StripLabel::StripLabel(Fit fit, int maxWidth, int minWidth, QWidget* parent)
+    : QWidget(parent), m_fit(fit), m_maxWidth(maxWidth), m_minWidth(minWidth) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void StripLabel::setText(const QString& text) {
-    if (text == m_text)
+void StripLabel::setText(const QString& text, const QString& compact) {
+    if (text == m_text && compact == m_compact)
         return;
-    const qreal advance = QFontMetricsF(fontMetrics()).horizontalAdvance(text);
-    const bool resized = qRound(advance) != qRound(m_advance);
+    if (text != m_text) {
+        // The full text is told whole wherever the label shows less of it.
+        setToolTip(text);
+        setAccessibleName(text);
+    }
     m_text = text;
+    m_compact = compact;
+    measure();
+}
+
+void StripLabel::measure() {
+    const qreal advance = QFontMetricsF(fontMetrics()).horizontalAdvance(shown());
+    const bool resized = qRound(advance) != qRound(m_advance);
     m_advance = advance;
     if (resized)
         updateGeometry();
@@ -29,12 +40,13 @@ void StripLabel::setText(const QString& text) {
 void StripLabel::elide() {
     // A text that fits is shown whole, as elidedText() would give it back;
     // the counters change every publish and nearly always fit.
-    const QString shown =
-        m_advance <= width() ? m_text : fontMetrics().elidedText(m_text, m_elide, width());
-    if (shown == m_shown)
+    const QString whole = shown();
+    const QString fitting = m_advance <= width() || m_fit == Fit::Whole
+                                ? whole
+                                : fontMetrics().elidedText(whole, Qt::ElideRight, width());
+    if (fitting == m_shown)
         return;
-    m_shown = shown;
-    setToolTip(shown == m_text ? QString() : m_text);
+    m_shown = fitting;
     update();
 }
 
@@ -44,19 +56,18 @@ void StripLabel::resizeEvent(QResizeEvent*) {
 
 void StripLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::FontChange)
-        return;
-    m_advance = QFontMetricsF(fontMetrics()).horizontalAdvance(m_text);
-    updateGeometry();
-    elide();
+    if (event->type() == QEvent::FontChange)
+        measure();
 }
 
 QSize StripLabel::sizeHint() const {
-    return {std::min(qRound(m_advance) + 2, m_maxWidth), fontMetrics().height()};
+    const int width = qRound(m_advance) + 2;
+    return {m_fit == Fit::Elide ? std::min(width, m_maxWidth) : width, fontMetrics().height()};
 }
 
 QSize StripLabel::minimumSizeHint() const {
-    return {std::min(sizeHint().width(), m_minWidth), fontMetrics().height()};
+    const QSize hint = sizeHint();
+    return {m_fit == Fit::Elide ? std::min(hint.width(), m_minWidth) : hint.width(), hint.height()};
 }
 
 void StripLabel::paintEvent(QPaintEvent*) {
@@ -67,41 +78,54 @@ void StripLabel::paintEvent(QPaintEvent*) {
 
 Strip::Strip(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("strip"));
-    m_layout = new QHBoxLayout(this);
-    m_layout->setContentsMargins(8, 0, 4, 0);
-    m_layout->setSpacing(12);
+    auto* lines = new QVBoxLayout(this);
+    lines->setContentsMargins(8, 3, 4, 0);
+    lines->setSpacing(2);
+    m_items = new QHBoxLayout;
+    m_items->setSpacing(12);
+    m_layout = new QHBoxLayout;
+    // Flat buttons have room of their own around their texts.
+    m_layout->setSpacing(4);
+    // The items of the buttons' line keep the first line's distance.
+    auto* compact = new QHBoxLayout;
+    compact->setSpacing(12);
+    m_layout->addLayout(compact);
+    lines->addLayout(m_items);
+    lines->addLayout(m_layout);
     using commands::StripItem;
+    using Fit = StripLabel::Fit;
     struct Item {
         StripItem item;
         const char* name;
-        const char* tip;
-        Qt::TextElideMode elide;
-        int maxWidth;
-        int minWidth;
-        int stretch;
+        const char* description;
+        Fit fit;
+        QHBoxLayout* line;
     };
+    // The exchanges and the port on the first line; the recording, MQTT and
+    // the address check, compact, on the second before the buttons.
     const Item items[] = {
         {StripItem::Counters, "stripCounters",
-         QT_TR_NOOP("通信统计：正常应答与各类故障的次数，往返时间中位数/95%"), Qt::ElideRight,
-         10000, 360, 1},
-        {StripItem::Verdict, "stripVerdict", QT_TR_NOOP("最近一次通信的判定"), Qt::ElideRight, 120,
-         120, 0},
-        {StripItem::Port, "stripPort", QT_TR_NOOP("串口状态"), Qt::ElideRight, 220, 130, 0},
-        {StripItem::Recording, "stripRecording", QT_TR_NOOP("数据记录：文件与行数"),
-         Qt::ElideMiddle, 260, 90, 0},
-        {StripItem::Mqtt, "stripMqtt", QT_TR_NOOP("MQTT 代理的连接状态与排队的读数"),
-         Qt::ElideRight, 220, 90, 0},
-        {StripItem::Address, "stripAddress", QT_TR_NOOP("地址修改的验证结果"), Qt::ElideRight, 260,
-         110, 0},
+         QT_TR_NOOP("通信统计：正常应答与各类故障的次数，往返时间中位数/95%"), Fit::Whole, m_items},
+        {StripItem::Verdict, "stripVerdict", QT_TR_NOOP("最近一次通信的判定"), Fit::Elide, m_items},
+        {StripItem::Port, "stripPort", QT_TR_NOOP("串口状态"), Fit::Whole, m_items},
+        {StripItem::Recording, "stripRecording", QT_TR_NOOP("数据记录：文件与行数"), Fit::Whole,
+         compact},
+        {StripItem::Mqtt, "stripMqtt", QT_TR_NOOP("MQTT 代理的连接状态与排队的读数"), Fit::Whole,
+         compact},
+        {StripItem::Address, "stripAddress", QT_TR_NOOP("地址修改的验证结果"), Fit::Whole, compact},
     };
     for (const Item& i : items) {
-        auto* l = new StripLabel(i.elide, i.maxWidth, i.minWidth, this);
+        // The verdict gives way to the port's reason down to its first characters.
+        auto* l = new StripLabel(i.fit, 240, 30, this);
         l->setObjectName(QString::fromLatin1(i.name));
-        l->setAccessibleName(tr(i.tip));
+        l->setAccessibleDescription(tr(i.description));
         l->setVisible(false);
-        m_layout->addWidget(l, i.stretch);
+        i.line->addWidget(l);
         m_labels[static_cast<std::size_t>(i.item)] = l;
     }
+    m_items->addStretch(1);
+    // The buttons and lists sit at the right end of their line.
+    m_layout->addStretch(1);
 }
 
 void Strip::paintEvent(QPaintEvent*) {
@@ -123,7 +147,8 @@ QColor Strip::colour(commands::StripTone tone) {
     return QColor(Qt::black);
 }
 
-void Strip::show(commands::StripItem item, const QString& text, commands::StripTone tone) {
+void Strip::show(commands::StripItem item, const QString& text, commands::StripTone tone,
+                 const QString& compact) {
     StripLabel* l = label(item);
     const QColor c = colour(tone);
     if (l->palette().color(QPalette::WindowText) != c) {
@@ -131,7 +156,7 @@ void Strip::show(commands::StripItem item, const QString& text, commands::StripT
         pal.setColor(QPalette::WindowText, c);
         l->setPalette(pal);
     }
-    l->setText(text);
+    l->setText(text, compact);
     l->setVisible(!text.isEmpty());
 }
 

@@ -14,16 +14,23 @@ class QToolButton;
 
 namespace ui {
 
-// A label that shows as much of its text as fits, eliding the rest, with the
-// whole text as its tooltip when it does not fit.
+// One item of the strip: its full text, or a compact form of it, in one
+// line. The full text is always its tooltip and its accessible name (a
+// screen reader reads what the item says now); the fixed description of the
+// item is its accessible description. An item that elides gives way down to
+// minWidth when the strip is short of room; every other item keeps the width
+// of what it shows.
 class StripLabel : public QWidget {
     Q_OBJECT
 public:
-    // At most maxWidth wide; when the strip is short of room it gives way
-    // down to minWidth (or its text's width if less) before it elides.
-    StripLabel(Qt::TextElideMode elide, int maxWidth, int minWidth, QWidget* parent = nullptr);
-    void setText(const QString& text);
+    enum class Fit { Whole, Elide };
+
+    StripLabel(Fit fit, int maxWidth, int minWidth, QWidget* parent = nullptr);
+    // Shows `compact` in place of `text` unless it is empty.
+    void setText(const QString& text, const QString& compact = {});
     QString text() const { return m_text; }
+    // What the label paints: the compact form or the text, elided to fit.
+    QString shownText() const { return m_shown; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -33,27 +40,34 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QString shown() const { return m_compact.isEmpty() ? m_text : m_compact; }
+    void measure();
     void elide();
 
     QString m_text;
-    qreal m_advance = 0; // of m_text in the label's font
+    QString m_compact;
+    qreal m_advance = 0; // of shown() in the label's font
     QString m_shown;     // the text as it fits
-    Qt::TextElideMode m_elide;
+    Fit m_fit;
     int m_maxWidth;
     int m_minWidth;
 };
 
-// The strip below the window's fixed area: one line with the items of
-// commands::StripStatus and flat buttons that open the tool's other windows.
+// The strip below the window's fixed area: a line with the items of
+// commands::StripStatus and below it a line of flat buttons that open the
+// tool's other windows. The items are laid out by priority: the exchange
+// counters are never shortened, the last verdict gives way first, and the
+// others show compact forms while their full texts are in their tooltips.
 class Strip : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kHeight = 26;
+    static constexpr int kHeight = 48;
 
     explicit Strip(QWidget* parent = nullptr);
 
     // Shows an item as StripStatus publishes it; an empty text hides it.
-    void show(commands::StripItem item, const QString& text, commands::StripTone tone);
+    void show(commands::StripItem item, const QString& text, commands::StripTone tone,
+              const QString& compact = {});
     StripLabel* label(commands::StripItem item) const {
         return m_labels[static_cast<std::size_t>(item)];
     }
@@ -75,8 +89,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QHBoxLayout* m_layout;
-    int m_choices = 0; // the lists at the end of the layout
+    QHBoxLayout* m_items;
+    QHBoxLayout* m_layout; // the buttons and lists
+    int m_choices = 0;     // the lists at the end of the layout
     std::array<StripLabel*, commands::kStripItemCount> m_labels{};
 };
 

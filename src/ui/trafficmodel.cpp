@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "trafficmodel.h"
 
+#include "commands/addresscheck.h"
 #include "core/trafficlog.h"
 
 #include <algorithm>
@@ -34,6 +35,8 @@ QString cellText(const commands::TrafficEvent& e, TrafficModel::Column column) {
     case Column::Bytes:
         return QString::fromLatin1(e.bytes.toHex(' ').toUpper());
     case Column::Verdict:
+        if (e.expectedSilence)
+            return commands::expectedSilenceText();
         return e.verdict
                    ? core::verdictText(*e.verdict, e.exceptionCode, &QCoreApplication::translate)
                    : QString();
@@ -72,7 +75,7 @@ const commands::TrafficEvent& TrafficModel::event(int row) const {
 }
 
 bool TrafficModel::isFailure(const commands::TrafficEvent& e) {
-    return e.verdict && *e.verdict != core::Verdict::Ok;
+    return e.verdict && *e.verdict != core::Verdict::Ok && !e.expectedSilence;
 }
 
 QVariant TrafficModel::data(const QModelIndex& index, int role) const {
@@ -84,7 +87,8 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return cellText(e, column);
     case Qt::ForegroundRole:
-        if (column == Column::Verdict && e.verdict)
+        // The address check's expected silence in the table's own colour.
+        if (column == Column::Verdict && e.verdict && !e.expectedSilence)
             return QBrush(isFailure(e) ? QColor(Qt::red) : QColor(0, 128, 0));
         break;
     case Qt::BackgroundRole:

@@ -140,12 +140,10 @@ TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
     connect(m_failures, &QPushButton::toggled, &model, &TrafficModel::setFailuresOnly);
     connect(copy, &QPushButton::clicked, this, &TrafficWindow::copySelection);
     connect(save, &QPushButton::clicked, this, &TrafficWindow::saveAsText);
+    // A log started before the window opened (--traffic-log) shows as on.
+    showLog();
     connect(m_log, &QPushButton::toggled, this, &TrafficWindow::toggleLog);
-    connect(&workbench, &Workbench::trafficLogChanged, this, [this](bool on) {
-        const QSignalBlocker quiet(m_log);
-        m_log->setChecked(on);
-    });
-    m_log->setChecked(workbench.trafficLog.isOpen());
+    connect(&workbench, &Workbench::trafficLogChanged, this, &TrafficWindow::showLog);
     connect(m_timeout, &QSpinBox::valueChanged, &workbench, &Workbench::setResponseTimeoutMs);
     connect(&model, &TrafficModel::droppedChanged, this, &TrafficWindow::showDropped);
     connect(&model, &QAbstractItemModel::rowsInserted, m_table, [this, &model] {
@@ -190,14 +188,18 @@ void TrafficWindow::toggleLog(bool on) {
         tr("通信记录文件"), documentsFile(QStringLiteral("sensortool-traffic.log")),
         tr("通信记录 (*.log *.txt)"));
     if (path.isEmpty()) {
-        const QSignalBlocker quiet(m_log);
-        m_log->setChecked(false);
+        showLog();
         return;
     }
     m_workbench.startTrafficLog(path);
-    m_log->setToolTip(m_workbench.trafficLog.isOpen()
-                          ? tr("正在写入 %1，再按一次停止").arg(path)
-                          : tr("每一帧发生时追加写入所选文件，再按一次停止"));
+}
+
+void TrafficWindow::showLog() {
+    const bool on = m_workbench.trafficLog.isOpen();
+    const QSignalBlocker quiet(m_log);
+    m_log->setChecked(on);
+    m_log->setToolTip(on ? tr("正在写入 %1，再按一次停止").arg(m_workbench.trafficLog.fileName())
+                         : tr("每一帧发生时追加写入所选文件，再按一次停止"));
 }
 
 } // namespace ui

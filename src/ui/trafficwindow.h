@@ -34,6 +34,8 @@ public:
 
 private:
     void toggleLog(bool on);
+    // The switch as the log is: on or off, its file in the tooltip.
+    void showLog();
     void showDropped(qint64 dropped);
 
     Workbench& m_workbench;

@@ -74,12 +74,15 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
             [this](const commands::AddressCheck& c) {
                 holdInput(false);
                 commissioning.noteAddressChange(c.from, c.to);
+                // Verified, the text is short and shows whole.
                 status.set(commands::StripItem::Address, commands::addressCheckText(c),
-                           c.verified() ? commands::StripTone::Good : commands::StripTone::Fault);
+                           c.verified() ? commands::StripTone::Good : commands::StripTone::Fault,
+                           c.verified() ? QString() : tr("地址 %1 未验证").arg(c.to));
             });
     connect(&addressVerifier, &commands::AddressVerifier::refused, this,
             [this](int, int, const QString& text) {
-                status.set(commands::StripItem::Address, text, commands::StripTone::Fault);
+                status.set(commands::StripItem::Address, text, commands::StripTone::Fault,
+                           tr("地址未更改"));
             });
     addWindow(tr("总线扫描"), tr("总线扫描：逐个地址、逐个波特率查找总线上的传感器"),
               QKeySequence(Qt::CTRL | Qt::Key_B), [this] { return new ScanWindow(*this); });
@@ -206,11 +209,14 @@ void Workbench::stopRecording() {
 void Workbench::showRecording() {
     const bool on = recorder.isRecording();
     recordButton->setChecked(on);
-    status.set(commands::StripItem::Recording,
-               on ? tr("记录 %1 · %2 行")
-                        .arg(QFileInfo(recorder.fileName()).fileName())
-                        .arg(recorder.rows())
-                  : QString());
+    if (!on) {
+        status.set(commands::StripItem::Recording, QString());
+        return;
+    }
+    status.set(
+        commands::StripItem::Recording,
+        tr("记录 %1 · %2 行").arg(QFileInfo(recorder.fileName()).fileName()).arg(recorder.rows()),
+        commands::StripTone::Normal, tr("记录 %1 行").arg(recorder.rows()));
 }
 
 void Workbench::tell(const QString& text) {
