@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <QCoreApplication>
 #include <QJsonDocument>
 
 namespace cli {
@@ -39,7 +40,7 @@ bool writeOut(const QString& line) {
     if (write(stdout, line))
         return true;
     g_stdoutError = errno != 0 ? errno : EIO;
-    complain(QStringLiteral("cannot write standard output: %1")
+    complain(QCoreApplication::translate("cli", "cannot write standard output: %1")
                  .arg(QString::fromLocal8Bit(std::strerror(g_stdoutError))));
     return false;
 }
