@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
 #include <QTranslator>
@@ -14,6 +15,12 @@ namespace cli {
 // theirs in Chinese and the command line its own in English; each has the
 // other language in a catalogue.
 enum class Language { Chinese, English };
+
+// The command line's own texts, Texts::tr("..."): English in the sources,
+// their Chinese in translations/sensortool-cli_zh.ts.
+class Texts {
+    Q_DECLARE_TR_FUNCTIONS(cli)
+};
 
 // "zh" or "en", as --lang takes them.
 std::optional<Language> languageFromCode(const QString& code);

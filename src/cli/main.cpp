@@ -42,8 +42,7 @@ int main(int argc, char** argv) {
         return shown(QStringLiteral("sensortool-cli %1").arg(SENSORTOOL_VERSION));
     case cli::Parsed::Kind::Error:
         cli::complain(parsed.error);
-        cli::say(QCoreApplication::translate(
-            "cli", "Try 'sensortool-cli --help' for the commands and options."));
+        cli::say(cli::Texts::tr("Try 'sensortool-cli --help' for the commands and options."));
         return static_cast<int>(cli::Exit::Usage);
     case cli::Parsed::Kind::Run:
         break;

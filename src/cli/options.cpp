@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <QCoreApplication>
 
 namespace cli {
 
@@ -48,16 +47,16 @@ public:
         if (m_inline)
             return *std::exchange(m_inline, std::nullopt);
         if (atEnd())
-            fail(QCoreApplication::translate("cli", "%1 needs a value").arg(option));
+            fail(Texts::tr("%1 needs a value").arg(option));
         return take();
     }
     void noInlineValue(const QString& option) const {
         if (m_inline)
-            fail(QCoreApplication::translate("cli", "%1 takes no value").arg(option));
+            fail(Texts::tr("%1 takes no value").arg(option));
     }
     QString positional(const QString& what) {
         if (atEnd() || isOption(peek()))
-            fail(QCoreApplication::translate("cli", "missing %1").arg(what));
+            fail(Texts::tr("missing %1").arg(what));
         return take();
     }
 
@@ -71,7 +70,7 @@ int wholeNumber(const QString& option, const QString& text, int lowest, int high
     bool ok = false;
     const int n = text.toInt(&ok);
     if (!ok || n < lowest || n > highest || text.startsWith(u'+') || text.trimmed() != text)
-        fail(QCoreApplication::translate("cli", "%1: '%2' is not a whole number from %3 to %4")
+        fail(Texts::tr("%1: '%2' is not a whole number from %3 to %4")
                  .arg(option, text)
                  .arg(lowest)
                  .arg(highest));
@@ -82,7 +81,7 @@ int wholeNumber(const QString& option, const QString& text, int lowest, int high
 // taken as the option not given.
 QString nonEmpty(const QString& option, const QString& text) {
     if (text.isEmpty())
-        fail(QCoreApplication::translate("cli", "%1: empty value").arg(option));
+        fail(Texts::tr("%1: empty value").arg(option));
     return text;
 }
 
@@ -91,8 +90,7 @@ int lineRate(const QString& option, const QString& text) {
     const int rate = text.toInt(&ok);
     if (!ok || std::find(serial::kLineRates.begin(), serial::kLineRates.end(), rate) ==
                    serial::kLineRates.end())
-        fail(QCoreApplication::translate("cli", "%1: '%2' is not one of 4800, 9600, 14400, 19200")
-                 .arg(option, text));
+        fail(Texts::tr("%1: '%2' is not one of 4800, 9600, 14400, 19200").arg(option, text));
     return rate;
 }
 
@@ -100,8 +98,7 @@ int lineRate(const QString& option, const QString& text) {
 // refused and, since the window's message does not always say, what is allowed.
 void refuseIf(const std::optional<QString>& refusal, const QString& what, const QString& allowed) {
     if (refusal)
-        fail(QCoreApplication::translate("cli", "%1: %2 (allowed: %3)")
-                 .arg(what, *refusal, allowed));
+        fail(Texts::tr("%1: %2 (allowed: %3)").arg(what, *refusal, allowed));
 }
 
 // The parameters as the command line names them, in the order of
@@ -114,12 +111,11 @@ constexpr const char* kParameterNames[commands::kParameterCount] = {
 
 // "range scaling coefficient 0.2–5.0"
 QString documentedRange(int parameter) {
-    return QCoreApplication::translate("cli", kParameterNames[parameter]) + u' ' +
-           commands::documentedRangeText(parameter);
+    return Texts::tr(kParameterNames[parameter]) + u' ' + commands::documentedRangeText(parameter);
 }
 
 Command commandOf(Args& a) {
-    const QString word = a.positional(QCoreApplication::translate("cli", "command"));
+    const QString word = a.positional(Texts::tr("command"));
     if (word == u"ports")
         return Command::Ports;
     if (word == u"read")
@@ -131,17 +127,15 @@ Command commandOf(Args& a) {
     if (word == u"record")
         return Command::Record;
     if (word == u"param" || word == u"address") {
-        const QString verb =
-            a.positional(QCoreApplication::translate("cli", "'get' or 'set' after '%1'").arg(word));
+        const QString verb = a.positional(Texts::tr("'get' or 'set' after '%1'").arg(word));
         if (verb != u"get" && verb != u"set")
-            fail(QCoreApplication::translate("cli", "%1: '%2' is neither 'get' nor 'set'")
-                     .arg(word, verb));
+            fail(Texts::tr("%1: '%2' is neither 'get' nor 'set'").arg(word, verb));
         if (word == u"param")
             return verb == u"get" ? Command::ParamGet : Command::ParamSet;
         return verb == u"get" ? Command::AddressGet : Command::AddressSet;
     }
-    fail(QCoreApplication::translate("cli", "unknown command '%1' (the commands: ports, read, "
-                                            "poll, param get|set, address get|set, scan, record)")
+    fail(Texts::tr("unknown command '%1' (the commands: ports, read, "
+                   "poll, param get|set, address get|set, scan, record)")
              .arg(word));
 }
 
@@ -160,32 +154,30 @@ bool readOption(Args& a, const QString& name, Options& o) {
 
 void parseCommand(Args& a, Options& o) {
     const auto unknown = [](const QString& name) {
-        fail(QCoreApplication::translate("cli", "unknown option '%1' for this command").arg(name));
+        fail(Texts::tr("unknown option '%1' for this command").arg(name));
     };
     switch (o.command) {
     case Command::ParamGet:
     case Command::ParamSet:
-        o.parameter =
-            wholeNumber(
-                QCoreApplication::translate("cli", "parameter"),
-                a.positional(QCoreApplication::translate("cli", "parameter number (1, 2 or 3)")), 1,
-                commands::kParameterCount) -
-            1;
+        o.parameter = wholeNumber(Texts::tr("parameter"),
+                                  a.positional(Texts::tr("parameter number (1, 2 or 3)")), 1,
+                                  commands::kParameterCount) -
+                      1;
         if (o.command == Command::ParamSet)
-            o.value = a.positional(QCoreApplication::translate("cli", "value"));
+            o.value = a.positional(Texts::tr("value"));
         break;
     case Command::AddressSet:
-        o.newAddress = a.positional(QCoreApplication::translate("cli", "new address"));
+        o.newAddress = a.positional(Texts::tr("new address"));
         break;
     case Command::Record:
-        o.file = a.positional(QCoreApplication::translate("cli", "file name"));
+        o.file = a.positional(Texts::tr("file name"));
         break;
     default:
         break;
     }
     while (!a.atEnd()) {
         if (!Args::isOption(a.peek()))
-            fail(QCoreApplication::translate("cli", "unexpected argument '%1'").arg(a.peek()));
+            fail(Texts::tr("unexpected argument '%1'").arg(a.peek()));
         const QString name = a.takeOption();
         switch (o.command) {
         case Command::Read:
@@ -199,13 +191,12 @@ void parseCommand(Args& a, Options& o) {
                 // as the lowest interval, though 50 is: this one names the
                 // range the interval is checked against.
                 if (!core::parseNumber(text))
-                    fail(
-                        QCoreApplication::translate("cli", "%1: '%2' is not a number from %3 to %4")
-                            .arg(name, text)
-                            .arg(commands::kMinPollInterval)
-                            .arg(commands::kMaxPollInterval));
+                    fail(Texts::tr("%1: '%2' is not a number from %3 to %4")
+                             .arg(name, text)
+                             .arg(commands::kMinPollInterval)
+                             .arg(commands::kMaxPollInterval));
                 refuseIf(commands::refusePollInterval(text), name,
-                         QCoreApplication::translate("cli", "%1 to %2 ms")
+                         Texts::tr("%1 to %2 ms")
                              .arg(commands::kMinPollInterval)
                              .arg(commands::kMaxPollInterval));
                 o.intervalMs = commands::pollIntervalMs(text);
@@ -217,11 +208,11 @@ void parseCommand(Args& a, Options& o) {
                 o.mqttUrl = a.value(name);
                 QString reason;
                 if (!mqtt::parseBrokerUrl(o.mqttUrl, &reason))
-                    fail(QCoreApplication::translate("cli", "--mqtt: %1").arg(reason));
+                    fail(Texts::tr("--mqtt: %1").arg(reason));
             } else if (name == u"--mqtt-prefix") {
                 o.mqttPrefix = nonEmpty(name, a.value(name));
                 if (const QString problem = mqtt::prefixProblem(o.mqttPrefix); !problem.isEmpty())
-                    fail(QCoreApplication::translate("cli", "--mqtt-prefix: %1").arg(problem));
+                    fail(Texts::tr("--mqtt-prefix: %1").arg(problem));
             } else if (name == u"--mqtt-user") {
                 o.mqttUser = nonEmpty(name, a.value(name));
             } else if (!readOption(a, name, o)) {
@@ -269,44 +260,39 @@ void checkLikeTheWindow(Options& o) {
     case Command::Read:
     case Command::Poll:
         refuseIf(commands::refuseMeasurementRead(o.bus), QStringLiteral("read"),
-                 QCoreApplication::translate("cli", "--function 3 or 4, --start 0 to 255, "
-                                                    "--length 1 to 24"));
+                 Texts::tr("--function 3 or 4, --start 0 to 255, "
+                           "--length 1 to 24"));
         if (const auto fn = core::straightByte(o.bus.function); fn != 3 && fn != 4)
-            fail(QCoreApplication::translate("cli", "--function: '%1' is neither 3 nor 4")
-                     .arg(o.bus.function));
+            fail(Texts::tr("--function: '%1' is neither 3 nor 4").arg(o.bus.function));
         break;
     case Command::ParamGet:
         refuseIf(commands::refuseParameterRead(o.bus, o.parameter), QStringLiteral("param get"),
-                 QCoreApplication::translate("cli", "--addr 1 to %1").arg(kHighestStation));
+                 Texts::tr("--addr 1 to %1").arg(kHighestStation));
         break;
     case Command::ParamSet:
-        refuseIf(commands::refuseParameterWrite(o.parameter, o.value, o.bus.station),
-                 QStringLiteral("param set %1 %2").arg(o.parameter + 1).arg(o.value),
-                 QCoreApplication::translate("cli", "%1; --force writes any 16-bit value")
-                     .arg(documentedRange(o.parameter)));
+        refuseIf(
+            commands::refuseParameterWrite(o.parameter, o.value, o.bus.station),
+            QStringLiteral("param set %1 %2").arg(o.parameter + 1).arg(o.value),
+            Texts::tr("%1; --force writes any 16-bit value").arg(documentedRange(o.parameter)));
         // The window writes whatever fits in 16 bits; here a value the device does not
         // document needs --force.
         if (!o.force && !commands::withinDocumentedRange(o.parameter, o.value))
-            fail(QCoreApplication::translate(
-                     "cli", "param set %1 %2: outside the %3 the device documents (--force "
-                            "writes it anyway)")
+            fail(Texts::tr("param set %1 %2: outside the %3 the device documents (--force "
+                           "writes it anyway)")
                      .arg(o.parameter + 1)
                      .arg(o.value, documentedRange(o.parameter)));
         break;
     case Command::AddressSet:
         refuseIf(commands::refuseAddressChange(o.bus.station, o.newAddress),
                  QStringLiteral("address set %1").arg(o.newAddress),
-                 QCoreApplication::translate("cli", "a whole number from 1 to %1")
-                     .arg(commands::kMaxNewAddress));
+                 Texts::tr("a whole number from 1 to %1").arg(commands::kMaxNewAddress));
         // The window takes the integer part of the field ("5.5" is 5); on a
         // command line a fraction is a typing error, never an address.
         wholeNumber(QStringLiteral("address set"), o.newAddress, 1, commands::kMaxNewAddress);
         break;
     case Command::Scan:
         if (o.from > o.to)
-            fail(QCoreApplication::translate("cli", "scan: --from %1 lies above --to %2")
-                     .arg(o.from)
-                     .arg(o.to));
+            fail(Texts::tr("scan: --from %1 lies above --to %2").arg(o.from).arg(o.to));
         break;
     default:
         break;
@@ -320,7 +306,7 @@ void globalOptions(Args& a, Options& o) {
         if (name == u"--port") {
             o.port = a.value(name);
             if (o.port->isEmpty())
-                fail(QCoreApplication::translate("cli", "--port: empty port name"));
+                fail(Texts::tr("--port: empty port name"));
         } else if (name == u"--baud") {
             o.baud = lineRate(name, a.value(name));
         } else if (name == u"--addr") {
@@ -336,15 +322,14 @@ void globalOptions(Args& a, Options& o) {
             const QString code = a.value(name);
             o.language = languageFromCode(code);
             if (!o.language)
-                fail(QCoreApplication::translate("cli", "%1: '%2' is neither zh nor en")
-                         .arg(name, code));
+                fail(Texts::tr("%1: '%2' is neither zh nor en").arg(name, code));
         } else if (name == u"--help" || name == u"--version") {
             // Taken before the options (parseArguments): here only when the
             // language is looked for.
         } else if (name == u"--traffic-log") {
             o.trafficLog = nonEmpty(name, a.value(name));
         } else {
-            fail(QCoreApplication::translate("cli", "unknown option '%1'").arg(name));
+            fail(Texts::tr("unknown option '%1'").arg(name));
         }
     }
 }
@@ -380,7 +365,7 @@ Parsed parseArguments(const QStringList& args) {
         parseCommand(a, o);
         // The MQTT options only qualify --mqtt: alone they would go unused.
         if (o.mqttUrl.isEmpty() && (!o.mqttPrefix.isEmpty() || !o.mqttUser.isEmpty()))
-            fail(QCoreApplication::translate("cli", "%1 needs --mqtt")
+            fail(Texts::tr("%1 needs --mqtt")
                      .arg(o.mqttPrefix.isEmpty() ? QStringLiteral("--mqtt-user")
                                                  : QStringLiteral("--mqtt-prefix")));
         checkLikeTheWindow(o);
@@ -393,8 +378,7 @@ Parsed parseArguments(const QStringList& args) {
 
 QString helpText() {
     // Translated whole: a translator sees the options' columns as they line up.
-    return QCoreApplication::translate("cli",
-                                       R"(Usage: sensortool-cli [global options] COMMAND [arguments]
+    return Texts::tr(R"(Usage: sensortool-cli [global options] COMMAND [arguments]
 
 Queries, configures and records the illuminance, temperature, humidity and
 wind sensors over Modbus RTU, with the values, scaling and checks of the

@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -66,15 +65,14 @@ std::optional<int> comNumber(const QString& name) {
 // The text of a reason the command line gives, marked with QT_TRANSLATE_NOOP:
 // in the run's language for a person, as written (English) in JSON for a script.
 QString phrase(const char* source, bool translated) {
-    return translated ? QCoreApplication::translate("cli", source) : QString::fromLatin1(source);
+    return translated ? Texts::tr(source) : QString::fromLatin1(source);
 }
 
 const char* const kInterrupted = QT_TRANSLATE_NOOP("cli", "interrupted");
 
 QString noSuchPort(const QString& name) {
-    return QCoreApplication::translate(
-               "cli", "no such port %1: the ports are COM1 to COM%2 (see 'sensortool-cli "
-                      "ports') or a device path")
+    return Texts::tr("no such port %1: the ports are COM1 to COM%2 (see 'sensortool-cli "
+                     "ports') or a device path")
         .arg(name)
         .arg(kPortCount);
 }
@@ -181,16 +179,14 @@ int Runner::openLine() {
         }
     } else {
         if (!stored || stored->port <= 0) {
-            complain(QCoreApplication::translate(
-                         "cli", "no port given and none saved in %1; use --port (see --help)")
+            complain(Texts::tr("no port given and none saved in %1; use --port (see --help)")
                          .arg(settingsPath));
             return code(Exit::Usage);
         }
         comPort = stored->port;
         m_portName = QStringLiteral("COM%1").arg(comPort);
         if (comPort > kPortCount) {
-            complain(QCoreApplication::translate("cli", "%1 (saved in %2)")
-                         .arg(noSuchPort(m_portName), settingsPath));
+            complain(Texts::tr("%1 (saved in %2)").arg(noSuchPort(m_portName), settingsPath));
             return code(Exit::Port);
         }
         map = std::make_unique<serial::PortMap>(settingsDirectory());
@@ -206,7 +202,7 @@ int Runner::openLine() {
         const QString self = QStringLiteral("COM%1 (%2): ").arg(comPort).arg(m_portName);
         if (!comNumber(m_portName) && reason.startsWith(self))
             reason = reason.mid(self.size());
-        complain(QCoreApplication::translate("cli", "cannot open %1: %2").arg(m_portName, reason));
+        complain(Texts::tr("cannot open %1: %2").arg(m_portName, reason));
         return code(Exit::Port);
     }
     m_monitor = std::make_unique<commands::Monitor>(*m_comm);
@@ -243,8 +239,7 @@ int Runner::ports() {
         Output(m_o.json).result(
             QStringLiteral("%1  %2  %3")
                 .arg(name, device,
-                     opens ? QCoreApplication::translate("cli", "opens")
-                           : QCoreApplication::translate("cli", "does not open: %1").arg(reason)),
+                     opens ? Texts::tr("opens") : Texts::tr("does not open: %1").arg(reason)),
             QJsonObject{{"port", name},
                         {"device", e.device.isEmpty() ? QJsonValue() : e.device},
                         {"opens", opens},
@@ -273,16 +268,14 @@ commands::ExchangeOutcome Runner::readParameter(int station) {
 int Runner::failure(const commands::ExchangeOutcome& o, const QString& what) {
     switch (o.status) {
     case commands::ExchangeStatus::Stopped:
-        complain(QCoreApplication::translate("cli", "%1: interrupted").arg(what));
+        complain(Texts::tr("%1: interrupted").arg(what));
         return code(Exit::NoReply);
     case commands::ExchangeStatus::NotSent:
-        complain(
-            QCoreApplication::translate("cli", "%1: the request could not be written to %2: %3")
-                .arg(what, m_portName, m_comm->lastError()));
+        complain(Texts::tr("%1: the request could not be written to %2: %3")
+                     .arg(what, m_portName, m_comm->lastError()));
         return code(Exit::Port);
     case commands::ExchangeStatus::PortLost:
-        complain(QCoreApplication::translate(
-                     "cli", "%1: the port was lost while waiting for the reply: %2")
+        complain(Texts::tr("%1: the port was lost while waiting for the reply: %2")
                      .arg(what, m_comm->lastError()));
         return code(Exit::Port);
     case commands::ExchangeStatus::Done:
@@ -290,12 +283,11 @@ int Runner::failure(const commands::ExchangeOutcome& o, const QString& what) {
     }
     const core::Judgement& j = o.result.judgement;
     if (j.verdict == core::Verdict::Exception) {
-        complain(QCoreApplication::translate("cli", "%1: the device refused (%2)")
+        complain(Texts::tr("%1: the device refused (%2)")
                      .arg(what, commands::verdictWithCode(j.verdict, j.exceptionCode)));
         return code(Exit::Refused);
     }
-    complain(QCoreApplication::translate("cli", "%1: no valid reply (%2)")
-                 .arg(what, core::verdictWord(j.verdict)));
+    complain(Texts::tr("%1: no valid reply (%2)").arg(what, core::verdictWord(j.verdict)));
     return code(Exit::NoReply);
 }
 
@@ -306,7 +298,7 @@ int Runner::read() {
     if (out.json() && o.done())
         out.object(commands::readingJson(r));
     if (!o.ok())
-        return failure(o, QCoreApplication::translate("cli", "read at %1").arg(m_o.address));
+        return failure(o, Texts::tr("read at %1").arg(m_o.address));
     if (!out.json()) {
         for (std::size_t k = 0; k < r.values.size(); ++k)
             if (!r.values[k].isEmpty())
@@ -324,8 +316,7 @@ int Runner::read() {
 int Runner::poll() {
     record::CsvWriter csv;
     if (!m_o.csv.isEmpty() && !csv.open(m_o.csv)) {
-        complain(QCoreApplication::translate("cli", "cannot write %1: %2")
-                     .arg(m_o.csv, csv.errorString()));
+        complain(Texts::tr("cannot write %1: %2").arg(m_o.csv, csv.errorString()));
         return code(Exit::Usage);
     }
     mqtt::Publisher publisher;
@@ -384,8 +375,7 @@ int Runner::poll() {
         if (!m_o.mqttUrl.isEmpty())
             publisher.publish(r);
         if (csv.isOpen() && !csv.append(r)) {
-            complain(QCoreApplication::translate("cli", "CSV recording stopped: %1")
-                         .arg(csv.errorString()));
+            complain(Texts::tr("CSV recording stopped: %1").arg(csv.errorString()));
             m_outputFailed = true;
         }
         // Nobody reads on (a closed pipe) or nothing more fits: the run ends
@@ -400,8 +390,7 @@ int Runner::poll() {
     say(m_monitor->stats().consoleSummary());
     const bool delivered = !mqttReport || mqttReport->summarise();
     if (failed > 0) {
-        complain(
-            QCoreApplication::translate("cli", "%1 of %2 polls failed").arg(failed).arg(polls));
+        complain(Texts::tr("%1 of %2 polls failed").arg(failed).arg(polls));
         return code(Exit::NoReply);
     }
     return code(delivered ? Exit::Ok : Exit::MqttUndelivered);
@@ -433,28 +422,25 @@ int Runner::paramSet() {
         write.result.judgement.verdict == core::Verdict::Exception)
         return failure(write, what);
     if (!write.ok())
-        complain(QCoreApplication::translate("cli",
-                                             "%1: the write got no valid reply (%2); reading back")
+        complain(Texts::tr("%1: the write got no valid reply (%2); reading back")
                      .arg(what, core::verdictWord(write.result.judgement.verdict)));
     const commands::ExchangeOutcome back = readParameter(m_o.address);
     const QList<std::uint16_t> regs = core::registersOf(back.result.reply);
     if (!back.ok() || regs.isEmpty())
-        return failure(back, what + QCoreApplication::translate("cli", " (read back)"));
+        return failure(back, what + Texts::tr(" (read back)"));
     const QString written = core::formatParameter(m_o.parameter, value);
     const QString readBack = core::formatParameter(m_o.parameter, regs.front());
     const bool verified = regs.front() == value;
-    Output(m_o.json).result(
-        QCoreApplication::translate("cli", "written %1, read back %2").arg(written, readBack),
-        QJsonObject{{"address", m_o.address},
-                    {"parameter", m_o.parameter + 1},
-                    {"written", written},
-                    {"register", value},
-                    {"read_back", readBack},
-                    {"read_back_register", regs.front()},
-                    {"verified", verified}});
+    Output(m_o.json).result(Texts::tr("written %1, read back %2").arg(written, readBack),
+                            QJsonObject{{"address", m_o.address},
+                                        {"parameter", m_o.parameter + 1},
+                                        {"written", written},
+                                        {"register", value},
+                                        {"read_back", readBack},
+                                        {"read_back_register", regs.front()},
+                                        {"verified", verified}});
     if (!verified) {
-        complain(QCoreApplication::translate("cli", "%1: the device holds %2, not %3")
-                     .arg(what, readBack, written));
+        complain(Texts::tr("%1: the device holds %2, not %3").arg(what, readBack, written));
         return code(Exit::Refused);
     }
     return code(Exit::Ok);
@@ -534,36 +520,27 @@ int Runner::addressSet() {
                         {"verified", verified},
                         {"reason", verified ? QJsonValue() : why(false)}});
     } else {
-        out.text(QCoreApplication::translate("cli", "change %1 -> %2: %3")
+        out.text(Texts::tr("change %1 -> %2: %3")
                      .arg(from)
                      .arg(to)
                      .arg(commands::verdictWithCode(cj.verdict, cj.exceptionCode)));
-        out.text(
-            QCoreApplication::translate("cli", "at %1: %2").arg(to).arg(describe(atNew, true)));
+        out.text(Texts::tr("at %1: %2").arg(to).arg(describe(atNew, true)));
         if (atOld)
-            out.text(QCoreApplication::translate("cli", "at %1: %2")
-                         .arg(from)
-                         .arg(describe(*atOld, true)));
-        out.text(
-            verified
-                ? QCoreApplication::translate("cli", "address verified: %1").arg(to)
-                : QCoreApplication::translate("cli", "address not verified: %1").arg(why(true)));
+            out.text(Texts::tr("at %1: %2").arg(from).arg(describe(*atOld, true)));
+        out.text(verified ? Texts::tr("address verified: %1").arg(to)
+                          : Texts::tr("address not verified: %1").arg(why(true)));
     }
     if (verified)
         return code(Exit::Ok);
     if (!newAnswers)
-        say(QCoreApplication::translate("cli",
-                                        "warning: the device does not answer at its new address %1")
-                .arg(to));
+        say(Texts::tr("warning: the device does not answer at its new address %1").arg(to));
     else if (!check.changeAnswered())
         // Without the change's reply, what answers there may have been there before.
-        say(QCoreApplication::translate(
-                "cli", "warning: a device answers at %1, but the change got no reply: it "
-                       "may be another device that already has address %1")
+        say(Texts::tr("warning: a device answers at %1, but the change got no reply: it "
+                      "may be another device that already has address %1")
                 .arg(to));
     if (oldAnswers)
-        say(QCoreApplication::translate("cli", "warning: the old address %1 still answers")
-                .arg(from));
+        say(Texts::tr("warning: the old address %1 still answers").arg(from));
     return code(check.changeAnswered() ? Exit::Refused : Exit::NoReply);
 }
 
@@ -596,24 +573,21 @@ int Runner::scan() {
                         .arg(valuesText(r.reading))
                         .arg(r.rttMs.value_or(0), 0, 'f', 1);
         if (r.viaAddressQuery)
-            line += QCoreApplication::translate("cli", "  (found by the address query)");
+            line += Texts::tr("  (found by the address query)");
         if (r.late)
-            line +=
-                r.rttMs
-                    ? QCoreApplication::translate("cli", "  (late, %1 ms)").arg(qRound(*r.rttMs))
-                    : QCoreApplication::translate("cli", "  (late)");
+            line += r.rttMs ? Texts::tr("  (late, %1 ms)").arg(qRound(*r.rttMs))
+                            : Texts::tr("  (late)");
         if (!r.warning.isEmpty())
-            line += QCoreApplication::translate("cli", "  warning: ") + r.warning;
+            line += Texts::tr("  warning: ") + r.warning;
         out.result(line, json);
     });
-    QObject::connect(
-        &scanner, &commands::Scanner::addressQueryGarbled, [](int baud, core::Verdict v) {
-            say(QCoreApplication::translate("cli",
-                                            "warning: the address query at %1 baud got a garbled "
-                                            "reply (%2): several sensors answer")
-                    .arg(baud)
-                    .arg(core::verdictWord(v)));
-        });
+    QObject::connect(&scanner, &commands::Scanner::addressQueryGarbled,
+                     [](int baud, core::Verdict v) {
+                         say(Texts::tr("warning: the address query at %1 baud got a garbled "
+                                       "reply (%2): several sensors answer")
+                                 .arg(baud)
+                                 .arg(core::verdictWord(v)));
+                     });
     if (progress)
         QObject::connect(&scanner, &commands::Scanner::progress, [](int done, int total) {
             std::fprintf(stderr, "\r\033[Kscan %d/%d", done, total);
@@ -624,24 +598,20 @@ int Runner::scan() {
         std::fputs("\r\033[K", stderr);
     const commands::ScanSummary& summary = scanner.summary();
     if (summary.strayBytes > 0)
-        say(QCoreApplication::translate("cli",
-                                        "dropped %1 stray bytes: no reply to the scan's requests")
+        say(Texts::tr("dropped %1 stray bytes: no reply to the scan's requests")
                 .arg(summary.strayBytes));
     if (summary.portLost) {
-        complain(
-            (summary.lastTried
-                 ? QCoreApplication::translate("cli",
-                                               "scan incomplete, last address tried %1 at %2 baud")
-                       .arg(*summary.lastTried)
-                       .arg(summary.lastTriedBaud)
-                 : QCoreApplication::translate("cli", "scan incomplete, no address tried")) +
-            QCoreApplication::translate("cli", ": the port was lost: %1").arg(summary.portError));
+        complain((summary.lastTried ? Texts::tr("scan incomplete, last address tried %1 at %2 baud")
+                                          .arg(*summary.lastTried)
+                                          .arg(summary.lastTriedBaud)
+                                    : Texts::tr("scan incomplete, no address tried")) +
+                 Texts::tr(": the port was lost: %1").arg(summary.portError));
         return code(Exit::Port);
     }
     if (scanner.stopped())
-        say(QCoreApplication::translate("cli", "scan interrupted"));
+        say(Texts::tr("scan interrupted"));
     if (found.isEmpty()) {
-        complain(QCoreApplication::translate("cli", "no station answered"));
+        complain(Texts::tr("no station answered"));
         return code(Exit::NoReply);
     }
     return code(Exit::Ok);
@@ -652,25 +622,24 @@ int Runner::record() {
     // written is found before anything is sent.
     QString error;
     if (!serial::checkWritableOutput(m_o.file, &error)) {
-        complain(QCoreApplication::translate("cli", "cannot write %1: %2").arg(m_o.file, error));
+        complain(Texts::tr("cannot write %1: %2").arg(m_o.file, error));
         return code(Exit::Usage);
     }
     commands::CommissioningRecorder recorder(*m_exchanger, m_portName);
     const commands::CommissioningRecord rec = recorder.gather(m_o.address, m_o.note);
     if (!commands::writeRecordJson(rec, m_o.file, &error)) {
-        complain(QCoreApplication::translate("cli", "cannot write %1: %2").arg(m_o.file, error));
+        complain(Texts::tr("cannot write %1: %2").arg(m_o.file, error));
         return code(Exit::Usage);
     }
-    Output(m_o.json).result(
-        QCoreApplication::translate("cli", "record written to %1").arg(m_o.file),
-        QJsonObject{{"address", m_o.address},
-                    {"file", m_o.file},
-                    {"complete", rec.complete()},
-                    {"interrupted", rec.interrupted()}});
+    Output(m_o.json).result(Texts::tr("record written to %1").arg(m_o.file),
+                            QJsonObject{{"address", m_o.address},
+                                        {"file", m_o.file},
+                                        {"complete", rec.complete()},
+                                        {"interrupted", rec.interrupted()}});
     if (rec.complete())
         return code(Exit::Ok);
     if (rec.interrupted()) {
-        complain(QCoreApplication::translate("cli", "record interrupted; not done: %1")
+        complain(Texts::tr("record interrupted; not done: %1")
                      .arg(rec.stepsNotDone().join(QStringLiteral(", "))));
         return code(Exit::NoReply);
     }
@@ -679,12 +648,10 @@ int Runner::record() {
         std::any_of(rec.parameters.begin(), rec.parameters.end(),
                     [](const auto& p) { return p.verdict == core::Verdict::Exception; });
     if (refusal) {
-        complain(QCoreApplication::translate(
-            "cli", "record: the device refused a read; see the record's verdicts"));
+        complain(Texts::tr("record: the device refused a read; see the record's verdicts"));
         return code(Exit::Refused);
     }
-    complain(QCoreApplication::translate(
-        "cli", "record: some reads got no valid reply; see the record's verdicts"));
+    complain(Texts::tr("record: some reads got no valid reply; see the record's verdicts"));
     return code(Exit::NoReply);
 }
 
