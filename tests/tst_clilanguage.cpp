@@ -3,6 +3,7 @@
 // says, the shared libraries' reasons included.
 #include "clirun.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QTest>
