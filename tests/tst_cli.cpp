@@ -50,19 +50,19 @@ private slots:
         QTest::newRow("missing value") << QStringList{"--timeout"} << "--timeout needs a value";
         QTest::newRow("param number") << QStringList{"param", "get", "4"} << "parameter";
         QTest::newRow("param entry")
-            << QStringList{"param", "set", "1", "abc"} << "你输入的值有误!";
+            << QStringList{"--lang", "zh", "param", "set", "1", "abc"} << "你输入的值有误!";
         QTest::newRow("param above 16 bits")
-            << QStringList{"param", "set", "1", "6.5536"} << "你输入的值有误!";
-        QTest::newRow("new address 36")
-            << QStringList{"address", "set", "36"} << "请指定正确的设备地址，正确值范围为1-35!";
-        QTest::newRow("new address 0")
-            << QStringList{"address", "set", "0"} << "请指定正确的设备地址，正确值范围为1-35";
-        QTest::newRow("register count 25") << QStringList{"read", "--length", "25"}
+            << QStringList{"--lang", "zh", "param", "set", "1", "6.5536"} << "你输入的值有误!";
+        QTest::newRow("new address 36") << QStringList{"--lang", "zh", "address", "set", "36"}
+                                        << "请指定正确的设备地址，正确值范围为1-35!";
+        QTest::newRow("new address 0") << QStringList{"--lang", "zh", "address", "set", "0"}
+                                       << "请指定正确的设备地址，正确值范围为1-35";
+        QTest::newRow("register count 25") << QStringList{"--lang", "zh", "read", "--length", "25"}
                                            << "你输入的数据长度格式有误,正确的值应该为1-24!";
         QTest::newRow("start address no number")
-            << QStringList{"read", "--start", "1e3"} << "你输入的起始地址格式有误!";
+            << QStringList{"--lang", "zh", "read", "--start", "1e3"} << "你输入的起始地址格式有误!";
         QTest::newRow("function 6") << QStringList{"read", "--function", "6"} << "--function";
-        QTest::newRow("interval 49.9") << QStringList{"poll", "--interval", "49.9"}
+        QTest::newRow("interval 49.9") << QStringList{"--lang", "zh", "poll", "--interval", "49.9"}
                                        << "你输入的定时时长格式有误，应该为数字，值范围为50-60000!";
         QTest::newRow("scan range reversed")
             << QStringList{"scan", "--from", "9", "--to", "3"} << "--from 9";
@@ -460,7 +460,7 @@ private slots:
     void missingPortExits3WithTheReason() {
         const Run r = runCli({"--port", "/dev/no-such-adapter", "read"});
         QCOMPARE(r.code, 3);
-        QVERIFY2(r.err.contains(u"cannot open /dev/no-such-adapter: 设备不存在"),
+        QVERIFY2(r.err.contains(u"cannot open /dev/no-such-adapter: no such device"),
                  qPrintable(r.err));
     }
 
@@ -510,7 +510,7 @@ private slots:
         QCOMPARE(com1["device"].toString(), dir.filePath("ports/COM1"));
         QCOMPARE(com1["opens"].toBool(), true);
         QCOMPARE(com2["opens"].toBool(), false);
-        QVERIFY2(com2["reason"].toString().contains(u"设备不存在"), qPrintable(l[1]));
+        QVERIFY2(com2["reason"].toString().contains(u"no such device"), qPrintable(l[1]));
         QVERIFY(com3["device"].isNull());
         QVERIFY(com3["reason"].toString().contains(u"no entry in ports/"));
     }

@@ -288,7 +288,7 @@ private slots:
         const qint64 took = since.elapsed();
         QVERIFY(r.finished);
         QCOMPARE(r.code, 3);
-        QVERIFY2(r.err.contains(u"设备已断开"), qPrintable(r.err));
+        QVERIFY2(r.err.contains(u"device disconnected"), qPrintable(r.err));
         QVERIFY2(took < 3000, qPrintable(QString::number(took)));
     }
 };

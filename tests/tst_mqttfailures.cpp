@@ -92,7 +92,8 @@ private slots:
         QTest::newRow("rejected password")
             << Broker::Login << "mqtt"
             << "wrong-pw"
-            << "allowed" << QStringList{"^sensortool-cli: MQTT: .*拒绝登录.*已停止重连$"}
+            << "allowed"
+            << QStringList{"^sensortool-cli: MQTT: .*refused the login.*no more reconnecting$"}
             << "^MQTT: 70 readings, 0 published, 70 still queued \\(not sent\\), 0 dropped$" << 5;
         QTest::newRow("prefix the broker refuses")
             << Broker::Login << "mqtt"

@@ -508,7 +508,12 @@ private slots:
             QSKIP(qPrintable(why));
         const QString before = identity(path);
 
-        QStringList args{"--port", programDir.filePath("ports/COM1"), "--addr", "3"};
+        // The file's kind as the window names it, in Chinese; the system's
+        // reason as this process words it, in the C locale's English.
+        const bool kindOfFile = fault == Fault::Fifo || fault == Fault::Device;
+        QStringList args{"--lang", kindOfFile ? "zh" : "en"};
+        args << "--port" << programDir.filePath("ports/COM1") << "--addr"
+             << "3";
         if (output == u"record")
             args << "record" << path;
         else if (output == u"--csv")

@@ -75,8 +75,8 @@ private slots:
         QTest::newRow("entry alive") << Folder::Present << Entry::Alive << 1 << 1 << "@entry" << "";
         QTest::newRow("entry alive at COM16") << Folder::Present << Entry::Alive << 16 << 16 << "@entry" << "";
         QTest::newRow("entry dangling") << Folder::Present << Entry::Dangling << 1 << 1 << "@entry" << "COM1 (ports/COM1 -> @target): 设备不存在";
-        QTest::newRow("ports/ empty: no device, not the system's") << Folder::Present << Entry::None << 0 << 1 << "" << none.arg(1) + " (no entry in ports/)";
-        QTest::newRow("ports/ with another entry only") << Folder::Present << Entry::Alive << 2 << 1 << "" << none.arg(1) + " (no entry in ports/)";
+        QTest::newRow("ports/ empty: no device, not the system's") << Folder::Present << Entry::None << 0 << 1 << "" << none.arg(1) + " (ports/ 文件夹中没有此项)";
+        QTest::newRow("ports/ with another entry only") << Folder::Present << Entry::Alive << 2 << 1 << "" << none.arg(1) + " (ports/ 文件夹中没有此项)";
         // clang-format on
     }
     void mapping() {
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(ctl.setCommPort(1));
         QVERIFY(!ctl.setPortOpen(true));
         QVERIFY(!ctl.portOpen());
-        QCOMPARE(ctl.lastError(), QString("COM1 没有对应的串口设备 (no entry in ports/)"));
+        QCOMPARE(ctl.lastError(), QString("COM1 没有对应的串口设备 (ports/ 文件夹中没有此项)"));
     }
 };
 

@@ -63,7 +63,7 @@ private slots:
         QVERIFY(m_comm->portOpen());
         m_panel.select(List::Combo1, 5); // COM6: no entry in ports/
         QCOMPARE(failed.size(), 1);
-        QVERIFY(failed[0][0].toString().contains("no entry in ports/"));
+        QVERIFY(failed[0][0].toString().contains("ports/ 文件夹中没有此项"));
         m_panel.select(List::Combo1, 0);
         QCOMPARE(opened.size(), 2);
     }

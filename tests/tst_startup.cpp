@@ -283,14 +283,14 @@ private slots:
         pick(f->w->Combo1, 0);
         QVERIFY(tip(1).startsWith(f->dir.filePath("ports/COM2")));
         QVERIFY(tip(1).contains("ports/COM2 -> /dev/ttyUSB7")); // dangling: says why
-        QVERIFY(tip(2).contains("no entry in ports/"));
+        QVERIFY(tip(2).contains("ports/ 文件夹中没有此项"));
 
         // An adapter plugged in shows as soon as the list opens.
         QVERIFY(QFile::link("/dev/null", f->dir.filePath("ports/COM3")));
         QVERIFY(QFile::remove(f->dir.filePath("ports/COM2")));
         f->w->Combo1->showPopup();
         QCOMPARE(tip(2), f->dir.filePath("ports/COM3"));
-        QVERIFY(tip(1).contains("no entry in ports/"));
+        QVERIFY(tip(1).contains("ports/ 文件夹中没有此项"));
         f->w->Combo1->hidePopup();
         f->w->session.setPortMap(nullptr);
     }

@@ -120,7 +120,7 @@ private slots:
         const int last = m.captured(1).toInt();
         QVERIFY2(last >= asked.last() && last <= asked.last() + 2, qPrintable(r.err));
         QVERIFY(last < 60);
-        QVERIFY2(m.captured(2).contains(u"设备已断开"), qPrintable(r.err));
+        QVERIFY2(m.captured(2).contains(u"device disconnected"), qPrintable(r.err));
         QVERIFY(!r.err.contains(u"no station answered"));
     }
 

@@ -371,6 +371,21 @@
     </message>
 </context>
 <context>
+    <name>record</name>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>没有打开的记录文件</source>
+        <translation>no recording file is open</translation>
+    </message>
+</context>
+<context>
     <name>serial</name>
     <message>
         <source>COM%1 没有对应的串口设备</source>
@@ -423,6 +438,10 @@
     <message>
         <source>写入的设置读回不完整</source>
         <translation>the written settings did not read back whole</translation>
+    </message>
+    <message>
+        <source>%1 (ports/ 文件夹中没有此项)</source>
+        <translation>%1 (no entry in ports/)</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // sensortool-cli: the tool's commands without a window, for scripts and test rigs.
 #include "interrupt.h"
+#include "language.h"
 #include "options.h"
 #include "output.h"
 #include "runner.h"
@@ -29,7 +30,11 @@ int main(int argc, char** argv) {
     const auto shown = [](const QString& text) {
         return static_cast<int>(cli::Output(false).text(text) ? cli::Exit::Ok : cli::Exit::Output);
     };
-    const cli::Parsed parsed = cli::parseArguments(app.arguments().mid(1));
+    const QStringList args = app.arguments().mid(1);
+    // Every message, a usage error's too, comes in the run's language.
+    const cli::Catalogues catalogues(
+        cli::chooseLanguage(cli::requestedLanguage(args), QLocale::system()));
+    const cli::Parsed parsed = cli::parseArguments(args);
     switch (parsed.kind) {
     case cli::Parsed::Kind::Help:
         return shown(cli::helpText().trimmed());
@@ -37,7 +42,7 @@ int main(int argc, char** argv) {
         return shown(QStringLiteral("sensortool-cli %1").arg(SENSORTOOL_VERSION));
     case cli::Parsed::Kind::Error:
         cli::complain(parsed.error);
-        cli::say(QStringLiteral("Try 'sensortool-cli --help' for the commands and options."));
+        cli::say(cli::Texts::tr("Try 'sensortool-cli --help' for the commands and options."));
         return static_cast<int>(cli::Exit::Usage);
     case cli::Parsed::Kind::Run:
         break;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqttreport.h"
 
+#include "language.h"
 #include "output.h"
 
 namespace cli {
@@ -25,13 +26,16 @@ void MqttReport::changed(mqtt::State state) {
     QString line;
     if (state == State::Connected)
         line = reason.isEmpty()
-                   ? QStringLiteral("MQTT: connected to %1").arg(m_url)
-                   : QStringLiteral("MQTT: the broker refuses the readings: %1").arg(reason);
+                   ? Texts::tr("MQTT: connected to %1").arg(m_url)
+                   : Texts::tr("MQTT: the broker refuses the readings: %1").arg(reason);
+    else if (m_shown == State::Connected)
+        line = Texts::tr("MQTT: connection lost to %1: %2; trying again, the readings "
+                         "wait in the queue")
+                   .arg(m_url, reason);
     else
-        line = QStringLiteral("MQTT: %1 %2: %3; trying again, the readings wait in the queue")
-                   .arg(m_shown == State::Connected ? QStringLiteral("connection lost to")
-                                                    : QStringLiteral("cannot connect to"),
-                        m_url, reason);
+        line = Texts::tr("MQTT: cannot connect to %1: %2; trying again, the readings "
+                         "wait in the queue")
+                   .arg(m_url, reason);
     m_shown = state;
     m_shownReason = reason;
     say(line);
@@ -39,14 +43,14 @@ void MqttReport::changed(mqtt::State state) {
 
 bool MqttReport::summarise() const {
     const mqtt::Tally t = m_publisher.tally();
-    QString line = QStringLiteral("MQTT: %1 readings, %2 published, %3 still queued (not sent), "
-                                  "%4 dropped")
+    QString line = Texts::tr("MQTT: %1 readings, %2 published, %3 still queued (not sent), "
+                             "%4 dropped")
                        .arg(t.total())
                        .arg(t.published)
                        .arg(t.queued)
                        .arg(t.dropped);
     if (t.refused > 0)
-        line += QStringLiteral(", %1 refused by the broker").arg(t.refused);
+        line += Texts::tr(", %1 refused by the broker").arg(t.refused);
     say(line);
     return t.allPublished();
 }

@@ -48,16 +48,16 @@ public:
         if (m_inline)
             return *std::exchange(m_inline, std::nullopt);
         if (atEnd())
-            fail(QStringLiteral("%1 needs a value").arg(option));
+            fail(Texts::tr("%1 needs a value").arg(option));
         return take();
     }
     void noInlineValue(const QString& option) const {
         if (m_inline)
-            fail(QStringLiteral("%1 takes no value").arg(option));
+            fail(Texts::tr("%1 takes no value").arg(option));
     }
     QString positional(const QString& what) {
         if (atEnd() || isOption(peek()))
-            fail(QStringLiteral("missing %1").arg(what));
+            fail(Texts::tr("missing %1").arg(what));
         return take();
     }
 
@@ -71,7 +71,7 @@ int wholeNumber(const QString& option, const QString& text, int lowest, int high
     bool ok = false;
     const int n = text.toInt(&ok);
     if (!ok || n < lowest || n > highest || text.startsWith(u'+') || text.trimmed() != text)
-        fail(QStringLiteral("%1: '%2' is not a whole number from %3 to %4")
+        fail(Texts::tr("%1: '%2' is not a whole number from %3 to %4")
                  .arg(option, text)
                  .arg(lowest)
                  .arg(highest));
@@ -82,7 +82,7 @@ int wholeNumber(const QString& option, const QString& text, int lowest, int high
 // taken as the option not given.
 QString nonEmpty(const QString& option, const QString& text) {
     if (text.isEmpty())
-        fail(QStringLiteral("%1: empty value").arg(option));
+        fail(Texts::tr("%1: empty value").arg(option));
     return text;
 }
 
@@ -91,18 +91,32 @@ int lineRate(const QString& option, const QString& text) {
     const int rate = text.toInt(&ok);
     if (!ok || std::find(serial::kLineRates.begin(), serial::kLineRates.end(), rate) ==
                    serial::kLineRates.end())
-        fail(QStringLiteral("%1: '%2' is not one of 4800, 9600, 14400, 19200").arg(option, text));
+        fail(Texts::tr("%1: '%2' is not one of 4800, 9600, 14400, 19200").arg(option, text));
     return rate;
 }
 
-// The window's refusal of a value, as a usage error that names what was refused.
-void refuseIf(const std::optional<QString>& refusal, const QString& what) {
+// The window's refusal of a value, as a usage error that names what was
+// refused and, since the window's message does not always say, what is allowed.
+void refuseIf(const std::optional<QString>& refusal, const QString& what, const QString& allowed) {
     if (refusal)
-        fail(QStringLiteral("%1: %2").arg(what, *refusal));
+        fail(Texts::tr("%1: %2 (allowed: %3)").arg(what, *refusal, allowed));
+}
+
+// The parameters as the command line names them, in the order of
+// commands::kDocumentedRanges.
+constexpr const char* kParameterNames[commands::kParameterCount] = {
+    QT_TRANSLATE_NOOP("cli", "range scaling coefficient"),
+    QT_TRANSLATE_NOOP("cli", "communication mode"),
+    QT_TRANSLATE_NOOP("cli", "active-upload interval"),
+};
+
+// "range scaling coefficient 0.2–5.0"
+QString documentedRange(int parameter) {
+    return Texts::tr(kParameterNames[parameter]) + u' ' + commands::documentedRangeText(parameter);
 }
 
 Command commandOf(Args& a) {
-    const QString word = a.positional(QStringLiteral("command"));
+    const QString word = a.positional(Texts::tr("command"));
     if (word == u"ports")
         return Command::Ports;
     if (word == u"read")
@@ -114,14 +128,16 @@ Command commandOf(Args& a) {
     if (word == u"record")
         return Command::Record;
     if (word == u"param" || word == u"address") {
-        const QString verb = a.positional(QStringLiteral("'get' or 'set' after '%1'").arg(word));
+        const QString verb = a.positional(Texts::tr("'get' or 'set' after '%1'").arg(word));
         if (verb != u"get" && verb != u"set")
-            fail(QStringLiteral("%1: '%2' is neither 'get' nor 'set'").arg(word, verb));
+            fail(Texts::tr("%1: '%2' is neither 'get' nor 'set'").arg(word, verb));
         if (word == u"param")
             return verb == u"get" ? Command::ParamGet : Command::ParamSet;
         return verb == u"get" ? Command::AddressGet : Command::AddressSet;
     }
-    fail(QStringLiteral("unknown command '%1'").arg(word));
+    fail(Texts::tr("unknown command '%1' (the commands: ports, read, "
+                   "poll, param get|set, address get|set, scan, record)")
+             .arg(word));
 }
 
 // The options of read (and poll); false when `name` is none of them.
@@ -139,30 +155,30 @@ bool readOption(Args& a, const QString& name, Options& o) {
 
 void parseCommand(Args& a, Options& o) {
     const auto unknown = [](const QString& name) {
-        fail(QStringLiteral("unknown option '%1' for this command").arg(name));
+        fail(Texts::tr("unknown option '%1' for this command").arg(name));
     };
     switch (o.command) {
     case Command::ParamGet:
     case Command::ParamSet:
-        o.parameter = wholeNumber(QStringLiteral("parameter"),
-                                  a.positional(QStringLiteral("parameter number (1, 2 or 3)")), 1,
+        o.parameter = wholeNumber(Texts::tr("parameter"),
+                                  a.positional(Texts::tr("parameter number (1, 2 or 3)")), 1,
                                   commands::kParameterCount) -
                       1;
         if (o.command == Command::ParamSet)
-            o.value = a.positional(QStringLiteral("value"));
+            o.value = a.positional(Texts::tr("value"));
         break;
     case Command::AddressSet:
-        o.newAddress = a.positional(QStringLiteral("new address"));
+        o.newAddress = a.positional(Texts::tr("new address"));
         break;
     case Command::Record:
-        o.file = a.positional(QStringLiteral("file name"));
+        o.file = a.positional(Texts::tr("file name"));
         break;
     default:
         break;
     }
     while (!a.atEnd()) {
         if (!Args::isOption(a.peek()))
-            fail(QStringLiteral("unexpected argument '%1'").arg(a.peek()));
+            fail(Texts::tr("unexpected argument '%1'").arg(a.peek()));
         const QString name = a.takeOption();
         switch (o.command) {
         case Command::Read:
@@ -176,11 +192,14 @@ void parseCommand(Args& a, Options& o) {
                 // as the lowest interval, though 50 is: this one names the
                 // range the interval is checked against.
                 if (!core::parseNumber(text))
-                    fail(QStringLiteral("%1: '%2' is not a number from %3 to %4")
+                    fail(Texts::tr("%1: '%2' is not a number from %3 to %4")
                              .arg(name, text)
                              .arg(commands::kMinPollInterval)
                              .arg(commands::kMaxPollInterval));
-                refuseIf(commands::refusePollInterval(text), name);
+                refuseIf(commands::refusePollInterval(text), name,
+                         Texts::tr("%1 to %2 ms")
+                             .arg(commands::kMinPollInterval)
+                             .arg(commands::kMaxPollInterval));
                 o.intervalMs = commands::pollIntervalMs(text);
             } else if (name == u"--count") {
                 o.count = wholeNumber(name, a.value(name), 0, std::numeric_limits<int>::max());
@@ -190,11 +209,11 @@ void parseCommand(Args& a, Options& o) {
                 o.mqttUrl = a.value(name);
                 QString reason;
                 if (!mqtt::parseBrokerUrl(o.mqttUrl, &reason))
-                    fail(QStringLiteral("--mqtt: %1").arg(reason));
+                    fail(Texts::tr("--mqtt: %1").arg(reason));
             } else if (name == u"--mqtt-prefix") {
                 o.mqttPrefix = nonEmpty(name, a.value(name));
                 if (const QString problem = mqtt::prefixProblem(o.mqttPrefix); !problem.isEmpty())
-                    fail(QStringLiteral("--mqtt-prefix: %1").arg(problem));
+                    fail(Texts::tr("--mqtt-prefix: %1").arg(problem));
             } else if (name == u"--mqtt-user") {
                 o.mqttUser = nonEmpty(name, a.value(name));
             } else if (!readOption(a, name, o)) {
@@ -243,41 +262,104 @@ void checkLikeTheWindow(Options& o) {
     switch (o.command) {
     case Command::Read:
     case Command::Poll:
-        refuseIf(commands::refuseMeasurementRead(o.bus), QStringLiteral("read"));
+        refuseIf(commands::refuseMeasurementRead(o.bus), QStringLiteral("read"),
+                 Texts::tr("--function 3 or 4, --start 0 to 255, "
+                           "--length 1 to 24"));
         if (const auto fn = core::straightByte(o.bus.function); fn != 3 && fn != 4)
-            fail(QStringLiteral("--function: '%1' is neither 3 nor 4").arg(o.bus.function));
+            fail(Texts::tr("--function: '%1' is neither 3 nor 4").arg(o.bus.function));
         break;
     case Command::ParamGet:
-        refuseIf(commands::refuseParameterRead(o.bus, o.parameter), QStringLiteral("param get"));
+        refuseIf(commands::refuseParameterRead(o.bus, o.parameter), QStringLiteral("param get"),
+                 Texts::tr("--addr 1 to %1").arg(kHighestStation));
         break;
     case Command::ParamSet:
-        refuseIf(commands::refuseParameterWrite(o.parameter, o.value, o.bus.station),
-                 QStringLiteral("param set %1 %2").arg(o.parameter + 1).arg(o.value));
+        refuseIf(
+            commands::refuseParameterWrite(o.parameter, o.value, o.bus.station),
+            QStringLiteral("param set %1 %2").arg(o.parameter + 1).arg(o.value),
+            Texts::tr("%1; --force writes any 16-bit value").arg(documentedRange(o.parameter)));
         // The window writes whatever fits in 16 bits; here a value the device does not
         // document needs --force.
         if (!o.force && !commands::withinDocumentedRange(o.parameter, o.value))
-            fail(QStringLiteral("param set %1 %2: outside the %3 the device documents (--force "
-                                "writes it anyway)")
+            fail(Texts::tr("param set %1 %2: outside the %3 the device documents (--force "
+                           "writes it anyway)")
                      .arg(o.parameter + 1)
-                     .arg(o.value, commands::documentedRangeText(o.parameter)));
+                     .arg(o.value, documentedRange(o.parameter)));
         break;
     case Command::AddressSet:
         refuseIf(commands::refuseAddressChange(o.bus.station, o.newAddress),
-                 QStringLiteral("address set %1").arg(o.newAddress));
+                 QStringLiteral("address set %1").arg(o.newAddress),
+                 Texts::tr("a whole number from 1 to %1").arg(commands::kMaxNewAddress));
         // The window takes the integer part of the field ("5.5" is 5); on a
         // command line a fraction is a typing error, never an address.
         wholeNumber(QStringLiteral("address set"), o.newAddress, 1, commands::kMaxNewAddress);
         break;
     case Command::Scan:
         if (o.from > o.to)
-            fail(QStringLiteral("scan: --from %1 lies above --to %2").arg(o.from).arg(o.to));
+            fail(Texts::tr("scan: --from %1 lies above --to %2").arg(o.from).arg(o.to));
         break;
     default:
         break;
     }
 }
 
+// The options in front of the command.
+void globalOptions(Args& a, Options& o) {
+    while (!a.atEnd() && Args::isOption(a.peek())) {
+        const QString name = a.takeOption();
+        if (name == u"--port") {
+            o.port = a.value(name);
+            if (o.port->isEmpty())
+                fail(Texts::tr("--port: empty port name"));
+            if (serial::looksLikeLineUrl(*o.port) && !serial::parseLineUrl(*o.port))
+                fail(Texts::tr("--port: '%1' is not tcp://HOST:PORT or rtu+tcp://HOST:PORT "
+                               "(PORT 1 to 65535)")
+                         .arg(*o.port));
+        } else if (name == u"--baud") {
+            o.baud = lineRate(name, a.value(name));
+        } else if (name == u"--parity") {
+            const QString p = a.value(name).toUpper();
+            if (p != u"N" && p != u"E" && p != u"O")
+                fail(Texts::tr("%1: '%2' is none of N, E, O").arg(name, p));
+            o.parity = p[0].toLatin1();
+        } else if (name == u"--stop-bits") {
+            o.stopBits = wholeNumber(name, a.value(name), 1, 2);
+        } else if (name == u"--addr") {
+            o.address = wholeNumber(name, a.value(name), 1, kHighestStation);
+        } else if (name == u"--timeout") {
+            o.timeoutMs = wholeNumber(name, a.value(name), 1, 600000);
+        } else if (name == u"--retries") {
+            o.retries = wholeNumber(name, a.value(name), 0, 100);
+        } else if (name == u"--json") {
+            a.noInlineValue(name);
+            o.json = true;
+        } else if (name == u"--lang") {
+            const QString code = a.value(name);
+            o.language = languageFromCode(code);
+            if (!o.language)
+                fail(Texts::tr("%1: '%2' is neither zh nor en").arg(name, code));
+        } else if (name == u"--help" || name == u"--version") {
+            // Taken before the options (parseArguments): here only when the
+            // language is looked for.
+        } else if (name == u"--traffic-log") {
+            o.trafficLog = nonEmpty(name, a.value(name));
+        } else {
+            fail(Texts::tr("unknown option '%1'").arg(name));
+        }
+    }
+}
+
 } // namespace
+
+std::optional<Language> requestedLanguage(const QStringList& args) {
+    Options o;
+    Args a(args);
+    try {
+        globalOptions(a, o);
+    } catch (const UsageError&) {
+        // The parser says what is wrong, in the language found so far.
+    }
+    return o.language;
+}
 
 Parsed parseArguments(const QStringList& args) {
     Parsed p;
@@ -292,45 +374,12 @@ Parsed parseArguments(const QStringList& args) {
     Options& o = p.options;
     Args a(args);
     try {
-        while (!a.atEnd() && Args::isOption(a.peek())) {
-            const QString name = a.takeOption();
-            if (name == u"--port") {
-                o.port = a.value(name);
-                if (o.port->isEmpty())
-                    fail(QStringLiteral("--port: empty port name"));
-                if (serial::looksLikeLineUrl(*o.port) && !serial::parseLineUrl(*o.port))
-                    fail(QStringLiteral("--port: '%1' is not tcp://HOST:PORT or "
-                                        "rtu+tcp://HOST:PORT (PORT 1 to 65535)")
-                             .arg(*o.port));
-            } else if (name == u"--baud") {
-                o.baud = lineRate(name, a.value(name));
-            } else if (name == u"--parity") {
-                const QString p = a.value(name).toUpper();
-                if (p != u"N" && p != u"E" && p != u"O")
-                    fail(QStringLiteral("%1: '%2' is none of N, E, O").arg(name, p));
-                o.parity = p[0].toLatin1();
-            } else if (name == u"--stop-bits") {
-                o.stopBits = wholeNumber(name, a.value(name), 1, 2);
-            } else if (name == u"--addr") {
-                o.address = wholeNumber(name, a.value(name), 1, kHighestStation);
-            } else if (name == u"--timeout") {
-                o.timeoutMs = wholeNumber(name, a.value(name), 1, 600000);
-            } else if (name == u"--retries") {
-                o.retries = wholeNumber(name, a.value(name), 0, 100);
-            } else if (name == u"--json") {
-                a.noInlineValue(name);
-                o.json = true;
-            } else if (name == u"--traffic-log") {
-                o.trafficLog = nonEmpty(name, a.value(name));
-            } else {
-                fail(QStringLiteral("unknown option '%1'").arg(name));
-            }
-        }
+        globalOptions(a, o);
         o.command = commandOf(a);
         parseCommand(a, o);
         // The MQTT options only qualify --mqtt: alone they would go unused.
         if (o.mqttUrl.isEmpty() && (!o.mqttPrefix.isEmpty() || !o.mqttUser.isEmpty()))
-            fail(QStringLiteral("%1 needs --mqtt")
+            fail(Texts::tr("%1 needs --mqtt")
                      .arg(o.mqttPrefix.isEmpty() ? QStringLiteral("--mqtt-user")
                                                  : QStringLiteral("--mqtt-prefix")));
         checkLikeTheWindow(o);
@@ -342,8 +391,8 @@ Parsed parseArguments(const QStringList& args) {
 }
 
 QString helpText() {
-    return QStringLiteral(
-        R"(Usage: sensortool-cli [global options] COMMAND [arguments]
+    // Translated whole: a translator sees the options' columns as they line up.
+    return Texts::tr(R"(Usage: sensortool-cli [global options] COMMAND [arguments]
 
 Queries, configures and records the illuminance, temperature, humidity and
 wind sensors over Modbus RTU, with the values, scaling and checks of the
@@ -366,6 +415,8 @@ Global options (before the command):
                        (default 0)
   --json               one JSON object per result, one per line
   --traffic-log FILE   append every frame to FILE in the traffic log format
+  --lang zh|en         the language of the messages (default: Chinese in a
+                       zh_* locale, English in any other)
   --help, --version
 
 Commands:

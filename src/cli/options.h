@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "language.h"
+
 #include "commands/checks.h"
 
 #include <optional>
@@ -34,6 +36,7 @@ struct Options {
     int retries = 0;
     bool json = false;
     QString trafficLog;
+    std::optional<Language> language; // --lang; else the locale's
 
     Command command = Command::Read;
     // read and poll: the bus fields (the station from --addr)
@@ -75,6 +78,10 @@ inline constexpr int kHighestStation = 247;
 // here, with the window's checks where the window has one, so that a refused
 // value never gets as far as the line.
 Parsed parseArguments(const QStringList& args);
+
+// --lang among the global options, before anything else is looked at: the
+// language comes first, for every message of the run.
+std::optional<Language> requestedLanguage(const QStringList& args);
 
 QString helpText();
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output.h"
 
+#include "language.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,7 +41,7 @@ bool writeOut(const QString& line) {
     if (write(stdout, line))
         return true;
     g_stdoutError = errno != 0 ? errno : EIO;
-    complain(QStringLiteral("cannot write standard output: %1")
+    complain(Texts::tr("cannot write standard output: %1")
                  .arg(QString::fromLocal8Bit(std::strerror(g_stdoutError))));
     return false;
 }

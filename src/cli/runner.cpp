@@ -70,9 +70,17 @@ std::optional<int> comNumber(const QString& name) {
     return n;
 }
 
+// The text of a reason the command line gives, marked with QT_TRANSLATE_NOOP:
+// in the run's language for a person, as written (English) in JSON for a script.
+QString phrase(const char* source, bool translated) {
+    return translated ? Texts::tr(source) : QString::fromLatin1(source);
+}
+
+const char* const kInterrupted = QT_TRANSLATE_NOOP("cli", "interrupted");
+
 QString noSuchPort(const QString& name) {
-    return QStringLiteral("no such port %1: the ports are COM1 to COM%2 (see 'sensortool-cli "
-                          "ports') or a device path")
+    return Texts::tr("no such port %1: the ports are COM1 to COM%2 (see 'sensortool-cli "
+                     "ports') or a device path")
         .arg(name)
         .arg(kPortCount);
 }
@@ -179,14 +187,14 @@ int Runner::openLine() {
         }
     } else {
         if (!stored || stored->port <= 0) {
-            complain(QStringLiteral("no port given and none saved in %1; use --port (see --help)")
+            complain(Texts::tr("no port given and none saved in %1; use --port (see --help)")
                          .arg(settingsPath));
             return code(Exit::Usage);
         }
         comPort = stored->port;
         m_portName = QStringLiteral("COM%1").arg(comPort);
         if (comPort > kPortCount) {
-            complain(QStringLiteral("%1 (saved in %2)").arg(noSuchPort(m_portName), settingsPath));
+            complain(Texts::tr("%1 (saved in %2)").arg(noSuchPort(m_portName), settingsPath));
             return code(Exit::Port);
         }
         map = std::make_unique<serial::PortMap>(settingsDirectory());
@@ -205,7 +213,7 @@ int Runner::openLine() {
         const QString self = QStringLiteral("COM%1 (%2): ").arg(comPort).arg(m_portName);
         if (!comNumber(m_portName) && reason.startsWith(self))
             reason = reason.mid(self.size());
-        complain(QStringLiteral("cannot open %1: %2").arg(m_portName, reason));
+        complain(Texts::tr("cannot open %1: %2").arg(m_portName, reason));
         return code(Exit::Port);
     }
     if (!m_comm->characterTimeUs()) {
@@ -217,10 +225,8 @@ int Runner::openLine() {
         if (m_o.stopBits)
             unused << QStringLiteral("--stop-bits");
         if (!unused.isEmpty())
-            complain(QStringLiteral("note: %1 %2 no effect on a line over TCP (%3)")
-                         .arg(unused.join(QStringLiteral(", ")),
-                              unused.size() == 1 ? QStringLiteral("has") : QStringLiteral("have"),
-                              m_portName));
+            complain(Texts::tr("note: over TCP (%1) these have no effect: %2")
+                         .arg(m_portName, unused.join(QStringLiteral(", "))));
     }
     m_monitor = std::make_unique<commands::Monitor>(*m_comm);
     m_monitor->setResponseTimeoutMs(m_o.timeoutMs.value_or(kDefaultTimeoutMs));
@@ -269,8 +275,7 @@ int Runner::ports() {
         Output(m_o.json).result(
             QStringLiteral("%1  %2  %3")
                 .arg(name, device,
-                     opens ? QStringLiteral("opens")
-                           : QStringLiteral("does not open: %1").arg(reason)),
+                     opens ? Texts::tr("opens") : Texts::tr("does not open: %1").arg(reason)),
             QJsonObject{{"port", name},
                         {"device", e.device.isEmpty() ? QJsonValue() : e.device},
                         {"opens", opens},
@@ -299,14 +304,14 @@ commands::ExchangeOutcome Runner::readParameter(int station) {
 int Runner::failure(const commands::ExchangeOutcome& o, const QString& what) {
     switch (o.status) {
     case commands::ExchangeStatus::Stopped:
-        complain(QStringLiteral("%1: interrupted").arg(what));
+        complain(Texts::tr("%1: interrupted").arg(what));
         return code(Exit::NoReply);
     case commands::ExchangeStatus::NotSent:
-        complain(QStringLiteral("%1: the request could not be written to %2: %3")
+        complain(Texts::tr("%1: the request could not be written to %2: %3")
                      .arg(what, m_portName, m_comm->lastError()));
         return code(Exit::Port);
     case commands::ExchangeStatus::PortLost:
-        complain(QStringLiteral("%1: the port was lost while waiting for the reply: %2")
+        complain(Texts::tr("%1: the port was lost while waiting for the reply: %2")
                      .arg(what, m_comm->lastError()));
         return code(Exit::Port);
     case commands::ExchangeStatus::Done:
@@ -314,11 +319,11 @@ int Runner::failure(const commands::ExchangeOutcome& o, const QString& what) {
     }
     const core::Judgement& j = o.result.judgement;
     if (j.verdict == core::Verdict::Exception) {
-        complain(QStringLiteral("%1: the device refused (%2)")
+        complain(Texts::tr("%1: the device refused (%2)")
                      .arg(what, commands::verdictWithCode(j.verdict, j.exceptionCode)));
         return code(Exit::Refused);
     }
-    complain(QStringLiteral("%1: no valid reply (%2)").arg(what, core::verdictWord(j.verdict)));
+    complain(Texts::tr("%1: no valid reply (%2)").arg(what, core::verdictWord(j.verdict)));
     return code(Exit::NoReply);
 }
 
@@ -329,7 +334,7 @@ int Runner::read() {
     if (out.json() && o.done())
         out.object(commands::readingJson(r));
     if (!o.ok())
-        return failure(o, QStringLiteral("read at %1").arg(m_o.address));
+        return failure(o, Texts::tr("read at %1").arg(m_o.address));
     if (!out.json()) {
         for (std::size_t k = 0; k < r.values.size(); ++k)
             if (!r.values[k].isEmpty())
@@ -347,7 +352,7 @@ int Runner::read() {
 int Runner::poll() {
     record::CsvWriter csv;
     if (!m_o.csv.isEmpty() && !csv.open(m_o.csv)) {
-        complain(QStringLiteral("cannot write %1: %2").arg(m_o.csv, csv.errorString()));
+        complain(Texts::tr("cannot write %1: %2").arg(m_o.csv, csv.errorString()));
         return code(Exit::Usage);
     }
     mqtt::Publisher publisher;
@@ -420,7 +425,7 @@ int Runner::poll() {
         if (!m_o.mqttUrl.isEmpty())
             publisher.publish(r);
         if (csv.isOpen() && !csv.append(r)) {
-            complain(QStringLiteral("CSV recording stopped: %1").arg(csv.errorString()));
+            complain(Texts::tr("CSV recording stopped: %1").arg(csv.errorString()));
             m_outputFailed = true;
         }
         // Nobody reads on (a closed pipe) or nothing more fits: the run ends
@@ -435,7 +440,7 @@ int Runner::poll() {
     say(m_monitor->stats().consoleSummary());
     const bool delivered = !mqttReport || mqttReport->summarise();
     if (failed > 0) {
-        complain(QStringLiteral("%1 of %2 polls failed").arg(failed).arg(polls));
+        complain(Texts::tr("%1 of %2 polls failed").arg(failed).arg(polls));
         return code(Exit::NoReply);
     }
     return code(delivered ? Exit::Ok : Exit::MqttUndelivered);
@@ -467,16 +472,16 @@ int Runner::paramSet() {
         write.result.judgement.verdict == core::Verdict::Exception)
         return failure(write, what);
     if (!write.ok())
-        complain(QStringLiteral("%1: the write got no valid reply (%2); reading back")
+        complain(Texts::tr("%1: the write got no valid reply (%2); reading back")
                      .arg(what, core::verdictWord(write.result.judgement.verdict)));
     const commands::ExchangeOutcome back = readParameter(m_o.address);
     const QList<std::uint16_t> regs = core::registersOf(back.result.reply);
     if (!back.ok() || regs.isEmpty())
-        return failure(back, what + QStringLiteral(" (read back)"));
+        return failure(back, what + Texts::tr(" (read back)"));
     const QString written = core::formatParameter(m_o.parameter, value);
     const QString readBack = core::formatParameter(m_o.parameter, regs.front());
     const bool verified = regs.front() == value;
-    Output(m_o.json).result(QStringLiteral("written %1, read back %2").arg(written, readBack),
+    Output(m_o.json).result(Texts::tr("written %1, read back %2").arg(written, readBack),
                             QJsonObject{{"address", m_o.address},
                                         {"parameter", m_o.parameter + 1},
                                         {"written", written},
@@ -485,7 +490,7 @@ int Runner::paramSet() {
                                         {"read_back_register", regs.front()},
                                         {"verified", verified}});
     if (!verified) {
-        complain(QStringLiteral("%1: the device holds %2, not %3").arg(what, readBack, written));
+        complain(Texts::tr("%1: the device holds %2, not %3").arg(what, readBack, written));
         return code(Exit::Refused);
     }
     return code(Exit::Ok);
@@ -527,22 +532,27 @@ int Runner::addressSet() {
     const bool newAnswers = check.newAnswers();
     const bool oldAnswers = check.oldAnswers();
     const bool verified = check.verified();
-    QString why;
-    if (!check.changeAnswered())
-        why = cj.verdict == core::Verdict::Timeout
-                  ? QStringLiteral("no reply to the change")
-                  : QStringLiteral("no valid reply to the change (%1)")
-                        .arg(core::verdictWord(cj.verdict));
-    else if (!newAnswers)
-        why = QStringLiteral("no answer at %1").arg(to);
-    else if (oldAnswers)
-        why = QStringLiteral("the old address %1 still answers").arg(from);
-    else if (!verified)
-        why = QStringLiteral("interrupted");
+    // Why it is not verified: in English in JSON, in the run's language on the text line.
+    const auto why = [&](bool translated) {
+        if (!check.changeAnswered())
+            return cj.verdict == core::Verdict::Timeout
+                       ? phrase(QT_TRANSLATE_NOOP("cli", "no reply to the change"), translated)
+                       : phrase(QT_TRANSLATE_NOOP("cli", "no valid reply to the change (%1)"),
+                                translated)
+                             .arg(core::verdictWord(cj.verdict));
+        if (!newAnswers)
+            return phrase(QT_TRANSLATE_NOOP("cli", "no answer at %1"), translated).arg(to);
+        if (oldAnswers)
+            return phrase(QT_TRANSLATE_NOOP("cli", "the old address %1 still answers"), translated)
+                .arg(from);
+        if (!verified)
+            return phrase(kInterrupted, translated);
+        return QString();
+    };
 
-    const auto describe = [](const commands::ExchangeOutcome& o) {
+    const auto describe = [](const commands::ExchangeOutcome& o, bool translated) {
         if (!o.done())
-            return QStringLiteral("interrupted");
+            return phrase(kInterrupted, translated);
         const core::Reading r = core::readingOf(o.result, {});
         QString s = commands::verdictWithCode(r.verdict, r.exceptionCode);
         if (r.ok())
@@ -551,35 +561,36 @@ int Runner::addressSet() {
     };
     const Output out(m_o.json);
     if (out.json()) {
-        out.object(QJsonObject{{"address", to},
-                               {"previous_address", from},
-                               {"change", commands::verdictWithCode(cj.verdict, cj.exceptionCode)},
-                               {"at_new", describe(atNew)},
-                               {"at_old", atOld ? QJsonValue(describe(*atOld)) : QJsonValue()},
-                               {"verified", verified},
-                               {"reason", verified ? QJsonValue() : why}});
+        out.object(
+            QJsonObject{{"address", to},
+                        {"previous_address", from},
+                        {"change", commands::verdictWithCode(cj.verdict, cj.exceptionCode)},
+                        {"at_new", describe(atNew, false)},
+                        {"at_old", atOld ? QJsonValue(describe(*atOld, false)) : QJsonValue()},
+                        {"verified", verified},
+                        {"reason", verified ? QJsonValue() : why(false)}});
     } else {
-        out.text(QStringLiteral("change %1 -> %2: %3")
+        out.text(Texts::tr("change %1 -> %2: %3")
                      .arg(from)
                      .arg(to)
                      .arg(commands::verdictWithCode(cj.verdict, cj.exceptionCode)));
-        out.text(QStringLiteral("at %1: %2").arg(to).arg(describe(atNew)));
+        out.text(Texts::tr("at %1: %2").arg(to).arg(describe(atNew, true)));
         if (atOld)
-            out.text(QStringLiteral("at %1: %2").arg(from).arg(describe(*atOld)));
-        out.text(verified ? QStringLiteral("address verified: %1").arg(to)
-                          : QStringLiteral("address not verified: %1").arg(why));
+            out.text(Texts::tr("at %1: %2").arg(from).arg(describe(*atOld, true)));
+        out.text(verified ? Texts::tr("address verified: %1").arg(to)
+                          : Texts::tr("address not verified: %1").arg(why(true)));
     }
     if (verified)
         return code(Exit::Ok);
     if (!newAnswers)
-        say(QStringLiteral("warning: the device does not answer at its new address %1").arg(to));
+        say(Texts::tr("warning: the device does not answer at its new address %1").arg(to));
     else if (!check.changeAnswered())
         // Without the change's reply, what answers there may have been there before.
-        say(QStringLiteral("warning: a device answers at %1, but the change got no reply: it "
-                           "may be another device that already has address %1")
+        say(Texts::tr("warning: a device answers at %1, but the change got no reply: it "
+                      "may be another device that already has address %1")
                 .arg(to));
     if (oldAnswers)
-        say(QStringLiteral("warning: the old address %1 still answers").arg(from));
+        say(Texts::tr("warning: the old address %1 still answers").arg(from));
     return code(check.changeAnswered() ? Exit::Refused : Exit::NoReply);
 }
 
@@ -620,19 +631,19 @@ int Runner::scan() {
                         .arg(valuesText(r.reading))
                         .arg(r.rttMs.value_or(0), 0, 'f', 1);
         if (r.viaAddressQuery)
-            line += QStringLiteral("  (found by the address query)");
+            line += Texts::tr("  (found by the address query)");
         if (r.late)
-            line += r.rttMs ? QStringLiteral("  (late, %1 ms)").arg(qRound(*r.rttMs))
-                            : QStringLiteral("  (late)");
+            line += r.rttMs ? Texts::tr("  (late, %1 ms)").arg(qRound(*r.rttMs))
+                            : Texts::tr("  (late)");
         if (!r.warning.isEmpty())
-            line += QStringLiteral("  warning: ") + r.warning;
+            line += Texts::tr("  warning: ") + r.warning;
         out.result(line, json);
     });
     QObject::connect(&scanner, &commands::Scanner::addressQueryGarbled,
                      [&](int baud, core::Verdict v) {
                          clearProgress();
-                         say(QStringLiteral("warning: the address query at %1 baud got a garbled "
-                                            "reply (%2): several sensors answer")
+                         say(Texts::tr("warning: the address query at %1 baud got a garbled "
+                                       "reply (%2): several sensors answer")
                                  .arg(baud)
                                  .arg(core::verdictWord(v)));
                      });
@@ -647,21 +658,20 @@ int Runner::scan() {
     clearProgress();
     const commands::ScanSummary& summary = scanner.summary();
     if (summary.strayBytes > 0)
-        say(QStringLiteral("dropped %1 stray bytes: no reply to the scan's requests")
+        say(Texts::tr("dropped %1 stray bytes: no reply to the scan's requests")
                 .arg(summary.strayBytes));
     if (summary.portLost) {
-        complain((summary.lastTried
-                      ? QStringLiteral("scan incomplete, last address tried %1 at %2 baud")
-                            .arg(*summary.lastTried)
-                            .arg(summary.lastTriedBaud)
-                      : QStringLiteral("scan incomplete, no address tried")) +
-                 QStringLiteral(": the port was lost: %1").arg(summary.portError));
+        complain((summary.lastTried ? Texts::tr("scan incomplete, last address tried %1 at %2 baud")
+                                          .arg(*summary.lastTried)
+                                          .arg(summary.lastTriedBaud)
+                                    : Texts::tr("scan incomplete, no address tried")) +
+                 Texts::tr(": the port was lost: %1").arg(summary.portError));
         return code(Exit::Port);
     }
     if (scanner.stopped())
-        say(QStringLiteral("scan interrupted"));
+        say(Texts::tr("scan interrupted"));
     if (found.isEmpty()) {
-        complain(QStringLiteral("no station answered"));
+        complain(Texts::tr("no station answered"));
         return code(Exit::NoReply);
     }
     return code(Exit::Ok);
@@ -701,21 +711,21 @@ int Runner::record() {
     QString error;
     for (const QString& out : {m_o.file, m_o.pdf})
         if (!out.isEmpty() && !serial::checkWritableOutput(out, &error)) {
-            complain(QStringLiteral("cannot write %1: %2").arg(out, error));
+            complain(Texts::tr("cannot write %1: %2").arg(out, error));
             return code(Exit::Usage);
         }
     commands::CommissioningRecorder recorder(*m_exchanger, m_portName);
     const commands::CommissioningRecord rec = recorder.gather(m_o.address, m_o.note);
     if (!commands::writeRecordJson(rec, m_o.file, &error)) {
-        complain(QStringLiteral("cannot write %1: %2").arg(m_o.file, error));
+        complain(Texts::tr("cannot write %1: %2").arg(m_o.file, error));
         return code(Exit::Usage);
     }
     if (!m_o.pdf.isEmpty() && !renderPdf(&error)) {
-        complain(QStringLiteral("record written to %1, but not the PDF %2: %3")
+        complain(Texts::tr("record written to %1, but not the PDF %2: %3")
                      .arg(m_o.file, m_o.pdf, error));
         return code(Exit::Usage);
     }
-    Output(m_o.json).result(QStringLiteral("record written to %1").arg(m_o.file),
+    Output(m_o.json).result(Texts::tr("record written to %1").arg(m_o.file),
                             QJsonObject{{"address", m_o.address},
                                         {"file", m_o.file},
                                         {"complete", rec.complete()},
@@ -723,7 +733,7 @@ int Runner::record() {
     if (rec.complete())
         return code(Exit::Ok);
     if (rec.interrupted()) {
-        complain(QStringLiteral("record interrupted; not done: %1")
+        complain(Texts::tr("record interrupted; not done: %1")
                      .arg(rec.stepsNotDone().join(QStringLiteral(", "))));
         return code(Exit::NoReply);
     }
@@ -732,10 +742,10 @@ int Runner::record() {
         std::any_of(rec.parameters.begin(), rec.parameters.end(),
                     [](const auto& p) { return p.verdict == core::Verdict::Exception; });
     if (refusal) {
-        complain(QStringLiteral("record: the device refused a read; see the record's verdicts"));
+        complain(Texts::tr("record: the device refused a read; see the record's verdicts"));
         return code(Exit::Refused);
     }
-    complain(QStringLiteral("record: some reads got no valid reply; see the record's verdicts"));
+    complain(Texts::tr("record: some reads got no valid reply; see the record's verdicts"));
     return code(Exit::NoReply);
 }
 

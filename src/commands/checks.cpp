@@ -93,8 +93,7 @@ std::optional<QString> refuseParameterWrite(int index, QStringView entry, QStrin
 
 QString documentedRangeText(int index) {
     const DocumentedRange& r = kDocumentedRanges[index];
-    return QStringLiteral("%1 %2\u2013%3")
-        .arg(QLatin1String(r.name))
+    return QStringLiteral("%1\u2013%2")
         .arg(r.lowest, 0, 'f', r.decimals)
         .arg(r.highest, 0, 'f', r.decimals);
 }

@@ -61,18 +61,17 @@ std::optional<QString> refuseParameterWrite(int index, QStringView entry, QStrin
 // The values the device documents for each parameter; the window writes whatever fits in 16
 // bits, the command line keeps to these unless told otherwise.
 struct DocumentedRange {
-    const char* name; // English, as the command line names the parameter
     double lowest;
     double highest;
     int decimals; // as the range is written
 };
 inline constexpr DocumentedRange kDocumentedRanges[kParameterCount] = {
-    {"range scaling coefficient", 0.2, 5.0, 1},
-    {"communication mode", 1, 2, 0},
-    {"active-upload interval", 1, 65000, 0},
+    {0.2, 5.0, 1}, // the range scaling coefficient
+    {1, 2, 0},     // the communication mode
+    {1, 65000, 0}, // the active-upload interval
 };
 
-// The documented range of parameter `index` as text: "range scaling coefficient 0.2–5.0".
+// The documented range of parameter `index` as text: "0.2–5.0".
 QString documentedRangeText(int index);
 
 // Whether the entry for parameter `index` writes a value of its documented range: the register

@@ -3,6 +3,7 @@
 
 #include "serial/outputfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -75,7 +76,7 @@ bool CsvWriter::openFile(const QString& path) {
     // in a user-space buffer.
     QString reason;
     if (!serial::openOutputFile(m_file, path, serial::OutputMode::Truncate, &reason)) {
-        m_error = QStringLiteral("cannot open %1: %2").arg(path, reason);
+        m_error = QCoreApplication::translate("record", "无法打开 %1：%2").arg(path, reason);
         m_failed = true;
         return false;
     }
@@ -86,7 +87,7 @@ bool CsvWriter::writeAll(const QByteArray& bytes) {
     // A row is written whole or not at all; the rows before it are kept.
     QString reason;
     if (!serial::appendWhole(m_file, bytes, &reason)) {
-        m_error = QStringLiteral("cannot write %1: %2").arg(m_fileName, reason);
+        m_error = QCoreApplication::translate("record", "无法写入 %1：%2").arg(m_fileName, reason);
         m_failed = true;
         m_file.close();
         return false;
@@ -133,7 +134,7 @@ QString CsvWriter::nextFileName(const QDate& day) {
 bool CsvWriter::append(const core::Reading& reading) {
     if (!m_file.isOpen()) {
         if (m_error.isEmpty())
-            m_error = QStringLiteral("no recording file is open");
+            m_error = QCoreApplication::translate("record", "没有打开的记录文件");
         return false;
     }
     const QByteArray row = csvRow(reading);

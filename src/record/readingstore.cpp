@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
 
@@ -258,7 +259,7 @@ bool exportRange(const ReadingStore& store, qint64 fromMs, qint64 toMs, const QS
     if (serial::writeWholeFile(path, text, &reason))
         return true;
     if (error)
-        *error = QStringLiteral("cannot write %1: %2").arg(path, reason);
+        *error = QCoreApplication::translate("record", "无法写入 %1：%2").arg(path, reason);
     return false;
 }
 

@@ -87,7 +87,9 @@ PortEntry PortMap::describe(int n, std::optional<QStringList>& system) const {
                         QCoreApplication::translate("serial", "COM%1 (%2 -> %3): 设备不存在")
                             .arg(n)
                             .arg(name, info.symLinkTarget())};
-            return {{}, noDevice + QStringLiteral(" (no entry in ports/)")};
+            return {{},
+                    QCoreApplication::translate("serial", "%1 (ports/ 文件夹中没有此项)")
+                        .arg(noDevice)};
         }
     }
     if (!system)

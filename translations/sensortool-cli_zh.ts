@@ -1,0 +1,529 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
+<context>
+    <name>cli</name>
+    <message>
+        <source>Try &apos;sensortool-cli --help&apos; for the commands and options.</source>
+        <translation>命令和选项见 &apos;sensortool-cli --help&apos;。</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 需要一个值</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 不带值</translation>
+    </message>
+    <message>
+        <source>missing %1</source>
+        <translation>缺少%1</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos; is not a whole number from %3 to %4</source>
+        <translation>%1：&apos;%2&apos; 不是 %3 到 %4 之间的整数</translation>
+    </message>
+    <message>
+        <source>%1: empty value</source>
+        <translation>%1：值为空</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos; is not one of 4800, 9600, 14400, 19200</source>
+        <translation>%1：&apos;%2&apos; 不是 4800、9600、14400、19200 之一</translation>
+    </message>
+    <message>
+        <source>%1: %2 (allowed: %3)</source>
+        <translation>%1：%2（允许的值：%3）</translation>
+    </message>
+    <message>
+        <source>range scaling coefficient</source>
+        <translation>量程缩放系数</translation>
+    </message>
+    <message>
+        <source>communication mode</source>
+        <translation>通讯方式</translation>
+    </message>
+    <message>
+        <source>active-upload interval</source>
+        <translation>主动上传间隔</translation>
+    </message>
+    <message>
+        <source>command</source>
+        <translation>命令</translation>
+    </message>
+    <message>
+        <source>&apos;get&apos; or &apos;set&apos; after &apos;%1&apos;</source>
+        <translation>&apos;%1&apos; 之后的 &apos;get&apos; 或 &apos;set&apos;</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos; is neither &apos;get&apos; nor &apos;set&apos;</source>
+        <translation>%1：&apos;%2&apos; 既不是 &apos;get&apos; 也不是 &apos;set&apos;</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos; (the commands: ports, read, poll, param get|set, address get|set, scan, record)</source>
+        <translation>未知命令 &apos;%1&apos;（可用的命令：ports、read、poll、param get|set、address get|set、scan、record）</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos; for this command</source>
+        <translation>此命令没有选项 &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>parameter</source>
+        <translation>参数</translation>
+    </message>
+    <message>
+        <source>parameter number (1, 2 or 3)</source>
+        <translation>参数编号（1、2 或 3）</translation>
+    </message>
+    <message>
+        <source>value</source>
+        <translation>值</translation>
+    </message>
+    <message>
+        <source>new address</source>
+        <translation>新地址</translation>
+    </message>
+    <message>
+        <source>file name</source>
+        <translation>文件名</translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>多余的参数 &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos; is not a number from %3 to %4</source>
+        <translation>%1：&apos;%2&apos; 不是 %3 到 %4 之间的数</translation>
+    </message>
+    <message>
+        <source>--mqtt: %1</source>
+        <translation>--mqtt：%1</translation>
+    </message>
+    <message>
+        <source>--mqtt-prefix: %1</source>
+        <translation>--mqtt-prefix：%1</translation>
+    </message>
+    <message>
+        <source>--function 3 or 4, --start 0 to 255, --length 1 to 24</source>
+        <translation>--function 为 3 或 4，--start 为 0 到 255，--length 为 1 到 24</translation>
+    </message>
+    <message>
+        <source>--function: &apos;%1&apos; is neither 3 nor 4</source>
+        <translation>--function：&apos;%1&apos; 既不是 3 也不是 4</translation>
+    </message>
+    <message>
+        <source>--addr 1 to %1</source>
+        <translation>--addr 为 1 到 %1</translation>
+    </message>
+    <message>
+        <source>%1; --force writes any 16-bit value</source>
+        <translation>%1；加 --force 可写入任何 16 位的值</translation>
+    </message>
+    <message>
+        <source>param set %1 %2: outside the %3 the device documents (--force writes it anyway)</source>
+        <translation>param set %1 %2：超出设备说明的范围 %3（加 --force 仍可写入）</translation>
+    </message>
+    <message>
+        <source>a whole number from 1 to %1</source>
+        <translation>1 到 %1 之间的整数</translation>
+    </message>
+    <message>
+        <source>scan: --from %1 lies above --to %2</source>
+        <translation>scan：--from %1 大于 --to %2</translation>
+    </message>
+    <message>
+        <source>--port: empty port name</source>
+        <translation>--port：串口名为空</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos; is neither zh nor en</source>
+        <translation>%1：&apos;%2&apos; 既不是 zh 也不是 en</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>未知选项 &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>%1 needs --mqtt</source>
+        <translation>%1 需要同时给出 --mqtt</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>已中断</translation>
+    </message>
+    <message>
+        <source>no such port %1: the ports are COM1 to COM%2 (see &apos;sensortool-cli ports&apos;) or a device path</source>
+        <translation>没有串口 %1：串口为 COM1 到 COM%2（见 &apos;sensortool-cli ports&apos;）或设备路径</translation>
+    </message>
+    <message>
+        <source>no port given and none saved in %1; use --port (see --help)</source>
+        <translation>没有指定串口，%1 中也没有保存；请用 --port（见 --help）</translation>
+    </message>
+    <message>
+        <source>%1 (saved in %2)</source>
+        <translation>%1（保存在 %2 中）</translation>
+    </message>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>无法打开 %1：%2</translation>
+    </message>
+    <message>
+        <source>opens</source>
+        <translation>可以打开</translation>
+    </message>
+    <message>
+        <source>does not open: %1</source>
+        <translation>无法打开：%1</translation>
+    </message>
+    <message>
+        <source>%1: interrupted</source>
+        <translation>%1：已中断</translation>
+    </message>
+    <message>
+        <source>%1: the request could not be written to %2: %3</source>
+        <translation>%1：请求无法写入 %2：%3</translation>
+    </message>
+    <message>
+        <source>%1: the port was lost while waiting for the reply: %2</source>
+        <translation>%1：等待应答时串口断开：%2</translation>
+    </message>
+    <message>
+        <source>%1: the device refused (%2)</source>
+        <translation>%1：设备拒绝（%2）</translation>
+    </message>
+    <message>
+        <source>%1: no valid reply (%2)</source>
+        <translation>%1：没有有效应答（%2）</translation>
+    </message>
+    <message>
+        <source>read at %1</source>
+        <translation>读取地址 %1</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>CSV recording stopped: %1</source>
+        <translation>CSV 记录已停止：%1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 polls failed</source>
+        <translation>%2 次轮询中有 %1 次失败</translation>
+    </message>
+    <message>
+        <source>%1: the write got no valid reply (%2); reading back</source>
+        <translation>%1：写入没有有效应答（%2）；正在读回</translation>
+    </message>
+    <message>
+        <source> (read back)</source>
+        <translation>（读回）</translation>
+    </message>
+    <message>
+        <source>written %1, read back %2</source>
+        <translation>已写入 %1，读回 %2</translation>
+    </message>
+    <message>
+        <source>%1: the device holds %2, not %3</source>
+        <translation>%1：设备中的值为 %2，而不是 %3</translation>
+    </message>
+    <message>
+        <source>no reply to the change</source>
+        <translation>修改没有应答</translation>
+    </message>
+    <message>
+        <source>no valid reply to the change (%1)</source>
+        <translation>修改没有有效应答（%1）</translation>
+    </message>
+    <message>
+        <source>no answer at %1</source>
+        <translation>地址 %1 没有应答</translation>
+    </message>
+    <message>
+        <source>the old address %1 still answers</source>
+        <translation>原地址 %1 仍有应答</translation>
+    </message>
+    <message>
+        <source>change %1 -&gt; %2: %3</source>
+        <translation>修改 %1 -&gt; %2：%3</translation>
+    </message>
+    <message>
+        <source>at %1: %2</source>
+        <translation>地址 %1：%2</translation>
+    </message>
+    <message>
+        <source>address verified: %1</source>
+        <translation>地址已验证：%1</translation>
+    </message>
+    <message>
+        <source>address not verified: %1</source>
+        <translation>地址未验证：%1</translation>
+    </message>
+    <message>
+        <source>warning: the device does not answer at its new address %1</source>
+        <translation>警告：设备在新地址 %1 没有应答</translation>
+    </message>
+    <message>
+        <source>warning: a device answers at %1, but the change got no reply: it may be another device that already has address %1</source>
+        <translation>警告：地址 %1 有设备应答，但修改没有应答：可能是另一台本来就是地址 %1 的设备</translation>
+    </message>
+    <message>
+        <source>warning: the old address %1 still answers</source>
+        <translation>警告：原地址 %1 仍有应答</translation>
+    </message>
+    <message>
+        <source>  (found by the address query)</source>
+        <translation>  （由地址查询找到）</translation>
+    </message>
+    <message>
+        <source>  (late, %1 ms)</source>
+        <translation>  （迟到，%1 ms）</translation>
+    </message>
+    <message>
+        <source>  (late)</source>
+        <translation>  （迟到）</translation>
+    </message>
+    <message>
+        <source>  warning: </source>
+        <translation>  警告：</translation>
+    </message>
+    <message>
+        <source>warning: the address query at %1 baud got a garbled reply (%2): several sensors answer</source>
+        <translation>警告：%1 波特率下的地址查询收到混乱的应答（%2）：有多个传感器应答</translation>
+    </message>
+    <message>
+        <source>dropped %1 stray bytes: no reply to the scan&apos;s requests</source>
+        <translation>丢弃了 %1 个多余字节：不是扫描请求的应答</translation>
+    </message>
+    <message>
+        <source>scan incomplete, last address tried %1 at %2 baud</source>
+        <translation>扫描未完成，最后尝试的是地址 %1（%2 波特率）</translation>
+    </message>
+    <message>
+        <source>scan incomplete, no address tried</source>
+        <translation>扫描未完成，没有尝试任何地址</translation>
+    </message>
+    <message>
+        <source>: the port was lost: %1</source>
+        <translation>：串口断开：%1</translation>
+    </message>
+    <message>
+        <source>scan interrupted</source>
+        <translation>扫描已中断</translation>
+    </message>
+    <message>
+        <source>no station answered</source>
+        <translation>没有站点应答</translation>
+    </message>
+    <message>
+        <source>record written to %1</source>
+        <translation>记录已写入 %1</translation>
+    </message>
+    <message>
+        <source>record interrupted; not done: %1</source>
+        <translation>记录已中断；未完成：%1</translation>
+    </message>
+    <message>
+        <source>record: the device refused a read; see the record&apos;s verdicts</source>
+        <translation>记录：设备拒绝了一次读取；见记录中的判定</translation>
+    </message>
+    <message>
+        <source>record: some reads got no valid reply; see the record&apos;s verdicts</source>
+        <translation>记录：部分读取没有有效应答；见记录中的判定</translation>
+    </message>
+    <message>
+        <source>cannot write standard output: %1</source>
+        <translation>无法写入标准输出：%1</translation>
+    </message>
+    <message>
+        <source>MQTT: connected to %1</source>
+        <translation>MQTT：已连接到 %1</translation>
+    </message>
+    <message>
+        <source>MQTT: the broker refuses the readings: %1</source>
+        <translation>MQTT：服务器拒收读数：%1</translation>
+    </message>
+    <message>
+        <source>MQTT: connection lost to %1: %2; trying again, the readings wait in the queue</source>
+        <translation>MQTT：与 %1 的连接断开：%2；正在重试，读数在队列中等待</translation>
+    </message>
+    <message>
+        <source>MQTT: cannot connect to %1: %2; trying again, the readings wait in the queue</source>
+        <translation>MQTT：无法连接到 %1：%2；正在重试，读数在队列中等待</translation>
+    </message>
+    <message>
+        <source>MQTT: %1 readings, %2 published, %3 still queued (not sent), %4 dropped</source>
+        <translation>MQTT：%1 条读数，已发布 %2 条，%3 条仍在队列中（未发送），丢弃 %4 条</translation>
+    </message>
+    <message>
+        <source>, %1 refused by the broker</source>
+        <translation>，服务器拒收 %1 条</translation>
+    </message>
+    <message>
+        <source>%1 to %2 ms</source>
+        <translation>%1 到 %2 毫秒</translation>
+    </message>
+    <message>
+        <source>--port: &apos;%1&apos; is not tcp://HOST:PORT or rtu+tcp://HOST:PORT (PORT 1 to 65535)</source>
+        <translation>--port：“%1”不是 tcp://主机:端口 或 rtu+tcp://主机:端口（端口为 1 到 65535）</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos; is none of N, E, O</source>
+        <translation>%1：“%2”不是 N、E、O 之一</translation>
+    </message>
+    <message>
+        <source>Usage: sensortool-cli [global options] COMMAND [arguments]
+
+Queries, configures and records the illuminance, temperature, humidity and
+wind sensors over Modbus RTU, with the values, scaling and checks of the
+sensortool window.
+
+Global options (before the command):
+  --port COMn|DEVICE|URL
+                       serial port; COMn maps as in the window, a path is used
+                       as it is (default: the port in comm.set); or a line
+                       over TCP: tcp://HOST:PORT (a Modbus TCP gateway) or
+                       rtu+tcp://HOST:PORT (a serial device server passing
+                       the RTU bytes as they are)
+  --baud RATE          4800, 9600, 14400 or 19200 (default: comm.set, else 9600)
+  --parity N|E|O       parity of the serial port (default N)
+  --stop-bits 1|2      stop bits of the serial port (default 1)
+  --addr N             station address, 1 to 247 (default 1)
+  --timeout MS         response timeout, 1 to 600000 (default 1000; scan: the
+                       reply&apos;s time on the line plus 30 ms, at least 50)
+  --retries N          repeat a request that got no valid reply, 0 to 100
+                       (default 0)
+  --json               one JSON object per result, one per line
+  --traffic-log FILE   append every frame to FILE in the traffic log format
+  --lang zh|en         the language of the messages (default: Chinese in a
+                       zh_* locale, English in any other)
+  --help, --version
+
+Commands:
+  ports                           COM1..COM16: device and whether it opens
+      sensortool-cli ports
+  read [--function 3|4] [--start N] [--length N]
+                                  one measurement query (3, 0, 4); start
+                                  0 to 255, length 1 to 24
+      sensortool-cli --port /dev/ttyUSB0 --addr 2 read
+  poll [--interval MS] [--count N] [--csv FILE] [read options]
+                                  repeated queries (interval 50..60000,
+                                  default 1000; count 0: until Ctrl-C)
+      sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
+                                  --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
+                                  also publishes each reading (password from
+                                  SENSORTOOL_MQTT_PASSWORD); the broker&apos;s
+                                  state on standard error, at the end how
+                                  many readings it acknowledged
+      sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
+  param get 1|2|3                 read a parameter: 1 range scaling
+                                  coefficient, 2 communication mode,
+                                  3 active-upload interval
+      sensortool-cli --port COM1 param get 1
+  param set 1|2|3 VALUE [--force] write it, read it back, fail if it differs;
+                                  the values the device documents:
+                                  1 range scaling coefficient 0.2 to 5.0,
+                                  2 communication mode 1 (query) or
+                                  2 (active upload and query),
+                                  3 active-upload interval 1 to 65000 s;
+                                  --force writes any 16-bit value
+      sensortool-cli --port COM1 param set 3 10
+  address get                     ask the sensor for its address (FA 25 ...)
+      sensortool-cli --port COM1 address get
+  address set NEW                 change the address (1..35) and verify it
+      sensortool-cli --port COM1 --addr 1 address set 5
+  scan [--from 1] [--to 247] [--bauds LIST]
+                                  find the stations on the bus (addresses
+                                  1 to 247; rates of 4800, 9600, 14400, 19200)
+      sensortool-cli --port COM1 scan --to 35 --bauds 9600,19200
+  record FILE [--note TEXT] [--pdf PDF]
+                                  write a commissioning record (JSON), and
+                                  with --pdf its printable page, as the
+                                  window&apos;s record writes it
+      sensortool-cli --port COM1 --addr 5 record sensor5.json --note &quot;hall 2&quot; --pdf sensor5.pdf
+
+Exit status: 0 success; 1 the device refused or a verification failed;
+2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply;
+5 poll --mqtt: a reading was not delivered to the broker;
+6 the CSV file, the traffic log or standard output could not be written.
+</source>
+        <translation>用法：sensortool-cli [全局选项] 命令 [参数]
+
+通过 Modbus RTU 查询、配置和记录照度、温度、湿度和风速传感器，
+数值、缩放和检查与 sensortool 窗口相同。
+
+全局选项（写在命令之前）：
+  --port COMn|设备|URL
+                       串口；COMn 按窗口的方式对应，路径按原样使用
+                       （默认：comm.set 中的串口）；或经 TCP 的线路：
+                       tcp://主机:端口（Modbus TCP 网关）或
+                       rtu+tcp://主机:端口（按原样传递 RTU 字节的串口服务器）
+  --baud 波特率        4800、9600、14400 或 19200（默认：comm.set，否则 9600）
+  --parity N|E|O       串口的校验位（默认 N）
+  --stop-bits 1|2      串口的停止位（默认 1）
+  --addr N             站地址，1 到 247（默认 1）
+  --timeout 毫秒       应答超时，1 到 600000（默认 1000；scan：应答在线路上
+                       的时间加 30 ms，至少 50）
+  --retries N          请求没有有效应答时重发，0 到 100（默认 0）
+  --json               每个结果一个 JSON 对象，每行一个
+  --traffic-log 文件   把每一帧按通讯记录的格式追加到文件
+  --lang zh|en         消息的语言（默认：zh_* 区域设置下为中文，其他为英文）
+  --help, --version
+
+命令：
+  ports                           COM1..COM16：设备及能否打开
+      sensortool-cli ports
+  read [--function 3|4] [--start N] [--length N]
+                                  一次测量查询（3, 0, 4）；start 为
+                                  0 到 255，length 为 1 到 24
+      sensortool-cli --port /dev/ttyUSB0 --addr 2 read
+  poll [--interval 毫秒] [--count N] [--csv 文件] [read 的选项]
+                                  重复查询（interval 为 50..60000，
+                                  默认 1000；count 为 0：直到 Ctrl-C）
+      sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
+                                  --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
+                                  同时发布每条读数（密码取自
+                                  SENSORTOOL_MQTT_PASSWORD）；服务器的状态
+                                  写在标准错误上，结束时写出服务器确认了
+                                  多少条读数
+      sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
+  param get 1|2|3                 读取参数：1 量程缩放系数，2 通讯方式，
+                                  3 主动上传间隔
+      sensortool-cli --port COM1 param get 1
+  param set 1|2|3 值 [--force]    写入、读回，不一致时失败；
+                                  设备说明的取值：
+                                  1 量程缩放系数 0.2 到 5.0，
+                                  2 通讯方式 1（查询）或
+                                  2（主动上传和查询），
+                                  3 主动上传间隔 1 到 65000 秒；
+                                  --force 可写入任何 16 位的值
+      sensortool-cli --port COM1 param set 3 10
+  address get                     向传感器查询它的地址（FA 25 ...）
+      sensortool-cli --port COM1 address get
+  address set 新地址              修改地址（1..35）并验证
+      sensortool-cli --port COM1 --addr 1 address set 5
+  scan [--from 1] [--to 247] [--bauds 列表]
+                                  查找总线上的站点（地址 1 到 247；
+                                  波特率 4800、9600、14400、19200）
+      sensortool-cli --port COM1 scan --to 35 --bauds 9600,19200
+  record 文件 [--note 文字] [--pdf PDF]
+                                  写一份调试记录（JSON），加 --pdf 时
+                                  同时写出可打印的页面，与窗口的调试记录相同
+      sensortool-cli --port COM1 --addr 5 record sensor5.json --note &quot;hall 2&quot; --pdf sensor5.pdf
+
+退出状态：0 成功；1 设备拒绝或验证失败；2 用法错误；
+3 串口无法打开或已断开；4 没有有效应答；
+5 poll --mqtt：有读数没有送达服务器；
+6 CSV 文件、通讯记录或标准输出无法写入。
+</translation>
+    </message>
+    <message>
+        <source>note: over TCP (%1) these have no effect: %2</source>
+        <translation>注意：经 TCP（%1）时以下选项不起作用：%2</translation>
+    </message>
+    <message>
+        <source>record written to %1, but not the PDF %2: %3</source>
+        <translation>调试记录已写入 %1，但 PDF %2 没有写出：%3</translation>
+    </message>
+</context>
+</TS>
