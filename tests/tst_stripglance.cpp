@@ -279,7 +279,7 @@ private slots:
     void portReasonAfterTheBox_data() {
         QTest::addColumn<bool>("dangling");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no entry") << false << "COM7 没有对应的串口设备 (no entry in ports/)";
+        QTest::newRow("no entry") << false << "COM7 没有对应的串口设备 (ports/ 文件夹中没有此项)";
         QTest::newRow("unplugged adapter") << true << "设备不存在";
     }
     void portReasonAfterTheBox() {

@@ -264,7 +264,7 @@ private slots:
         QVERIFY(r.out.contains(u"illuminance"));
         QCOMPARE(server.requests(),
                  QStringList{QStringLiteral("unit 7 function %1").arg(function)});
-        QCOMPARE(int(r.err.count(u"--baud has no effect")), global.isEmpty() ? 0 : 1);
+        QCOMPARE(int(r.err.count(u"have no effect: --baud")), global.isEmpty() ? 0 : 1);
     }
 
     void modbusTcpParameters() {
