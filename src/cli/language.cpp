@@ -6,14 +6,6 @@
 
 namespace cli {
 
-std::optional<Language> languageFromCode(const QString& code) {
-    if (code == u"zh")
-        return Language::Chinese;
-    if (code == u"en")
-        return Language::English;
-    return std::nullopt;
-}
-
 Language chooseLanguage(std::optional<Language> requested, const QLocale& system) {
     if (requested)
         return *requested;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/language.h"
+
 #include <memory>
 #include <optional>
 #include <QCoreApplication>
@@ -14,7 +16,7 @@ namespace cli {
 // The language of the command line's messages. The shared libraries write
 // theirs in Chinese and the command line its own in English; each has the
 // other language in a catalogue.
-enum class Language { Chinese, English };
+using Language = core::Language;
 
 // The command line's own texts, Texts::tr("..."): English in the sources,
 // their Chinese in translations/sensortool-cli_zh.ts.
@@ -22,8 +24,7 @@ class Texts {
     Q_DECLARE_TR_FUNCTIONS(cli)
 };
 
-// "zh" or "en", as --lang takes them.
-std::optional<Language> languageFromCode(const QString& code);
+using core::languageFromCode;
 
 // --lang when given, else the locale's messages language (LANGUAGE, LC_ALL,
 // LC_MESSAGES, LANG as Qt reads them): Chinese for any zh_*, English for

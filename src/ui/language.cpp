@@ -25,14 +25,6 @@ QString settingCode(LanguageSetting setting) {
 
 } // namespace
 
-std::optional<Language> languageFromCode(const QString& code) {
-    if (code == u"zh")
-        return Language::Chinese;
-    if (code == u"en")
-        return Language::English;
-    return std::nullopt;
-}
-
 LanguageSetting readLanguageSetting(const QSettings& preferences) {
     const QString code = preferences.value(kLanguageKey).toString();
     if (code == settingCode(LanguageSetting::English))

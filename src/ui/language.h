@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/language.h"
+
 #include <memory>
 #include <optional>
 #include <QLocale>
@@ -14,7 +16,7 @@ namespace ui {
 // The languages of the interface. Simplified Chinese is the language the
 // texts are written in; English comes from the translation built into the
 // program.
-enum class Language { Chinese, English };
+using Language = core::Language;
 
 // The language setting of the strip: a language, or the system's.
 enum class LanguageSetting { Chinese, English, Automatic };
@@ -22,8 +24,7 @@ enum class LanguageSetting { Chinese, English, Automatic };
 // The preference key in sensortool.ini; its values are "zh", "en" and "auto".
 inline constexpr const char* kLanguageKey = "ui/language";
 
-// "zh" and "en", as --lang takes them; nothing for any other text.
-std::optional<Language> languageFromCode(const QString& code);
+using core::languageFromCode;
 
 // The setting stored under kLanguageKey: Chinese when there is none or it
 // holds an unknown value.
