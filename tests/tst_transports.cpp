@@ -461,6 +461,13 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.contains(kRegisters));
         QVERIFY(server.requests().contains(u"unit 9 function 3"));
+
+        // `ports` names the gateway and tries its connection, not a serial device of that name.
+        const Run listed = runCli({"--json", "ports"}, dir.filePath("sensortool-cli"));
+        QCOMPARE(listed.code, 0);
+        const QJsonObject com2 = jsonLine(lines(listed.out).value(1));
+        QCOMPARE(com2["device"].toString(), server.url());
+        QVERIFY2(com2["opens"].toBool(), qPrintable(listed.out));
     }
 
     // The window opens without waiting: a refused connection is the port

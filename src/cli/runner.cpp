@@ -15,8 +15,8 @@
 #include "core/reply.h"
 #include "mqtt/publisher.h"
 #include "record/csvwriter.h"
-#include "serial/outputfile.h"
 #include "serial/linecontrol.h"
+#include "serial/outputfile.h"
 #include "serial/portcontrol.h"
 #include "serial/settingsfile.h"
 #include "serial/settingslocation.h"
@@ -255,6 +255,10 @@ Runner::makeControl(std::unique_ptr<serial::PortMap> map) const {
     return control;
 }
 
+// How long `ports` waits for a gateway's connection: sixteen entries must not
+// take a minute.
+constexpr int kPortsConnectWaitMs = 1000;
+
 int Runner::ports() {
     const serial::PortMap map(settingsDirectory());
     const QList<serial::PortEntry> entries = map.describeAll(kPortCount);
@@ -262,7 +266,15 @@ int Runner::ports() {
         const serial::PortEntry& e = entries[n - 1];
         QString reason = e.reason;
         bool opens = false;
-        if (!e.device.isEmpty()) {
+        if (const auto url = serial::parseLineUrl(e.device)) {
+            // A gateway: it opens when its connection can be made.
+            serial::TcpTransport line(*url);
+            opens = line.open(kPortsConnectWaitMs);
+            if (opens)
+                line.close();
+            else if (reason.isEmpty())
+                reason = line.errorString();
+        } else if (!e.device.isEmpty()) {
             QSerialPort port(e.device);
             opens = port.open(QIODevice::ReadWrite);
             if (opens)
