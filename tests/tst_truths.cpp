@@ -205,6 +205,29 @@ private slots:
         for (const QString& cause : failures.keys())
             QCOMPARE(failures[cause].toInt(), 0);
     }
+
+    // The line closes after the first reply (which may itself be cut off by the close): the
+    // record names no timeout the device never gave. The read under way is interrupted, the
+    // others not done, and the port's loss is the reason (exit 3).
+    void portLostDuringARecord() {
+        Bench b(kPinned + QStringList{"--address", "6", "--hangup-after", "1"});
+        QVERIFY(b.ok());
+        const QString file = b.path("sensor6.json");
+        const Run r = b.run({"--addr", "6", "--timeout", "3000", "record", file});
+        QCOMPARE(r.code, 3);
+        QVERIFY2(r.err.contains(u"the port was lost") &&
+                     r.err.contains(u"communication_mode, upload_interval, reading"),
+                 qPrintable(r.err));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+        QCOMPARE(o["interrupted"].toBool(), true);
+        const QJsonObject params = o["parameters"].toObject();
+        for (const char* key : {"scaling_coefficient", "communication_mode", "upload_interval"})
+            QVERIFY2(params[key].toObject()["verdict"].toString() != u"timeout", key);
+        QVERIFY(o["reading"].toObject()["verdict"].toString() != u"timeout");
+        QCOMPARE(o["statistics"].toObject()["failures"].toObject()["timeout"].toInt(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTruths)

@@ -525,5 +525,9 @@ Exit status: 0 success; 1 the device refused or a verification failed;
         <source>record written to %1, but not the PDF %2: %3</source>
         <translation>调试记录已写入 %1，但 PDF %2 没有写出：%3</translation>
     </message>
+    <message>
+        <source>record: the port was lost: %1; not done: %2</source>
+        <translation>调试记录：串口已断开：%1；未完成：%2</translation>
+    </message>
 </context>
 </TS>

@@ -727,7 +727,12 @@ int Runner::record() {
             return code(Exit::Usage);
         }
     commands::CommissioningRecorder recorder(*m_exchanger, m_portName);
+    // A record cut short by Ctrl-C, or by a port that went away.
+    bool signalled = false;
+    const QMetaObject::Connection watch = QObject::connect(&m_interrupts, &Interrupts::interrupted,
+                                                           [&signalled] { signalled = true; });
     const commands::CommissioningRecord rec = recorder.gather(m_o.address, m_o.note);
+    QObject::disconnect(watch);
     if (!commands::writeRecordJson(rec, m_o.file, &error)) {
         complain(Texts::tr("cannot write %1: %2").arg(m_o.file, error));
         return code(Exit::Usage);
@@ -744,6 +749,11 @@ int Runner::record() {
                                         {"interrupted", rec.interrupted()}});
     if (rec.complete())
         return code(Exit::Ok);
+    if (rec.interrupted() && !signalled) {
+        complain(Texts::tr("record: the port was lost: %1; not done: %2")
+                     .arg(m_comm->lastError(), rec.stepsNotDone().join(QStringLiteral(", "))));
+        return code(Exit::Port);
+    }
     if (rec.interrupted()) {
         complain(Texts::tr("record interrupted; not done: %1")
                      .arg(rec.stepsNotDone().join(QStringLiteral(", "))));

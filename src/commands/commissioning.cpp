@@ -54,9 +54,19 @@ QString stepVerdict(RecordStep step, core::Verdict verdict) {
 
 // How far a read got from how its exchange ended.
 RecordStep stepOf(const ExchangeOutcome& o) {
-    if (o.status != ExchangeStatus::Stopped)
+    switch (o.status) {
+    case ExchangeStatus::Done:
         return RecordStep::Done;
-    return o.attempts > 0 ? RecordStep::Interrupted : RecordStep::NotDone;
+    case ExchangeStatus::Stopped:
+        return o.attempts > 0 ? RecordStep::Interrupted : RecordStep::NotDone;
+    case ExchangeStatus::PortLost:
+        // The request went out and the port went away before the reply: no verdict of
+        // the device's.
+        return RecordStep::Interrupted;
+    case ExchangeStatus::NotSent:
+        break;
+    }
+    return RecordStep::NotDone;
 }
 
 } // namespace
