@@ -1,4 +1,4 @@
-// sensorsim: one sensor of the family on a pseudo-terminal pair.
+// sensorsim: one sensor of the family, or a bus of them, on a pseudo-terminal pair.
 #include "linerate.h"
 #include "sensormodel.h"
 
@@ -202,8 +202,9 @@ int main(int argc, char** argv) {
             "Several sensors on the line at these addresses, e.g. 1,7,12 or 1-5. --values and "
             "each --*-every option then take ADDR=... for one station.",
             "LIST");
-    const auto oStrict = opt("strict-baud", "Hear and answer only a master at the --baud rate; "
-                                            "another rate garbles the line both ways.");
+    const auto oStrict =
+        opt("strict-baud", "Hold the sensor to the --baud rate: requests at another rate are "
+                           "lost, uploads reach such a master garbled.");
     const auto oStamps = opt("stamps", "With --log: after each reply, END and the monotonic "
                                        "time of its last byte in microseconds.");
     p.process(app);
