@@ -1,6 +1,8 @@
-// sensorsim: one sensor of the family on a pseudo-terminal pair.
+// sensorsim: one sensor of the family, or a bus of them, on a pseudo-terminal pair.
+#include "linerate.h"
 #include "sensormodel.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -8,6 +10,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <QCommandLineParser>
@@ -40,22 +44,43 @@ QString hex(const QByteArray& b) {
     return QString::fromLatin1(b.toHex(' ').toUpper());
 }
 
-struct Options {
-    int baud = 9600;
-    bool pacing = true;
-    int answerDelayMs = 3;
+// The "every K" faults of one sensor; 0 is off.
+struct Faults {
     int dropEvery = 0;
     int badCrcEvery = 0;
     int noiseEvery = 0;
     int lateEvery = 0;
-    int lateMs = 200;
     int splitEvery = 0;
-    int splitMs = 30;
     int doubleEvery = 0;
     int wrongAddressEvery = 0;
     int shortEvery = 0;
     int longEvery = 0;
     int exceptionEvery = 0;
+};
+
+// One sensor on the line: its registers, its faults and the replies it counts
+// them by (shared between the two sensors of --also-address).
+struct Station {
+    explicit Station(std::uint32_t seed) : model(seed) {}
+    sim::SensorModel model;
+    Faults faults;
+    int* replies = nullptr;
+};
+
+// A reply shaped by its faults, ready for the line.
+struct Outgoing {
+    QByteArray bytes;
+    int delayMs = 0;
+    bool split = false;
+};
+
+struct Options {
+    int baud = 9600;
+    bool strictBaud = false;
+    bool pacing = true;
+    int answerDelayMs = 3;
+    int lateMs = 200;
+    int splitMs = 30;
     double floodSeconds = 0;
     int hangupAfter = 0;
     double hupTimeout = 5; // 0: never exit on a hang-up
@@ -70,8 +95,9 @@ class Line {
 public:
     Line(int fd, const Options& o) : m_fd(fd), m_o(o) {}
 
-    void send(const QByteArray& bytes, int pauseAfter = -1, int pauseMs = 0) {
-        const auto byteTime = std::chrono::microseconds(10'000'000 / std::max(1, m_o.baud));
+    void send(const QByteArray& bytes, int pauseAfter = -1, int pauseMs = 0, int rate = 0) {
+        const auto byteTime =
+            std::chrono::microseconds(10'000'000 / std::max(1, rate > 0 ? rate : m_o.baud));
         for (qsizetype i = 0; i < bytes.size(); ++i) {
             writeAll(bytes.constData() + i, 1);
             if (m_o.pacing)
@@ -106,9 +132,10 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("sensorsim");
     QCommandLineParser p;
     p.setApplicationDescription(
-        "Plays one illuminance/temperature/humidity/wind sensor on a pseudo-terminal pair.\n"
+        "Plays illuminance/temperature/humidity/wind sensors on a pseudo-terminal pair.\n"
         "Prints the device path on its first line. Every fault option is off by default;\n"
-        "'every K' counts replies, so --drop-every 3 drops the 3rd, 6th, ... reply.");
+        "'every K' counts replies, so --drop-every 3 drops the 3rd, 6th, ... reply;\n"
+        "K may be ADDR=K for one station of --stations.");
     p.addHelpOption();
     auto opt = [&](const char* name, const char* help, const char* value = nullptr,
                    const char* def = nullptr) {
@@ -130,7 +157,8 @@ int main(int argc, char** argv) {
     const auto oMode = opt("mode", "Communication mode: 1 query, 2 active upload too.", "N", "1");
     const auto oInterval = opt("interval", "Active-upload interval in seconds.", "N", "1");
     const auto oSeed = opt("seed", "Seed for drift, noise and faults.", "N", "1");
-    const auto oBaud = opt("baud", "Line rate used for pacing.", "RATE", "9600");
+    const auto oBaud =
+        opt("baud", "Line rate used for pacing (and by --strict-baud).", "RATE", "9600");
     const auto oNoPacing = opt("no-pacing", "Send replies at once instead of at line rate.");
     const auto oDelay = opt("answer-delay", "Delay before a reply, ms.", "MS", "3");
     const auto oDrop = opt("drop-every", "Fault: drop every K-th reply.", "K", "0");
@@ -169,6 +197,14 @@ int main(int argc, char** argv) {
     const auto oKeep =
         opt("keep-address", "Fault: answer the address change but keep the old address (as a "
                             "sensor that takes it only at the next power-up).");
+    const auto oStations =
+        opt("stations",
+            "Several sensors on the line at these addresses, e.g. 1,7,12 or 1-5. --values and "
+            "each --*-every option then take ADDR=... for one station.",
+            "LIST");
+    const auto oStrict =
+        opt("strict-baud", "Hold the sensor to the --baud rate: requests at another rate are "
+                           "lost, uploads reach such a master garbled.");
     const auto oStamps = opt("stamps", "With --log: after each reply, END and the monotonic "
                                        "time of its last byte in microseconds.");
     p.process(app);
@@ -208,20 +244,11 @@ int main(int argc, char** argv) {
 
     Options o;
     o.baud = static_cast<int>(whole(oBaud, 1, kIntMax));
+    o.strictBaud = p.isSet(oStrict);
     o.pacing = !p.isSet(oNoPacing);
     o.answerDelayMs = count(oDelay);
-    o.dropEvery = count(oDrop);
-    o.badCrcEvery = count(oBadCrc);
-    o.noiseEvery = count(oNoise);
-    o.lateEvery = count(oLate);
     o.lateMs = count(oLateMs);
-    o.splitEvery = count(oSplit);
     o.splitMs = count(oSplitMs);
-    o.doubleEvery = count(oDouble);
-    o.wrongAddressEvery = count(oWrongAddress);
-    o.shortEvery = count(oShort);
-    o.longEvery = count(oLong);
-    o.exceptionEvery = count(oException);
     o.floodSeconds = seconds(oFlood);
     o.hangupAfter = count(oHangup);
     o.hupTimeout = seconds(oHup);
@@ -230,44 +257,159 @@ int main(int argc, char** argv) {
     o.stamps = p.isSet(oStamps);
 
     const auto seed = static_cast<std::uint32_t>(whole(oSeed, 0, 0xFFFFFFFF));
-    sim::SensorModel model(seed);
     std::mt19937 faults(seed ^ 0x5EED);
-    model.address = static_cast<std::uint8_t>(whole(oAddress, 1, kHighestStation));
-    model.coefficient = static_cast<std::uint16_t>(whole(oCoefficient, 0, 0xFFFF));
-    model.mode = static_cast<std::uint16_t>(whole(oMode, 0, 0xFFFF));
-    model.interval = static_cast<std::uint16_t>(whole(oInterval, 0, 0xFFFF));
-    const auto pin = [&](sim::SensorModel& m, const QCommandLineOption& option) {
-        if (!p.isSet(option))
-            return true;
-        const QStringList v = p.value(option).split(',');
+    const auto coefficient = static_cast<std::uint16_t>(whole(oCoefficient, 0, 0xFFFF));
+    const auto mode = static_cast<std::uint16_t>(whole(oMode, 0, 0xFFFF));
+    const auto interval = static_cast<std::uint16_t>(whole(oInterval, 0, 0xFFFF));
+
+    // The stations on the line, by the address each starts at. --stations
+    // plays a bus of them, each counting its own replies; otherwise one sensor
+    // and perhaps a second (--also-address) that shares its count.
+    const bool bus = p.isSet(oStations);
+    std::vector<int> addresses;
+    if (bus) {
+        if (p.isSet(oAddress) || p.isSet(oAlso)) {
+            std::fprintf(stderr, "sensorsim: --stations names every station; leave out "
+                                 "--address and --also-address\n");
+            return 2;
+        }
+        for (const QString& item : p.value(oStations).split(',')) {
+            const QStringList range = item.split('-');
+            bool okFrom = false, okTo = false;
+            const int from = range.front().toInt(&okFrom);
+            const int to = range.size() == 2 ? range.back().toInt(&okTo) : from;
+            if (range.size() == 1)
+                okTo = okFrom;
+            if (!okFrom || !okTo || range.size() > 2 || from < 1 || to > kHighestStation ||
+                from > to) {
+                refuse(oStations, "a list of addresses 1..247 and ranges such as 1-5");
+                return 2;
+            }
+            for (int a = from; a <= to; ++a) {
+                if (std::find(addresses.begin(), addresses.end(), a) != addresses.end()) {
+                    refuse(oStations, "a list that names each address once");
+                    return 2;
+                }
+                addresses.push_back(a);
+            }
+        }
+    } else {
+        addresses.push_back(static_cast<int>(whole(oAddress, 1, kHighestStation)));
+        if (p.isSet(oAlso))
+            addresses.push_back(static_cast<int>(whole(oAlso, 1, kHighestStation)));
+    }
+    if (refused)
+        return 2;
+
+    // An option's values, each "V" for every station or "ADDR=V" for the
+    // station that starts at ADDR; a later value wins over an earlier one.
+    const auto perStation = [&](const QCommandLineOption& option, const QStringList& items,
+                                const auto& use) {
+        for (const QString& item : items) {
+            const qsizetype eq = item.indexOf('=');
+            if (eq < 0) {
+                use(-1, item);
+                continue;
+            }
+            bool ok = false;
+            const int a = item.first(eq).toInt(&ok);
+            if (!ok || std::find(addresses.begin(), addresses.end(), a) == addresses.end()) {
+                std::fprintf(stderr, "sensorsim: --%s: '%s' names no station on the line\n",
+                             qPrintable(option.names().front()), qPrintable(item));
+                refused = true;
+                continue;
+            }
+            use(a, item.mid(eq + 1));
+        }
+    };
+
+    std::vector<int> counters(addresses.size(), 0);
+    std::vector<std::unique_ptr<Station>> stations;
+    for (std::size_t k = 0; k < addresses.size(); ++k) {
+        auto s = std::make_unique<Station>(seed + static_cast<std::uint32_t>(k));
+        s->model.address = static_cast<std::uint8_t>(addresses[k]);
+        if (bus || k == 0) { // the second sensor of --also-address keeps its defaults
+            s->model.coefficient = coefficient;
+            s->model.mode = mode;
+            s->model.interval = interval;
+        }
+        s->replies = &counters[bus ? k : 0];
+        stations.push_back(std::move(s));
+    }
+    const auto each = [&](int address, const auto& set) {
+        for (std::size_t k = 0; k < stations.size(); ++k)
+            if (address < 0 || addresses[k] == address)
+                set(*stations[k]);
+    };
+
+    const std::pair<const QCommandLineOption*, int Faults::*> faultOptions[] = {
+        {&oDrop, &Faults::dropEvery},
+        {&oBadCrc, &Faults::badCrcEvery},
+        {&oNoise, &Faults::noiseEvery},
+        {&oLate, &Faults::lateEvery},
+        {&oSplit, &Faults::splitEvery},
+        {&oDouble, &Faults::doubleEvery},
+        {&oWrongAddress, &Faults::wrongAddressEvery},
+        {&oShort, &Faults::shortEvery},
+        {&oLong, &Faults::longEvery},
+        {&oException, &Faults::exceptionEvery},
+    };
+    for (const auto& [option, field] : faultOptions) {
+        // Each value may itself be a comma list: --drop-every 3,12=1.
+        QStringList items;
+        for (const QString& v : p.values(*option))
+            items += v.split(',');
+        perStation(*option, items, [&](int address, const QString& text) {
+            bool ok = false;
+            const qint64 k = text.toLongLong(&ok);
+            if (!ok || k < 0 || k > kIntMax) {
+                std::fprintf(stderr, "sensorsim: --%s: '%s' is not %s\n",
+                             qPrintable(option->names().front()), qPrintable(text),
+                             "a whole number from 0 to 2147483647");
+                refused = true;
+                return;
+            }
+            each(address, [&](Station& s) { s.faults.*field = static_cast<int>(k); });
+        });
+    }
+
+    const auto physical = [&](const QCommandLineOption& option, const QString& text,
+                              sim::SensorModel::Physical* out) {
+        const QStringList v = text.split(',');
         std::array<double, 4> values{};
         bool ok = v.size() == 4;
         for (qsizetype k = 0; ok && k < v.size(); ++k)
             values[static_cast<std::size_t>(k)] = v[k].toDouble(&ok);
         if (!ok) {
-            refuse(option, "four numbers");
+            std::fprintf(stderr, "sensorsim: --%s: '%s' is not four numbers\n",
+                         qPrintable(option.names().front()), qPrintable(text));
+            refused = true;
             return false;
         }
-        m.pin({values[0], values[1], values[2], values[3]});
+        *out = {values[0], values[1], values[2], values[3]};
         return true;
     };
+    const auto pin = [&](int address, const QCommandLineOption& option, const QString& text) {
+        sim::SensorModel::Physical values;
+        if (physical(option, text, &values))
+            each(address, [&](Station& s) { s.model.pin(values); });
+    };
+    if (bus) {
+        perStation(oValues, p.values(oValues),
+                   [&](int address, const QString& text) { pin(address, oValues, text); });
+    } else {
+        if (p.isSet(oValues))
+            pin(addresses.front(), oValues, p.value(oValues));
+        if (p.isSet(oAlso) && p.isSet(oAlsoValues)) {
+            sim::SensorModel::Physical values;
+            if (physical(oAlsoValues, p.value(oAlsoValues), &values))
+                stations.back()->model.pin(values);
+        }
+    }
     if (refused)
         return 2;
-    if (!pin(model, oValues))
-        return 2;
-    // The sensors on the line: the first answers uploads too; a second one,
-    // when asked for, answers its own address and the address query.
-    std::vector<sim::SensorModel*> sensors{&model};
-    sim::SensorModel second(seed + 1);
-    if (p.isSet(oAlso)) {
-        second.address = static_cast<std::uint8_t>(whole(oAlso, 1, kHighestStation));
-        if (refused)
-            return 2;
-        if (!pin(second, oAlsoValues))
-            return 2;
-        sensors.push_back(&second);
-    }
-
+    // The first station answers uploads in mode 2.
+    sim::SensorModel& model = stations.front()->model;
     int master = -1, slave = -1;
     char name[256] = {};
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
@@ -303,54 +445,101 @@ int main(int argc, char** argv) {
     auto lastByte = Clock::now();
     bool peerSeen = false;
     auto closedSince = Clock::now();
-    int replies = 0;
+    int replies = 0; // of every station together, for --hangup-after
     double nextUpload = 0;
     double floodUntil = -1;
     double floodSent = 0;
 
-    auto nth = [&](int every) { return every > 0 && replies % every == 0; };
-
-    // One reply through the faults and onto the line.
-    const auto answer = [&](QByteArray reply) {
+    // One station's reply through its faults; nothing when it is dropped.
+    const auto shape = [&](Station& s, QByteArray reply) -> std::optional<Outgoing> {
+        const int n = ++*s.replies;
         ++replies;
-        if (nth(o.dropEvery))
-            return;
+        const Faults& f = s.faults;
+        const auto nth = [n](int every) { return every > 0 && n % every == 0; };
+        if (nth(f.dropEvery))
+            return std::nullopt;
         // Byte 0 and 1 of every reply are the station and the function.
-        if (nth(o.exceptionEvery)) {
+        if (nth(f.exceptionEvery)) {
             QByteArray e = reply.first(2);
             e[1] = static_cast<char>(e[1] | 0x80);
             e += kSlaveDeviceFailure;
             reply = sim::SensorModel::withCrc(e);
         }
-        if (nth(o.wrongAddressEvery)) {
+        if (nth(f.wrongAddressEvery)) {
             reply[0] = static_cast<char>(reply[0] + 1);
             reply = sim::SensorModel::withCrc(reply.first(reply.size() - 2));
         }
-        if (nth(o.shortEvery))
+        if (nth(f.shortEvery))
             reply.chop(3);
-        if (nth(o.longEvery))
+        if (nth(f.longEvery))
             for (int i = 0; i < 2; ++i)
                 reply += static_cast<char>(faults());
-        if (nth(o.badCrcEvery))
+        if (nth(f.badCrcEvery))
             reply[reply.size() - 1] = static_cast<char>(reply.back() ^ 0x5A);
-        if (nth(o.noiseEvery)) {
+        if (nth(f.noiseEvery)) {
             QByteArray noise;
             for (int i = 1 + int(faults() % 3); i > 0; --i)
                 noise += static_cast<char>(faults());
             reply.prepend(noise);
         }
-        if (nth(o.doubleEvery))
+        if (nth(f.doubleEvery))
             reply += reply;
-        int delay = o.answerDelayMs + (nth(o.lateEvery) ? o.lateMs : 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        return Outgoing{reply, o.answerDelayMs + (nth(f.lateEvery) ? o.lateMs : 0),
+                        nth(f.splitEvery)};
+    };
+
+    // Replies that go out at the same time on one bus: where their bits
+    // differ, either driver may win each bit, so the master reads a seeded
+    // mixture of them as long as the longest, which never carries a good CRC.
+    const auto collide = [&](const std::vector<Outgoing>& outs) {
+        Outgoing c{outs.front().bytes, 0, false};
+        for (const Outgoing& out : outs) {
+            c.delayMs = std::max(c.delayMs, out.delayMs);
+            if (c.bytes.size() < out.bytes.size())
+                c.bytes.resize(out.bytes.size(), '\xFF'); // an idle line reads as ones
+        }
+        for (std::size_t k = 1; k < outs.size(); ++k)
+            for (qsizetype i = 0; i < outs[k].bytes.size(); ++i) {
+                const auto differ = static_cast<std::uint8_t>(c.bytes[i] ^ outs[k].bytes[i]);
+                c.bytes[i] = static_cast<char>(c.bytes[i] ^ (differ & faults()));
+            }
+        if (sim::SensorModel::crcOk(c.bytes))
+            c.bytes[c.bytes.size() - 1] = static_cast<char>(c.bytes.back() ^ 0x21);
+        return c;
+    };
+
+    // The rate the master's end of the line is at, when --strict-baud holds
+    // the sensor to --baud and that rate is another; 0 when the rates agree.
+    const auto foreignRate = [&]() {
+        if (!o.strictBaud)
+            return 0;
+        const int rate = sim::lineRate(master);
+        return rate > 0 && rate != o.baud ? rate : 0;
+    };
+    // What a master at another rate reads of bytes sent at --baud: each of
+    // its frames spans a part of or several of the sensor's, so it reads
+    // framing garbage, about as many bytes as fit into the same time at its
+    // rate, of a seeded pattern.
+    const auto atRate = [&](const QByteArray& bytes, int rate) {
+        const auto n = std::max<qsizetype>(
+            1, static_cast<qsizetype>(std::lround(double(bytes.size()) * rate / o.baud)));
+        QByteArray garbled;
+        for (qsizetype i = 0; i < n; ++i)
+            garbled += static_cast<char>(faults());
+        return garbled;
+    };
+
+    // A reply onto the line.
+    const auto transmit = [&](const Outgoing& out) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(out.delayMs));
         if (o.log)
-            std::printf("TX %s\n", qPrintable(hex(reply))), std::fflush(stdout);
-        if (nth(o.splitEvery))
-            line.send(reply, int(reply.size() / 2) - 1, o.splitMs);
+            std::printf("TX %s\n", qPrintable(hex(out.bytes))), std::fflush(stdout);
+        if (out.split)
+            line.send(out.bytes, int(out.bytes.size() / 2) - 1, o.splitMs);
         else if (o.pacing)
-            line.send(reply);
+            line.send(out.bytes);
         else
-            line.writeAll(reply.constData(), reply.size());
+            line.writeAll(out.bytes.constData(), out.bytes.size());
         if (o.log && o.stamps)
             std::printf("END %lld\n", static_cast<long long>(
                                           std::chrono::duration_cast<std::chrono::microseconds>(
@@ -376,9 +565,20 @@ int main(int argc, char** argv) {
 
         char buf[512];
         ssize_t n;
-        while ((n = ::read(master, buf, sizeof buf)) > 0) {
-            in.append(buf, n);
+        QByteArray heard;
+        while ((n = ::read(master, buf, sizeof buf)) > 0)
+            heard.append(buf, n);
+        if (!heard.isEmpty()) {
             lastByte = Clock::now();
+            // A UART at --baud makes no frame of bytes sent at another rate:
+            // the request is lost, and the sensor never answers it.
+            if (const int rate = foreignRate()) {
+                if (o.log)
+                    std::printf("LOST %d %s\n", rate, qPrintable(hex(heard))), std::fflush(stdout);
+                in.clear();
+            } else {
+                in += heard;
+            }
         }
         // A pause longer than a frame gap ends whatever partial frame there was.
         if (!in.isEmpty() && secondsSince(lastByte) > 0.05)
@@ -395,16 +595,30 @@ int main(int argc, char** argv) {
                 std::printf("RX %s\n", qPrintable(hex(frame))), std::fflush(stdout);
             if (o.floodSeconds > 0 && floodUntil < 0)
                 floodUntil = secondsSince(t0) + o.floodSeconds;
-            for (sim::SensorModel* sensor : sensors) {
-                sensor->advance(secondsSince(t0));
-                const std::uint8_t before = sensor->address;
-                QByteArray reply = sensor->handle(frame);
+            std::vector<Outgoing> together;
+            for (auto& s : stations) {
+                sim::SensorModel& sensor = s->model;
+                sensor.advance(secondsSince(t0));
+                const std::uint8_t before = sensor.address;
+                QByteArray reply = sensor.handle(frame);
                 if (o.keepAddress)
-                    sensor->address = before;
+                    sensor.address = before;
                 if (reply.isEmpty())
                     continue;
-                answer(reply);
+                std::optional<Outgoing> out = shape(*s, reply);
+                if (!out)
+                    continue;
+                // The two sensors of --also-address answer one after the other;
+                // the stations of a bus answer at once.
+                if (bus)
+                    together.push_back(*out);
+                else
+                    transmit(*out);
             }
+            if (together.size() == 1)
+                transmit(together.front());
+            else if (together.size() > 1)
+                transmit(collide(together));
             if (o.hangupAfter > 0 && replies >= o.hangupAfter)
                 g_stop = 1;
         }
@@ -415,7 +629,10 @@ int main(int argc, char** argv) {
             const QByteArray up = model.upload();
             if (o.log)
                 std::printf("UP %s\n", qPrintable(hex(up))), std::fflush(stdout);
-            o.pacing ? line.send(up) : line.writeAll(up.constData(), up.size());
+            if (const int rate = foreignRate())
+                line.send(atRate(up, rate), -1, 0, rate);
+            else
+                o.pacing ? line.send(up) : line.writeAll(up.constData(), up.size());
             nextUpload = now + std::max<int>(1, model.interval);
         }
         if (floodUntil > 0 && now < floodUntil) {
