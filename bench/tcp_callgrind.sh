@@ -23,20 +23,20 @@ server=build/tests/modbustcpserver
 source bench/common.sh
 work=$tmp
 
-# The server serves one connection at a time: one per run.
-port_of() { # file
+# The server serves one connection at a time: one for each run, all started
+# here, outside the command substitutions, so that cleanup ends them.
+for run in cg$few cg$many st$few st$many; do
+  "$server" >"$work/$run.server" &
+  pids+=($!)
+done
+port_of() { # run
   for _ in $(seq 100); do
-    port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$1")
+    port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$work/$1.server")
     [[ -n $port ]] && { echo "$port"; return; }
     sleep 0.05
   done
   echo "the Modbus TCP server did not start" >&2
   exit 1
-}
-serve() { # name
-  "$server" >"$work/$1.server" &
-  pids+=($!)
-  port_of "$work/$1.server"
 }
 answered() { # polls output
   local ok
@@ -45,7 +45,7 @@ answered() { # polls output
 }
 instructions() { # polls
   local port
-  port=$(serve "cg$1")
+  port=$(port_of "cg$1")
   valgrind --tool=callgrind --callgrind-out-file="$work/cg.$1" \
     "$cli" --port "tcp://127.0.0.1:$port" poll --interval "$interval" --count "$1" \
     >"$work/out.$1" 2>"$work/err.$1" || true
@@ -54,7 +54,7 @@ instructions() { # polls
 }
 syscalls() { # polls
   local port
-  port=$(serve "st$1")
+  port=$(port_of "st$1")
   strace -c -f -o "$work/st.$1" \
     "$cli" --port "tcp://127.0.0.1:$port" poll --interval "$interval" --count "$1" \
     >"$work/sout.$1" 2>/dev/null || true
