@@ -59,7 +59,7 @@ void Monitor::expect(core::RequestKind kind, const core::Frame& frame) {
     const core::CharacterTime character = characterTime();
     const int timeout = std::max(
         m_timeoutMs, static_cast<int>(core::minimumResponseTimeoutMs(kind, frame, character)));
-    m_exchange.begin(kind, frame, m_pendingUs, character, timeout);
+    m_exchange.begin(kind, frame, m_pendingUs, character, timeout, m_comm.replyEnd());
     m_exchangeSilent = m_silenceExpected;
     m_pendingFrame.clear();
     m_comm.setTapHint(m_exchange.bytesAwaited());

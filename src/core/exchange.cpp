@@ -15,13 +15,14 @@ qint64 frameGapUs(CharacterTime character) {
 }
 
 void ExchangeCollector::begin(RequestKind kind, const Frame& request, qint64 writtenUs,
-                              CharacterTime character, int timeoutMs) {
+                              CharacterTime character, int timeoutMs, ReplyEnd end) {
     m_active = true;
     m_result = ExchangeResult{};
     m_result.kind = kind;
     m_result.request = request;
     m_result.writtenUs = writtenUs;
     m_character = character;
+    m_end = end;
     m_timeoutUs = static_cast<qint64>(timeoutMs) * 1000;
     m_lastByteUs = 0;
 }
@@ -56,8 +57,10 @@ void ExchangeCollector::add(QByteArrayView chunk, qint64 atUs) {
 qint64 ExchangeCollector::deadlineUs() const {
     const qint64 onLine = m_result.writtenUs + static_cast<qint64>(frameTimeUs(8, m_character));
     const qint64 timeout = onLine + m_timeoutUs;
-    if (m_result.reply.size() >= expectedLength())
-        return std::min(timeout, m_lastByteUs + frameGapUs(m_character));
+    if (m_result.reply.size() >= expectedLength()) {
+        const qint64 gap = m_end == ReplyEnd::Delimited ? 0 : frameGapUs(m_character);
+        return std::min(timeout, m_lastByteUs + gap);
+    }
     return timeout;
 }
 

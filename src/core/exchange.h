@@ -32,7 +32,8 @@ struct ExchangeResult {
 // An exchange closes
 // - once the device's whole reply is in (its length from the request table,
 //   or 5 for an exception) and the line has then stayed quiet for the frame
-//   gap, so that a longer reply would have shown itself; or
+//   gap, so that a longer reply would have shown itself (at once where the
+//   transport delimits frames: nothing can join a frame it has handed over); or
 // - at the response timeout, counted from the request's last byte on the
 //   line, whatever has arrived by then (nothing: a timeout; part: short).
 class ExchangeCollector {
@@ -42,7 +43,7 @@ public:
     static constexpr qint64 kMinimumGapUs = 10'000;
 
     void begin(RequestKind kind, const Frame& request, qint64 writtenUs, CharacterTime character,
-               int timeoutMs);
+               int timeoutMs, ReplyEnd end = ReplyEnd::Silence);
     bool active() const { return m_active; }
     void add(QByteArrayView chunk, qint64 atUs);
     // When the exchange closes if nothing more arrives.
@@ -63,6 +64,7 @@ private:
     bool m_active = false;
     ExchangeResult m_result;
     CharacterTime m_character;
+    ReplyEnd m_end = ReplyEnd::Silence;
     qint64 m_timeoutUs = 0;
     qint64 m_lastByteUs = 0;
 };

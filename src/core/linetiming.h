@@ -20,6 +20,12 @@ double charTimeUs(int baud);
 // network's. Without it a frame takes no time on the line: the response
 // timeout and the round trip count from the write.
 using CharacterTime = std::optional<double>;
+
+// How the end of a reply shows: by the line's going quiet after it (RTU bytes
+// as they come), or by the transport, which hands over whole frames only
+// (MBAP, whose length field marks each end) and so leaves no silence to wait
+// for.
+enum class ReplyEnd { Silence, Delimited };
 CharacterTime characterTimeAt(int baud);
 
 // Time of `bytes` characters sent back to back, in microseconds.

@@ -41,6 +41,7 @@ public:
     QString settings() const override;
     int lineRate() const override { return m_settings.rate; }
     core::CharacterTime characterTimeUs() const override;
+    core::ReplyEnd replyEnd() const override { return m_transport->replyEnd(); }
     bool reconnects() const override { return true; }
     bool portOpen() const override { return m_open; }
     bool setPortOpen(bool open) override;

@@ -48,6 +48,8 @@ public:
     // round trip: that of lineRate() on a serial line; none over TCP, where
     // the rate has no effect and the round trip is the socket's.
     virtual core::CharacterTime characterTimeUs() const;
+    // How the end of a reply shows on this line.
+    virtual core::ReplyEnd replyEnd() const { return core::ReplyEnd::Silence; }
     // True for a line that comes back by itself: after kEvPortLost the port
     // stays open and the next Output opens the line again (over TCP).
     virtual bool reconnects() const { return false; }

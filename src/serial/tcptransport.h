@@ -51,6 +51,10 @@ public:
     bool write(const QByteArray& rtu) override;
     // None: the bytes travel in packets, the round trip is the socket's.
     core::CharacterTime characterTimeUs() const override { return std::nullopt; }
+    core::ReplyEnd replyEnd() const override {
+        return m_url.framing == LineUrl::Framing::Mbap ? core::ReplyEnd::Delimited
+                                                       : core::ReplyEnd::Silence;
+    }
     QString name() const override;
     QString errorString() const override { return m_error; }
 

@@ -33,6 +33,8 @@ public:
     virtual bool write(const QByteArray& rtu) = 0;
     // The time of one character, or none where frames travel in packets.
     virtual core::CharacterTime characterTimeUs() const = 0;
+    // Delimited where each arrived() is one whole frame.
+    virtual core::ReplyEnd replyEnd() const { return core::ReplyEnd::Silence; }
     // Where the transport leads, as messages name it ("192.168.1.20:502").
     virtual QString name() const = 0;
     // Why the last opening failed or the line was lost.

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// When a whole reply closes its exchange: after the frame gap on a line whose
+// bytes come as they come, at once where the transport hands over whole
+// frames (MBAP over TCP); an incomplete reply waits for the response timeout
+// either way.
+#include "core/exchange.h"
+#include "core/frames.h"
+
+#include <QTest>
+
+class TstReplyEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void deadline_data();
+    void deadline();
+};
+
+namespace {
+
+constexpr qint64 kWrittenUs = 1'000'000;
+constexpr qint64 kArrivedUs = kWrittenUs + 300;
+constexpr int kTimeoutMs = 1000;
+
+// The reply to a read of four registers from station 1: 13 bytes.
+QByteArray replyBytes() {
+    QByteArray r = QByteArray::fromHex("01030804d209e211d00140");
+    const std::uint16_t crc =
+        core::crc16Modbus(reinterpret_cast<const std::uint8_t*>(r.constData()), r.size());
+    r.append(char(crc & 0xFF));
+    r.append(char(crc >> 8));
+    return r;
+}
+
+} // namespace
+
+void TstReplyEnd::deadline_data() {
+    QTest::addColumn<core::ReplyEnd>("end");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<qint64>("dueUs");
+    const qint64 timeoutUs = kWrittenUs + kTimeoutMs * 1000;
+    const qint64 gapUs = core::ExchangeCollector::kMinimumGapUs;
+    QTest::newRow("whole, by silence") << core::ReplyEnd::Silence << 13 << kArrivedUs + gapUs;
+    QTest::newRow("whole, delimited") << core::ReplyEnd::Delimited << 13 << kArrivedUs;
+    QTest::newRow("short, by silence") << core::ReplyEnd::Silence << 9 << timeoutUs;
+    QTest::newRow("short, delimited") << core::ReplyEnd::Delimited << 9 << timeoutUs;
+}
+
+void TstReplyEnd::deadline() {
+    QFETCH(core::ReplyEnd, end);
+    QFETCH(int, bytes);
+    QFETCH(qint64, dueUs);
+    const core::Frame request = core::measurementReadBytes(u"1", u"3", u"0", u"4");
+    core::ExchangeCollector c;
+    c.begin(core::RequestKind::MeasurementRead, request, kWrittenUs, std::nullopt, kTimeoutMs, end);
+    c.add(QByteArrayView(replyBytes()).first(bytes), kArrivedUs);
+    QCOMPARE(c.deadlineUs(), dueUs);
+    // Closed at its deadline, the verdict is the reply's, whatever the framing.
+    const core::ExchangeResult r = c.close(dueUs);
+    QCOMPARE(r.judgement.verdict, bytes == 13 ? core::Verdict::Ok : core::Verdict::Short);
+}
+
+QTEST_GUILESS_MAIN(TstReplyEnd)
+#include "tst_replyend.moc"
