@@ -92,11 +92,18 @@ private slots:
         QVERIFY(b);
         QCOMPARE(b->accessibleName(), kButton);
         QCOMPARE(b->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+        QVERIFY(b->toolTip().contains(
+            QKeySequence(Qt::CTRL | Qt::Key_L).toString(QKeySequence::NativeText)));
         f.w->show();
         QApplication::setActiveWindow(f.w.get());
         QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
         QTest::keyClick(f.w.get(), Qt::Key_L, Qt::ControlModifier);
         QTRY_VERIFY(f.w->workbench->window(kButton));
+        // Beside the port's item, on its line, within the strip.
+        const ui::StripLabel* port = f.w->strip->label(StripItem::Port);
+        QVERIFY(b->x() > port->geometry().right());
+        QVERIFY(b->geometry().intersects(QRect(0, port->y(), f.w->strip->width(), port->height())));
+        QVERIFY(f.w->strip->rect().contains(b->geometry()));
         auto* d = qobject_cast<ui::LineDialog*>(f.w->workbench->window(kButton));
         QVERIFY(d);
         QTRY_VERIFY(d->isVisible());
@@ -262,6 +269,11 @@ private slots:
         QVERIFY(!comm.lastError().isEmpty());
         QCOMPARE(item->toolTip(), item->text());
         QCOMPARE(item->accessibleName(), item->text());
+        // The strip itself shows the URL and the reason, the note only in the tooltip.
+        QVERIFY2(item->shownText().startsWith(named) &&
+                     item->shownText().contains(comm.lastError()) &&
+                     !item->shownText().contains(QStringLiteral("波特率列表")),
+                 qPrintable(item->shownText()));
 
         // The port list's entry for COM3 names the URL.
         QVERIFY2(w.Combo1->itemData(2, Qt::ToolTipRole).toString().contains(url),

@@ -64,11 +64,12 @@ void StripStatus::portState(const QString& state, const QString& reason, StripTo
         text = tr("%1：%2", "port state: reason").arg(text, reason);
     // Open, the port and its rate say it all; closed, the reason shows whole.
     // Over TCP the rate is the device server's: the window's has no effect.
+    // Over TCP the strip shows the state without the note, which the tooltip
+    // and the accessible name carry.
     QString compact;
     if (!url.isEmpty()) {
+        compact = m_portOpen ? port : text;
         text += tr("（经 TCP 连接，波特率列表与串口参数不起作用）");
-        if (m_portOpen)
-            compact = port;
     } else if (m_portOpen) {
         const QString rate = m_session.MSComm1.settings().section(u',', 0, 0);
         text += u' ' + rate;

@@ -92,8 +92,10 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
     mqtt = std::make_unique<MqttControl>(*this, m_window);
     addWindow(QStringLiteral("MQTT"), tr("MQTT：把每次查询的读数发布到 MQTT 代理"),
               QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { return new MqttDialog(*mqtt); });
-    addWindow(tr("串口参数"), tr("串口参数：校验位与停止位，保存在 sensortool.ini 中"),
-              QKeySequence(Qt::CTRL | Qt::Key_L), [this] { return new LineDialog(*this); });
+    addWindow(
+        tr("串口参数"), tr("串口参数：校验位与停止位，保存在 sensortool.ini 中"),
+        QKeySequence(Qt::CTRL | Qt::Key_L), [this] { return new LineDialog(*this); },
+        Strip::Place::AfterPort);
 
     // Each language by its own name; the texts of the window are made once,
     // so a new choice shows from the next start.
@@ -126,22 +128,26 @@ void Workbench::load() {
 }
 
 QToolButton* Workbench::addWindow(const QString& text, const QString& tooltip,
-                                  const QKeySequence& shortcut, std::function<QWidget*()> make) {
+                                  const QKeySequence& shortcut, std::function<QWidget*()> make,
+                                  Strip::Place place) {
     m_windows.push_back(std::make_unique<Opened>(Opened{text, std::move(make), nullptr}));
     Opened* entry = m_windows.back().get();
-    return strip.addButton(text, tooltip, shortcut, [this, entry] {
-        if (!entry->window) {
-            entry->window.reset(entry->make());
-            // A window that cannot be made has been explained by its maker;
-            // the next press tries again.
-            if (!entry->window)
-                return;
-            entry->window->setParent(&m_window, Qt::Window);
-        }
-        entry->window->show();
-        entry->window->raise();
-        entry->window->activateWindow();
-    });
+    return strip.addButton(
+        text, tooltip, shortcut,
+        [this, entry] {
+            if (!entry->window) {
+                entry->window.reset(entry->make());
+                // A window that cannot be made has been explained by its maker;
+                // the next press tries again.
+                if (!entry->window)
+                    return;
+                entry->window->setParent(&m_window, Qt::Window);
+            }
+            entry->window->show();
+            entry->window->raise();
+            entry->window->activateWindow();
+        },
+        place);
 }
 
 QWidget* Workbench::window(const QString& buttonText) const {

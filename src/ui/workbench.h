@@ -10,6 +10,7 @@
 #include "commands/trafficlogfile.h"
 #include "language.h"
 #include "record/recorder.h"
+#include "strip.h"
 #include "trafficmodel.h"
 
 #include <functional>
@@ -29,7 +30,6 @@ class Session;
 namespace ui {
 
 class MqttControl;
-class Strip;
 
 // Everything the window holds beyond its fixed area, kept out of FrmMain so
 // that FrmMain stays the panel of the specified controls and nothing here
@@ -57,7 +57,8 @@ public:
     // nullptr when the window cannot be made, having told the user why; the
     // button then shows nothing and tries again at its next press.
     QToolButton* addWindow(const QString& text, const QString& tooltip,
-                           const QKeySequence& shortcut, std::function<QWidget*()> make);
+                           const QKeySequence& shortcut, std::function<QWidget*()> make,
+                           Strip::Place place = Strip::Place::Buttons);
     // The window a button made, once it has been opened.
     QWidget* window(const QString& buttonText) const;
 
