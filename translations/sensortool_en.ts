@@ -1706,7 +1706,7 @@ The traffic log is off; everything else goes on.</translation>
     </message>
     <message>
         <source>串口参数</source>
-        <translation>Line</translation>
+        <translation>Line settings</translation>
     </message>
     <message>
         <source>串口参数：校验位与停止位，保存在 sensortool.ini 中</source>
