@@ -79,6 +79,34 @@ quint16 refusedPort() {
     return port;
 }
 
+// A window whose comm.set names COM3, a ports/COM3 entry holding `url`, on
+// the port control of the program.
+struct TcpWindow {
+    QTemporaryDir dir;
+    QString url;
+    serial::PortMap map{dir.path()};
+    serial::PortControl comm{map};
+    RecordingMessages messages;
+    std::unique_ptr<ui::FrmMain> w;
+
+    explicit TcpWindow(QString u) : url(std::move(u)) {}
+
+    bool start() {
+        QFile entry(dir.filePath(QStringLiteral("ports/COM3")));
+        QFile commSet(dir.filePath(QStringLiteral("comm.set")));
+        if (!QDir(dir.path()).mkdir(QStringLiteral("ports")) || !entry.open(QIODevice::WriteOnly) ||
+            entry.write(url.toUtf8() + "\n") < 0 || !commSet.open(QIODevice::WriteOnly) ||
+            commSet.write("3,9600\r\n") < 0)
+            return false;
+        entry.close();
+        commSet.close();
+        w = std::make_unique<ui::FrmMain>(comm, messages, dir.path());
+        w->session.setPortMap(&map);
+        w->load();
+        return true;
+    }
+};
+
 } // namespace
 
 class TestLineSettings : public QObject {
@@ -238,56 +266,58 @@ private slots:
     }
 
     void portOverTcpNamesItsUrl() {
-        QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ports")));
         const quint16 port = refusedPort();
         QVERIFY(port != 0);
-        const QString url = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
-        {
-            QFile entry(dir.filePath(QStringLiteral("ports/COM3")));
-            QVERIFY(entry.open(QIODevice::WriteOnly));
-            entry.write(url.toUtf8() + "\n");
-            QFile commSet(dir.filePath(QStringLiteral("comm.set")));
-            QVERIFY(commSet.open(QIODevice::WriteOnly));
-            commSet.write("3,9600\r\n");
-        }
-        const serial::PortMap map(dir.path());
-        serial::PortControl comm(map);
-        RecordingMessages messages;
-        ui::FrmMain w(comm, messages, dir.path());
-        w.session.setPortMap(&map);
-        w.load();
+        TcpWindow t(QStringLiteral("tcp://127.0.0.1:%1").arg(port));
+        QVERIFY(t.start());
 
         // The connection is refused: the strip names the URL, the reason and
         // that the window's rate has no effect.
-        ui::StripLabel* item = w.strip->label(StripItem::Port);
-        const QString named = QStringLiteral("COM3 ") + url;
+        ui::StripLabel* item = t.w->strip->label(StripItem::Port);
+        const QString named = QStringLiteral("COM3 ") + t.url;
         QTRY_VERIFY2(item->text().startsWith(named + QStringLiteral(" 已断开：")),
                      qPrintable(item->text()));
         QVERIFY2(item->text().contains(QStringLiteral("波特率列表")), qPrintable(item->text()));
-        QVERIFY2(item->text().contains(comm.lastError()), qPrintable(item->text()));
-        QVERIFY(!comm.lastError().isEmpty());
+        QVERIFY2(item->text().contains(t.comm.lastError()), qPrintable(item->text()));
+        QVERIFY(!t.comm.lastError().isEmpty());
         QCOMPARE(item->toolTip(), item->text());
         QCOMPARE(item->accessibleName(), item->text());
         // The strip itself shows the URL and the reason, the note only in the tooltip.
         QVERIFY2(item->shownText().startsWith(named) &&
-                     item->shownText().contains(comm.lastError()) &&
+                     item->shownText().contains(t.comm.lastError()) &&
                      !item->shownText().contains(QStringLiteral("波特率列表")),
                  qPrintable(item->shownText()));
 
         // The port list's entry for COM3 names the URL.
-        QVERIFY2(w.Combo1->itemData(2, Qt::ToolTipRole).toString().contains(url),
-                 qPrintable(w.Combo1->itemData(2, Qt::ToolTipRole).toString()));
+        QVERIFY2(t.w->Combo1->itemData(2, Qt::ToolTipRole).toString().contains(t.url),
+                 qPrintable(t.w->Combo1->itemData(2, Qt::ToolTipRole).toString()));
 
         // The dialog says its values have no effect here, and takes them anyway.
-        ui::LineDialog* d = openDialog(w);
+        ui::LineDialog* d = openDialog(*t.w);
         QVERIFY(d);
         QVERIFY(!d->tcpNote()->isHidden());
-        QVERIFY(d->tcpNote()->text().contains(url));
+        QVERIFY(d->tcpNote()->text().contains(t.url));
         choose(*d, 'E', 2);
-        QVERIFY(messages.boxes.isEmpty());
-        QCOMPARE(comm.settings(), QStringLiteral("9600,E,8,2"));
-        QCOMPARE(w.session.framing.stopBits, 2);
+        QVERIFY(t.messages.boxes.isEmpty());
+        QCOMPARE(t.comm.settings(), QStringLiteral("9600,E,8,2"));
+        QCOMPARE(t.w->session.framing.stopBits, 2);
+    }
+
+    void openPortOverTcpShowsItsUrlInPlaceOfTheRate() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        TcpWindow t(QStringLiteral("rtu+tcp://127.0.0.1:%1").arg(server.serverPort()));
+        QVERIFY(t.start());
+        QTRY_VERIFY(server.hasPendingConnections());
+
+        ui::StripLabel* item = t.w->strip->label(StripItem::Port);
+        const QString named = QStringLiteral("COM3 ") + t.url;
+        QTRY_COMPARE(item->shownText(), named);
+        QVERIFY2(item->text().startsWith(named + QStringLiteral(" 已打开")),
+                 qPrintable(item->text()));
+        QVERIFY2(item->text().contains(QStringLiteral("波特率列表")), qPrintable(item->text()));
+        QVERIFY2(!item->text().contains(QStringLiteral("9600")), qPrintable(item->text()));
+        QCOMPARE(item->accessibleName(), item->text());
     }
 };
 
