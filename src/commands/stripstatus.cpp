@@ -63,9 +63,9 @@ void StripStatus::portState(const QString& state, const QString& reason, StripTo
     if (!reason.isEmpty())
         text = tr("%1：%2", "port state: reason").arg(text, reason);
     // Open, the port and its rate say it all; closed, the reason shows whole.
-    // Over TCP the rate is the device server's: the window's has no effect.
-    // Over TCP the strip shows the state without the note, which the tooltip
-    // and the accessible name carry.
+    // Over TCP the device server sets the rate and the window's has no
+    // effect: the strip shows the URL and the state, and the tooltip and the
+    // accessible name add the note.
     QString compact;
     if (!url.isEmpty()) {
         compact = m_portOpen ? port : text;
