@@ -163,6 +163,10 @@
         <source>已关闭</source>
         <translation>closed</translation>
     </message>
+    <message>
+        <source>（经 TCP 连接，波特率列表与串口参数不起作用）</source>
+        <translation> (over TCP: the baud-rate list and the line settings have no effect)</translation>
+    </message>
 </context>
 <context>
     <name>commands::TrafficLogFile</name>
@@ -636,6 +640,57 @@
     <message>
         <source>地址值范围为：1-35</source>
         <translation>Address range: 1-35</translation>
+    </message>
+</context>
+<context>
+    <name>ui::LineDialog</name>
+    <message>
+        <source>串口参数</source>
+        <translation>Line settings</translation>
+    </message>
+    <message>
+        <source>无校验 (N)</source>
+        <translation>None (N)</translation>
+    </message>
+    <message>
+        <source>偶校验 (E)</source>
+        <translation>Even (E)</translation>
+    </message>
+    <message>
+        <source>奇校验 (O)</source>
+        <translation>Odd (O)</translation>
+    </message>
+    <message>
+        <source>校验位</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>校验位(&amp;P)：</source>
+        <translation>&amp;Parity:</translation>
+    </message>
+    <message>
+        <source>停止位(&amp;S)：</source>
+        <translation>&amp;Stop bits:</translation>
+    </message>
+    <message>
+        <source>数据位固定为 8。波特率在主窗口中选择，保存在 comm.set 中；校验位与停止位保存在 sensortool.ini 中，立即生效。</source>
+        <translation>Data bits are always 8. The baud rate is chosen in the main window and kept in comm.set; parity and stop bits are kept in sensortool.ini and take effect at once.</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>当前端口经 TCP 连接（%1）：校验位与停止位在此不起作用，由串口服务器或网关决定。</source>
+        <translation>The current port is a line over TCP (%1): parity and stop bits have no effect here; the device server or gateway sets them.</translation>
     </message>
 </context>
 <context>
@@ -1648,6 +1703,18 @@ The traffic log is off; everything else goes on.</translation>
     <message>
         <source>记录 %1 行</source>
         <translation>Recording %1 rows</translation>
+    </message>
+    <message>
+        <source>串口参数</source>
+        <translation>Line settings</translation>
+    </message>
+    <message>
+        <source>串口参数：校验位与停止位，保存在 sensortool.ini 中</source>
+        <translation>Line settings: parity and stop bits, kept in sensortool.ini</translation>
+    </message>
+    <message>
+        <source>串口不接受校验位 %1、停止位 %2，仍为 %3。</source>
+        <translation>The port does not take parity %1 with %2 stop bit(s); it stays at %3.</translation>
     </message>
 </context>
 </TS>

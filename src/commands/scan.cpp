@@ -20,10 +20,6 @@ core::Frame probeFrame(int address) {
     return core::measurementReadBytes(QString::number(address), u"3", u"0", u"4");
 }
 
-QString lineSettings(int baud) {
-    return QStringLiteral("%1,N,8,1").arg(baud);
-}
-
 qsizetype probeReplyLength() {
     static const qsizetype n =
         core::replyLengthFor(core::RequestKind::MeasurementRead, probeFrame(1));
@@ -249,7 +245,8 @@ QList<Responder> Scanner::run(const ScanPlan& plan) {
     int done = 0;
     const auto over = [this] { return m_stopped || m_summary.portLost; };
     for (int baud : bauds) {
-        if (over() || !comm.setSettings(lineSettings(baud)))
+        if (over() || !comm.setSettings(serial::lineSettingsText(
+                          {baud, current.parity, current.dataBits, current.stopBits})))
             break;
         m_limitMs = plan.timeoutMs > 0 ? plan.timeoutMs : defaultTimeoutMs(baud);
         monitor.setResponseTimeoutMs(m_limitMs);

@@ -3,6 +3,8 @@
 #include "branding.h"
 #include "measurement.h"
 #include "receive.h"
+#include "serial/portmap.h"
+#include "serial/tcptransport.h"
 #include "startup.h"
 
 #include <QElapsedTimer>
@@ -23,6 +25,13 @@ Session::Session(Panel& p, serial::SerialControl& comm, MessageBoxes& m, QString
     panel.portListOpening = [this] { refreshPortTips(); };
     connect(&Timer2, &QTimer::timeout, this, &Session::pollTimerTick);
     connect(&MSComm1, &serial::SerialControl::OnComm, this, &Session::onComm);
+}
+
+QString Session::lineUrl() const {
+    if (!m_ports)
+        return {};
+    const QString device = m_ports->deviceFor(MSComm1.commPort());
+    return serial::looksLikeLineUrl(device) ? device : QString();
 }
 
 void Session::load() {

@@ -3,6 +3,7 @@
 #include "core/frames.h"
 #include "core/requests.h"
 #include "core/toolstate.h"
+#include "lineframing.h"
 #include "messages.h"
 #include "panel.h"
 #include "serial/serialcontrol.h"
@@ -50,6 +51,9 @@ public:
     // it cannot open), so a plugged or pulled adapter shows at once. Runs
     // after every port switch and whenever the list opens.
     void refreshPortTips();
+    // The URL of the line over TCP the current COM number stands for; empty
+    // for a serial device or without a port map.
+    QString lineUrl() const;
 
     // A message box with no title of its own: the application title shows.
     void tell(const QString& text);
@@ -67,6 +71,8 @@ public:
     // installed program (serial::findSettingsDirectory decides).
     QString settingsDir;
     serial::SerialControl& MSComm1;
+    // The parity and stop bits of every Settings the handlers give MSComm1.
+    LineFraming framing;
     MessageBoxes& messages;
     QTimer Timer2;
 

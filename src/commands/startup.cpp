@@ -19,8 +19,9 @@ QString settingsPath(const Session& s) {
     return serial::settingsFilePath(s.settingsDir);
 }
 
-QString settingsString(int rate) {
-    return QString::number(rate) + QStringLiteral(",N,8,1");
+// The rate the handler names, on the line's parity and stop bits.
+QString settingsString(const Session& s) {
+    return s.framing.settingsAt(s.CommRate);
 }
 
 // The first steps of the port switch and of saving: close the port, then
@@ -80,7 +81,7 @@ void startUp(Session& s) {
         return failed();
     if (s.CommRate == 0)
         s.CommRate = kDefaultRate;
-    if (!c.setSettings(settingsString(s.CommRate)))
+    if (!c.setSettings(settingsString(s)))
         return failed();
 
     for (int i = 0; i < s.panel.count(List::Combo2); ++i) {
@@ -104,7 +105,7 @@ void switchPort(Session& s) {
     SerialControl& c = s.MSComm1;
     if (!takeSelectedPort(s))
         return;
-    c.setSettings(settingsString(s.CommRate));
+    c.setSettings(settingsString(s));
     if (c.portOpen())
         return;
     openPort(s);
@@ -117,7 +118,7 @@ void saveSettings(Session& s) {
     const int rateEntry =
         s.panel.selectedIndex(List::Combo2) >= 0 ? s.panel.selectedIndex(List::Combo2) : 0;
     s.CommRate = static_cast<std::int16_t>(s.panel.itemText(List::Combo2, rateEntry).toInt());
-    c.setSettings(settingsString(s.CommRate));
+    c.setSettings(settingsString(s));
     if (c.portOpen()) {
         s.messages.show(
             QCoreApplication::translate("commands", "所选的串行端口已被其他设备所使用!"),

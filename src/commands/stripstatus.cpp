@@ -54,13 +54,23 @@ StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
 }
 
 void StripStatus::portState(const QString& state, const QString& reason, StripTone tone) {
-    const QString port = QStringLiteral("COM%1").arg(m_session.MSComm1.commPort());
+    // A COM number over TCP is named with its URL.
+    const QString url = m_session.lineUrl();
+    QString port = QStringLiteral("COM%1").arg(m_session.MSComm1.commPort());
+    if (!url.isEmpty())
+        port += u' ' + url;
     QString text = QStringLiteral("%1 %2").arg(port, state);
     if (!reason.isEmpty())
         text = tr("%1：%2", "port state: reason").arg(text, reason);
     // Open, the port and its rate say it all; closed, the reason shows whole.
+    // Over TCP the device server sets the rate and the window's has no
+    // effect: the strip shows the URL and the state, and the tooltip and the
+    // accessible name add the note.
     QString compact;
-    if (m_portOpen) {
+    if (!url.isEmpty()) {
+        compact = m_portOpen ? port : text;
+        text += tr("（经 TCP 连接，波特率列表与串口参数不起作用）");
+    } else if (m_portOpen) {
         const QString rate = m_session.MSComm1.settings().section(u',', 0, 0);
         text += u' ' + rate;
         compact = QStringLiteral("%1 %2").arg(port, rate);

@@ -31,11 +31,7 @@ bool LineControl::setSettings(const QString& text) {
 }
 
 QString LineControl::settings() const {
-    return QStringLiteral("%1,%2,%3,%4")
-        .arg(m_settings.rate)
-        .arg(QChar::fromLatin1(m_settings.parity))
-        .arg(m_settings.dataBits)
-        .arg(m_settings.stopBits);
+    return lineSettingsText(m_settings);
 }
 
 core::CharacterTime LineControl::characterTimeUs() const {

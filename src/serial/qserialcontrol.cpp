@@ -72,11 +72,7 @@ bool QSerialControl::setSettings(const QString& text) {
 }
 
 QString QSerialControl::settings() const {
-    return QStringLiteral("%1,%2,%3,%4")
-        .arg(m_settings.rate)
-        .arg(QChar::fromLatin1(m_settings.parity))
-        .arg(m_settings.dataBits)
-        .arg(m_settings.stopBits);
+    return lineSettingsText(m_settings);
 }
 
 bool QSerialControl::apply(const LineSettings& s) {

@@ -38,4 +38,12 @@ bool parseLineSettings(const QString& text, LineSettings* out) {
     return true;
 }
 
+QString lineSettingsText(const LineSettings& s) {
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(s.rate)
+        .arg(QChar::fromLatin1(s.parity))
+        .arg(s.dataBits)
+        .arg(s.stopBits);
+}
+
 } // namespace serial

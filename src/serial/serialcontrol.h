@@ -101,5 +101,7 @@ struct LineSettings {
     int stopBits = 1;
 };
 bool parseLineSettings(const QString& text, LineSettings* out);
+// "RATE,P,D,S" of `s`, as parseLineSettings() reads it.
+QString lineSettingsText(const LineSettings& s);
 
 } // namespace serial

@@ -130,6 +130,7 @@ FrmMain::FrmMain(serial::SerialControl& comm, MessageBoxes& messageBoxes, QStrin
 FrmMain::~FrmMain() = default;
 
 void FrmMain::load() {
+    workbench->loadLine();
     session.load();
     workbench->load();
 }

@@ -161,7 +161,8 @@ void Strip::show(commands::StripItem item, const QString& text, commands::StripT
 }
 
 QToolButton* Strip::addButton(const QString& text, const QString& tooltip,
-                              const QKeySequence& shortcut, std::function<void()> slot) {
+                              const QKeySequence& shortcut, std::function<void()> slot,
+                              Place place) {
     auto* b = new QToolButton(this);
     b->setText(text);
     b->setAutoRaise(true);
@@ -171,6 +172,10 @@ QToolButton* Strip::addButton(const QString& text, const QString& tooltip,
         QStringLiteral("%1 (%2)").arg(tooltip, shortcut.toString(QKeySequence::NativeText)));
     b->setFocusPolicy(Qt::TabFocus);
     connect(b, &QToolButton::clicked, this, std::move(slot));
+    if (place == Place::AfterPort) {
+        m_items->insertWidget(m_items->indexOf(label(commands::StripItem::Port)) + 1, b);
+        return b;
+    }
     // The lists of choices stay at the far end.
     m_layout->insertWidget(m_layout->count() - m_choices, b);
     return b;

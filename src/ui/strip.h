@@ -72,11 +72,15 @@ public:
         return m_labels[static_cast<std::size_t>(item)];
     }
 
-    // Adds a flat button at the right end: its text is also its accessible
-    // name, the tooltip names the shortcut, which clicks it from anywhere in
-    // the window.
+    // Where a button goes: at the right end of the buttons' line, or on the
+    // first line right after the port's item (what belongs to the port).
+    enum class Place { Buttons, AfterPort };
+
+    // Adds a flat button: its text is also its accessible name, the tooltip
+    // names the shortcut, which clicks it from anywhere in the window.
     QToolButton* addButton(const QString& text, const QString& tooltip,
-                           const QKeySequence& shortcut, std::function<void()> slot);
+                           const QKeySequence& shortcut, std::function<void()> slot,
+                           Place place = Place::Buttons);
 
     // Adds a small flat list of choices at the right end, after every button;
     // the tooltip is also its accessible name.

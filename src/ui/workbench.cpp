@@ -4,6 +4,7 @@
 #include "branding.h"
 #include "commands/session.h"
 #include "core/numbers.h"
+#include "linedialog.h"
 #include "mqttcontrol.h"
 #include "mqttdialog.h"
 #include "recorddialog.h"
@@ -91,6 +92,10 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
     mqtt = std::make_unique<MqttControl>(*this, m_window);
     addWindow(QStringLiteral("MQTT"), tr("MQTT：把每次查询的读数发布到 MQTT 代理"),
               QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { return new MqttDialog(*mqtt); });
+    addWindow(
+        tr("串口参数"), tr("串口参数：校验位与停止位，保存在 sensortool.ini 中"),
+        QKeySequence(Qt::CTRL | Qt::Key_L), [this] { return new LineDialog(*this); },
+        Strip::Place::AfterPort);
 
     // Each language by its own name; the texts of the window are made once,
     // so a new choice shows from the next start.
@@ -110,6 +115,10 @@ std::unique_ptr<QSettings> Workbench::preferences() const {
     return serial::openPreferences(session.settingsDir);
 }
 
+void Workbench::loadLine() {
+    session.framing = commands::LineFraming::read(*preferences());
+}
+
 void Workbench::load() {
     const auto prefs = preferences();
     monitor.setResponseTimeoutMs(
@@ -119,22 +128,26 @@ void Workbench::load() {
 }
 
 QToolButton* Workbench::addWindow(const QString& text, const QString& tooltip,
-                                  const QKeySequence& shortcut, std::function<QWidget*()> make) {
+                                  const QKeySequence& shortcut, std::function<QWidget*()> make,
+                                  Strip::Place place) {
     m_windows.push_back(std::make_unique<Opened>(Opened{text, std::move(make), nullptr}));
     Opened* entry = m_windows.back().get();
-    return strip.addButton(text, tooltip, shortcut, [this, entry] {
-        if (!entry->window) {
-            entry->window.reset(entry->make());
-            // A window that cannot be made has been explained by its maker;
-            // the next press tries again.
-            if (!entry->window)
-                return;
-            entry->window->setParent(&m_window, Qt::Window);
-        }
-        entry->window->show();
-        entry->window->raise();
-        entry->window->activateWindow();
-    });
+    return strip.addButton(
+        text, tooltip, shortcut,
+        [this, entry] {
+            if (!entry->window) {
+                entry->window.reset(entry->make());
+                // A window that cannot be made has been explained by its maker;
+                // the next press tries again.
+                if (!entry->window)
+                    return;
+                entry->window->setParent(&m_window, Qt::Window);
+            }
+            entry->window->show();
+            entry->window->raise();
+            entry->window->activateWindow();
+        },
+        place);
 }
 
 QWidget* Workbench::window(const QString& buttonText) const {
@@ -147,6 +160,24 @@ QWidget* Workbench::window(const QString& buttonText) const {
 void Workbench::setResponseTimeoutMs(int ms) {
     monitor.setResponseTimeoutMs(ms);
     savePreferences([ms](QSettings& s) { s.setValue(kTimeoutKey, ms); });
+}
+
+bool Workbench::setLineFraming(const commands::LineFraming& framing) {
+    serial::SerialControl& c = session.MSComm1;
+    const QString before = c.settings();
+    if (!c.setSettings(framing.settingsAt(c.lineRate()))) {
+        tell(tr("串口不接受校验位 %1、停止位 %2，仍为 %3。")
+                 .arg(QChar::fromLatin1(static_cast<char>(framing.parity)))
+                 .arg(framing.stopBits)
+                 .arg(before));
+        return false;
+    }
+    if (!savePreferences([&framing](QSettings& s) { framing.write(s); })) {
+        c.setSettings(before);
+        return false;
+    }
+    session.framing = framing;
+    return true;
 }
 
 void Workbench::setLanguageSetting(LanguageSetting setting) {

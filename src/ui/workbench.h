@@ -4,11 +4,13 @@
 #include "commands/addresscheck.h"
 #include "commands/commissioning.h"
 #include "commands/exchanger.h"
+#include "commands/lineframing.h"
 #include "commands/monitor.h"
 #include "commands/stripstatus.h"
 #include "commands/trafficlogfile.h"
 #include "language.h"
 #include "record/recorder.h"
+#include "strip.h"
 #include "trafficmodel.h"
 
 #include <functional>
@@ -28,7 +30,6 @@ class Session;
 namespace ui {
 
 class MqttControl;
-class Strip;
 
 // Everything the window holds beyond its fixed area, kept out of FrmMain so
 // that FrmMain stays the panel of the specified controls and nothing here
@@ -45,7 +46,10 @@ public:
     Workbench(commands::Session& session, Strip& strip, QWidget& window);
     ~Workbench() override;
 
-    // Reads the preferences (once the session knows its settings folder).
+    // Reads the line's parity and stop bits, which the session's start-up
+    // opens the port with (once the session knows its settings folder).
+    void loadLine();
+    // Reads the other preferences.
     void load();
 
     // Adds a strip button that shows a window, made by `make` at the first
@@ -53,12 +57,19 @@ public:
     // nullptr when the window cannot be made, having told the user why; the
     // button then shows nothing and tries again at its next press.
     QToolButton* addWindow(const QString& text, const QString& tooltip,
-                           const QKeySequence& shortcut, std::function<QWidget*()> make);
+                           const QKeySequence& shortcut, std::function<QWidget*()> make,
+                           Strip::Place place = Strip::Place::Buttons);
     // The window a button made, once it has been opened.
     QWidget* window(const QString& buttonText) const;
 
     // The response timeout, kept in the preferences.
     void setResponseTimeoutMs(int ms);
+
+    // The line's parity and stop bits: applied to the port at once (the rate
+    // stays) and kept in the preferences. False, after a message box with the
+    // reason, when the port refuses them or the preferences cannot be
+    // written; the line then keeps what it had.
+    bool setLineFraming(const commands::LineFraming& framing);
 
     // The language setting of the strip's list, kept in the preferences; the
     // next start shows its language.
