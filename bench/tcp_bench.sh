@@ -26,15 +26,6 @@ work=$tmp
 pids+=($!)
 "$server" >"$work/theirs.server" &
 pids+=($!)
-port_of() { # name
-  for _ in $(seq 100); do
-    port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$work/$1.server")
-    [[ -n $port ]] && { echo "$port"; return; }
-    sleep 0.05
-  done
-  echo "the Modbus TCP server did not start" >&2
-  exit 1
-}
 ours_port=$(port_of ours)
 theirs_port=$(port_of theirs)
 

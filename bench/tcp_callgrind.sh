@@ -29,15 +29,6 @@ for run in cg$few cg$many st$few st$many; do
   "$server" >"$work/$run.server" &
   pids+=($!)
 done
-port_of() { # run
-  for _ in $(seq 100); do
-    port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$work/$1.server")
-    [[ -n $port ]] && { echo "$port"; return; }
-    sleep 0.05
-  done
-  echo "the Modbus TCP server did not start" >&2
-  exit 1
-}
 answered() { # polls output
   local ok
   ok=$(grep -c '  ok  ' "$2" || true)
