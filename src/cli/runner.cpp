@@ -12,6 +12,7 @@
 #include "core/exchange.h"
 #include "core/frames.h"
 #include "core/numbers.h"
+#include "core/readingjson.h"
 #include "core/reply.h"
 #include "mqtt/publisher.h"
 #include "record/csvwriter.h"
@@ -344,7 +345,7 @@ int Runner::read() {
     const core::Reading r = readingOf(o);
     const Output out(m_o.json);
     if (out.json() && o.done())
-        out.object(commands::readingJson(r));
+        out.object(core::readingJsonObject(r));
     if (!o.ok())
         return failure(o, Texts::tr("read at %1").arg(m_o.address));
     if (!out.json()) {
@@ -416,9 +417,8 @@ int Runner::poll() {
         const QString time = core::isoTime(r.time);
         bool shown = false;
         if (out.json()) {
-            QJsonObject json = commands::readingJson(r);
-            json.insert("time", time);
-            shown = out.object(json);
+            // The reading's one JSON shape, written as it is.
+            shown = out.text(QString::fromUtf8(core::readingJson(r)));
         } else {
             QString line;
             line.reserve(128);
@@ -627,7 +627,7 @@ int Runner::scan() {
     QObject::connect(&scanner, &commands::Scanner::responder, [&](const commands::Responder& r) {
         clearProgress();
         ++answered;
-        QJsonObject json = commands::readingJson(r.reading);
+        QJsonObject json = core::readingJsonObject(r.reading);
         json.insert("address", r.address);
         json.insert("baud", r.baud);
         json.insert("warning", r.warning.isEmpty() ? QJsonValue() : r.warning);

@@ -9,6 +9,7 @@
 #include "serial/serialcontrol.h"
 
 #include "core/frames.h"
+#include "core/readingjson.h"
 #include "core/reply.h"
 
 #include <QJsonArray>
@@ -83,8 +84,7 @@ QJsonObject CommissioningRecord::toJson() const {
             param.insert("exception", core::exceptionCodeHex(p.exceptionCode));
         params.insert(QLatin1String(kParameterKeys[i]), param);
     }
-    QJsonObject measured = readingJson(reading);
-    measured.insert("time", core::isoTime(reading.time));
+    QJsonObject measured = core::readingJsonObject(reading);
     measured.insert("verdict", stepVerdict(readingStep, reading.verdict));
     QJsonObject channels;
     for (std::size_t k = 0; k < core::kChannelNames.size(); ++k)

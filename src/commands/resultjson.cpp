@@ -17,8 +17,4 @@ QJsonValue roundTripJson(std::optional<double> ms) {
     return core::roundedRoundTrip(*ms);
 }
 
-QJsonObject readingJson(const core::Reading& r) {
-    return core::readingJsonObject(r);
-}
-
 } // namespace commands

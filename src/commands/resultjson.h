@@ -20,7 +20,4 @@ QString verdictWithCode(core::Verdict v, int exceptionCode);
 // A round trip in milliseconds with one decimal, or null without one.
 QJsonValue roundTripJson(std::optional<double> ms);
 
-// A reading in the one shape of core::readingJson.
-QJsonObject readingJson(const core::Reading& r);
-
 } // namespace commands
