@@ -70,7 +70,7 @@ qint64 TrafficModel::seqOf(int row) const {
     return m_failuresOnly ? m_shown[static_cast<std::size_t>(row)] : m_first + row;
 }
 
-const commands::TrafficEvent& TrafficModel::event(int row) const {
+commands::TrafficEvent TrafficModel::event(int row) const {
     return at(seqOf(row));
 }
 
@@ -81,7 +81,7 @@ bool TrafficModel::isFailure(const commands::TrafficEvent& e) {
 QVariant TrafficModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const commands::TrafficEvent& e = event(index.row());
+    const commands::TrafficEvent e = event(index.row());
     const auto column = static_cast<Column>(index.column());
     switch (role) {
     case Qt::DisplayRole:
@@ -156,6 +156,7 @@ void TrafficModel::dropOldest(qint64 n) {
         endRemoveRows();
     }
     m_first = newFirst;
+    m_frames.dropBefore(newFirst);
     countDropped(n);
 }
 
@@ -188,11 +189,8 @@ void TrafficModel::flush() {
     const int first = rowCount();
     if (rows > 0)
         beginInsertRows({}, first, first + rows - 1);
-    for (commands::TrafficEvent& e : m_pending) {
-        if (static_cast<qint64>(m_ring.size()) < m_capacity)
-            m_ring.push_back(std::move(e));
-        else
-            m_ring[static_cast<std::size_t>(m_next % m_capacity)] = std::move(e);
+    for (const commands::TrafficEvent& e : m_pending) {
+        m_frames.push(e);
         ++m_next;
     }
     m_pending.clear();
@@ -227,8 +225,7 @@ void TrafficModel::setFailuresOnly(bool on) {
 
 void TrafficModel::clear() {
     beginResetModel();
-    m_ring.clear();
-    m_ring.shrink_to_fit();
+    m_frames.clear();
     m_shown.clear();
     m_pending.clear();
     m_first = m_next = 0;
@@ -255,7 +252,7 @@ QString TrafficModel::rowsText(QList<int> rows) const {
 QString TrafficModel::logText() const {
     QString text;
     for (int row = 0; row < rowCount(); ++row) {
-        const commands::TrafficEvent& e = event(row);
+        const commands::TrafficEvent e = event(row);
         text += core::trafficLogLine(e.time, e.direction, e.bytes, e.verdict, e.exceptionCode,
                                      e.rttMs) +
                 u'\n';

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "commands/monitor.h"
+#include "packedframes.h"
 
 #include <deque>
 #include <QAbstractTableModel>
@@ -13,8 +14,8 @@
 namespace ui {
 
 // The rows of the traffic monitor ("通信监视"): one per frame the monitor
-// reports, oldest first, at most `capacity` of them in a ring (the oldest
-// dropped and counted). Frames are gathered and inserted in one batch at most
+// reports, oldest first, at most `capacity` of them (the oldest dropped and
+// counted), packed until a row is asked for. Frames are gathered and inserted in one batch at most
 // every kBatchMs, and not at all while paused; the batch held meanwhile is
 // bounded by the capacity too. With failures only, a failed reply or timeout
 // shows with the request before it; every frame is kept either way, so the
@@ -35,7 +36,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    const commands::TrafficEvent& event(int row) const;
+    commands::TrafficEvent event(int row) const;
     static bool isFailure(const commands::TrafficEvent& e);
 
     void setPaused(bool paused);
@@ -62,17 +63,15 @@ signals:
     void droppedChanged(qint64 dropped);
 
 private:
-    const commands::TrafficEvent& at(qint64 seq) const {
-        return m_ring[static_cast<std::size_t>(seq % m_capacity)];
-    }
+    commands::TrafficEvent at(qint64 seq) const { return m_frames.at(seq); }
     qint64 seqOf(int row) const;
     void countDropped(qint64 n);
     void dropOldest(qint64 n);
 
     int m_capacity;
-    // Frames are numbered as they come; frame n is m_ring[n % capacity] while
+    // Frames are numbered as they come; frame n is m_frames.at(n) while
     // m_first <= n < m_next.
-    std::vector<commands::TrafficEvent> m_ring;
+    PackedFrames m_frames;
     qint64 m_first = 0;
     qint64 m_next = 0;
     std::deque<qint64> m_shown; // with failures only: the frames shown
