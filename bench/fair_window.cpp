@@ -6,13 +6,14 @@
 //
 //   fair_window [--values-only | --red-black] [--interval MS=50]
 //
-// every tick sets the four values and the receive dump of a reply, as a poll
-// does; --values-only sets the values alone; --red-black paints the first
-// three value boxes red at the tick (the query, through a palette change as
-// the window does) and sets the values and the dump and paints the boxes
-// black a reply's line time later (the 8-byte request and the 13-byte reply
-// at 9600 baud). The values change at every tick. Counts its ticks on
-// stderr, one line "tick N" every 100 ticks.
+// (--interval 0: no ticks, the window as it starts); every tick sets the
+// four values and the receive dump of a reply, as a poll does; --values-only
+// sets the values alone; --red-black paints the first three value boxes red
+// at the tick (the query, through a palette change as the window does) and
+// sets the values and the dump and paints the boxes black a reply's line
+// time later (the 8-byte request and the 13-byte reply at 9600 baud). The
+// values change at every tick. Counts its ticks on stderr, one line "tick N"
+// every 100 ticks.
 #include "core/hextext.h"
 #include "ui/layout.h"
 #include "ui/strip.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
             reply();
         }
     });
-    tick.start(interval);
+    if (interval > 0)
+        tick.start(interval);
     return QApplication::exec();
 }

@@ -4,29 +4,36 @@
 # How light the tool is, as ratios against anchors run side by side in the
 # same run, under one Xvfb of its own:
 #
-#   bench/lightness.sh [cpu-seconds=20]
+#   bench/lightness.sh [polls=2000]
 #
-# (a) start to window mapped, median of 7: the tool against a bare Qt 6
-#     Widgets window of the same size (bench/bare_window), both timed by
-#     bench/mapwait (fork to the first MapNotify on the root window);
-# (b) private memory (RssAnon) 2 s after the start, same runs;
-# (c) CPU per poll at a 50 ms interval: the real program polling in its
-#     window (the interval typed into 定时时长 and 循环 clicked with xdotool,
-#     no hook in the program) and sensortool-cli poll --interval 50 when it
-#     is built, each against mbpoll -l 50; all three at once, each on its own
-#     sensorsim. CPU is the time on a processor of all the process's threads
-#     (/proc/PID/task/*/schedstat, nanoseconds) over the measuring window,
-#     utime+stime (/proc/PID/stat, clock ticks) shown beside it; polls are the
-#     requests its sensor received in that window;
-# (d) last reply byte to values on screen, median and p99: bench/soak
-#     --latency on the xcb platform (in-process, shown window), beside the
-#     others; the anchor is mbpoll, from the sensor's write of the last byte
-#     (sensorsim --stamps) to mbpoll's line of the last value on its stdout.
+# The anchors: the fair window (bench/fair_window: the main window's layout
+# in plain widgets, a timer setting the values as a poll does) and mbpoll.
+#
+# - start to window mapped, median of 7: the tool and the fair window without
+#   ticks, alternating, both timed by bench/mapwait (fork to the first
+#   MapNotify on the root window); private memory (RssAnon) 2 s after the
+#   start, same runs;
+# - then everything polls at once, each on a sensorsim of its own: the tool
+#   at 50 ms and another at 1000 ms (the interval typed into 定时时长 and 循环
+#   clicked with xdotool, no hook in the program, no tool window opened), the
+#   fair window at 50 ms painting red then black, at 50 ms and at 1000 ms
+#   setting the values only, sensortool-cli poll --interval 50, mbpoll -l 50,
+#   and bench/soak --latency (the real window in-process on xcb);
+# - after a 10 s warm-up, one measuring window lasting until the tool at
+#   50 ms has made POLLS polls: the growth of its private memory over them,
+#   and the CPU per poll of each (the time on a processor of all the
+#   process's threads, /proc/PID/task/*/schedstat, over the window; polls are
+#   the requests its sensor received meanwhile, a fair window's ticks its
+#   time over its interval);
+# - system calls per poll: strace -c -f attached for STRACE_SECONDS (10) to
+#   the tool at 50 ms, the fair window painting red then black at 50 ms,
+#   sensortool-cli and mbpoll, all at once, after the measuring window;
+# - last reply byte to values on screen, median and p99: bench/soak
+#   --latency, from the sensor's write of the last byte (sensorsim --stamps)
+#   and from the tool's read of it; mbpoll's, from the sensor's write to its
+#   line of the last value, beside them.
 #
 # JOBS (6) is the build's parallelism, BUILD (build) the build folder.
-# LIGHTNESS_CLI_ARGS replaces the arguments given to sensortool-cli after the
-# device ("--port DEVICE --baud 9600 poll --interval 50" by default; DEVICE
-# stands for the sensor's pty).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -34,25 +41,19 @@ build=${BUILD:-build}
 
 if [[ -z ${LIGHTNESS_IN_XVFB:-} ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j "${JOBS:-6}" --target sensortool sensorsim soak bare_window mapwait \
-    linestamp >/dev/null
-  if [[ -x $build/bin/sensortool-cli || -x $build/src/cli/sensortool-cli ]]; then
-    cmake --build "$build" -j "${JOBS:-6}" --target sensortool-cli >/dev/null
-  fi
+  cmake --build "$build" -j "${JOBS:-6}" --target sensortool sensortool-cli sensorsim soak \
+    fair_window mapwait linestamp >/dev/null
   LIGHTNESS_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
 fi
 
-cpu_seconds=${1:-20}
+polls_wanted=${1:-2000}
+strace_seconds=${STRACE_SECONDS:-10}
 runs=7
 bin=$root/$build
 source "$root/bench/common.sh"
-# The programs' folder: build/bin, or src/app and src/cli in an older build
-# measured beside this one.
-programs() { # programs NAME FOLDER: program NAME in $bin/bin, else in $bin/src/FOLDER
-  if [[ -e $bin/bin/$1 ]]; then echo "$bin/bin/$1"; else echo "$bin/src/${2}/$1"; fi
-}
 export XDG_RUNTIME_DIR=$tmp/xdg
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+fair=$bin/bench/fair_window
 
 # A sensor on a pty of its own: sim NAME [LINK]; the device path lands in
 # $tmp/NAME.dev, the log (with stamps) in $tmp/NAME.log.
@@ -72,115 +73,143 @@ sim() {
 cpu_ns() {
   cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }'
 }
-# utime+stime of PID in clock ticks.
-cpu_ticks() {
-  awk '{ sub(/.*\) /, ""); print $12 + $13 }' /proc/"$1"/stat
-}
+rss_anon() { awk '$1 == "RssAnon:" { print $2 }' /proc/"$1"/status; }
 requests() { grep -c '^RX' "$tmp/$1.log" || true; }
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # p99 by nearest rank.
 p99() { sort -g | awk '{ v[NR] = $1 } END { k = int(0.99 * NR); if (k < 0.99 * NR) k++; print v[k] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+per() { awk -v a="$1" -v b="$2" -v d="${3:-4}" 'BEGIN { if (b > 0) printf "%.*f", d, a / b; else print "-" }'; }
 
-# The tool's program folder: the program, comm.set and ports/COM1.
-mkdir -p "$tmp/tool/ports"
-cp "$(programs sensortool app)" "$tmp/tool/"
-printf '1,9600\r\n' >"$tmp/tool/comm.set"
-sim tool "$tmp/tool/ports/COM1"
+# A program folder of the tool's own: tool NAME; its sensor is sim NAME.
+tool() {
+  mkdir -p "$tmp/$1/ports"
+  cp "$bin/bin/sensortool" "$tmp/$1/"
+  printf '1,9600\r\n' >"$tmp/$1/comm.set"
+  sim "$1" "$tmp/$1/ports/COM1"
+}
+tool start
 
 echo "lightness: $(date -Is), $(uname -n), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# (a), (b): alternate the two programs, 7 runs each.
+# Start and memory at 2 s: alternate the two programs, 7 runs each.
 : >"$tmp/start.tool"
-: >"$tmp/start.bare"
+: >"$tmp/start.fair"
 for _ in $(seq "$runs"); do
-  "$bin/bench/mapwait" --rss-at 2000 -- "$bin/bench/bare_window" >>"$tmp/start.bare"
-  "$bin/bench/mapwait" --rss-at 2000 -- "$tmp/tool/sensortool" >>"$tmp/start.tool"
+  "$bin/bench/mapwait" --rss-at 2000 -- "$fair" --interval 0 >>"$tmp/start.fair"
+  "$bin/bench/mapwait" --rss-at 2000 -- "$tmp/start/sensortool" >>"$tmp/start.tool"
 done
 field() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" "$2"; }
 map_tool=$(field map_ms "$tmp/start.tool" | median)
-map_bare=$(field map_ms "$tmp/start.bare" | median)
+map_fair=$(field map_ms "$tmp/start.fair" | median)
 rss_tool=$(field rss_anon_kib "$tmp/start.tool" | median)
-rss_bare=$(field rss_anon_kib "$tmp/start.bare" | median)
-echo "start to map, ms: tool $(field map_ms "$tmp/start.tool" | tr '\n' ' ')"
-echo "                  bare $(field map_ms "$tmp/start.bare" | tr '\n' ' ')"
+rss_fair=$(field rss_anon_kib "$tmp/start.fair" | median)
+echo "start to map, ms:  tool $(field map_ms "$tmp/start.tool" | tr '\n' ' ')"
+echo "                   fair $(field map_ms "$tmp/start.fair" | tr '\n' ' ')"
+echo "RssAnon at 2 s, KiB: tool $(field rss_anon_kib "$tmp/start.tool" | tr '\n' ' ')"
+echo "                     fair $(field rss_anon_kib "$tmp/start.fair" | tr '\n' ' ')"
 
-# (c), (d): everything polls at once.
+# Everything polls at once.
+declare -A pid interval
 sim mbpoll
 stdbuf -oL mbpoll -m rtu -a 1 -b 9600 -P none -t 4 -r 1 -c 4 -l 50 "$(cat "$tmp/mbpoll.dev")" \
   > >("$bin/bench/linestamp" >"$tmp/mbpoll.out") 2>"$tmp/mbpoll.err" &
-mbpoll_pid=$!
-pids+=("$mbpoll_pid")
+pid[mbpoll]=$!
+pids+=("${pid[mbpoll]}")
 
-cli=$(programs sensortool-cli cli)
-cli_pid=
-if [[ -x $cli ]]; then
-  sim cli
-  read -r -a cli_args <<<"${LIGHTNESS_CLI_ARGS:---port DEVICE --baud 9600 poll --interval 50}"
-  cli_args=("${cli_args[@]/DEVICE/$(cat "$tmp/cli.dev")}")
-  "$cli" "${cli_args[@]}" >/dev/null 2>"$tmp/cli.err" &
-  cli_pid=$!
-  pids+=("$cli_pid")
-fi
+sim cli
+"$bin/bin/sensortool-cli" --port "$(cat "$tmp/cli.dev")" --baud 9600 poll --interval 50 \
+  >/dev/null 2>"$tmp/cli.err" &
+pid[cli]=$!
+pids+=("${pid[cli]}")
 
-QT_QPA_PLATFORM=xcb "$bin/bench/soak" --latency "$cpu_seconds" 9600 50 >"$tmp/soak.out" 2>&1 &
+fair_window() { # fair_window NAME INTERVAL ARGS...
+  local name=$1
+  interval[$name]=$2
+  shift 2
+  "$fair" --interval "${interval[$name]}" "$@" 2>"$tmp/$name.err" &
+  pid[$name]=$!
+  pids+=("${pid[$name]}")
+}
+fair_window fair_rb50 50 --red-black
+fair_window fair_v50 50 --values-only
+fair_window fair_v1000 1000 --values-only
+
+# The soak measures for as long as the window below lasts, at the least.
+QT_QPA_PLATFORM=xcb "$bin/bench/soak" --latency $((polls_wanted * 50 / 1000 + 10)) 9600 50 \
+  >"$tmp/soak.out" 2>&1 &
 soak_pid=$!
 pids+=("$soak_pid")
 
-"$tmp/tool/sensortool" 2>"$tmp/tool.err" &
-tool_pid=$!
-pids+=("$tool_pid")
-wid=$(xdotool search --sync --onlyvisible --pid "$tool_pid" | head -1)
-# Types 50 into 定时时长 and clicks 循环 (window coordinates: the layout's
-# twips / 15), until the sensor sees polls at about 50 ms; a window that is
-# not ready for input yet misses the first try. There is no window manager:
-# the soak's window, mapped at the origin, may lie over the tool's, so the
-# tool's is raised first.
-for try in $(seq 10); do
-  xdotool windowraise "$wid"
-  xdotool mousemove --window "$wid" 188 465 click --repeat 2 1
-  xdotool key --clearmodifiers ctrl+a type 50
-  xdotool mousemove --window "$wid" 424 468 click 1
-  xdotool mousemove 0 0
-  before=$(requests tool)
-  sleep 1
-  (($(requests tool) - before >= 15)) && break
-  ((try < 10)) || {
-    echo "lightness: the window does not poll ($(requests tool) requests)" >&2
-    exit 1
-  }
+# The tool polling at MS: poll_window NAME MS. Types MS into 定时时长 and
+# clicks 循环 (window coordinates: the layout's twips / 15), until its sensor
+# sees polls; a window not ready for input yet misses the first try. There
+# is no window manager: the other windows, all mapped at the origin, may lie
+# over the tool's, so the tool's is raised first.
+poll_window() {
+  local name=$1 ms=$2 wid before try
+  tool "$name"
+  "$tmp/$name/sensortool" 2>"$tmp/$name.err" &
+  pid[$name]=$!
+  pids+=("${pid[$name]}")
+  wid=$(xdotool search --sync --onlyvisible --pid "${pid[$name]}" | head -1)
+  for try in $(seq 10); do
+    xdotool windowraise "$wid"
+    xdotool mousemove --window "$wid" 188 465 click --repeat 2 1
+    xdotool key --clearmodifiers ctrl+a type "$ms"
+    xdotool mousemove --window "$wid" 424 468 click 1
+    xdotool mousemove 0 0
+    before=$(requests "$name")
+    sleep $((ms / 1000 + 1)).5
+    (($(requests "$name") - before >= 1)) && return
+  done
+  echo "lightness: the window $name does not poll ($(requests "$name") requests)" >&2
+  exit 1
+}
+poll_window tool50 50
+poll_window tool1000 1000
+sleep 10
+
+declare -A ns0 req0
+polled=(tool50 tool1000 cli mbpoll)
+ticking=(fair_rb50 fair_v50 fair_v1000)
+for n in "${polled[@]}" "${ticking[@]}"; do ns0[$n]=$(cpu_ns "${pid[$n]}"); done
+for n in "${polled[@]}"; do req0[$n]=$(requests "$n"); done
+rss0=$(rss_anon "${pid[tool50]}")
+fair_rss0=$(rss_anon "${pid[fair_rb50]}")
+t0=$(now_ms)
+while (($(requests tool50) - req0[tool50] < polls_wanted)); do sleep 0.2; done
+t1=$(now_ms)
+rss1=$(rss_anon "${pid[tool50]}")
+fair_rss1=$(rss_anon "${pid[fair_rb50]}")
+declare -A cpu polls
+for n in "${polled[@]}"; do polls[$n]=$(($(requests "$n") - req0[$n])); done
+for n in "${ticking[@]}"; do polls[$n]=$(((t1 - t0) / interval[$n])); done
+for n in "${polled[@]}" "${ticking[@]}"; do
+  cpu[$n]=$(per $(($(cpu_ns "${pid[$n]}") - ns0[$n])) $((polls[$n] * 1000000)))
 done
 
-# Measure once everything is warm (the soak warms up for 10 s).
-sleep 10
-declare -A ns0 ticks0 req0
-sample() { # sample NAME PID SIM
-  ns0[$1]=$(cpu_ns "$2")
-  ticks0[$1]=$(cpu_ticks "$2")
-  req0[$1]=$(requests "$3")
-}
-report_cpu() { # report_cpu NAME PID SIM -> "ms-per-poll polls ticks-ms-per-poll"
-  local ns ticks req polls
-  ns=$(cpu_ns "$2")
-  ticks=$(cpu_ticks "$2")
-  req=$(requests "$3")
-  polls=$((req - req0[$1]))
-  awk -v n=$((ns - ns0[$1])) -v t=$((ticks - ticks0[$1])) -v p="$polls" -v hz="$(getconf CLK_TCK)" \
-    'BEGIN { if (p > 0) printf "%.4f %d %.4f\n", n / 1e6 / p, p, t * 1000 / hz / p; else print "0 0 0" }'
-}
-sample tool "$tool_pid" tool
-sample mbpoll "$mbpoll_pid" mbpoll
-[[ -n $cli_pid ]] && sample cli "$cli_pid" cli
-t_start=$(date +%s%N)
-sleep "$cpu_seconds"
-read -r cpu_tool polls_tool tick_tool <<<"$(report_cpu tool "$tool_pid" tool)"
-read -r cpu_mb polls_mb tick_mb <<<"$(report_cpu mbpoll "$mbpoll_pid" mbpoll)"
-cpu_cli=- polls_cli=0 tick_cli=-
-[[ -n $cli_pid ]] && read -r cpu_cli polls_cli tick_cli <<<"$(report_cpu cli "$cli_pid" cli)"
-t_end=$(date +%s%N)
+# System calls: strace -c -f on four at once.
+traced=(tool50 fair_rb50 cli mbpoll)
+declare -A sys
+for n in "${traced[@]}"; do
+  req0[$n]=$(requests "$n" 2>/dev/null || echo 0)
+  timeout -s INT "$strace_seconds" strace -c -f -p "${pid[$n]}" -o "$tmp/$n.strace" 2>/dev/null &
+done
+s0=$(now_ms)
+sleep "$strace_seconds"
+sleep 1
+s1=$(now_ms)
+for n in tool50 cli mbpoll; do
+  sys[$n]=$(per "$(awk '$NF == "total" { print $(NF - 2) }' "$tmp/$n.strace")" \
+    $(($(requests "$n") - req0[$n])) 1)
+done
+sys[fair_rb50]=$(per "$(awk '$NF == "total" { print $(NF - 2) }' "$tmp/fair_rb50.strace")" \
+  $((strace_seconds * 1000 / interval[fair_rb50])) 1)
+
 wait "$soak_pid" || true
-kill "$mbpoll_pid" "$tool_pid" ${cli_pid:+"$cli_pid"} 2>/dev/null || true
 
 # mbpoll: the sensor's END stamp of each reply to the line of the last value.
 awk 'FNR == NR { if ($1 == "END") end[++n] = $2; next }
@@ -189,36 +218,42 @@ awk 'FNR == NR { if ($1 == "END") end[++n] = $2; next }
 lat_mb_med=$(median <"$tmp/mbpoll.lat")
 lat_mb_p99=$(p99 <"$tmp/mbpoll.lat")
 soak_field() { sed -n "s/^latency $1 *median \([0-9.]*\) ms p99 \([0-9.]*\) ms/\1 \2/p" "$tmp/soak.out"; }
-read -r lat_tap_med lat_tap_p99 <<<"$(soak_field tap)"
-read -r lat_sim_med lat_sim_p99 <<<"$(soak_field sensor)"
-soak_cpu=$(sed -n 's/^CPU per poll *\([0-9.]*\) ms/\1/p' "$tmp/soak.out")
+read -r lat_med lat_p99 <<<"$(soak_field sensor)"
+read -r tap_med tap_p99 <<<"$(soak_field tap)"
 
-echo "CPU window $(((t_end - t_start) / 1000000)) ms; polls: tool $polls_tool, mbpoll $polls_mb, cli $polls_cli"
-echo "CPU per poll from utime+stime, ms: tool $tick_tool, mbpoll $tick_mb, cli $tick_cli"
-echo "soak (in-process, xcb): CPU per poll $soak_cpu ms; $(grep '^latency samples' "$tmp/soak.out")"
+echo "measuring window $((t1 - t0)) ms; polls: $(for n in "${polled[@]}" "${ticking[@]}"; do printf '%s %s, ' "$n" "${polls[$n]}"; done)"
+echo "CPU per poll, ms: $(for n in "${polled[@]}" "${ticking[@]}"; do printf '%s %s, ' "$n" "${cpu[$n]}"; done)"
+echo "RssAnon while polling, KiB: tool50 $rss0 -> $rss1, fair_rb50 $fair_rss0 -> $fair_rss1"
+echo "strace window $((s1 - s0)) ms; system calls per poll: $(for n in "${traced[@]}"; do printf '%s %s, ' "$n" "${sys[$n]}"; done)"
 sed 's/^/  soak: /' "$tmp/soak.out"
-echo "soak latency from the sensor's write: median $lat_sim_med ms, p99 $lat_sim_p99 ms"
-echo "mbpoll latency samples $(wc -l <"$tmp/mbpoll.lat")"
+echo "mbpoll latency samples $(wc -l <"$tmp/mbpoll.lat"), median $lat_mb_med ms, p99 $lat_mb_p99 ms"
 echo
-fmt='%-42s %12s %12s %8s  %s\n'
+fmt='%-44s %12s %14s %7s  %s\n'
 # shellcheck disable=SC2059
 {
   printf "$fmt" figure tool anchor ratio goal
-  printf "$fmt" "(a) start to window mapped, median of $runs" "$map_tool ms" "$map_bare ms" \
-    "$(ratio "$map_tool" "$map_bare")" "<= 1.2 x bare window"
-  printf "$fmt" "(b) private memory (RssAnon) at 2 s" "$rss_tool KiB" "$rss_bare KiB" \
-    "$(ratio "$rss_tool" "$rss_bare")" "<= 2 x bare window"
-  printf "$fmt" "(c) CPU per poll, window (xdotool)" "$cpu_tool ms" "$cpu_mb ms" \
-    "$(ratio "$cpu_tool" "$cpu_mb")" "<= 3 x mbpoll"
-  if [[ -n $cli_pid ]]; then
-    printf "$fmt" "(c) CPU per poll, sensortool-cli poll" "$cpu_cli ms" "$cpu_mb ms" \
-      "$(ratio "$cpu_cli" "$cpu_mb")" "<= 1.5 x mbpoll"
-  else
-    printf "$fmt" "(c) CPU per poll, sensortool-cli poll" "not built" "$cpu_mb ms" "-" \
-      "<= 1.5 x mbpoll"
-  fi
-  printf "$fmt" "(d) last byte -> screen, median" "$lat_tap_med ms" "$lat_mb_med ms" \
-    "$(ratio "$lat_tap_med" "$lat_mb_med")" ""
-  printf "$fmt" "(d) last byte -> screen, p99" "$lat_tap_p99 ms" "$lat_mb_p99 ms" \
-    "$(ratio "$lat_tap_p99" "$lat_mb_p99")" "p99 <= 1.5 ms"
+  printf "$fmt" "start to window mapped, median of $runs" "$map_tool ms" "$map_fair ms" \
+    "$(ratio "$map_tool" "$map_fair")" "<= 1.1 x fair window"
+  printf "$fmt" "private memory (RssAnon) at 2 s" "$rss_tool KiB" "$rss_fair KiB" \
+    "$(ratio "$rss_tool" "$rss_fair")" "<= 1.05 x fair window"
+  printf "$fmt" "private memory growth, $polls_wanted polls at 50 ms" "$((rss1 - rss0)) KiB" \
+    "$((fair_rss1 - fair_rss0)) KiB" "-" "<= 128 KiB"
+  printf "$fmt" "CPU per poll at 1000 ms" "${cpu[tool1000]} ms" "${cpu[fair_v1000]} ms" \
+    "$(ratio "${cpu[tool1000]}" "${cpu[fair_v1000]}")" "<= 1.35 x fair window, values only"
+  printf "$fmt" "CPU per poll at 50 ms" "${cpu[tool50]} ms" "${cpu[fair_rb50]} ms" \
+    "$(ratio "${cpu[tool50]}" "${cpu[fair_rb50]}")" "<= 1 x fair window, red then black"
+  printf "$fmt" "CPU per poll at 50 ms" "${cpu[tool50]} ms" "${cpu[fair_v50]} ms" \
+    "$(ratio "${cpu[tool50]}" "${cpu[fair_v50]}")" "(fair window, values only)"
+  printf "$fmt" "system calls per poll, window at 50 ms" "${sys[tool50]}" "${sys[fair_rb50]}" \
+    "$(ratio "${sys[tool50]}" "${sys[fair_rb50]}")" "<= 2 x fair window's per tick"
+  printf "$fmt" "system calls per poll, command line" "${sys[cli]}" "${sys[mbpoll]}" \
+    "$(ratio "${sys[cli]}" "${sys[mbpoll]}")" "<= 1.5 x mbpoll"
+  printf "$fmt" "command line CPU per poll at 50 ms" "${cpu[cli]} ms" "${cpu[mbpoll]} ms" \
+    "$(ratio "${cpu[cli]}" "${cpu[mbpoll]}")" "<= 1.3 x mbpoll"
+  printf "$fmt" "last byte written -> screen, median" "$lat_med ms" "$lat_mb_med ms" \
+    "$(ratio "$lat_med" "$lat_mb_med")" "(mbpoll: to its line on stdout)"
+  printf "$fmt" "last byte written -> screen, p99" "$lat_p99 ms" "$lat_mb_p99 ms" \
+    "$(ratio "$lat_p99" "$lat_mb_p99")" "<= 1.5 ms"
+  printf "$fmt" "last byte read -> screen, median" "$tap_med ms" "" "" ""
+  printf "$fmt" "last byte read -> screen, p99" "$tap_p99 ms" "" "" "<= 1.5 ms"
 }
