@@ -84,7 +84,11 @@ void StripStatus::set(StripItem item, const QString& text, StripTone tone, const
 }
 
 void StripStatus::schedule() {
-    if (!m_timer.isActive())
+    if (m_timer.isActive())
+        return;
+    if (m_sincePublish.isValid() && m_sincePublish.elapsed() >= kPublishMs)
+        publish();
+    else
         m_timer.start();
 }
 
@@ -107,6 +111,7 @@ void StripStatus::due() {
 void StripStatus::publish() {
     m_timer.stop();
     m_held = false;
+    m_sincePublish.start();
     if (m_countersDirty) {
         m_countersDirty = false;
         m_pending[index(StripItem::Counters)].text =

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -26,11 +27,14 @@ inline constexpr int kStripItemCount = 6;
 enum class StripTone { Normal, Good, Fault };
 
 // The texts of the strip below the window, from the session and its monitor.
-// Changes are gathered and published at most every kPublishMs, and only the
-// items whose text or tone changed are published, so fast polling costs the
-// strip a few label updates a second. While polling, a batch that falls due
-// shortly before a query is published with the query, so the window paints
-// the strip in the repaint the query makes anyway.
+// Changes are published at most every kPublishMs, and only the items whose
+// text or tone changed, so fast polling costs the strip a few label updates a
+// second. A change after a quiet kPublishMs is published at once, in the
+// handler that made it, so that slow polling paints the strip in the repaint
+// of the reply's values rather than in one of its own; changes closer
+// together are gathered. While polling, a batch that falls due shortly
+// before a query is published with the query, so the window paints the strip
+// in the repaint the query makes anyway.
 class StripStatus : public QObject {
     Q_OBJECT
 public:
@@ -77,6 +81,7 @@ private:
     std::array<Entry, kStripItemCount> m_pending;
     std::array<Entry, kStripItemCount> m_shown;
     QTimer m_timer;
+    QElapsedTimer m_sincePublish;
 };
 
 } // namespace commands
