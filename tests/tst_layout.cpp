@@ -329,11 +329,16 @@ private slots:
     }
 
     void icon() {
-        for (QSize s :
-             {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(240, 229)}) {
+        const QList<QSize> sizes = {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48),
+                                    QSize(240, 229)};
+        const QIcon icon = ui::windowIcon();
+        QCOMPARE(icon.availableSizes(), sizes);
+        for (QSize s : sizes) {
             const QImage img = ui::iconImage(s.width(), s.height());
             QCOMPARE(img.size(), s);
             QVERIFY(img.pixelColor(s.width() / 2, s.height() / 2).alpha() == 255);
+            // The window icon at each of its sizes is that picture.
+            QCOMPARE(icon.pixmap(s).toImage().convertToFormat(img.format()), img);
         }
     }
 };

@@ -14,7 +14,6 @@
 
 #include <fontconfig/fontconfig.h>
 #include <QApplication>
-#include <QIcon>
 #include <QScreen>
 #include <QTranslator>
 #include <thread>
@@ -55,10 +54,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(branding::kAppTitle));
     QApplication::setApplicationVersion(QStringLiteral(SENSORTOOL_VERSION));
     const ui::StartOptions options = ui::parseStartOptions(QApplication::arguments());
-    QIcon icon;
-    for (QSize size : {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(240, 229)})
-        icon.addPixmap(QPixmap::fromImage(ui::iconImage(size.width(), size.height())));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(ui::windowIcon());
 
     const QString programDir = QCoreApplication::applicationDirPath();
     const QString settingsDir =

@@ -1,11 +1,27 @@
 #include "lamps.h"
 
 #include <cmath>
+#include <QIconEngine>
 #include <QPainter>
 
 namespace ui {
 
 namespace {
+
+const QList<QSize> kIconSizes = {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48),
+                                 QSize(240, 229)};
+
+class DrawnIcon : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        painter->drawImage(rect, iconImage(rect.width(), rect.height()));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return QPixmap::fromImage(iconImage(size.width(), size.height()));
+    }
+    QIconEngine* clone() const override { return new DrawnIcon; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return kIconSizes; }
+};
 
 struct LampColours {
     QColor fill, rim, blend, surround, highlight;
@@ -66,6 +82,10 @@ QImage iconImage(int width, int height) {
     p.drawImage(QRectF(width * 0.25, height * 0.25, width * 0.5, height * 0.5),
                 lampImage(Lamp::Green));
     return img;
+}
+
+QIcon windowIcon() {
+    return QIcon(new DrawnIcon);
 }
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 
 namespace ui {
@@ -13,5 +14,10 @@ QImage lampImage(Lamp lamp);
 
 // The window icon at a given size: a lamp on a sensor housing.
 QImage iconImage(int width, int height);
+
+// The window icon in its sizes (16, 24, 32 and 48 pixels and 240 x 229),
+// drawn whenever a size of it is asked for: no picture of it is kept (the
+// largest alone would hold 215 KiB for the life of the program).
+QIcon windowIcon();
 
 } // namespace ui
