@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The traffic monitor keeps its frames packed: every field of every frame
 // kept comes back as it went in, whatever its shape, across the chunks the
-// frames are packed in and as the oldest are dropped.
+// frames are packed in, when its bytes repeat those of an earlier frame, and
+// as the oldest are dropped.
 #include "hexbytes.h"
 #include "ui/trafficmodel.h"
 
@@ -15,8 +16,9 @@ namespace {
 
 const QDateTime kStart(QDate(2026, 12, 31), QTime(9, 15, 2, 125));
 
-// Frame n of a polled run: requests and their replies, 50 ms apart.
-TrafficEvent polled(int n) {
+// Frame n of a polled run: requests and their replies, 50 ms apart; each
+// reply its own, or (steady) every reply the same.
+TrafficEvent polledRun(int n, bool steady) {
     if (n % 2 == 0)
         return {kStart.addMSecs(50 * n),
                 Direction::Tx,
@@ -25,8 +27,15 @@ TrafficEvent polled(int n) {
                 0,
                 std::nullopt};
     QByteArray reply = hexBytes("01 03 08 04 D2 09 E2 11 D0 01 40 C4 C9");
-    reply[4] = char(n); // each reply its own
+    if (!steady)
+        reply[4] = char(n);
     return {kStart.addMSecs(50 * n + 23), Direction::Rx, reply, Verdict::Ok, 0, 22.0 + n / 1000.0};
+}
+TrafficEvent polled(int n) {
+    return polledRun(n, false);
+}
+TrafficEvent steady(int n) {
+    return polledRun(n, true);
 }
 
 // Frame n of a run of every shape a frame takes: timeouts, exceptions with
@@ -62,27 +71,33 @@ TrafficEvent mixed(int n) {
     }
 }
 
+enum class Run { Polled, Steady, EveryShape };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Run)
 
 class TestTrafficPacking : public QObject {
     Q_OBJECT
 private slots:
     void framesComeBackWhole_data() {
-        QTest::addColumn<bool>("mixedRun");
+        QTest::addColumn<Run>("run");
         QTest::addColumn<int>("capacity");
         QTest::addColumn<int>("frames");
-        QTest::newRow("polled, all kept") << false << 1000 << 1000;
-        QTest::newRow("polled, oldest dropped mid-chunk") << false << 150 << 1001;
-        QTest::newRow("polled, one kept") << false << 1 << 130;
-        QTest::newRow("every shape, all kept") << true << 400 << 400;
-        QTest::newRow("every shape, oldest dropped") << true << 77 << 300;
+        QTest::newRow("polled, all kept") << Run::Polled << 1000 << 1000;
+        QTest::newRow("polled, oldest dropped mid-chunk") << Run::Polled << 150 << 1001;
+        QTest::newRow("polled, one kept") << Run::Polled << 1 << 130;
+        QTest::newRow("steady replies, all kept") << Run::Steady << 2000 << 2000;
+        QTest::newRow("steady replies, oldest dropped") << Run::Steady << 333 << 1300;
+        QTest::newRow("every shape, all kept") << Run::EveryShape << 400 << 400;
+        QTest::newRow("every shape, oldest dropped") << Run::EveryShape << 77 << 300;
     }
     void framesComeBackWhole() {
-        QFETCH(bool, mixedRun);
+        QFETCH(Run, run);
         QFETCH(int, capacity);
         QFETCH(int, frames);
         ui::TrafficModel m(capacity);
-        const auto frame = mixedRun ? mixed : polled;
+        const auto frame = run == Run::Polled ? polled : run == Run::Steady ? steady : mixed;
         for (int n = 0; n < frames; ++n) {
             m.append(frame(n));
             if (n % 97 == 0) // batches of several sizes

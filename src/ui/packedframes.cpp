@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace ui {
 
@@ -16,6 +17,7 @@ enum Field : quint8 {
     kRoundTrip = 0x10,
     kExceptionCode = 0x20,
     kExpectedSilence = 0x40,
+    kBytesOfFrame = 0x80, // the index of the frame in the chunk whose bytes these are
 };
 
 // Signed numbers as zig-zag varints: seven bits a byte, low first.
@@ -39,7 +41,34 @@ qint64 takeNumber(const char*& p) {
     return static_cast<qint64>(u >> 1) ^ -static_cast<qint64>(u & 1);
 }
 
+// Past a frame's fields before its bytes, from its head byte.
+void skipFields(quint8 head, const char*& p) {
+    if (head & kTime)
+        takeNumber(p);
+    if (head & kVerdict)
+        ++p;
+    if (head & kRoundTrip)
+        p += sizeof(double);
+    if (head & kExceptionCode)
+        takeNumber(p);
+}
+
 } // namespace
+
+PackedFrames::Bytes PackedFrames::bytesOf(const Chunk& c, int index) {
+    const char* p = c.bytes.constData() + c.offsets[static_cast<std::size_t>(index)];
+    const auto head = static_cast<quint8>(*p++);
+    skipFields(head, p);
+    return bytesAt(c, index, head, p);
+}
+
+PackedFrames::Bytes PackedFrames::bytesAt(const Chunk& c, int index, quint8 head, const char* p) {
+    // A reference names a frame that holds its bytes itself.
+    if (head & kBytesOfFrame)
+        return bytesOf(c, static_cast<quint8>(*p));
+    const auto size = static_cast<qsizetype>(takeNumber(p));
+    return {index, p - c.bytes.constData(), size};
+}
 
 void PackedFrames::push(const commands::TrafficEvent& e) {
     if (m_chunks.empty() || m_chunks.back().count == kChunkFrames ||
@@ -53,10 +82,17 @@ void PackedFrames::push(const commands::TrafficEvent& e) {
     Chunk& c = m_chunks.back();
     c.offsets[static_cast<std::size_t>(c.count++)] = static_cast<quint16>(c.bytes.size());
     QByteArray& out = c.bytes;
+    // The frame holding the bytes of the frame two before, when they are these.
+    std::optional<int> same;
+    if (c.count >= 3 && !e.bytes.isEmpty()) {
+        const Bytes before = bytesOf(c, c.count - 3);
+        if (QByteArrayView(c.bytes).sliced(before.at, before.size) == e.bytes)
+            same = before.frame;
+    }
     quint8 head = static_cast<quint8>(e.direction) & kDirectionMask;
     head |= (e.time.isValid() ? kTime : 0) | (e.verdict ? kVerdict : 0) |
             (e.rttMs ? kRoundTrip : 0) | (e.exceptionCode != 0 ? kExceptionCode : 0) |
-            (e.expectedSilence ? kExpectedSilence : 0);
+            (e.expectedSilence ? kExpectedSilence : 0) | (same ? kBytesOfFrame : 0);
     out.append(static_cast<char>(head));
     if (e.time.isValid())
         putNumber(out, e.time.toMSecsSinceEpoch() - c.baseMs);
@@ -69,8 +105,12 @@ void PackedFrames::push(const commands::TrafficEvent& e) {
     }
     if (e.exceptionCode != 0)
         putNumber(out, e.exceptionCode);
-    putNumber(out, e.bytes.size());
-    out.append(e.bytes);
+    if (same) {
+        out.append(static_cast<char>(*same));
+    } else {
+        putNumber(out, e.bytes.size());
+        out.append(e.bytes);
+    }
     ++m_next;
 }
 
@@ -99,8 +139,8 @@ commands::TrafficEvent PackedFrames::at(qint64 seq) const {
     if (head & kExceptionCode)
         e.exceptionCode = static_cast<int>(takeNumber(p));
     e.expectedSilence = head & kExpectedSilence;
-    const auto size = static_cast<qsizetype>(takeNumber(p));
-    e.bytes = QByteArray(p, size);
+    const Bytes bytes = bytesAt(c, static_cast<int>(seq - c.firstSeq), head, p);
+    e.bytes = c.bytes.sliced(bytes.at, bytes.size);
     return e;
 }
 
