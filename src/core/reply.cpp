@@ -41,11 +41,7 @@ bool isAddressReply(QByteArrayView block) {
     const auto function = static_cast<std::uint8_t>(block[1]);
     if (function != 0x06 && function != 0x25)
         return false;
-    const qsizetype body = block.size() - 2;
-    const std::uint16_t crc =
-        crc16Modbus(reinterpret_cast<const std::uint8_t*>(block.data()), static_cast<size_t>(body));
-    return static_cast<std::uint8_t>(block[body]) == (crc & 0xFF) &&
-           static_cast<std::uint8_t>(block[body + 1]) == (crc >> 8);
+    return crcCloses(block);
 }
 
 } // namespace
