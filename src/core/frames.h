@@ -23,6 +23,13 @@ std::uint16_t crc16Modbus(QByteArrayView bytes);
 // crcCloses is false for fewer than 3 bytes.
 bool crcCloses(QByteArrayView bytes);
 void appendCrc(QByteArray& bytes);
+// The register whose high byte is bytes[p] (registers travel high byte
+// first); p + 1 lies within bytes.
+inline std::uint16_t registerAt(QByteArrayView bytes, qsizetype p) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[p]) * 256 +
+                                      static_cast<std::uint8_t>(bytes[p + 1]));
+}
+
 // `frame` with bytes 6 and 7 set to the CRC of bytes 0..5.
 Frame checksummed(Frame frame);
 
