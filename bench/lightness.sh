@@ -16,8 +16,8 @@
 # - then everything polls at once, each on a sensorsim of its own: the tool
 #   at 50 ms and another at 1000 ms (the interval typed into 定时时长 and 循环
 #   clicked with xdotool, no hook in the program, no tool window opened), the
-#   fair window at 50 ms painting red then black, at 50 ms and at 1000 ms
-#   setting the values only, sensortool-cli poll --interval 50, mbpoll -l 50,
+#   fair window at 50 ms and at 1000 ms painting red then black and setting
+#   the values only, sensortool-cli poll --interval 50, mbpoll -l 50,
 #   and bench/soak --latency (the real window in-process on xcb);
 # - after a 10 s warm-up, one measuring window lasting until the tool at
 #   50 ms has made POLLS polls: the growth of its private memory over them,
@@ -136,6 +136,7 @@ fair_window() { # fair_window NAME INTERVAL ARGS...
 fair_window fair_rb50 50 --red-black
 fair_window fair_v50 50 --values-only
 fair_window fair_v1000 1000 --values-only
+fair_window fair_rb1000 1000 --red-black
 
 # The soak measures for as long as the window below lasts, at the least.
 QT_QPA_PLATFORM=xcb "$bin/bench/soak" --latency $((polls_wanted * 50 / 1000 + 10)) 9600 50 \
@@ -174,7 +175,7 @@ sleep 10
 
 declare -A ns0 req0
 polled=(tool50 tool1000 cli mbpoll)
-ticking=(fair_rb50 fair_v50 fair_v1000)
+ticking=(fair_rb50 fair_v50 fair_v1000 fair_rb1000)
 for n in "${polled[@]}" "${ticking[@]}"; do ns0[$n]=$(cpu_ns "${pid[$n]}"); done
 for n in "${polled[@]}"; do req0[$n]=$(requests "$n"); done
 rss0=$(rss_anon "${pid[tool50]}")
@@ -203,10 +204,10 @@ sleep "$strace_seconds"
 sleep 1
 s1=$(now_ms)
 for n in tool50 cli mbpoll; do
-  sys[$n]=$(per "$(awk '$NF == "total" { print $(NF - 2) }' "$tmp/$n.strace")" \
+  sys[$n]=$(per "$(awk '$NF == "total" { print $4 }' "$tmp/$n.strace")" \
     $(($(requests "$n") - req0[$n])) 1)
 done
-sys[fair_rb50]=$(per "$(awk '$NF == "total" { print $(NF - 2) }' "$tmp/fair_rb50.strace")" \
+sys[fair_rb50]=$(per "$(awk '$NF == "total" { print $4 }' "$tmp/fair_rb50.strace")" \
   $((strace_seconds * 1000 / interval[fair_rb50])) 1)
 
 wait "$soak_pid" || true
@@ -240,6 +241,8 @@ fmt='%-44s %12s %14s %7s  %s\n'
     "$((fair_rss1 - fair_rss0)) KiB" "-" "<= 128 KiB"
   printf "$fmt" "CPU per poll at 1000 ms" "${cpu[tool1000]} ms" "${cpu[fair_v1000]} ms" \
     "$(ratio "${cpu[tool1000]}" "${cpu[fair_v1000]}")" "<= 1.35 x fair window, values only"
+  printf "$fmt" "CPU per poll at 1000 ms" "${cpu[tool1000]} ms" "${cpu[fair_rb1000]} ms" \
+    "$(ratio "${cpu[tool1000]}" "${cpu[fair_rb1000]}")" "(fair window, red then black)"
   printf "$fmt" "CPU per poll at 50 ms" "${cpu[tool50]} ms" "${cpu[fair_rb50]} ms" \
     "$(ratio "${cpu[tool50]}" "${cpu[fair_rb50]}")" "<= 1 x fair window, red then black"
   printf "$fmt" "CPU per poll at 50 ms" "${cpu[tool50]} ms" "${cpu[fair_v50]} ms" \
