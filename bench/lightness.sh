@@ -150,13 +150,13 @@ pids+=("$soak_pid")
 # is no window manager: the other windows, all mapped at the origin, may lie
 # over the tool's, so the tool's is raised first.
 poll_window() {
-  local name=$1 ms=$2 wid before try
+  local name=$1 ms=$2 wid before
   tool "$name"
   "$tmp/$name/sensortool" 2>"$tmp/$name.err" &
   pid[$name]=$!
   pids+=("${pid[$name]}")
   wid=$(xdotool search --sync --onlyvisible --pid "${pid[$name]}" | head -1)
-  for try in $(seq 10); do
+  for _ in $(seq 10); do
     xdotool windowraise "$wid"
     xdotool mousemove --window "$wid" 188 465 click --repeat 2 1
     xdotool key --clearmodifiers ctrl+a type "$ms"
@@ -195,8 +195,8 @@ done
 # System calls: strace -c -f on four at once.
 traced=(tool50 fair_rb50 cli mbpoll)
 declare -A sys
+for n in tool50 cli mbpoll; do req0[$n]=$(requests "$n"); done
 for n in "${traced[@]}"; do
-  req0[$n]=$(requests "$n" 2>/dev/null || echo 0)
   timeout -s INT "$strace_seconds" strace -c -f -p "${pid[$n]}" -o "$tmp/$n.strace" 2>/dev/null &
 done
 s0=$(now_ms)
@@ -230,33 +230,33 @@ sed 's/^/  soak: /' "$tmp/soak.out"
 echo "mbpoll latency samples $(wc -l <"$tmp/mbpoll.lat"), median $lat_mb_med ms, p99 $lat_mb_p99 ms"
 echo
 fmt='%-44s %12s %14s %7s  %s\n'
-# shellcheck disable=SC2059
-{
-  printf "$fmt" figure tool anchor ratio goal
-  printf "$fmt" "start to window mapped, median of $runs" "$map_tool ms" "$map_fair ms" \
-    "$(ratio "$map_tool" "$map_fair")" "<= 1.1 x fair window"
-  printf "$fmt" "private memory (RssAnon) at 2 s" "$rss_tool KiB" "$rss_fair KiB" \
-    "$(ratio "$rss_tool" "$rss_fair")" "<= 1.05 x fair window"
-  printf "$fmt" "private memory growth, $polls_wanted polls at 50 ms" "$((rss1 - rss0)) KiB" \
-    "$((fair_rss1 - fair_rss0)) KiB" "-" "<= 128 KiB"
-  printf "$fmt" "CPU per poll at 1000 ms" "${cpu[tool1000]} ms" "${cpu[fair_v1000]} ms" \
-    "$(ratio "${cpu[tool1000]}" "${cpu[fair_v1000]}")" "<= 1.35 x fair window, values only"
-  printf "$fmt" "CPU per poll at 1000 ms" "${cpu[tool1000]} ms" "${cpu[fair_rb1000]} ms" \
-    "$(ratio "${cpu[tool1000]}" "${cpu[fair_rb1000]}")" "(fair window, red then black)"
-  printf "$fmt" "CPU per poll at 50 ms" "${cpu[tool50]} ms" "${cpu[fair_rb50]} ms" \
-    "$(ratio "${cpu[tool50]}" "${cpu[fair_rb50]}")" "<= 1 x fair window, red then black"
-  printf "$fmt" "CPU per poll at 50 ms" "${cpu[tool50]} ms" "${cpu[fair_v50]} ms" \
-    "$(ratio "${cpu[tool50]}" "${cpu[fair_v50]}")" "(fair window, values only)"
-  printf "$fmt" "system calls per poll, window at 50 ms" "${sys[tool50]}" "${sys[fair_rb50]}" \
-    "$(ratio "${sys[tool50]}" "${sys[fair_rb50]}")" "<= 2 x fair window's per tick"
-  printf "$fmt" "system calls per poll, command line" "${sys[cli]}" "${sys[mbpoll]}" \
-    "$(ratio "${sys[cli]}" "${sys[mbpoll]}")" "<= 1.5 x mbpoll"
-  printf "$fmt" "command line CPU per poll at 50 ms" "${cpu[cli]} ms" "${cpu[mbpoll]} ms" \
-    "$(ratio "${cpu[cli]}" "${cpu[mbpoll]}")" "<= 1.3 x mbpoll"
-  printf "$fmt" "last byte written -> screen, median" "$lat_med ms" "$lat_mb_med ms" \
-    "$(ratio "$lat_med" "$lat_mb_med")" "(mbpoll: to its line on stdout)"
-  printf "$fmt" "last byte written -> screen, p99" "$lat_p99 ms" "$lat_mb_p99 ms" \
-    "$(ratio "$lat_p99" "$lat_mb_p99")" "<= 1.5 ms"
-  printf "$fmt" "last byte read -> screen, median" "$tap_med ms" "" "" ""
-  printf "$fmt" "last byte read -> screen, p99" "$tap_p99 ms" "" "" "<= 1.5 ms"
+# row FIGURE TOOL ANCHOR UNIT GOAL: one line of the table, with the ratio.
+row() {
+  # shellcheck disable=SC2059
+  printf "$fmt" "$1" "$2${4:+ $4}" "$3${4:+ $4}" "$(ratio "$2" "$3")" "$5"
 }
+# shellcheck disable=SC2059
+printf "$fmt" figure tool anchor ratio goal
+row "start to window mapped, median of $runs" "$map_tool" "$map_fair" ms "<= 1.1 x fair window"
+row "private memory (RssAnon) at 2 s" "$rss_tool" "$rss_fair" KiB "<= 1.05 x fair window"
+# shellcheck disable=SC2059
+printf "$fmt" "private memory growth, $polls_wanted polls at 50 ms" "$((rss1 - rss0)) KiB" \
+  "$((fair_rss1 - fair_rss0)) KiB" "-" "<= 128 KiB"
+row "CPU per poll at 1000 ms" "${cpu[tool1000]}" "${cpu[fair_v1000]}" ms \
+  "<= 1.35 x fair window, values only"
+row "CPU per poll at 1000 ms" "${cpu[tool1000]}" "${cpu[fair_rb1000]}" ms \
+  "(fair window, red then black)"
+row "CPU per poll at 50 ms" "${cpu[tool50]}" "${cpu[fair_rb50]}" ms \
+  "<= 1 x fair window, red then black"
+row "CPU per poll at 50 ms" "${cpu[tool50]}" "${cpu[fair_v50]}" ms "(fair window, values only)"
+row "system calls per poll, window at 50 ms" "${sys[tool50]}" "${sys[fair_rb50]}" "" \
+  "<= 2 x fair window's per tick"
+row "system calls per poll, command line" "${sys[cli]}" "${sys[mbpoll]}" "" "<= 1.5 x mbpoll"
+row "command line CPU per poll at 50 ms" "${cpu[cli]}" "${cpu[mbpoll]}" ms "<= 1.3 x mbpoll"
+row "last byte written -> screen, median" "$lat_med" "$lat_mb_med" ms \
+  "(mbpoll: to its line on stdout)"
+row "last byte written -> screen, p99" "$lat_p99" "$lat_mb_p99" ms "<= 1.5 ms"
+# shellcheck disable=SC2059
+printf "$fmt" "last byte read -> screen, median" "$tap_med ms" "" "" ""
+# shellcheck disable=SC2059
+printf "$fmt" "last byte read -> screen, p99" "$tap_p99 ms" "" "" "<= 1.5 ms"
