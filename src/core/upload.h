@@ -24,6 +24,8 @@ enum class UploadFault : std::uint8_t {
     Form,   // a good checksum, but not ADDR 03 06 from a station address 1..247
 };
 
+inline constexpr int kUploadFaultCount = 3;
+
 // The fault's word on stderr and in the summary: "length", "crc", "form".
 QString uploadFaultWord(UploadFault f);
 
