@@ -615,5 +615,9 @@ a frame that was no upload);
         <source>%1 frames heard were no upload</source>
         <translation>收到的帧中有 %1 个不是上传</translation>
     </message>
+    <message>
+        <source>%1: the line is held by another client</source>
+        <translation>%1：线路正被另一个客户端占用</translation>
+    </message>
 </context>
 </TS>
