@@ -6,6 +6,7 @@
 // simulator's bus and its held baud rate are checked with mbpoll as well.
 #include "clirun.h"
 #include "hexbytes.h"
+#include "mqttbroker.h"
 #include "ptypair.h"
 #include "schemacheck.h"
 
@@ -475,6 +476,58 @@ private slots:
         const QStringList rows = lines(QString::fromUtf8(f.readAll()));
         QCOMPARE(rows.size(), 2);
         QVERIFY2(rows[1].contains(u",1,321,-4.25,61.5,,ok,,321 65111 6150"), qPrintable(rows[1]));
+
+        // A text line names the station and has no round trip.
+        const Run t = b.run(kEnglish + QStringList{"listen", "--count", "1"});
+        QCOMPARE(t.code, 0);
+        const QStringList text = lines(t.out);
+        QCOMPARE(text.size(), 1);
+        QVERIFY2(QRegularExpression(R"(^\S+  addr 1  ok  321 LX  )").match(text[0]).hasMatch(),
+                 qPrintable(text[0]));
+        QVERIFY2(!text[0].contains(u"rtt"), qPrintable(text[0]));
+    }
+
+    // Every reading goes to its own station's topic, the same JSON as on
+    // standard output, from a poll of a list and from listen alike.
+    void readingsPublishedPerStation_data() {
+        QTest::addColumn<QStringList>("sim");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QList<int>>("stations"); // of the readings, in order
+        QTest::newRow("poll of a list")
+            << QStringList{"--stations", "1,7,12"}
+            << QStringList{"--addr", "7,1", "poll", "--count", "2", "--interval", "50"}
+            << QList<int>{7, 1, 7, 1};
+        QTest::newRow("listen") << QStringList{"--stations", "1,7",        "--mode",
+                                               "2",          "--interval", "1"}
+                                << QStringList{"listen", "--count", "2"} << QList<int>{1, 1};
+    }
+    void readingsPublishedPerStation() {
+        QFETCH(QStringList, sim);
+        QFETCH(QStringList, command);
+        QFETCH(QList<int>, stations);
+        Bench b(sim);
+        QVERIFY(b.ok());
+        QTemporaryDir brokerDir;
+        MqttBroker broker(brokerDir.path());
+        QVERIFY(broker.start());
+        MqttSubscriber sub(broker.port(), QStringLiteral("bus/+/json"));
+        QTRY_VERIFY_WITH_TIMEOUT(sub.subscribed(), 10000);
+        const Run r = b.run(kEnglish + QStringList{"--json"} + command +
+                            QStringList{"--mqtt", broker.url(), "--mqtt-prefix", "bus"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QStringList out = lines(r.out);
+        QCOMPARE(addressesOf(r.out), stations);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.messages().size(), stations.size(), 10000);
+        QStringList topics, payloads;
+        for (const MqttSubscriber::Message& m : sub.messages()) {
+            topics << m.topic;
+            payloads << QString::fromUtf8(m.payload);
+        }
+        QStringList expectedTopics;
+        for (int s : stations)
+            expectedTopics << QStringLiteral("bus/%1/json").arg(s);
+        QCOMPARE(topics, expectedTopics);
+        QCOMPARE(payloads, out);
     }
 
     // The simulator's bus as another master sees it: each station answers its

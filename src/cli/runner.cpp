@@ -546,7 +546,7 @@ int Runner::listen() {
             break;
         }
         // The monitor has seen the bytes as they came: the receive side keeps none.
-        m_comm->input();
+        m_exchanger->comm().input();
     }
     outputs.stop();
     int badFrames = 0;
