@@ -16,6 +16,7 @@
 #include <cmath>
 #include <csignal>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -269,6 +270,47 @@ private slots:
                      qPrintable(r.err));
     }
 
+    // Ctrl-C in the middle of a round: the summary still has a line per
+    // station, counting the readings each one had, and the status says
+    // whether any failed.
+    void interruptedPollSummarisesEachStation_data() {
+        QTest::addColumn<QString>("stations");
+        QTest::addColumn<int>("code");
+        QTest::newRow("every station answers") << "1,7,12" << 0;
+        QTest::newRow("one silent") << "1,20,7" << 4;
+    }
+    void interruptedPollSummarisesEachStation() {
+        QFETCH(QString, stations);
+        QFETCH(int, code);
+        Bench b({"--stations", "1,7,12"});
+        QVERIFY(b.ok());
+        QProcess p;
+        b.start(p, kEnglish + QStringList{"--json", "--timeout", "100", "--addr", stations, "poll",
+                                          "--interval", "50"});
+        // Past the first round, wherever in a round the signal lands.
+        QString out;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (out += QString::fromUtf8(p.readAllStandardOutput()), lines(out).size() >= 5), 10000);
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        const Run r = finish(p, 10000);
+        QVERIFY(r.finished);
+        QCOMPARE(r.code, code);
+        out += r.out;
+        QMap<int, int> read; // readings per station on standard output
+        for (int a : addressesOf(out))
+            ++read[a];
+        const QStringList summary = stationLines(r.err);
+        const QStringList named = stations.split(u',');
+        QCOMPARE(summary.size(), named.size());
+        static const QRegularExpression polls(R"(^addr (\d+): polls (\d+), )");
+        for (qsizetype i = 0; i < summary.size(); ++i) {
+            const auto m = polls.match(summary[i]);
+            QVERIFY2(m.hasMatch(), qPrintable(summary[i]));
+            QCOMPARE(m.captured(1), named[i]);
+            QCOMPARE(m.captured(2).toInt(), read.value(named[i].toInt()));
+        }
+    }
+
     // One station keeps its output: no station in the line, no summary per station.
     void pollOfOneStationUnchanged() {
         Bench b({"--stations", "1,7,12"});
@@ -485,6 +527,29 @@ private slots:
         QVERIFY2(QRegularExpression(R"(^\S+  addr 1  ok  321 LX  )").match(text[0]).hasMatch(),
                  qPrintable(text[0]));
         QVERIFY2(!text[0].contains(u"rtt"), qPrintable(text[0]));
+    }
+
+    // A line that goes away ends listen at once with the port's reason, after
+    // the uploads heard before.
+    void listenEndsWhenThePortIsLost() {
+        Bench b({"--stations", "3", "--mode", "2", "--interval", "1"});
+        QVERIFY(b.ok());
+        QProcess p;
+        b.start(p, kEnglish + QStringList{"listen"});
+        QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine(), 10000);
+        QElapsedTimer since;
+        since.start();
+        b.sim().kill();
+        const Run r = finish(p, 10000);
+        const qint64 took = since.elapsed();
+        QVERIFY(r.finished);
+        QCOMPARE(r.code, 3);
+        QVERIFY2(!lines(r.out).isEmpty() && lines(r.out).first().contains(u"  addr 3  ok  "),
+                 qPrintable(r.out));
+        QVERIFY2(r.err.contains(u"listen: the port was lost: ") &&
+                     r.err.contains(u"device disconnected"),
+                 qPrintable(r.err));
+        QVERIFY2(took < 3000, qPrintable(QString::number(took)));
     }
 
     // Every reading goes to its own station's topic, the same JSON as on
