@@ -404,6 +404,46 @@
         <translation>--addr：站点列表只用于 read、poll 和 listen；这个命令只接受一个站</translation>
     </message>
     <message>
+        <source>read failed at stations %1</source>
+        <translation>以下站读取失败：%1</translation>
+    </message>
+    <message>
+        <source>poll: a round of %1 stations takes at least %2 ms on the line; the interval is %2 ms, not %3</source>
+        <translation>poll：%1 个站的一轮在线路上至少需要 %2 ms；间隔为 %2 ms，而不是 %3</translation>
+    </message>
+    <message>
+        <source>%1 of %2 polls failed, at stations %3</source>
+        <translation>%2 次轮询中有 %1 次失败，失败的站：%3</translation>
+    </message>
+    <message>
+        <source>no upload (%1): %2</source>
+        <translation>不是上传（%1）：%2</translation>
+    </message>
+    <message>
+        <source>upload from station %1 left out: not in --addr</source>
+        <translation>略过站 %1 的上传：不在 --addr 中</translation>
+    </message>
+    <message>
+        <source>listen: the port was lost: %1</source>
+        <translation>listen：串口已断开：%1</translation>
+    </message>
+    <message>
+        <source>no upload heard</source>
+        <translation>没有收到上传</translation>
+    </message>
+    <message>
+        <source>no upload heard from station %1</source>
+        <translation>没有收到站 %1 的上传</translation>
+    </message>
+    <message>
+        <source>%1 frames heard were no upload</source>
+        <translation>收到的帧中有 %1 个不是上传</translation>
+    </message>
+    <message>
+        <source>%1: the line is held by another client</source>
+        <translation>%1：线路正被另一个客户端占用</translation>
+    </message>
+    <message>
         <source>Usage: sensortool-cli [global options] COMMAND [arguments]
 
 Queries, configures and records the illuminance, temperature, humidity and
@@ -493,7 +533,7 @@ Exit status: 0 success; 1 the device refused or a verification failed;
 2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply
 (read or poll of several stations: any station; listen: no upload heard, or
 a frame that was no upload);
-5 poll --mqtt: a reading was not delivered to the broker;
+5 poll or listen --mqtt: a reading was not delivered to the broker;
 6 the CSV file, the traffic log or standard output could not be written.
 </source>
         <translation>用法：sensortool-cli [全局选项] 命令 [参数]
@@ -575,49 +615,9 @@ a frame that was no upload);
 退出状态：0 成功；1 设备拒绝或验证失败；2 用法错误；
 3 串口无法打开或已断开；4 没有有效应答（多个站的 read 或 poll：
 任何一个站；listen：没有收到上传，或收到不是上传的帧）；
-5 poll --mqtt：有读数没有送达服务器；
+5 poll 或 listen --mqtt：有读数没有送达服务器；
 6 CSV 文件、通讯记录或标准输出无法写入。
 </translation>
-    </message>
-    <message>
-        <source>read failed at stations %1</source>
-        <translation>以下站读取失败：%1</translation>
-    </message>
-    <message>
-        <source>poll: a round of %1 stations takes at least %2 ms on the line; the interval is %2 ms, not %3</source>
-        <translation>poll：%1 个站的一轮在线路上至少需要 %2 ms；间隔为 %2 ms，而不是 %3</translation>
-    </message>
-    <message>
-        <source>%1 of %2 polls failed, at stations %3</source>
-        <translation>%2 次轮询中有 %1 次失败，失败的站：%3</translation>
-    </message>
-    <message>
-        <source>no upload (%1): %2</source>
-        <translation>不是上传（%1）：%2</translation>
-    </message>
-    <message>
-        <source>upload from station %1 left out: not in --addr</source>
-        <translation>略过站 %1 的上传：不在 --addr 中</translation>
-    </message>
-    <message>
-        <source>listen: the port was lost: %1</source>
-        <translation>listen：串口已断开：%1</translation>
-    </message>
-    <message>
-        <source>no upload heard</source>
-        <translation>没有收到上传</translation>
-    </message>
-    <message>
-        <source>no upload heard from station %1</source>
-        <translation>没有收到站 %1 的上传</translation>
-    </message>
-    <message>
-        <source>%1 frames heard were no upload</source>
-        <translation>收到的帧中有 %1 个不是上传</translation>
-    </message>
-    <message>
-        <source>%1: the line is held by another client</source>
-        <translation>%1：线路正被另一个客户端占用</translation>
     </message>
 </context>
 </TS>
