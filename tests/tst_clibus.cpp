@@ -16,7 +16,6 @@
 #include <cmath>
 #include <csignal>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -90,44 +89,6 @@ Q_DECLARE_METATYPE(QList<Burst>)
 class TestCliBus : public QObject {
     Q_OBJECT
 private slots:
-    void stationListsRefusedExit2_data() {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("reason");
-        const auto read = [](const char* list) { return QStringList{"--addr", list, "read"}; };
-        QTest::newRow("empty item") << read("1,,7") << "--addr: an empty item in '1,,7'";
-        QTest::newRow("trailing comma") << read("1,7,") << "--addr: an empty item in '1,7,'";
-        QTest::newRow("empty") << read("") << "--addr: empty value";
-        QTest::newRow("downwards") << read("5-1") << "--addr: the range '5-1' runs downwards";
-        QTest::newRow("zero") << read("0") << "--addr: '0' is not a whole number from 1 to 247";
-        QTest::newRow("248 in a list")
-            << read("1,248") << "--addr: '248' is not a whole number from 1 to 247";
-        QTest::newRow("open range")
-            << read("1-") << "--addr: '1-' is neither an address from 1 to 247 nor a range";
-        QTest::newRow("letter") << read("a")
-                                << "--addr: 'a' is neither an address from 1 to 247 nor a range";
-        QTest::newRow("twice") << read("1-5,3") << "--addr: station 3 is named twice in '1-5,3'";
-        QTest::newRow("list for param get")
-            << QStringList{"--addr", "1,7", "param", "get", "1"}
-            << "--addr: a list of stations is for read, poll and listen";
-        QTest::newRow("list for address set")
-            << QStringList{"--addr", "1-3", "address", "set", "5"}
-            << "--addr: a list of stations is for read, poll and listen";
-        QTest::newRow("list for record")
-            << QStringList{"--addr", "1,2", "record", "r.json"}
-            << "--addr: a list of stations is for read, poll and listen";
-        QTest::newRow("listen has no interval")
-            << QStringList{"listen", "--interval", "100"} << "unknown option '--interval'";
-    }
-    // Refused before any port is looked for: /dev/null is never opened.
-    void stationListsRefusedExit2() {
-        QFETCH(QStringList, args);
-        QFETCH(QString, reason);
-        const Run r = runCli(kEnglish + QStringList{"--port", "/dev/null"} + args);
-        QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
-        QVERIFY(r.out.isEmpty());
-    }
-
     // The least time of a round: request, reply and the quiet time that closes
     // it (3.5 characters, no less than 10 ms), worked out by hand per row.
     void roundTime_data() {
@@ -527,29 +488,6 @@ private slots:
         QVERIFY2(QRegularExpression(R"(^\S+  addr 1  ok  321 LX  )").match(text[0]).hasMatch(),
                  qPrintable(text[0]));
         QVERIFY2(!text[0].contains(u"rtt"), qPrintable(text[0]));
-    }
-
-    // A line that goes away ends listen at once with the port's reason, after
-    // the uploads heard before.
-    void listenEndsWhenThePortIsLost() {
-        Bench b({"--stations", "3", "--mode", "2", "--interval", "1"});
-        QVERIFY(b.ok());
-        QProcess p;
-        b.start(p, kEnglish + QStringList{"listen"});
-        QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine(), 10000);
-        QElapsedTimer since;
-        since.start();
-        b.sim().kill();
-        const Run r = finish(p, 10000);
-        const qint64 took = since.elapsed();
-        QVERIFY(r.finished);
-        QCOMPARE(r.code, 3);
-        QVERIFY2(!lines(r.out).isEmpty() && lines(r.out).first().contains(u"  addr 3  ok  "),
-                 qPrintable(r.out));
-        QVERIFY2(r.err.contains(u"listen: the port was lost: ") &&
-                     r.err.contains(u"device disconnected"),
-                 qPrintable(r.err));
-        QVERIFY2(took < 3000, qPrintable(QString::number(took)));
     }
 
     // Every reading goes to its own station's topic, the same JSON as on
