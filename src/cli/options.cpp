@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options.h"
 
+#include "core/channels.h"
 #include "core/numbers.h"
 #include "core/stationlist.h"
 #include "mqtt/settings.h"
@@ -124,8 +125,8 @@ QString nonEmpty(const QString& option, const QString& text) {
 int lineRate(const QString& option, const QString& text) {
     bool ok = false;
     const int rate = text.toInt(&ok);
-    if (!ok || std::find(serial::kLineRates.begin(), serial::kLineRates.end(), rate) ==
-                   serial::kLineRates.end())
+    if (!ok ||
+        std::find(core::kLineRates.begin(), core::kLineRates.end(), rate) == core::kLineRates.end())
         fail(Texts::tr("%1: '%2' is not one of 4800, 9600, 14400, 19200").arg(option, text));
     return rate;
 }

@@ -10,6 +10,7 @@
 #include "commands/commissioning.h"
 #include "commands/resultjson.h"
 #include "commands/scan.h"
+#include "core/channels.h"
 #include "core/exchange.h"
 #include "core/frames.h"
 #include "core/numbers.h"
@@ -41,7 +42,6 @@ namespace cli {
 
 namespace {
 
-constexpr int kPortCount = 16;
 // How often listen empties the receive side while it waits.
 constexpr int kListenSliceMs = 1000;
 // How long the opening of a line over TCP waits for the connection.
@@ -68,7 +68,7 @@ std::optional<int> comNumber(const QString& name) {
     if (!m.hasMatch())
         return std::nullopt;
     const int n = m.capturedView(1).toInt();
-    if (n > kPortCount)
+    if (n > core::kPortCount)
         return std::nullopt;
     return n;
 }
@@ -85,7 +85,7 @@ QString noSuchPort(const QString& name) {
     return Texts::tr("no such port %1: the ports are COM1 to COM%2 (see 'sensortool-cli "
                      "ports') or a device path")
         .arg(name)
-        .arg(kPortCount);
+        .arg(core::kPortCount);
 }
 
 core::Reading readingOf(const commands::ExchangeOutcome& o) {
@@ -170,8 +170,8 @@ int Runner::openLine() {
     int rate = 9600;
     if (m_o.baud)
         rate = *m_o.baud;
-    else if (stored && std::find(serial::kLineRates.begin(), serial::kLineRates.end(),
-                                 stored->rate) != serial::kLineRates.end())
+    else if (stored && std::find(core::kLineRates.begin(), core::kLineRates.end(), stored->rate) !=
+                           core::kLineRates.end())
         rate = stored->rate;
 
     int comPort = 1;
@@ -198,7 +198,7 @@ int Runner::openLine() {
         }
         comPort = stored->port;
         m_portName = QStringLiteral("COM%1").arg(comPort);
-        if (comPort > kPortCount) {
+        if (comPort > core::kPortCount) {
             complain(Texts::tr("%1 (saved in %2)").arg(noSuchPort(m_portName), settingsPath));
             return code(Exit::Port);
         }
@@ -268,8 +268,8 @@ constexpr int kPortsConnectWaitMs = 1000;
 
 int Runner::ports() {
     const serial::PortMap map(settingsDirectory());
-    const QList<serial::PortEntry> entries = map.describeAll(kPortCount);
-    for (int n = 1; n <= kPortCount; ++n) {
+    const QList<serial::PortEntry> entries = map.describeAll(core::kPortCount);
+    for (int n = 1; n <= core::kPortCount; ++n) {
         const serial::PortEntry& e = entries[n - 1];
         QString reason = e.reason;
         bool opens = false;

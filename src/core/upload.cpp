@@ -12,14 +12,6 @@ constexpr std::uint8_t kReadFunction = 0x03;
 constexpr std::uint8_t kUploadDataBytes = 6;
 constexpr int kHighestStation = 247;
 
-bool checksumGood(QByteArrayView frame) {
-    const qsizetype body = frame.size() - 2;
-    const std::uint16_t crc = crc16Modbus(reinterpret_cast<const std::uint8_t*>(frame.data()),
-                                          static_cast<std::size_t>(body));
-    return static_cast<std::uint8_t>(frame[body]) == (crc & 0xFF) &&
-           static_cast<std::uint8_t>(frame[body + 1]) == (crc >> 8);
-}
-
 } // namespace
 
 QString uploadFaultWord(UploadFault f) {
@@ -41,7 +33,7 @@ DecodedUpload decodeUpload(QByteArrayView frame, const QDateTime& time) {
         d.reading.address = static_cast<std::uint8_t>(frame[0]);
     if (frame.size() != kUploadLength)
         d.fault = UploadFault::Length;
-    else if (!checksumGood(frame))
+    else if (!crcCloses(frame))
         d.fault = UploadFault::Crc;
     else if (static_cast<std::uint8_t>(frame[1]) != kReadFunction ||
              static_cast<std::uint8_t>(frame[2]) != kUploadDataBytes || d.reading.address < 1 ||
@@ -54,7 +46,7 @@ DecodedUpload decodeUpload(QByteArrayView frame, const QDateTime& time) {
 
 QList<QByteArray> splitUploads(QByteArrayView block) {
     QList<QByteArray> frames;
-    while (block.size() > kUploadLength && checksumGood(block.first(kUploadLength))) {
+    while (block.size() > kUploadLength && crcCloses(block.first(kUploadLength))) {
         frames << block.first(kUploadLength).toByteArray();
         block = block.sliced(kUploadLength);
     }
