@@ -220,7 +220,7 @@ private slots:
         QVERIFY2(w.exportCsv(dir.filePath("live.csv"), &error), qPrintable(error));
         QList<QByteArray> lines = csvLines(dir.filePath("live.csv"));
         QCOMPARE(lines.size(), 1 + 61); // header and the last minute, both ends included
-        QVERIFY(lines[0].startsWith("time,illuminance,temperature,humidity,wind"));
+        QVERIFY(lines[0].startsWith("time,address,illuminance,temperature,humidity,wind"));
         const auto timeOf = [](const QByteArray& line) {
             return QDateTime::fromString(QString::fromUtf8(line.split(',')[0]), Qt::ISODateWithMs)
                 .toMSecsSinceEpoch();
@@ -248,7 +248,7 @@ private slots:
         for (auto* c : w.findChildren<QComboBox*>())
             controls << c;
         controls << w.findChild<QScrollBar*>("scrollBar") << w.findChild<QChartView*>("chartView");
-        QCOMPARE(controls.size(), 4 + 3 + 1 + 2);
+        QCOMPARE(controls.size(), 4 + 3 + 2 + 2);
         for (QWidget* c : controls) {
             QVERIFY(c);
             QVERIFY2(!c->accessibleName().isEmpty(), qPrintable(c->objectName()));
