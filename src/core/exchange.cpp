@@ -100,9 +100,7 @@ Reading readingOf(const ExchangeResult& r, const QDateTime& time) {
     reading.rttMs = r.rttMs;
     if (!r.ok())
         return reading;
-    reading.registers = registersOf(r.reply);
-    for (int k = 0; k < kValueBoxes && k < reading.registers.size(); ++k)
-        reading.values[static_cast<std::size_t>(k)] = formatMeasurement(k, reading.registers[k]);
+    setRegisters(reading, registersOf(r.reply));
     return reading;
 }
 
