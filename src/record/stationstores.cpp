@@ -11,13 +11,9 @@
 
 namespace record {
 
-StationStores::StationStores(int capacityLog2) : m_capacityLog2(capacityLog2) {
-    clear();
-}
-
-void StationStores::clear() {
-    m_stores.clear();
-    m_stores.push_back({0, std::make_unique<ReadingStore>(m_capacityLog2)});
+StationStores::StationStores(int firstCapacityLog2, int furtherCapacityLog2)
+    : m_furtherCapacityLog2(furtherCapacityLog2) {
+    m_stores.push_back({0, std::make_unique<ReadingStore>(firstCapacityLog2)});
 }
 
 std::optional<int> StationStores::indexOf(int address) const {
@@ -36,7 +32,8 @@ std::optional<int> StationStores::append(const core::Reading& reading) {
             m_stores.front().address = reading.address;
             index = 0;
         } else {
-            m_stores.push_back({reading.address, std::make_unique<ReadingStore>(m_capacityLog2)});
+            m_stores.push_back(
+                {reading.address, std::make_unique<ReadingStore>(m_furtherCapacityLog2)});
             index = count() - 1;
         }
     }

@@ -18,17 +18,22 @@ namespace record {
 //
 // A station gets its store with its first reading that carries values, so
 // that the failed polls of addresses that never answer (a bus scan's silent
-// addresses) hold no memory. A failed poll of a station that has a store
+// addresses) hold no memory. The first store holds as many readings as a
+// store does by default (36 h at one a second); each further station's a
+// quarter of that (9 h), so that a bus of 32 stations takes about 100 MB,
+// not 400. A failed poll of a station that has a store
 // breaks its line there. A reading that names no station (address 0, the
 // broadcast, which nothing answers) goes to the first store.
 class StationStores {
 public:
-    explicit StationStores(int capacityLog2 = ReadingStore::kDefaultCapacityLog2);
+    static constexpr int kFurtherCapacityLog2 = ReadingStore::kDefaultCapacityLog2 - 2;
+
+    explicit StationStores(int firstCapacityLog2 = ReadingStore::kDefaultCapacityLog2,
+                           int furtherCapacityLog2 = kFurtherCapacityLog2);
 
     // Files the reading; the index of the store it went to, or nullopt when
     // it was not kept (a failed poll of a station without a store).
     std::optional<int> append(const core::Reading& reading);
-    void clear();
 
     int count() const { return int(m_stores.size()); }
     // The station of a store; 0 while the first store is no station's yet.
@@ -49,7 +54,7 @@ private:
         int address = 0;
         std::unique_ptr<ReadingStore> store;
     };
-    int m_capacityLog2;
+    int m_furtherCapacityLog2;
     std::vector<Station> m_stores;
 };
 
