@@ -2,6 +2,7 @@
 #include "monitor.h"
 
 #include "core/linetiming.h"
+#include "core/upload.h"
 #include "serial/clock.h"
 #include "session.h"
 
@@ -127,23 +128,59 @@ void Monitor::closeExchange(qint64 nowUs) {
         emit reading(core::readingOf(r, at));
 }
 
+void Monitor::setListening(bool on) {
+    if (on == m_listening)
+        return;
+    m_listening = on;
+    emit listeningChanged(on);
+}
+
 void Monitor::closeUnsolicited() {
     const QByteArray bytes = m_unsolicited.take();
+    const QDateTime now = QDateTime::currentDateTime();
+    if (m_listening) {
+        for (const QByteArray& frame : core::splitUploads(bytes))
+            hearUpload(frame, now);
+        return;
+    }
     const core::Judgement j = core::judgeUnsolicited(bytes);
     // Stray bytes count; an active upload is no request and counts nowhere.
     if (j.verdict != core::Verdict::Ok)
         m_stats.add(static_cast<std::uint8_t>(bytes[0]), j.verdict, std::nullopt);
-    const QDateTime now = QDateTime::currentDateTime();
     emit traffic(
         {now, core::Direction::Rx, bytes, j.verdict, j.exceptionCode, std::nullopt, false});
-    if (j.verdict == core::Verdict::Ok) {
-        // An active upload: a reading like a polled one, with no round trip.
-        core::ExchangeResult upload;
-        upload.request[0] = static_cast<std::uint8_t>(bytes[0]);
-        upload.reply = bytes;
-        upload.judgement = j;
-        emit reading(core::readingOf(upload, now));
+}
+
+namespace {
+
+// An upload's judgement in the verdicts of the traffic rows.
+core::Verdict uploadVerdict(const core::DecodedUpload& d, QByteArrayView frame) {
+    if (!d.fault)
+        return core::Verdict::Ok;
+    switch (*d.fault) {
+    case core::UploadFault::Length:
+        return frame.size() < core::kUploadLength ? core::Verdict::Short : core::Verdict::Long;
+    case core::UploadFault::Crc:
+        return core::Verdict::Crc;
+    case core::UploadFault::Form:
+        break;
     }
+    // A good checksum on another frame than an upload.
+    return static_cast<std::uint8_t>(frame[1]) != 3 ? core::Verdict::Function
+                                                    : core::Verdict::Unsolicited;
+}
+
+} // namespace
+
+void Monitor::hearUpload(const QByteArray& frame, const QDateTime& time) {
+    const core::DecodedUpload d = core::decodeUpload(frame, time);
+    const core::Verdict verdict = uploadVerdict(d, frame);
+    // A bad frame counts as stray bytes: it answers no request.
+    if (!d.ok())
+        m_stats.add(static_cast<std::uint8_t>(frame[0]), core::Verdict::Unsolicited, std::nullopt);
+    emit traffic({time, core::Direction::Rx, frame, verdict, 0, std::nullopt, false});
+    if (d.ok())
+        emit reading(d.reading);
 }
 
 } // namespace commands

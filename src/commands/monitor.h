@@ -68,6 +68,15 @@ public:
     // The exchange closed last was such a read, and got no reply.
     bool lastWasExpectedSilence() const { return m_lastSilent; }
 
+    // Listening to active uploads ("监听上传"). While on, the bytes that
+    // arrive with no request outstanding are cut into frames
+    // (core::splitUploads); each frame is a traffic row of its own with its
+    // judgement as an upload, and each good upload is a reading like a polled
+    // one, without a round trip. Off, such bytes are one row judged as stray
+    // bytes, and no reading. Nothing is ever written on the line for it.
+    void setListening(bool on);
+    bool isListening() const { return m_listening; }
+
     const core::ExchangeStats& stats() const { return m_stats; }
     void resetStats() { m_stats.reset(); }
     // The exchange closed last.
@@ -77,8 +86,10 @@ public:
 signals:
     void traffic(const commands::TrafficEvent& event);
     void exchangeClosed(const core::ExchangeResult& result);
-    // A measurement read closed: its reading (values only when it was ok).
+    // A measurement read closed: its reading (values only when it was ok);
+    // or, while listening, an active upload was heard.
     void reading(const core::Reading& reading);
+    void listeningChanged(bool on);
 
 private:
     void onWritten(const QByteArray& bytes, qint64 atUs);
@@ -86,6 +97,7 @@ private:
     void onDeadline();
     void closeExchange(qint64 nowUs);
     void closeUnsolicited();
+    void hearUpload(const QByteArray& frame, const QDateTime& time);
     void schedule();
     core::CharacterTime characterTime() const;
     QDateTime wallTime(qint64 atUs) const;
@@ -105,6 +117,7 @@ private:
     bool m_silenceExpected = false;
     bool m_exchangeSilent = false; // the open exchange was opened so
     bool m_lastSilent = false;
+    bool m_listening = false;
 };
 
 } // namespace commands

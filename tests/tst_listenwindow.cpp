@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The traffic monitor's station filter, and its "监听上传" switch: uploads
+// written on the far end of a pseudo-terminal, or sent by sensorsim in
+// communication mode 2, judged frame by frame in the monitor and taken as
+// readings by the recording and the trend; nothing written on the line.
+#include "core/frames.h"
+#include "hexbytes.h"
+#include "livewindow.h"
+#include "ptypair.h"
+#include "recordingmessages.h"
+#include "serial/qserialcontrol.h"
+#include "ui/frmmain.h"
+#include "ui/trafficwindow.h"
+#include "ui/trendwindow.h"
+#include "ui/workbench.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using commands::TrafficEvent;
+using core::Direction;
+using core::Verdict;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+// Hex bytes followed by their CRC-16/MODBUS, low byte first.
+QByteArray withCrc(const char* hex) {
+    QByteArray bytes = hexBytes(hex);
+    const std::uint16_t crc = core::crc16Modbus(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+    return bytes.append(char(crc & 0xFF)).append(char(crc >> 8));
+}
+
+// Uploads of stations 1 and 7: 812 lx, 25.34 ℃, 50 %RH.
+const QByteArray kUpload1 = withCrc("01 03 06 03 2C 09 E6 13 88");
+const QByteArray kUpload7 = withCrc("07 03 06 03 2C 09 E6 13 88");
+
+QByteArray badCrc(QByteArray frame) {
+    frame[frame.size() - 1] = char(frame.back() ^ 0x01);
+    return frame;
+}
+
+const QDateTime kStart(QDate(2026, 12, 31), QTime(9, 15, 2));
+
+// Frame n of a run, its time n ms after the start, so that a row tells which it is.
+TrafficEvent frame(int n, Direction d, const QByteArray& bytes, std::optional<Verdict> v) {
+    return {kStart.addMSecs(n), d, bytes, v, 0, std::nullopt, false};
+}
+
+QStringList column(const ui::TrafficModel& m, ui::TrafficModel::Column c) {
+    QStringList texts;
+    for (int row = 0; row < m.rowCount(); ++row)
+        texts << m.index(row, int(c)).data().toString();
+    return texts;
+}
+
+QList<QByteArray> fileLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = f.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray& line : lines)
+        line = line.trimmed();
+    return lines;
+}
+
+// The window on a pseudo-terminal whose far end the test plays.
+struct PtyWindow {
+    PtyPair pty;
+    QTemporaryDir dir;
+    std::unique_ptr<serial::QSerialControl> comm;
+    RecordingMessages messages;
+    std::unique_ptr<ui::FrmMain> w;
+
+    bool start(QString* why) {
+        QFile settings(dir.filePath("comm.set"));
+        if (!pty.isValid() || !QDir(dir.path()).mkpath("ports") ||
+            !QFile::link(pty.slavePath(), dir.filePath("ports/COM1")) ||
+            !settings.open(QIODevice::WriteOnly) || settings.write("1,9600\r\n") != 8) {
+            *why = QStringLiteral("no pseudo-terminal or program folder");
+            return false;
+        }
+        settings.close();
+        comm = std::make_unique<serial::QSerialControl>(serial::PortMap(dir.path()));
+        w = std::make_unique<ui::FrmMain>(*comm, messages, dir.path());
+        w->load();
+        *why = comm->lastError();
+        return comm->portOpen();
+    }
+    ~PtyWindow() {
+        w.reset();
+        comm.reset();
+    }
+};
+
+// Opens the monitor window of the workbench.
+ui::TrafficWindow* openMonitor(ui::Workbench& bench) {
+    for (auto* b : bench.strip.findChildren<QAbstractButton*>())
+        if (b->text() == "通信监视")
+            b->click();
+    return qobject_cast<ui::TrafficWindow*>(bench.window("通信监视"));
+}
+
+ui::TrendWindow* openTrend(ui::Workbench& bench) {
+    ui::addTrendWindow(bench);
+    for (auto* b : bench.strip.findChildren<QAbstractButton*>())
+        if (b->text() == "趋势")
+            b->click();
+    return qobject_cast<ui::TrendWindow*>(bench.window("趋势"));
+}
+
+} // namespace
+
+class TestListenWindow : public QObject {
+    Q_OBJECT
+private slots:
+    // A station's frames: its requests, the replies and timeouts that
+    // follow them, its uploads. The address query shows with every station.
+    void stationFilter_data() {
+        QTest::addColumn<int>("station");
+        QTest::addColumn<bool>("failuresOnly");
+        QTest::addColumn<QList<int>>("rows"); // of the frames below
+        QTest::addRow("all") << 0 << false << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        QTest::addRow("station 1, with the reply from 2 it got")
+            << 1 << false << QList<int>{0, 1, 6, 7};
+        QTest::addRow("station 7, its timeout") << 7 << false << QList<int>{2, 3};
+        QTest::addRow("station 12, its upload") << 12 << false << QList<int>{8};
+        QTest::addRow("station 2 was never asked") << 2 << false << QList<int>{};
+        QTest::addRow("station 1, failures") << 1 << true << QList<int>{6, 7};
+        QTest::addRow("every failure") << 0 << true << QList<int>{2, 3, 6, 7, 9};
+    }
+    void stationFilter() {
+        QFETCH(int, station);
+        QFETCH(bool, failuresOnly);
+        QFETCH(QList<int>, rows);
+        const QList<TrafficEvent> frames = {
+            frame(0, Direction::Tx, withCrc("01 03 00 00 00 04"), std::nullopt),
+            frame(1, Direction::Rx, withCrc("01 03 08 12 44 09 E2 13 88 00 73"), Verdict::Ok),
+            frame(2, Direction::Tx, withCrc("07 03 00 00 00 04"), std::nullopt),
+            frame(3, Direction::None, {}, Verdict::Timeout),
+            frame(4, Direction::Tx, hexBytes("FA 25 02 00 00 01 99 FE"), std::nullopt),
+            frame(5, Direction::Rx, withCrc("FA 25 01 07"), Verdict::Ok),
+            frame(6, Direction::Tx, withCrc("01 03 00 00 00 04"), std::nullopt),
+            frame(7, Direction::Rx, withCrc("02 03 08 12 44 09 E2 13 88 00 73"), Verdict::Address),
+            frame(8, Direction::Rx, withCrc("0C 03 06 03 2C 09 E6 13 88"), Verdict::Ok),
+            frame(9, Direction::Rx, hexBytes("55 AA"), Verdict::Unsolicited),
+        };
+        for (bool before : {true, false}) {
+            // The filter set before the frames come in, or after.
+            ui::TrafficModel model;
+            if (before) {
+                model.setStation(station);
+                model.setFailuresOnly(failuresOnly);
+            }
+            for (const TrafficEvent& e : frames)
+                model.append(e);
+            model.flush();
+            if (!before) {
+                model.setStation(station);
+                model.setFailuresOnly(failuresOnly);
+            }
+            QList<int> shown;
+            for (int row = 0; row < model.rowCount(); ++row)
+                shown << int(kStart.msecsTo(model.event(row).time));
+            QCOMPARE(shown, rows);
+            // Asked, or heard from in a good frame: not 2, nor FA, nor 55.
+            QCOMPARE(model.stations(), QList<int>({1, 7, 12}));
+            model.setStation(0);
+            model.setFailuresOnly(false);
+            QCOMPARE(model.rowCount(), frames.size());
+        }
+    }
+
+    // Bytes with no request outstanding, written on the far end as one
+    // block: while listening, each frame is judged as an upload in its own
+    // row, and each good one is a reading, recorded and drawn; off, the
+    // block is one row and no reading. The line carries nothing from the tool.
+    void listensToScriptedUploads_data() {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QStringList>("verdicts"); // of the rows
+        QTest::addColumn<QList<int>>("readings");  // the stations of the rows recorded
+        QTest::addRow("good") << kUpload1 << true << QStringList{"正常"} << QList<int>{1};
+        QTest::addRow("bad crc") << badCrc(kUpload1) << true << QStringList{"校验错"}
+                                 << QList<int>{};
+        QTest::addRow("short") << kUpload1.first(8) << true << QStringList{"短帧"} << QList<int>{};
+        QTest::addRow("two stations back to back")
+            << kUpload1 + kUpload7 << true << QStringList{"正常", "正常"} << QList<int>{1, 7};
+        QTest::addRow("good, then a bad crc") << kUpload7 + badCrc(kUpload1) << true
+                                              << QStringList{"正常", "校验错"} << QList<int>{7};
+        QTest::addRow("noise behind an upload")
+            << kUpload1 + hexBytes("00 55") << true << QStringList{"正常", "短帧"} << QList<int>{1};
+        QTest::addRow("a read reply is no upload") << withCrc("01 03 08 12 44 09 E2 13 88 00 73")
+                                                   << true << QStringList{"超长"} << QList<int>{};
+        QTest::addRow("not listening") << kUpload1 << false << QStringList{"正常"} << QList<int>{};
+        QTest::addRow("not listening, two uploads")
+            << kUpload1 + kUpload7 << false << QStringList{"未请求"} << QList<int>{};
+    }
+    void listensToScriptedUploads() {
+        QFETCH(QByteArray, block);
+        QFETCH(bool, listening);
+        QFETCH(QStringList, verdicts);
+        QFETCH(QList<int>, readings);
+        PtyWindow f;
+        QString why;
+        QVERIFY2(f.start(&why), qPrintable(why));
+        ui::Workbench& bench = *f.w->workbench;
+        ui::TrafficWindow* monitor = openMonitor(bench);
+        QVERIFY(monitor);
+        ui::TrendWindow* trend = openTrend(bench);
+        QVERIFY(trend);
+        QPushButton* listen = monitor->listenButton();
+        QVERIFY(!listen->isChecked());
+        if (listening)
+            listen->click();
+        QCOMPARE(bench.monitor.isListening(), listening);
+        const QString csv = f.dir.filePath("run.csv");
+        QVERIFY(bench.startRecording(csv));
+
+        f.pty.write(block);
+        QTRY_COMPARE_WITH_TIMEOUT((bench.traffic.flush(), bench.traffic.rowCount()),
+                                  int(verdicts.size()), kWaitMs);
+        QCOMPARE(column(bench.traffic, ui::TrafficModel::Column::Verdict), verdicts);
+        QCOMPARE(column(bench.traffic, ui::TrafficModel::Column::Direction),
+                 QStringList(verdicts.size(), "收"));
+        QStringList bytes = column(bench.traffic, ui::TrafficModel::Column::Bytes);
+        QCOMPARE(bytes.join(u' '), QString::fromLatin1(block.toHex(' ').toUpper()));
+
+        // The readings went out with the rows: to the recording, a row each...
+        QCOMPARE(bench.recorder.rows(), int(readings.size()));
+        bench.stopRecording();
+        const QList<QByteArray> lines = fileLines(csv);
+        QCOMPARE(lines.size(), 1 + readings.size());
+        for (int k = 0; k < readings.size(); ++k)
+            QCOMPARE(lines[k + 1].split(',').mid(1),
+                     QByteArrayList({QByteArray::number(readings[k]), "812", "25.34", "50", "",
+                                     "ok", "", "812 2534 5000"}));
+        // ...and to the trend, a line each station.
+        QList<int> stations = readings;
+        std::sort(stations.begin(), stations.end());
+        QCOMPARE(trend->stations().addresses(), stations);
+        // Nothing was written on the line, nothing was counted as a request.
+        QCOMPARE(f.pty.read(1, 0), QByteArray());
+        QCOMPARE(bench.monitor.stats().total().requests, qint64(0));
+    }
+
+    // sensorsim in mode 2 uploads every second without being asked: the
+    // switch turns its uploads into recorded readings, and off again into
+    // rows alone; the switch in the window and the monitor agree.
+    void listensToSensorsimInMode2() {
+        LiveWindow live;
+        QString why;
+        QVERIFY2(live.start(kPinnedSensor + QStringList{"--mode", "2", "--interval", "1"}, &why),
+                 qPrintable(why));
+        ui::Workbench& bench = *live.w->workbench;
+        ui::TrafficWindow* monitor = openMonitor(bench);
+        QVERIFY(monitor);
+        const QString csv = live.dir.filePath("uploads.csv");
+        QVERIFY(bench.startRecording(csv));
+        monitor->listenButton()->click();
+        QVERIFY(bench.monitor.isListening());
+        QTRY_VERIFY_WITH_TIMEOUT(bench.recorder.rows() >= 2, 3 * kWaitMs);
+
+        bench.monitor.setListening(false);
+        QVERIFY(!monitor->listenButton()->isChecked());
+        const int rows = bench.recorder.rows();
+        const int frames = (bench.traffic.flush(), bench.traffic.rowCount());
+        // The next upload shows as a row and gives no reading.
+        QTRY_VERIFY_WITH_TIMEOUT((bench.traffic.flush(), bench.traffic.rowCount()) > frames,
+                                 3 * kWaitMs);
+        QCOMPARE(bench.recorder.rows(), rows);
+        bench.stopRecording();
+
+        const QList<QByteArray> lines = fileLines(csv);
+        QCOMPARE(lines.size(), 1 + rows);
+        for (const QByteArray& line : lines.mid(1)) {
+            const QByteArrayList fields = line.split(',');
+            QCOMPARE(fields.mid(1, 7), QByteArrayList({"1", "4660", "-10.50", "60", "", "ok", ""}));
+        }
+        // Every row an upload received; none sent.
+        QCOMPARE(bench.monitor.stats().total().requests, qint64(0));
+        QVERIFY(!column(bench.traffic, ui::TrafficModel::Column::Direction).contains("发"));
+        // The station filter offers the station that uploaded.
+        QCOMPARE(monitor->stationFilter()->count(), 2);
+        QCOMPARE(monitor->stationFilter()->itemText(1), "地址 1");
+    }
+};
+
+QTEST_MAIN(TestListenWindow)
+#include "tst_listenwindow.moc"
