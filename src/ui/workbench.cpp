@@ -19,15 +19,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
-#include <QShortcut>
 #include <QToolButton>
 
 namespace ui {
 
-Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
-    : QObject(&window), session(s), monitor(s), status(s, monitor), exchanger(s.MSComm1, monitor),
-      commissioning(exchanger, QString()), addressVerifier(s, monitor, exchanger), strip(st),
-      m_window(window) {
+Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st,
+                     QWidget& window)
+    : QObject(&window), session(s), lineQueue(queue), monitor(s), status(s, monitor),
+      exchanger(queue.addClient(), monitor), commissioning(exchanger, QString()),
+      addressVerifier(monitor, exchanger), strip(st), m_window(window) {
+    lineQueue.watch(monitor);
     askSaveFileName = [this](const QString& caption, const QString& suggested,
                              const QString& filter) {
         return QFileDialog::getSaveFileName(&m_window, caption, suggested, filter);
@@ -68,12 +69,10 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
     exchanger.setRetries(1);
     commissioning.countEveryExchange(monitor);
     connect(&addressVerifier, &commands::AddressVerifier::started, this, [this](int, int to) {
-        holdInput(true);
         status.set(commands::StripItem::Address, tr("正在验证地址 %1…").arg(to));
     });
     connect(&addressVerifier, &commands::AddressVerifier::checked, this,
             [this](const commands::AddressCheck& c) {
-                holdInput(false);
                 commissioning.noteAddressChange(c.from, c.to);
                 // Verified, the text is short and shows whole.
                 status.set(commands::StripItem::Address, commands::addressCheckText(c),
@@ -253,34 +252,6 @@ void Workbench::showRecording() {
 void Workbench::tell(const QString& text) {
     session.messages.show(text, QString::fromUtf8(branding::kAppTitle),
                           commands::MessageIcon::Warning);
-}
-
-void Workbench::holdInput(bool on) {
-    m_inputHolds += on ? 1 : -1;
-    if (on && m_inputHolds == 1)
-        qApp->installEventFilter(this);
-    else if (!on && m_inputHolds == 0)
-        qApp->removeEventFilter(this);
-}
-
-bool Workbench::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Wheel:
-    case QEvent::Shortcut:
-        break;
-    default:
-        return false;
-    }
-    const QWidget* widget = qobject_cast<QWidget*>(watched);
-    if (!widget)
-        if (const auto* shortcut = qobject_cast<QShortcut*>(watched))
-            widget = qobject_cast<QWidget*>(shortcut->parent());
-    return widget && widget->window() == &m_window;
 }
 
 int Workbench::currentAddress() const {

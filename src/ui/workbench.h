@@ -5,6 +5,7 @@
 #include "commands/commissioning.h"
 #include "commands/exchanger.h"
 #include "commands/lineframing.h"
+#include "commands/linequeue.h"
 #include "commands/monitor.h"
 #include "commands/stripstatus.h"
 #include "commands/trafficlogfile.h"
@@ -43,7 +44,8 @@ public:
     static constexpr const char* kTimeoutKey = "monitor/responseTimeoutMs";
     static constexpr const char* kRecordingFolderKey = "recording/folder";
 
-    Workbench(commands::Session& session, Strip& strip, QWidget& window);
+    Workbench(commands::Session& session, commands::LineQueue& queue, Strip& strip,
+              QWidget& window);
     ~Workbench() override;
 
     // Reads the line's parity and stop bits, which the session's start-up
@@ -92,6 +94,8 @@ public:
     std::function<QString(const QString&, const QString&, const QString&)> askSaveFileName;
 
     commands::Session& session;
+    // The line's queue: the tools' exchanger is a client of its own.
+    commands::LineQueue& lineQueue;
     commands::Monitor monitor;
     commands::StripStatus status;
     commands::TrafficLogFile trafficLog;
@@ -115,11 +119,9 @@ public:
     // a failure is told with the reason.
     bool savePreferences(const std::function<void(QSettings&)>& change);
 
-    // While held, the main window takes no clicks and no keys (it still
-    // paints), so that no handler writes to a line the tool has borrowed.
-    // Holds nest.
-    void holdInput(bool on);
-    bool inputHeld() const { return m_inputHolds > 0; }
+    // True while a tool (the scan, the commissioning record, the address
+    // check) holds the line for its exchanges.
+    bool lineHeld() const { return lineQueue.holder() != nullptr; }
     // The station of "设备地址", 0 when the field holds no address.
     int currentAddress() const;
     // The port as the port list names it ("COM1").
@@ -127,9 +129,6 @@ public:
 
 signals:
     void trafficLogChanged(bool on);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The same, shown from the event loop, so that a failure found while a
@@ -139,7 +138,6 @@ private:
     std::unique_ptr<QSettings> preferences() const;
 
     QWidget& m_window;
-    int m_inputHolds = 0;
     struct Opened {
         QString text;
         std::function<QWidget*()> make;
