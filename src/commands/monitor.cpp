@@ -3,8 +3,8 @@
 
 #include "core/linetiming.h"
 #include "core/upload.h"
-#include "serial/clock.h"
 #include "sendsequence.h"
+#include "serial/clock.h"
 #include "session.h"
 
 #include <algorithm>
@@ -55,8 +55,9 @@ void Monitor::onWritten(const QByteArray& bytes, qint64 atUs) {
             {wallTime(atUs), core::Direction::Tx, bytes, std::nullopt, 0, std::nullopt, false});
     // A request named before it went out: it waited for the line. Older
     // names were of requests that never went out.
-    const auto named = std::find_if(m_expected.begin(), m_expected.end(),
-                                    [&bytes](const Expected& e) { return bytesOf(e.frame) == bytes; });
+    const auto named =
+        std::find_if(m_expected.begin(), m_expected.end(),
+                     [&bytes](const Expected& e) { return bytesOf(e.frame) == bytes; });
     if (named != m_expected.end()) {
         const Expected e = *named;
         m_expected.erase(m_expected.begin(), named + 1);
@@ -198,8 +199,8 @@ void Monitor::hearUpload(const QByteArray& frame, const QDateTime& time) {
     if (!d.ok())
         m_stats.add(static_cast<std::uint8_t>(frame[0]), core::Verdict::Unsolicited, std::nullopt);
     emit traffic({time, core::Direction::Rx, frame, verdict, 0, std::nullopt, false});
-    if (d.ok())
-        emit reading(d.reading);
+    if (d.ok() && (m_uploadStation == 0 || d.reading.address == m_uploadStation))
+        emit uploadHeard(d.reading);
 }
 
 } // namespace commands

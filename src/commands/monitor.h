@@ -74,11 +74,16 @@ public:
     // Listening to active uploads ("监听上传"). While on, the bytes that
     // arrive with no request outstanding are cut into frames
     // (core::splitUploads); each frame is a traffic row of its own with its
-    // judgement as an upload, and each good upload is a reading like a polled
-    // one, without a round trip. Off, such bytes are one row judged as stray
-    // bytes, and no reading. Nothing is ever written on the line for it.
+    // judgement as an upload, and each good upload is told by uploadHeard()
+    // as a reading without a round trip. Off, such bytes are one row judged
+    // as stray bytes, and no reading. Nothing is ever written on the line
+    // for it.
     void setListening(bool on);
     bool isListening() const { return m_listening; }
+    // While listening, only this station's good uploads are told (1..247), or
+    // every station's (0). The others' are rows all the same.
+    void setUploadStation(int address) { m_uploadStation = address; }
+    int uploadStation() const { return m_uploadStation; }
 
     const core::ExchangeStats& stats() const { return m_stats; }
     void resetStats() { m_stats.reset(); }
@@ -89,9 +94,10 @@ public:
 signals:
     void traffic(const commands::TrafficEvent& event);
     void exchangeClosed(const core::ExchangeResult& result);
-    // A measurement read closed: its reading (values only when it was ok);
-    // or, while listening, an active upload was heard.
+    // A measurement read closed: its reading (values only when it was ok).
     void reading(const core::Reading& reading);
+    // While listening, a good active upload was heard: its station's reading.
+    void uploadHeard(const core::Reading& reading);
     void listeningChanged(bool on);
 
 private:
@@ -131,6 +137,7 @@ private:
     bool m_exchangeSilent = false; // the open exchange was opened so
     bool m_lastSilent = false;
     bool m_listening = false;
+    int m_uploadStation = 0;
 };
 
 } // namespace commands

@@ -235,6 +235,10 @@ void TrendWindow::onReading(const core::Reading& reading) {
     showLines();
 }
 
+void TrendWindow::onStationReading(int, const core::Reading& reading) {
+    onReading(reading);
+}
+
 void TrendWindow::setStationNamer(StationNamer namer) {
     m_namer = std::move(namer);
     updateStationBox();
@@ -552,10 +556,12 @@ void TrendWindow::chooseAndExportCsv() {
     m_status->setText(exportCsv(path, &error) ? tr("已导出 %1").arg(path) : error);
 }
 
-TrendWindow* makeTrendWindow(QObject* monitor) {
+TrendWindow* makeTrendWindow(QObject* monitor, QObject* workbench) {
     auto trend = std::make_unique<TrendWindow>();
     if (!QObject::connect(monitor, SIGNAL(reading(core::Reading)), trend.get(),
-                          SLOT(onReading(core::Reading))))
+                          SLOT(onReading(core::Reading))) ||
+        !QObject::connect(workbench, SIGNAL(stationReading(int, core::Reading)), trend.get(),
+                          SLOT(onStationReading(int, core::Reading))))
         return nullptr;
     return trend.release();
 }

@@ -89,6 +89,9 @@ public:
 
 public slots:
     void onReading(const core::Reading& reading);
+    // A reading of another station than the window's poll (the address is
+    // the reading's own).
+    void onStationReading(int address, const core::Reading& reading);
     // Redraws now (the timer calls it when readings came in).
     void redraw();
 
@@ -140,22 +143,26 @@ private:
 };
 
 // Makes a trend window fed with the readings of `monitor`, a
-// commands::Monitor, connected by its reading(core::Reading) signal (the
-// window may come from a module that knows no Monitor); nullptr, when the
-// signal is missing.
-TrendWindow* makeTrendWindow(QObject* monitor);
+// commands::Monitor, connected by its reading(core::Reading) signal, and with
+// those of the other stations of `workbench`, a Workbench, connected by its
+// stationReading(int, core::Reading) signal (the window may come from a
+// module that knows neither); nullptr, when a signal is missing.
+TrendWindow* makeTrendWindow(QObject* monitor, QObject* workbench);
 // Why makeTrendWindow() gave nullptr.
 inline QString noReadingSignal() {
-    return QStringLiteral("the monitor has no reading(core::Reading) signal");
+    return QStringLiteral("the monitor has no reading(core::Reading) signal, or the workbench no "
+                          "stationReading(int, core::Reading) signal");
 }
 
-// Makes a trend window for `monitor`, or nullptr with the reason in *error.
-using TrendWindowFactory = std::function<QWidget*(QObject* monitor, QString* error)>;
+// Makes a trend window for `monitor` and `workbench`, or nullptr with the
+// reason in *error.
+using TrendWindowFactory =
+    std::function<QWidget*(QObject* monitor, QObject* workbench, QString* error)>;
 
 // Adds the strip's "趋势" button (Ctrl+T): it opens a trend window made by
-// `make` and fed with the readings of the workbench's monitor from its first
-// opening on. When `make` fails, the button says why in a message box and
-// tries again at its next press. (sensortrendloader)
+// `make` and fed with the readings of the workbench's monitor and its other
+// stations from its first opening on. When `make` fails, the button says why in a
+// message box and tries again at its next press. (sensortrendloader)
 void addTrendWindow(Workbench& workbench, TrendWindowFactory make);
 // The same with the window linked into the program. (sensortrend)
 void addTrendWindow(Workbench& workbench);
@@ -171,6 +178,6 @@ TrendWindowFactory trendModule(QStringList paths);
 QStringList trendModulePaths(const QString& programDir);
 // The module's one export: makeTrendWindow under a C name.
 inline constexpr char kTrendModuleFactory[] = "sensortool_trend_window";
-using TrendModuleFactory = QWidget* (*)(QObject* monitor);
+using TrendModuleFactory = QWidget* (*)(QObject* monitor, QObject* workbench);
 
 } // namespace ui
