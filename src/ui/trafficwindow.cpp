@@ -99,11 +99,12 @@ TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
     m_station = new QComboBox(this);
     m_station->setObjectName(QStringLiteral("stationFilter"));
     m_station->setAccessibleName(tr("站点"));
-    m_station->setToolTip(tr("只显示一个站点的请求与应答；地址查询 FA 与广播只在“全部站点”中"));
+    m_station->setToolTip(tr("只显示一个站点的请求与应答，监听上传时也只取它的上传；地址查询 FA "
+                             "与广播只在“全部站点”中"));
     m_station->addItem(tr("全部站点"), 0);
     m_listen = toolButton(this, tr("监听上传"),
                           tr("把没有请求时收到的帧当作主动上传解码，读数进入趋势、数据记录与 "
-                             "MQTT；不向线路发送任何内容"),
+                             "MQTT；选定一个站点时只取该站点的上传；不向线路发送任何内容"),
                           true);
     m_listen->setObjectName(QStringLiteral("listenButton"));
     m_listen->setChecked(workbench.monitor.isListening());
@@ -161,8 +162,12 @@ TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
     connect(m_timeout, &QSpinBox::valueChanged, &workbench, &Workbench::setResponseTimeoutMs);
     connect(&model, &TrafficModel::droppedChanged, this, &TrafficWindow::showDropped);
     connect(&model, &TrafficModel::stationsChanged, this, &TrafficWindow::showStations);
-    connect(m_station, &QComboBox::activated, &model,
-            [this, &model](int index) { model.setStation(m_station->itemData(index).toInt()); });
+    // The station chosen is the one shown, and the one listened to.
+    connect(m_station, &QComboBox::activated, &model, [this, &model, &workbench](int index) {
+        const int address = m_station->itemData(index).toInt();
+        model.setStation(address);
+        workbench.monitor.setUploadStation(address);
+    });
     connect(m_listen, &QPushButton::toggled, &workbench.monitor, &commands::Monitor::setListening);
     connect(&workbench.monitor, &commands::Monitor::listeningChanged, m_listen, [this](bool on) {
         const QSignalBlocker quiet(m_listen);
