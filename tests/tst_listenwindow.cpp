@@ -3,20 +3,25 @@
 // written on the far end of a pseudo-terminal, or sent by sensorsim in
 // communication mode 2, judged frame by frame in the monitor and taken as
 // readings by the recording and the trend; nothing written on the line.
-#include "core/frames.h"
+#include "filelines.h"
 #include "hexbytes.h"
 #include "livewindow.h"
+#include "mqttbroker.h"
 #include "ptypair.h"
 #include "recordingmessages.h"
 #include "serial/qserialcontrol.h"
 #include "ui/frmmain.h"
+#include "ui/mqttcontrol.h"
+#include "ui/mqttdialog.h"
 #include "ui/trafficwindow.h"
 #include "ui/trendwindow.h"
 #include "ui/workbench.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,14 +33,6 @@ using core::Verdict;
 namespace {
 
 constexpr int kWaitMs = 5000;
-
-// Hex bytes followed by their CRC-16/MODBUS, low byte first.
-QByteArray withCrc(const char* hex) {
-    QByteArray bytes = hexBytes(hex);
-    const std::uint16_t crc = core::crc16Modbus(
-        reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
-    return bytes.append(char(crc & 0xFF)).append(char(crc >> 8));
-}
 
 // Uploads of stations 1 and 7: 812 lx, 25.34 ℃, 50 %RH.
 const QByteArray kUpload1 = withCrc("01 03 06 03 2C 09 E6 13 88");
@@ -60,25 +57,28 @@ QStringList column(const ui::TrafficModel& m, ui::TrafficModel::Column c) {
     return texts;
 }
 
-QList<QByteArray> fileLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = f.readAll().split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray& line : lines)
-        line = line.trimmed();
-    return lines;
+// Presses the strip button `text` and gives the window it opened.
+QWidget* openWindow(ui::Workbench& bench, const QString& text) {
+    for (auto* b : bench.strip.findChildren<QAbstractButton*>())
+        if (b->text() == text)
+            b->click();
+    return bench.window(text);
 }
 
-// The window on a pseudo-terminal whose far end the test plays.
+ui::TrafficWindow* openMonitor(ui::Workbench& bench) {
+    return qobject_cast<ui::TrafficWindow*>(openWindow(bench, "通信监视"));
+}
+
+// The window on a pseudo-terminal whose far end the test plays, with its
+// traffic monitor and trend open.
 struct PtyWindow {
     PtyPair pty;
     QTemporaryDir dir;
     std::unique_ptr<serial::QSerialControl> comm;
     RecordingMessages messages;
     std::unique_ptr<ui::FrmMain> w;
+    ui::TrafficWindow* monitor = nullptr;
+    ui::TrendWindow* trend = nullptr;
 
     bool start(QString* why) {
         QFile settings(dir.filePath("comm.set"));
@@ -93,28 +93,30 @@ struct PtyWindow {
         w = std::make_unique<ui::FrmMain>(*comm, messages, dir.path());
         w->load();
         *why = comm->lastError();
-        return comm->portOpen();
+        if (!comm->portOpen())
+            return false;
+        ui::addTrendWindow(bench());
+        monitor = openMonitor(bench());
+        trend = qobject_cast<ui::TrendWindow*>(openWindow(bench(), "趋势"));
+        *why = QStringLiteral("the monitor or the trend did not open");
+        return monitor && trend;
     }
+    ui::Workbench& bench() { return *w->workbench; }
     ~PtyWindow() {
         w.reset();
         comm.reset();
     }
 };
 
-// Opens the monitor window of the workbench.
-ui::TrafficWindow* openMonitor(ui::Workbench& bench) {
-    for (auto* b : bench.strip.findChildren<QAbstractButton*>())
-        if (b->text() == "通信监视")
-            b->click();
-    return qobject_cast<ui::TrafficWindow*>(bench.window("通信监视"));
-}
-
-ui::TrendWindow* openTrend(ui::Workbench& bench) {
-    ui::addTrendWindow(bench);
-    for (auto* b : bench.strip.findChildren<QAbstractButton*>())
-        if (b->text() == "趋势")
-            b->click();
-    return qobject_cast<ui::TrendWindow*>(bench.window("趋势"));
+// Chooses a station in the monitor's filter as the operator does.
+bool chooseStation(ui::TrafficWindow& monitor, int address) {
+    QComboBox* box = monitor.stationFilter();
+    const int index = box->findData(address);
+    if (index < 0)
+        return false;
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    return true;
 }
 
 } // namespace
@@ -212,12 +214,8 @@ private slots:
         PtyWindow f;
         QString why;
         QVERIFY2(f.start(&why), qPrintable(why));
-        ui::Workbench& bench = *f.w->workbench;
-        ui::TrafficWindow* monitor = openMonitor(bench);
-        QVERIFY(monitor);
-        ui::TrendWindow* trend = openTrend(bench);
-        QVERIFY(trend);
-        QPushButton* listen = monitor->listenButton();
+        ui::Workbench& bench = f.bench();
+        QPushButton* listen = f.monitor->listenButton();
         QVERIFY(!listen->isChecked());
         if (listening)
             listen->click();
@@ -240,16 +238,85 @@ private slots:
         const QList<QByteArray> lines = fileLines(csv);
         QCOMPARE(lines.size(), 1 + readings.size());
         for (int k = 0; k < readings.size(); ++k)
-            QCOMPARE(lines[k + 1].split(',').mid(1),
+            QCOMPARE(lines[k + 1].chopped(1).split(',').mid(1),
                      QByteArrayList({QByteArray::number(readings[k]), "812", "25.34", "50", "",
                                      "ok", "", "812 2534 5000"}));
         // ...and to the trend, a line each station.
         QList<int> stations = readings;
         std::sort(stations.begin(), stations.end());
-        QCOMPARE(trend->stations().addresses(), stations);
+        QCOMPARE(f.trend->stations().addresses(), stations);
         // Nothing was written on the line, nothing was counted as a request.
         QCOMPARE(f.pty.read(1, 0), QByteArray());
         QCOMPARE(bench.monitor.stats().total().requests, qint64(0));
+    }
+
+    // With one station chosen in the filter, only its uploads are readings;
+    // the others' still arrive as rows, seen again with every station.
+    void listensToTheChosenStationOnly() {
+        PtyWindow f;
+        QString why;
+        QVERIFY2(f.start(&why), qPrintable(why));
+        ui::Workbench& bench = f.bench();
+        QVERIFY(bench.startRecording(f.dir.filePath("run.csv")));
+        f.monitor->listenButton()->click();
+
+        f.pty.write(kUpload1);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.recorder.rows(), 1, kWaitMs);
+        f.pty.write(kUpload7);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.recorder.rows(), 2, kWaitMs);
+        QVERIFY(chooseStation(*f.monitor, 7));
+        QCOMPARE(bench.monitor.uploadStation(), 7);
+
+        // Station 1 first: had it been taken, it would be recorded before 7.
+        f.pty.write(kUpload1 + kUpload7);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.recorder.rows(), 3, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT((bench.traffic.flush(), bench.traffic.rowCount()), 2, kWaitMs);
+        QCOMPARE(column(bench.traffic, ui::TrafficModel::Column::Bytes),
+                 QStringList(2, QString::fromLatin1(kUpload7.toHex(' ').toUpper())));
+        bench.stopRecording();
+        const QList<QByteArray> lines = fileLines(f.dir.filePath("run.csv"));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[3].split(',').value(1), QByteArray("7"));
+
+        QVERIFY(chooseStation(*f.monitor, 0));
+        QCOMPARE(bench.monitor.uploadStation(), 0);
+        QCOMPARE((bench.traffic.flush(), bench.traffic.rowCount()), 4);
+        QCOMPARE(column(bench.traffic, ui::TrafficModel::Column::Verdict), QStringList(4, "正常"));
+        QCOMPARE(f.trend->stations().addresses(), QList<int>({1, 7}));
+        QCOMPARE(f.pty.read(1, 0), QByteArray());
+    }
+
+    // The uploads heard go to the broker under each station's address.
+    void uploadsArePublished() {
+        QTemporaryDir brokerDir;
+        MqttBroker broker(brokerDir.path());
+        QVERIFY(broker.start());
+        PtyWindow f;
+        QString why;
+        QVERIFY2(f.start(&why), qPrintable(why));
+        ui::Workbench& bench = f.bench();
+        auto* dialog = qobject_cast<ui::MqttDialog*>(openWindow(bench, "MQTT"));
+        QVERIFY(dialog);
+        dialog->urlEdit()->setText(broker.url());
+        dialog->prefixEdit()->setText("site/b");
+        dialog->clientIdEdit()->setText("tst-listenwindow");
+        dialog->enableBox()->setChecked(true);
+        dialog->okButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(bench.mqtt->publisher.state(), mqtt::State::Connected, kWaitMs);
+        MqttSubscriber sub(broker.port(), "site/b/#");
+        QTRY_VERIFY_WITH_TIMEOUT(sub.subscribed(), kWaitMs);
+
+        f.monitor->listenButton()->click();
+        f.pty.write(kUpload1 + badCrc(kUpload7));
+        QTRY_COMPARE_WITH_TIMEOUT(sub.payloads("site/b/1/illuminance"), QList<QByteArray>{"812"},
+                                  kWaitMs);
+        QCOMPARE(sub.payloads("site/b/1/temperature"), QList<QByteArray>{"25.34"});
+        QCOMPARE(sub.payloads("site/b/1/humidity"), QList<QByteArray>{"50"});
+        // 7's next upload reads 100 lx: a published bad frame would show as 812 before it.
+        f.pty.write(withCrc("07 03 06 00 64 09 E6 13 88"));
+        QTRY_COMPARE_WITH_TIMEOUT(sub.payloads("site/b/7/illuminance"), QList<QByteArray>{"100"},
+                                  kWaitMs);
+        QCOMPARE(f.pty.read(1, 0), QByteArray());
     }
 
     // sensorsim in mode 2 uploads every second without being asked: the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The trend window, offscreen: live drawing, decimation at 24 h, gaps, hiding
 // channels, pausing and scrolling back, hover readout and the two exports.
+#include "filelines.h"
 #include "ui/trendwindow.h"
 
 #include <cmath>
@@ -45,16 +46,6 @@ int nanCount(const QLineSeries* s) {
     const QList<QPointF> pts = s->points();
     return int(
         std::count_if(pts.begin(), pts.end(), [](const QPointF& p) { return std::isnan(p.y()); }));
-}
-
-QList<QByteArray> csvLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = f.readAll().split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 } // namespace
@@ -218,7 +209,7 @@ private slots:
         QTemporaryDir dir;
         QString error;
         QVERIFY2(w.exportCsv(dir.filePath("live.csv"), &error), qPrintable(error));
-        QList<QByteArray> lines = csvLines(dir.filePath("live.csv"));
+        QList<QByteArray> lines = fileLines(dir.filePath("live.csv"));
         QCOMPARE(lines.size(), 1 + 61); // header and the last minute, both ends included
         QVERIFY(lines[0].startsWith("time,address,illuminance,temperature,humidity,wind"));
         const auto timeOf = [](const QByteArray& line) {
@@ -232,7 +223,7 @@ private slots:
         auto* scroll = w.findChild<QScrollBar*>("scrollBar");
         scroll->setValue(scroll->minimum() + 120);
         QVERIFY(w.exportCsv(dir.filePath("back.csv"), &error));
-        lines = csvLines(dir.filePath("back.csv"));
+        lines = fileLines(dir.filePath("back.csv"));
         QCOMPARE(lines.size(), 1 + 61);
         QCOMPARE(timeOf(lines[1]), kT0 + 120 * 1000);
 

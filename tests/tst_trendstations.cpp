@@ -2,6 +2,7 @@
 // The trend window with several stations: a line per station and channel,
 // the station list that shows one, the legend that names them, and the CSV
 // export with the station column.
+#include "filelines.h"
 #include "ui/trendwindow.h"
 
 #include <cmath>
@@ -56,16 +57,6 @@ int nanCount(const QLineSeries* s) {
     const QList<QPointF> pts = s->points();
     return int(
         std::count_if(pts.begin(), pts.end(), [](const QPointF& p) { return std::isnan(p.y()); }));
-}
-
-QList<QByteArray> csvLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = f.readAll().trimmed().split('\n');
-    for (QByteArray& line : lines)
-        line = line.trimmed();
-    return lines;
 }
 
 } // namespace
@@ -158,7 +149,7 @@ private slots:
         QTemporaryDir dir;
         QString error;
         QVERIFY2(w.exportCsv(dir.filePath("3.csv"), &error), qPrintable(error));
-        QList<QByteArray> lines = csvLines(dir.filePath("3.csv"));
+        QList<QByteArray> lines = fileLines(dir.filePath("3.csv"));
         QCOMPARE(lines.size(), 1 + 3);
         for (const QByteArray& line : lines.mid(1))
             QCOMPARE(line.split(',')[1], "3");
@@ -239,12 +230,13 @@ private slots:
         QTemporaryDir dir;
         QString error;
         QVERIFY2(w.exportCsv(dir.filePath("all.csv"), &error), qPrintable(error));
-        const QList<QByteArray> lines = csvLines(dir.filePath("all.csv"));
+        const QList<QByteArray> lines = fileLines(dir.filePath("all.csv"));
         QCOMPARE(lines.size(), 1 + 4);
-        QCOMPARE(lines[0], "time,address,illuminance,temperature,humidity,wind");
-        QCOMPARE(lines[1].split(',').mid(1), QByteArrayList({"3", "300", "23", "50", "1.5"}));
-        QCOMPARE(lines[2].split(',').mid(1), QByteArrayList({"12", "1200", "32", "50", "1.5"}));
-        QCOMPARE(lines[3].split(',').mid(1), QByteArrayList({"3", "", "", "", ""}));
+        QCOMPARE(lines[0], "time,address,illuminance,temperature,humidity,wind\r");
+        const auto fields = [&lines](int k) { return lines[k].chopped(1).split(',').mid(1); };
+        QCOMPARE(fields(1), QByteArrayList({"3", "300", "23", "50", "1.5"}));
+        QCOMPARE(fields(2), QByteArrayList({"12", "1200", "32", "50", "1.5"}));
+        QCOMPARE(fields(3), QByteArrayList({"3", "", "", "", ""}));
         QCOMPARE(lines[4].split(',')[1], "12");
         QStringList times;
         for (const QByteArray& line : lines.mid(1))
