@@ -319,6 +319,44 @@ private slots:
         QCOMPARE(f.pty.read(1, 0), QByteArray());
     }
 
+    // Listening, the window's own timed poll goes on as without it: the
+    // replies are exchanges, judged and shown in the value boxes, each a
+    // reading of the poll, none taken for an upload.
+    void listeningLeavesThePollAlone() {
+        LiveWindow live;
+        QString why;
+        QVERIFY2(live.start(kPinnedSensor, &why), qPrintable(why));
+        ui::Workbench& bench = *live.w->workbench;
+        ui::TrafficWindow* monitor = openMonitor(bench);
+        QVERIFY(monitor);
+        monitor->listenButton()->click();
+        QVERIFY(bench.monitor.isListening());
+        int polled = 0;
+        int uploads = 0;
+        connect(&bench.monitor, &commands::Monitor::reading, this, [&] { ++polled; });
+        connect(&bench, &ui::Workbench::stationReading, this, [&] { ++uploads; });
+        QVERIFY(bench.startRecording(live.dir.filePath("poll.csv")));
+
+        live.w->txtTimerSet->setText("250");
+        live.w->cmdOneM->click();
+        QTRY_VERIFY_WITH_TIMEOUT(polled >= 3, kWaitMs);
+        live.w->cmdStopOnce->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.monitor.exchangeOpen(), kWaitMs);
+        bench.stopRecording();
+
+        QCOMPARE(live.values(), kPinnedValues);
+        QCOMPARE(uploads, 0);
+        QCOMPARE(bench.recorder.rows(), polled);
+        const core::ExchangeStats::Totals total = bench.monitor.stats().total();
+        QCOMPARE(total.requests, std::int64_t(polled));
+        QCOMPARE(total.count(Verdict::Ok), std::int64_t(polled));
+        bench.traffic.flush();
+        const QStringList directions = column(bench.traffic, ui::TrafficModel::Column::Direction);
+        QCOMPARE(directions.count("发"), polled);
+        QCOMPARE(directions.count("收"), polled);
+        QCOMPARE(column(bench.traffic, ui::TrafficModel::Column::Verdict).count("正常"), polled);
+    }
+
     // sensorsim in mode 2 uploads every second without being asked: the
     // switch turns its uploads into recorded readings, and off again into
     // rows alone; the switch in the window and the monitor agree.
