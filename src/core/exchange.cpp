@@ -86,8 +86,7 @@ QList<std::uint16_t> registersOf(QByteArrayView reply) {
         return regs;
     const int count = static_cast<std::uint8_t>(reply[2]) / 2;
     for (int i = 0; i < count && 3 + 2 * i + 1 < reply.size() - 2; ++i)
-        regs << static_cast<std::uint16_t>(static_cast<std::uint8_t>(reply[3 + 2 * i]) * 256 +
-                                           static_cast<std::uint8_t>(reply[4 + 2 * i]));
+        regs << registerAt(reply, 3 + 2 * i);
     return regs;
 }
 
