@@ -2,6 +2,7 @@
 // The trend window, offscreen: live drawing, decimation at 24 h, gaps, hiding
 // channels, pausing and scrolling back, hover readout and the two exports.
 #include "filelines.h"
+#include "linegaps.h"
 #include "ui/trendwindow.h"
 
 #include <cmath>
@@ -40,12 +41,6 @@ void fillSeconds(TrendWindow& w, qint64 seconds) {
                          {1000 + std::sin(i / 300.0) * 500, 20 + std::sin(i / 900.0) * 5,
                           50 + std::cos(i / 700.0) * 20, 3 + std::sin(i / 60.0)},
                          true);
-}
-
-int nanCount(const QLineSeries* s) {
-    const QList<QPointF> pts = s->points();
-    return int(
-        std::count_if(pts.begin(), pts.end(), [](const QPointF& p) { return std::isnan(p.y()); }));
 }
 
 } // namespace

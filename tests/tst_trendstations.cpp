@@ -3,6 +3,7 @@
 // the station list that shows one, the legend that names them, and the CSV
 // export with the station column.
 #include "filelines.h"
+#include "linegaps.h"
 #include "ui/trendwindow.h"
 
 #include <cmath>
@@ -51,12 +52,6 @@ QList<QLineSeries*> chartSeries(TrendWindow& w) {
     for (QAbstractSeries* s : w.findChild<QChartView*>("chartView")->chart()->series())
         list << qobject_cast<QLineSeries*>(s);
     return list;
-}
-
-int nanCount(const QLineSeries* s) {
-    const QList<QPointF> pts = s->points();
-    return int(
-        std::count_if(pts.begin(), pts.end(), [](const QPointF& p) { return std::isnan(p.y()); }));
 }
 
 } // namespace

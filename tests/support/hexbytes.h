@@ -12,7 +12,6 @@ inline QByteArray hexBytes(const char* text) {
 // The same bytes followed by their CRC-16/MODBUS, low byte first.
 inline QByteArray withCrc(const char* hex) {
     QByteArray bytes = hexBytes(hex);
-    const std::uint16_t crc = core::crc16Modbus(
-        reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
-    return bytes.append(char(crc & 0xFF)).append(char(crc >> 8));
+    core::appendCrc(bytes);
+    return bytes;
 }
