@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "trendwindow.h"
 
+#include "core/channels.h"
 #include "serial/outputfile.h"
 
 #include <algorithm>
@@ -34,23 +35,26 @@ namespace {
 constexpr int kChannels = record::ReadingStore::kChannels;
 
 struct ChannelLook {
-    const char* label; // check box and readout
-    const char* unit;  // axis title
+    const char* label; // check box and readout (the unit comes from core::kChannelUnits)
     const char* objectName;
     QColor color;
     Qt::Alignment side;
 };
 
 const std::array<ChannelLook, kChannels> kLook = {{
-    {QT_TRANSLATE_NOOP("ui::TrendWindow", "照度"), "LX", "showIlluminance",
-     QColor(0xC0, 0x80, 0x00), Qt::AlignLeft},
-    {QT_TRANSLATE_NOOP("ui::TrendWindow", "温度"), "℃", "showTemperature", QColor(0xC0, 0x20, 0x20),
+    {QT_TRANSLATE_NOOP("ui::TrendWindow", "照度"), "showIlluminance", QColor(0xC0, 0x80, 0x00),
      Qt::AlignLeft},
-    {QT_TRANSLATE_NOOP("ui::TrendWindow", "湿度"), "%RH", "showHumidity", QColor(0x20, 0x60, 0xC0),
+    {QT_TRANSLATE_NOOP("ui::TrendWindow", "温度"), "showTemperature", QColor(0xC0, 0x20, 0x20),
+     Qt::AlignLeft},
+    {QT_TRANSLATE_NOOP("ui::TrendWindow", "湿度"), "showHumidity", QColor(0x20, 0x60, 0xC0),
      Qt::AlignRight},
-    {QT_TRANSLATE_NOOP("ui::TrendWindow", "风速"), "m/S", "showWind", QColor(0x20, 0x90, 0x40),
+    {QT_TRANSLATE_NOOP("ui::TrendWindow", "风速"), "showWind", QColor(0x20, 0x90, 0x40),
      Qt::AlignRight},
 }};
+
+QString unitOf(int channel) {
+    return core::kChannelUnits[std::size_t(channel)].toString();
+}
 
 QString number(double v) {
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
@@ -131,10 +135,9 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     top->addWidget(m_stationBox);
     for (int ch = 0; ch < kChannels; ++ch) {
         const ChannelLook& look = kLook[std::size_t(ch)];
-        const QString label =
-            QStringLiteral("%1 (%2)").arg(tr(look.label), QString::fromUtf8(look.unit));
+        const QString label = QStringLiteral("%1 (%2)").arg(tr(look.label), unitOf(ch));
         auto* axis = new QValueAxis(m_chart);
-        axis->setTitleText(QString::fromUtf8(look.unit));
+        axis->setTitleText(unitOf(ch));
         axis->setLabelsColor(look.color);
         axis->setTitleBrush(look.color);
         axis->setLinePenColor(look.color);
@@ -306,8 +309,7 @@ void TrendWindow::updateLegend() {
     for (int i = 0; i < int(m_lines.size()); ++i)
         for (int ch = 0; ch < kChannels; ++ch) {
             const ChannelLook& look = kLook[std::size_t(ch)];
-            const QString channel =
-                QStringLiteral("%1 (%2)").arg(tr(look.label), QString::fromUtf8(look.unit));
+            const QString channel = QStringLiteral("%1 (%2)").arg(tr(look.label), unitOf(ch));
             m_lines[std::size_t(i)][std::size_t(ch)]->setName(
                 several ? QStringLiteral("%1 %2").arg(stationLabel(m_readings.address(i)), channel)
                         : channel);
@@ -464,8 +466,7 @@ void TrendWindow::showReadout(const QPoint& viewPos) {
             const double v = s.values[std::size_t(ch)];
             if (!std::isnan(v) && m_show[std::size_t(ch)]->isChecked())
                 parts << QStringLiteral("%1 %2 %3")
-                             .arg(tr(kLook[std::size_t(ch)].label), number(v),
-                                  QString::fromUtf8(kLook[std::size_t(ch)].unit));
+                             .arg(tr(kLook[std::size_t(ch)].label), number(v), unitOf(ch));
         }
     }
     m_readout->setText(parts.join(QStringLiteral("  ")));
