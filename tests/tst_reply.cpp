@@ -127,25 +127,18 @@ private slots:
         };
         // clang-format off
         measurement("four values", kFourValues, 13, {"4660", "-10.50", "60", "2"}, 0);
-        measurement("error reading in channel 1 counts", "02 03 08 12 34 FF FF 17 70 00 C8 6A 67", 13,
-                    {"4660", "0", "60", "2"}, 1);
-        measurement("error reading in channel 0 is a value", "02 03 08 FF FF FB E6 17 70 00 C8 00 00", 13,
-                    {"65535", "-10.50", "60", "2"}, 0);
-        measurement("fifth pair counted, not shown", "01 03 0A 00 01 00 02 00 03 00 04 FF FF 00 00", 15,
-                    {"1", "0.02", "0.03", "0.04"}, 1);
+        measurement("error reading in channel 1 counts", "02 03 08 12 34 FF FF 17 70 00 C8 6A 67", 13, {"4660", "0", "60", "2"}, 1);
+        measurement("error reading in channel 0 is a value", "02 03 08 FF FF FB E6 17 70 00 C8 00 00", 13, {"65535", "-10.50", "60", "2"}, 0);
+        measurement("fifth pair counted, not shown", "01 03 0A 00 01 00 02 00 03 00 04 FF FF 00 00", 15, {"1", "0.02", "0.03", "0.04"}, 1);
         measurement("no pair for length 5", "01 03 02 12 34", 5, none, 0);
         measurement("no pair for length 0", "01 03 02 12 34", 0, none, 0);
         measurement("no pair for length -32768", "01 03 02 12 34", -32768, none, 0);
-        measurement("longer block: only RecLength decoded", "01 03 02 00 07 AA BB 00 09", 7,
-                    {"7", "", "", ""}, 0);
-        measurement("short block: a pair missing", "02 03 08 12 34 FB E6 17 70", 13,
-                    {"4660", "-10.50", "60", ""}, 0);
-        measurement("short block: a pair cut after its high byte", "02 03 08 12 34 FB E6 17 70 00", 13,
-                    {"4660", "-10.50", "60", ""}, 0);
+        measurement("longer block: only RecLength decoded", "01 03 02 00 07 AA BB 00 09", 7, {"7", "", "", ""}, 0);
+        measurement("short block: a pair missing", "02 03 08 12 34 FB E6 17 70", 13, {"4660", "-10.50", "60", ""}, 0);
+        measurement("short block: a pair cut after its high byte", "02 03 08 12 34 FB E6 17 70 00", 13, {"4660", "-10.50", "60", ""}, 0);
         // Listening arms 11 bytes while RecLength stays 13: the fourth pair is
         // the upload frame's own checksum.
-        measurement("upload after a four-register query", "01 03 06 00 64 09 E2 13 88 AB CD", 13,
-                    {"100", "25.3", "50", "-215.55"}, 0);
+        measurement("upload after a four-register query", "01 03 06 00 64 09 E2 13 88 AB CD", 13, {"100", "25.3", "50", "-215.55"}, 0);
 
         parameter("coefficient 1.0000", "02 03 02 27 10 E6 78", 0, "1.0000");
         parameter("mode 10000", "02 03 02 27 10 E6 78", 1, "10000");
