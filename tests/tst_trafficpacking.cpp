@@ -4,6 +4,7 @@
 // frames are packed in, when its bytes repeat those of an earlier frame, and
 // as the oldest are dropped.
 #include "hexbytes.h"
+#include "ui/packedframes.h"
 #include "ui/trafficmodel.h"
 
 #include <QTest>
@@ -118,6 +119,23 @@ private slots:
             QVERIFY2(got.exceptionCode == want.exceptionCode, where);
             QVERIFY2(got.rttMs == want.rttMs, where);
             QVERIFY2(got.expectedSilence == want.expectedSilence, where);
+        }
+    }
+
+    // Each frame keeps the station it shows with, across chunks and when its
+    // bytes refer to an earlier frame's.
+    void stationsComeBackWithTheirFrames() {
+        ui::PackedFrames frames;
+        const int stations[] = {0, 1, 247, 300};
+        const int n = 600;
+        for (int i = 0; i < n; ++i)
+            frames.push({steady(i), stations[(i / 2) % 4]});
+        frames.dropBefore(100);
+        QCOMPARE(frames.first(), qint64(100));
+        for (int i = 100; i < n; ++i) {
+            const ui::TrafficFrame f = frames.at(i);
+            QCOMPARE(f.station, stations[(i / 2) % 4]);
+            QCOMPARE(f.event.bytes, steady(i).bytes);
         }
     }
 };

@@ -98,6 +98,8 @@ private:
     void askPasswordAndStart();
     void startPublishing();
     void showState();
+    // Publishes a reading, of the window's poll or of another station.
+    void publish(const core::Reading& reading);
 
     Workbench& m_workbench;
     QWidget& m_window;

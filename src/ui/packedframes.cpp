@@ -9,7 +9,8 @@ namespace ui {
 
 namespace {
 
-// A frame's first byte: its direction in bits 0-1, then which fields follow.
+// A frame's first byte: its direction in bits 0-1, then which fields follow
+// its station.
 enum Field : quint8 {
     kDirectionMask = 0x03,
     kTime = 0x04,
@@ -43,6 +44,7 @@ qint64 takeNumber(const char*& p) {
 
 // Past a frame's fields before its bytes, from its head byte.
 void skipFields(quint8 head, const char*& p) {
+    takeNumber(p); // the station
     if (head & kTime)
         takeNumber(p);
     if (head & kVerdict)
@@ -70,7 +72,8 @@ PackedFrames::Bytes PackedFrames::bytesAt(const Chunk& c, int index, quint8 head
     return {index, p - c.bytes.constData(), size};
 }
 
-void PackedFrames::push(const commands::TrafficEvent& e) {
+void PackedFrames::push(const TrafficFrame& f) {
+    const commands::TrafficEvent& e = f.event;
     if (m_chunks.empty() || m_chunks.back().count == kChunkFrames ||
         m_chunks.back().bytes.size() > kChunkBytes) {
         if (!m_chunks.empty())
@@ -94,6 +97,7 @@ void PackedFrames::push(const commands::TrafficEvent& e) {
             (e.rttMs ? kRoundTrip : 0) | (e.exceptionCode != 0 ? kExceptionCode : 0) |
             (e.expectedSilence ? kExpectedSilence : 0) | (same ? kBytesOfFrame : 0);
     out.append(static_cast<char>(head));
+    putNumber(out, f.station);
     if (e.time.isValid())
         putNumber(out, e.time.toMSecsSinceEpoch() - c.baseMs);
     if (e.verdict)
@@ -120,11 +124,13 @@ const PackedFrames::Chunk& PackedFrames::chunkOf(qint64 seq) const {
     return *std::prev(after);
 }
 
-commands::TrafficEvent PackedFrames::at(qint64 seq) const {
+TrafficFrame PackedFrames::at(qint64 seq) const {
     const Chunk& c = chunkOf(seq);
     const char* p = c.bytes.constData() + c.offsets[static_cast<std::size_t>(seq - c.firstSeq)];
     const auto head = static_cast<quint8>(*p++);
-    commands::TrafficEvent e;
+    TrafficFrame f;
+    f.station = static_cast<int>(takeNumber(p));
+    commands::TrafficEvent& e = f.event;
     e.direction = static_cast<core::Direction>(head & kDirectionMask);
     if (head & kTime)
         e.time = QDateTime::fromMSecsSinceEpoch(c.baseMs + takeNumber(p));
@@ -141,7 +147,7 @@ commands::TrafficEvent PackedFrames::at(qint64 seq) const {
     e.expectedSilence = head & kExpectedSilence;
     const Bytes bytes = bytesAt(c, static_cast<int>(seq - c.firstSeq), head, p);
     e.bytes = c.bytes.sliced(bytes.at, bytes.size);
-    return e;
+    return f;
 }
 
 void PackedFrames::dropBefore(qint64 first) {

@@ -9,8 +9,15 @@
 
 namespace ui {
 
-// The traffic monitor's frames, packed: a polled request takes some 5 bytes
-// (its bytes are those of the request before it) and its reply some 28,
+// A frame of the traffic monitor and the station it shows with (0: every
+// station's).
+struct TrafficFrame {
+    commands::TrafficEvent event;
+    int station = 0;
+};
+
+// The traffic monitor's frames, packed: a polled request takes some 6 bytes
+// (its bytes are those of the request before it) and its reply some 29,
 // against some 200 each as TrafficEvents, so that the history the monitor
 // keeps from the start costs little while nobody looks at it. Frames are
 // numbered as they come and read back whole by number; the oldest go first.
@@ -21,9 +28,9 @@ namespace ui {
 class PackedFrames {
 public:
     // Appends a frame as number next().
-    void push(const commands::TrafficEvent& e);
+    void push(const TrafficFrame& f);
     // Frame number `seq`, first() <= seq < next().
-    commands::TrafficEvent at(qint64 seq) const;
+    TrafficFrame at(qint64 seq) const;
     // Every frame before number `first` goes.
     void dropBefore(qint64 first);
     // Every frame goes; numbering starts again at 0.

@@ -23,8 +23,7 @@
 
 namespace ui {
 
-Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st,
-                     QWidget& window)
+Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st, QWidget& window)
     : QObject(&window), session(s), lineQueue(queue), monitor(s), status(s, monitor),
       exchanger(queue.addClient(), monitor), commissioning(exchanger, QString()),
       addressVerifier(monitor, exchanger), strip(st), m_window(window) {
@@ -48,6 +47,11 @@ Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st
     connect(&monitor, &commands::Monitor::traffic, &traffic, &TrafficModel::append);
 
     connect(&monitor, &commands::Monitor::reading, &recorder, &record::Recorder::onReading);
+    connect(&monitor, &commands::Monitor::uploadHeard, this, [this](const core::Reading& reading) {
+        emit stationReading(reading.address, reading);
+    });
+    connect(this, &Workbench::stationReading, &recorder,
+            [this](int, const core::Reading& reading) { recorder.onReading(reading); });
     connect(&recorder, &record::Recorder::rowsChanged, this, &Workbench::showRecording);
     connect(&recorder, &record::Recorder::fileChanged, this, &Workbench::showRecording);
     connect(&recorder, &record::Recorder::recordingChanged, this, &Workbench::showRecording);

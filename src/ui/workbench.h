@@ -129,6 +129,10 @@ public:
 
 signals:
     void trafficLogChanged(bool on);
+    // A reading of a station that is not the window's own poll (which the
+    // monitor's reading() tells): an active upload heard while the monitor
+    // listens. The recording, MQTT and the trend take these as well.
+    void stationReading(int address, const core::Reading& reading);
 
 private:
     // The same, shown from the event loop, so that a failure found while a
