@@ -2,6 +2,7 @@
 #include "layout.h"
 
 #include "branding.h"
+#include "core/channels.h"
 #include "fonts.h"
 #include "lamps.h"
 
@@ -17,10 +18,6 @@
 namespace ui::layout {
 
 namespace {
-
-const char kPorts[] = "COM1\nCOM2\nCOM3\nCOM4\nCOM5\nCOM6\nCOM7\nCOM8\nCOM9\nCOM10\nCOM11\nCOM12\n"
-                      "COM13\nCOM14\nCOM15\nCOM16";
-const char kRates[] = "4800\n9600\n14400\n19200";
 
 using enum Kind;
 using enum Face;
@@ -88,9 +85,9 @@ const Control kControls[] = {
     // 串口设置
     {Frame, "Frame5", nullptr, QT_TRANSLATE_NOOP("ui::FrmMain", "串口设置"), 6360, 120, 5835, 900},
     {Label, "Label3", "Frame5", QT_TRANSLATE_NOOP("ui::FrmMain", "串口号"), 120, 240, 615, 255},
-    {List, "Combo1", "Frame5", "COM4", 720, 240, 1095, 300, Window, 0, kPorts},
+    {List, "Combo1", "Frame5", "COM4", 720, 240, 1095, 300, Window, 0, ListItems::Ports},
     {Label, "Label5(2)", "Frame5", QT_TRANSLATE_NOOP("ui::FrmMain", "波特率"), 2040, 240, 615, 255},
-    {List, "Combo2", "Frame5", "19200", 2640, 240, 1095, 300, Window, 0, kRates},
+    {List, "Combo2", "Frame5", "19200", 2640, 240, 1095, 300, Window, 0, ListItems::Rates},
     {Button, "cmdCom", "Frame5", QT_TRANSLATE_NOOP("ui::FrmMain", "保存设置"), 4080, 240, 1095,
      495},
 
@@ -229,7 +226,12 @@ QWidget* make(const Control& c, const QString& text, QWidget* parent,
     }
     case List: {
         QComboBox* list = makeList(parent);
-        list->addItems(QString::fromUtf8(c.items).split(u'\n'));
+        if (c.items == ListItems::Ports)
+            for (int n = 1; n <= core::kPortCount; ++n)
+                list->addItem(QStringLiteral("COM%1").arg(n));
+        else if (c.items == ListItems::Rates)
+            for (int rate : core::kLineRates)
+                list->addItem(QString::number(rate));
         list->setCurrentIndex(-1);
         list->setEditText(text);
         return list;

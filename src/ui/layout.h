@@ -32,7 +32,7 @@ enum class Kind {
     RedLabel, // QLabel in red
     TextBox,  // QLineEdit holding its text
     Button,   // QPushButton, never the default button
-    List,     // editable QComboBox; its entries are the lines of `items`
+    List,     // editable QComboBox; its entries are those `items` names
     GreenLamp,
     YellowLamp,
     RedLamp, // QLabel with the lamp's picture, scaled to its box
@@ -51,6 +51,9 @@ enum Flag : unsigned {
     Hidden = 32,     // a panel hidden until told to show
 };
 
+// Where a list's entries come from: core's port count and rate table.
+enum class ListItems { None, Ports, Rates };
+
 struct Control {
     Kind kind;
     const char* name;
@@ -61,7 +64,7 @@ struct Control {
     int left, top, width, height;
     Face face = Face::Window;
     unsigned flags = 0;
-    const char* items = nullptr; // a list's entries, one a line
+    ListItems items = ListItems::None; // a list's entries
 };
 
 std::span<const Control> controls();
