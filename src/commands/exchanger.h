@@ -18,6 +18,7 @@ class SerialControl;
 namespace commands {
 
 class Monitor;
+struct BusFields;
 
 // Bytes 6 and 7 of a request: the CRC-16/MODBUS of bytes 0..5, low byte first.
 core::Frame checksummed(core::Frame frame);
@@ -118,5 +119,9 @@ private:
     QTimer m_pauseTimer;
     Wait* m_pausing = nullptr; // the pause m_pauseTimer ends
 };
+
+// The measurement read built from the bus fields' function, start and count,
+// sent to `station` in place of the fields' own address.
+ExchangeOutcome readMeasurement(Exchanger& exchanger, int station, BusFields bus);
 
 } // namespace commands

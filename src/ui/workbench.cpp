@@ -2,6 +2,7 @@
 #include "workbench.h"
 
 #include "branding.h"
+#include "buswindow.h"
 #include "commands/session.h"
 #include "core/numbers.h"
 #include "linedialog.h"
@@ -26,8 +27,8 @@ namespace ui {
 
 Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
     : QObject(&window), session(s), monitor(s), status(s, monitor), exchanger(s.MSComm1, monitor),
-      commissioning(exchanger, QString()), addressVerifier(s, monitor, exchanger), strip(st),
-      m_window(window) {
+      commissioning(exchanger, QString()), addressVerifier(s, monitor, exchanger),
+      busExchanger(s.MSComm1, monitor), busPoller(busExchanger), strip(st), m_window(window) {
     askSaveFileName = [this](const QString& caption, const QString& suggested,
                              const QString& filter) {
         return QFileDialog::getSaveFileName(&m_window, caption, suggested, filter);
@@ -87,6 +88,8 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
             });
     addWindow(tr("总线扫描"), tr("总线扫描：逐个地址、逐个波特率查找总线上的传感器"),
               QKeySequence(Qt::CTRL | Qt::Key_B), [this] { return new ScanWindow(*this); });
+    addWindow(tr("总线轮询"), tr("总线轮询：按站点列表逐个查询，统计每个站点的应答"),
+              QKeySequence(Qt::CTRL | Qt::Key_U), [this] { return new BusWindow(*this); });
     addWindow(tr("调试记录"), tr("调试记录：读回当前地址传感器的参数与读数，保存为 JSON 与 PDF"),
               QKeySequence(Qt::CTRL | Qt::Key_D), [this] { return new RecordDialog(*this); });
     mqtt = std::make_unique<MqttControl>(*this, m_window);
@@ -107,6 +110,7 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
 }
 
 Workbench::~Workbench() {
+    busPoller.stop();
     // The windows watch the members above; they go first.
     m_windows.clear();
 }
@@ -125,6 +129,18 @@ void Workbench::load() {
         prefs->value(kTimeoutKey, commands::Monitor::kDefaultResponseTimeoutMs).toInt());
     mqtt->load();
     languageChoice->setCurrentIndex(static_cast<int>(readLanguageSetting(*prefs)));
+    commands::BusStationsRead stations = commands::readBusStations(*prefs);
+    m_refusedStations = stations.refused;
+    busPoller.setStations(stations.stations);
+    emit busStationsChanged();
+}
+
+bool Workbench::setBusStations(const QList<commands::BusStation>& stations) {
+    if (!savePreferences([&stations](QSettings& s) { commands::writeBusStations(s, stations); }))
+        return false;
+    busPoller.setStations(stations);
+    emit busStationsChanged();
+    return true;
 }
 
 QToolButton* Workbench::addWindow(const QString& text, const QString& tooltip,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "commands/addresscheck.h"
+#include "commands/buspoller.h"
 #include "commands/commissioning.h"
 #include "commands/exchanger.h"
 #include "commands/lineframing.h"
@@ -71,6 +72,14 @@ public:
     // written; the line then keeps what it had.
     bool setLineFraming(const commands::LineFraming& framing);
 
+    // The bus view's station list: kept in the preferences whole, then
+    // polled from the next round on. False, after a message box with the
+    // reason, when the preferences cannot be written; the list then stays as
+    // it was.
+    bool setBusStations(const QList<commands::BusStation>& stations);
+    // The entries of the preferences' station list that load() left out.
+    const QStringList& refusedBusStations() const { return m_refusedStations; }
+
     // The language setting of the strip's list, kept in the preferences; the
     // next start shows its language.
     void setLanguageSetting(LanguageSetting setting);
@@ -102,6 +111,9 @@ public:
     commands::Exchanger exchanger;
     commands::CommissioningRecorder commissioning;
     commands::AddressVerifier addressVerifier;
+    // The bus view's poll of its station list, on an exchanger of its own.
+    commands::Exchanger busExchanger;
+    commands::BusPoller busPoller;
     Strip& strip;
     QToolButton* recordButton = nullptr;
     // 中文, English, 自动: in the order of LanguageSetting.
@@ -127,6 +139,7 @@ public:
 
 signals:
     void trafficLogChanged(bool on);
+    void busStationsChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -140,6 +153,7 @@ private:
 
     QWidget& m_window;
     int m_inputHolds = 0;
+    QStringList m_refusedStations;
     struct Opened {
         QString text;
         std::function<QWidget*()> make;
