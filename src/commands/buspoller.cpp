@@ -43,11 +43,9 @@ void BusPoller::setStations(const QList<BusStation>& stations) {
 
 int BusPoller::roundLineMs(const BusFields& bus) const {
     const core::Frame frame = core::measurementReadBytes(u"1", bus.function, bus.start, bus.count);
-    const core::CharacterTime character = m_exchanger.comm().characterTimeUs();
-    const double perStationMs =
-        core::frameTimeUs(int(frame.size()), character) / 1000.0 +
-        core::minimumResponseTimeoutMs(core::RequestKind::MeasurementRead, frame, character);
-    return int(std::ceil(perStationMs * double(m_stations.size())));
+    const double us = core::exchangeLineUs(core::RequestKind::MeasurementRead, frame,
+                                           m_exchanger.comm().characterTimeUs());
+    return int(std::ceil(us * double(m_stations.size()) / 1000.0));
 }
 
 bool BusPoller::start(const BusFields& bus, int intervalMs, int rounds) {
