@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         waitFor(
             [&] {
                 return !wb.status.text(commands::StripItem::Address).isEmpty() &&
-                       !wb.addressVerifier.running() && !wb.inputHeld();
+                       !wb.addressVerifier.running() && !wb.lineHeld();
             },
             8000);
         ui::MqttPreferences prefs = wb.mqtt->preferences();

@@ -6,10 +6,12 @@
 // poll when the port goes away.
 #include "commands/buspoller.h"
 #include "commands/exchanger.h"
+#include "commands/linequeue.h"
 #include "core/frames.h"
 #include "livesession.h"
 
 #include <map>
+#include <optional>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -21,8 +23,8 @@ constexpr int kWaitMs = 20000;
 constexpr int kRounds = 4;
 // Station 30 is on the list, but nobody plays it.
 const QList<BusStation> kStations = {{1, "roof"}, {7, "pump"}, {12, QString()}, {30, "spare"}};
-const QStringList kFaultyBus = {"--baud",        "9600",  "--stations",     "1,7,12",
-                                "--bad-crc-every", "7=1", "--exception-every", "12=2"};
+const QStringList kFaultyBus = {"--baud",          "9600", "--stations",        "1,7,12",
+                                "--bad-crc-every", "7=1",  "--exception-every", "12=2"};
 
 struct Counts {
     qint64 ok = 0, timeout = 0, crc = 0, exception = 0, other = 0;
@@ -35,10 +37,11 @@ Counts countsOf(const core::ExchangeStats::Totals& t) {
     return c;
 }
 
-// A poll over the session's line on an exchanger of its own, as the window
-// gives the bus view.
+// A poll over the session's line on a client of its own, behind the home
+// client, as the window gives the bus view.
 struct Bus {
     LiveSession live;
+    std::unique_ptr<LineQueue> queue;
     std::unique_ptr<Exchanger> exchanger;
     std::unique_ptr<BusPoller> poller;
 
@@ -47,7 +50,10 @@ struct Bus {
             return false;
         // The silent station costs this much a round.
         live.monitor->setResponseTimeoutMs(150);
-        exchanger = std::make_unique<Exchanger>(*live.comm, *live.monitor);
+        queue = std::make_unique<LineQueue>(*live.comm);
+        queue->watch(*live.monitor);
+        queue->addClient();
+        exchanger = std::make_unique<Exchanger>(queue->addClient(), *live.monitor);
         poller = std::make_unique<BusPoller>(*exchanger);
         return true;
     }
@@ -147,9 +153,15 @@ private slots:
         QTest::addColumn<QString>("function");
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("count");
-        QTest::newRow("holding registers 0..3") << "3" << "0" << "4";
-        QTest::newRow("input registers 0..1") << "4" << "0" << "2";
-        QTest::newRow("registers 1..3") << "3" << "1" << "3";
+        QTest::newRow("holding registers 0..3") << "3"
+                                                << "0"
+                                                << "4";
+        QTest::newRow("input registers 0..1") << "4"
+                                              << "0"
+                                              << "2";
+        QTest::newRow("registers 1..3") << "3"
+                                        << "1"
+                                        << "3";
     }
     void requestsFromTheFields() {
         QFETCH(QString, function);
@@ -218,6 +230,78 @@ private slots:
         QCOMPARE(finished.at(0).at(0).value<BusPollEnd>(), BusPollEnd::Stopped);
     }
 
+    // While another client holds the line the poll sends nothing and counts
+    // nothing; it says so, and goes on once the hold ends. (The poll runs
+    // below the event loop that delivers its signals: the test acts from
+    // them.)
+    void heldLinePauses() {
+        Bus bus;
+        QString why;
+        QVERIFY2(bus.start({"--baud", "9600", "--stations", "1,2"}, &why), qPrintable(why));
+        Exchanger tool(bus.queue->addClient(), *bus.live.monitor);
+        bus.poller->setStations({{1, QString()}, {2, QString()}});
+        QSignalSpy held(bus.poller.get(), &BusPoller::heldChanged);
+        QSignalSpy finished(bus.poller.get(), &BusPoller::finished);
+        QList<int> heard;
+        connect(bus.live.monitor.get(), &Monitor::reading, this,
+                [&](const core::Reading& r) { heard << r.address; });
+        std::optional<LineQueue::Hold> hold;
+        connect(bus.poller.get(), &BusPoller::roundFinished, this, [&](int round) {
+            if (round == 1)
+                hold.emplace(*bus.queue, tool.comm());
+        });
+        QVERIFY(bus.poller->start(BusFields{}, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(bus.poller->held(), kWaitMs);
+        QVERIFY(bus.poller->running());
+        const qint64 before1 = bus.poller->counts(1).requests;
+        const qint64 before2 = bus.poller->counts(2).requests;
+        QCOMPARE(before1, 1);
+        QCOMPARE(before2, 1);
+        heard.clear();
+        // The holder's own reads are all the line carries meanwhile.
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(readMeasurement(tool, 2, BusFields{}).ok());
+        QCOMPARE(heard, QList<int>(5, 2));
+        QCOMPARE(bus.poller->counts(1).requests, before1);
+        QCOMPARE(bus.poller->counts(2).requests, before2);
+        QVERIFY(bus.poller->held());
+
+        connect(bus.poller.get(), &BusPoller::polled, this, [&] {
+            if (bus.poller->counts(1).requests >= before1 + 2)
+                bus.poller->stop();
+        });
+        hold.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
+        QCOMPARE(held.size(), 2);
+        QCOMPARE(held.at(0).at(0).toBool(), true);
+        QCOMPARE(held.at(1).at(0).toBool(), false);
+        // The hold was no failure of the stations.
+        QVERIFY(bus.poller->counts(1).requests >= before1 + 2);
+        for (int address : {1, 2}) {
+            const core::ExchangeStats::Totals t = bus.poller->counts(address);
+            QCOMPARE(t.count(core::Verdict::Ok), t.requests);
+        }
+    }
+
+    // Stopped while it waits for a hold's end, the poll ends there.
+    void stoppedWhileHeld() {
+        Bus bus;
+        QString why;
+        QVERIFY2(bus.start({"--baud", "9600", "--stations", "1"}, &why), qPrintable(why));
+        Exchanger tool(bus.queue->addClient(), *bus.live.monitor);
+        bus.poller->setStations({{1, QString()}});
+        QSignalSpy finished(bus.poller.get(), &BusPoller::finished);
+        LineQueue::Hold hold(*bus.queue, tool.comm());
+        QVERIFY(bus.poller->start(BusFields{}, 20));
+        QVERIFY(bus.poller->held());
+        bus.poller->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
+        QCOMPARE(finished.at(0).at(0).value<BusPollEnd>(), BusPollEnd::Stopped);
+        QVERIFY(!bus.poller->running());
+        QVERIFY(!bus.poller->held());
+        QCOMPARE(bus.poller->counts(1).requests, 0);
+    }
+
     // A poll that loses its port ends and says so; stopped, it ends where it is.
     void pollEnds_data() {
         QTest::addColumn<bool>("killSensor");
@@ -233,14 +317,18 @@ private slots:
         QVERIFY2(bus.start({"--baud", "9600", "--stations", "1,2"}, &why), qPrintable(why));
         bus.poller->setStations({{1, QString()}, {2, QString()}});
         QSignalSpy finished(bus.poller.get(), &BusPoller::finished);
+        connect(bus.poller.get(), &BusPoller::roundFinished, this, [&](int round) {
+            if (round != 2)
+                return;
+            if (killSensor)
+                bus.live.sim->kill();
+            else
+                bus.poller->stop();
+        });
         QVERIFY(bus.poller->start(BusFields{}, 50));
-        QTRY_VERIFY_WITH_TIMEOUT(bus.poller->roundsDone() >= 2, kWaitMs);
-        if (killSensor)
-            bus.live.sim->kill();
-        else
-            bus.poller->stop();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
         QCOMPARE(int(finished.at(0).at(0).value<BusPollEnd>()), end);
+        QVERIFY(bus.poller->roundsDone() >= 2);
         QVERIFY(!bus.poller->running());
     }
 };

@@ -2,7 +2,7 @@
 // control: what goes on the wire and in which order, what the window shows,
 // and every message box.
 #include "branding.h"
-#include "commands/linelease.h"
+#include "commands/linequeue.h"
 #include "hexbytes.h"
 #include "windowfixture.h"
 
@@ -71,30 +71,38 @@ private slots:
     }
     void cleanup() { f.reset(); }
 
-    // ---- the line borrowed for the tool's own exchanges ----
+    // ---- the line shared with the tool's own exchanges ----
 
-    void lineLeaseLeavesTheWindowAlone() {
-        w().txtTimerSet->setText("50");
+    // Another client's request waits for the window's exchange to close; its
+    // reply reaches no field, and the window's armed threshold comes back.
+    void anotherClientLeavesTheWindowAlone() {
         w().cmdOneM->click();
         w().comDoOnce->click(); // a query is armed: its reply kind and threshold
         QCOMPARE(f->comm.threshold(), 13);
-        const QString events = w().lblErrCounter->text();
-        markWindow();
-        {
-            commands::LineLease lease(w().session);
-            QVERIFY(lease.pausedPolling());
-            QVERIFY(!w().session.Timer2.isActive());
-            // A borrowed reply raises no receive event and reaches no field.
-            f->comm.deliver(hexBytes(kReply));
-            QCOMPARE(w().lblErrCounter->text(), events);
-        }
-        verifyWindowUnchanged(QStringList{"RThreshold=0", "Input", "RThreshold=13"});
-        QCOMPARE(f->comm.buffered(), QByteArray());
-        QVERIFY(w().session.Timer2.isActive());
-        QCOMPARE(int(w().session.RecKind), m_markedKind);
-        // The armed query still gets its reply.
+        commands::LineClient& tool = w().lineQueue.addClient();
+        const QByteArray toolRequest = hexBytes("05 03 00 00 00 04 45 8D");
+        f->comm.takeOps();
+        QVERIFY(tool.output(toolRequest));
+        QVERIFY(tool.waiting());
+        QVERIFY(outputs(f->comm.ops).isEmpty());
+
+        // The window's reply closes its exchange; then the tool's goes out.
         f->comm.deliver(hexBytes(kReply));
         QCOMPARE(w().txtValue[1]->text(), QString("-10.50"));
+        const QString events = w().lblErrCounter->text();
+        QTRY_VERIFY(!tool.waiting());
+        markWindow();
+        f->comm.deliver(hexBytes("05 03 08 00 01 00 02 00 03 00 04 00 00"));
+        QCOMPARE(tool.input(), hexBytes("05 03 08 00 01 00 02 00 03 00 04 00 00"));
+        QCOMPARE(w().lblErrCounter->text(), events);
+        // Its exchange closes on the monitor's verdict: the window hears the
+        // line again, with the threshold it had armed.
+        QTRY_COMPARE(f->comm.threshold(), 13);
+        QCOMPARE(int(w().session.RecKind), m_markedKind);
+        w().comDoOnce->click();
+        f->comm.deliver(hexBytes(kReply));
+        QCOMPARE(w().txtValue[1]->text(), QString("-10.50"));
+        QCOMPARE(ui::FrmMain::textColor(w().txtValue[1]), QColor(Qt::black));
     }
 
     // ---- single query, polling, listening ----

@@ -5,6 +5,7 @@
 // commissioning record holds what the device holds, as JSON and as a
 // one-page PDF.
 #include "branding.h"
+#include "commands/linequeue.h"
 #include "commands/session.h"
 #include "livewindow.h"
 #include "simprocess.h"
@@ -183,26 +184,35 @@ private slots:
         const QStringList before = windowState(w);
         ui::ScanWindow* scan = openScan(w);
         scan->toBox()->setValue(4);
-        QSignalSpy written(&w.session, &commands::Session::requestWritten);
+        // What the window's client put on the line, and whether a tool held
+        // the line then.
+        auto& windowClient = static_cast<commands::LineClient&>(w.session.MSComm1);
+        QList<bool> windowWroteWhileHeld;
+        connect(&windowClient, &commands::LineClient::requestWritten, this,
+                [&] { windowWroteWhileHeld << w.workbench->lineHeld(); });
         QList<bool> heldDuringScan;
         connect(scan->progressBar(), &QProgressBar::valueChanged, this, [&](int done) {
             if (done != 1)
                 return;
-            heldDuringScan << w.workbench->inputHeld();
-            // The operator presses "单次" meanwhile: the main window takes no input.
+            heldDuringScan << w.workbench->lineHeld();
+            // The operator presses "单次" meanwhile: the query waits for the scan.
             QTest::mouseClick(w.comDoOnce, Qt::LeftButton);
         });
         scan->startButton()->click();
         QCOMPARE(heldDuringScan, QList<bool>{true});
         QCOMPARE(addresses(scan->responders()), QList<int>{1});
-        QCOMPARE(written.size(), 0);
-        QCOMPARE(windowState(w), before);
         QVERIFY(scan->pollingLabel()->text().isEmpty()); // it was not polling
-        QVERIFY(!w.workbench->inputHeld());
+        QVERIFY(!w.workbench->lineHeld());
+        // The query went out once the scan had ended, and was answered: the
+        // window shows what it showed before, its reply counted.
+        QCOMPARE(windowWroteWhileHeld, QList<bool>{false});
+        QStringList answered = before;
+        answered[8] = QString::number(before[8].toInt() + 1); // lblErrCounter
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(w), answered, kWaitMs);
 
         // Afterwards the window works as ever.
         QTest::mouseClick(w.comDoOnce, Qt::LeftButton);
-        QCOMPARE(written.size(), 1);
+        QCOMPARE(windowWroteWhileHeld, (QList<bool>{false, false}));
     }
 
     void scanPausesPollingAndSaysSo() {
@@ -282,7 +292,7 @@ private slots:
         QCOMPARE(windowState(w), afterHandler);
         QTRY_COMPARE_WITH_TIMEOUT(w.strip->label(StripItem::Address)->text(), strip, kWaitMs);
         QCOMPARE(int(w.workbench->status.tone(StripItem::Address)), tone);
-        QVERIFY(!w.workbench->inputHeld());
+        QVERIFY(!w.workbench->lineHeld());
 
         // The record names both addresses.
         ui::RecordDialog* record = openRecord(w);

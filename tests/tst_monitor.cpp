@@ -55,7 +55,9 @@ private slots:
         LiveSession b;
         QString why;
         QVERIFY2(b.start(kBaud, &why), qPrintable(why));
-        commands::Exchanger exchanger(*b.comm, *b.monitor);
+        commands::LineQueue queue(*b.comm);
+        queue.watch(*b.monitor);
+        commands::Exchanger exchanger(queue.addClient(), *b.monitor);
         const core::Frame read = core::measurementReadBytes(u"1", u"03", u"0000", u"0004");
         const core::Frame nobody = core::measurementReadBytes(u"7", u"03", u"0000", u"0004");
         ExchangeOutcome answered, stopped;

@@ -102,7 +102,7 @@ private slots:
         // No reply: the handler moved nothing, as ever.
         QCOMPARE(w.txtStationID->text(), stationBefore);
         QCOMPARE(w.txtSetID[0]->text(), QString("1"));
-        QVERIFY(!w.workbench->inputHeld());
+        QVERIFY(!w.workbench->lineHeld());
     }
 
     // The sensor goes away at the third address: the scan ends there.

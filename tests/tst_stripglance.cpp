@@ -120,7 +120,7 @@ private slots:
         check.atOld = old;
         emit bench.addressVerifier.started(1, 35);
         emit bench.addressVerifier.checked(check);
-        QVERIFY(!bench.inputHeld());
+        QVERIFY(!bench.lineHeld());
         bench.status.publish();
 
         ui::StripLabel* count = w.strip->label(StripItem::Counters);

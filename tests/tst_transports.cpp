@@ -182,7 +182,10 @@ private:
 // The line over TCP in this process, with the exchange path on it.
 struct LiveLine {
     explicit LiveLine(std::unique_ptr<serial::SerialControl> control)
-        : comm(std::move(control)), monitor(*comm), exchanger(*comm, monitor) {}
+        : comm(std::move(control)), monitor(*comm), queue(*comm),
+          exchanger(queue.addClient(), monitor) {
+        queue.watch(monitor);
+    }
 
     commands::ExchangeOutcome read(const char* count = "4") {
         return exchanger.exchange(
@@ -192,6 +195,7 @@ struct LiveLine {
 
     std::unique_ptr<serial::SerialControl> comm;
     commands::Monitor monitor;
+    commands::LineQueue queue;
     commands::Exchanger exchanger;
 };
 

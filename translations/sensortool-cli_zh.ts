@@ -529,5 +529,9 @@ Exit status: 0 success; 1 the device refused or a verification failed;
         <source>record: the port was lost: %1; not done: %2</source>
         <translation>调试记录：串口已断开：%1；未完成：%2</translation>
     </message>
+    <message>
+        <source>%1: the line is held by another client</source>
+        <translation>%1：线路正被另一个客户端占用</translation>
+    </message>
 </context>
 </TS>

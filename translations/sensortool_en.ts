@@ -985,6 +985,10 @@
         <source>PDF 文件 (*.pdf)</source>
         <translation>PDF files (*.pdf)</translation>
     </message>
+    <message>
+        <source>总线扫描或地址验证正在进行，结束后再生成记录。</source>
+        <translation>A bus scan or an address check is running; make the record when it has ended.</translation>
+    </message>
 </context>
 <context>
     <name>ui::RecordPdf</name>
@@ -1338,6 +1342,10 @@
     <message>
         <source>无法保存 %1（%2）</source>
         <translation>Cannot save %1 (%2)</translation>
+    </message>
+    <message>
+        <source>调试记录或地址验证正在进行，结束后再扫描。</source>
+        <translation>A commissioning record or an address check is running; scan when it has ended.</translation>
     </message>
 </context>
 <context>

@@ -231,7 +231,9 @@ int Runner::openLine() {
     }
     m_monitor = std::make_unique<commands::Monitor>(*m_comm);
     m_monitor->setResponseTimeoutMs(m_o.timeoutMs.value_or(kDefaultTimeoutMs));
-    m_exchanger = std::make_unique<commands::Exchanger>(*m_comm, *m_monitor);
+    m_queue = std::make_unique<commands::LineQueue>(*m_comm);
+    m_queue->watch(*m_monitor);
+    m_exchanger = std::make_unique<commands::Exchanger>(m_queue->addClient(), *m_monitor);
     m_exchanger->setRetries(m_o.retries);
     if (!m_o.trafficLog.isEmpty()) {
         if (!m_log.open(m_o.trafficLog)) {
@@ -326,6 +328,10 @@ int Runner::failure(const commands::ExchangeOutcome& o, const QString& what) {
     case commands::ExchangeStatus::PortLost:
         complain(Texts::tr("%1: the port was lost while waiting for the reply: %2")
                      .arg(what, m_comm->lastError()));
+        return code(Exit::Port);
+    case commands::ExchangeStatus::LineHeld:
+        // The command line is the line's only client: nothing else holds it.
+        complain(Texts::tr("%1: the line is held by another client").arg(what));
         return code(Exit::Port);
     case commands::ExchangeStatus::Done:
         break;

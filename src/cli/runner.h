@@ -4,6 +4,7 @@
 #include "options.h"
 
 #include "commands/exchanger.h"
+#include "commands/linequeue.h"
 #include "commands/monitor.h"
 #include "commands/trafficlogfile.h"
 #include "serial/portmap.h"
@@ -58,6 +59,8 @@ private:
     QString m_portName; // as the user named it (or comm.set did)
     std::unique_ptr<serial::SerialControl> m_comm;
     std::unique_ptr<commands::Monitor> m_monitor;
+    // The one writer on the line; the exchanger is its client.
+    std::unique_ptr<commands::LineQueue> m_queue;
     std::unique_ptr<commands::Exchanger> m_exchanger;
     commands::TrafficLogFile m_log;
     bool m_outputFailed = false; // the CSV file or the traffic log stopped on an error

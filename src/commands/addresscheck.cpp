@@ -1,22 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "addresscheck.h"
 
-#include "linelease.h"
+#include "linequeue.h"
 #include "monitor.h"
-#include "session.h"
 
 #include "core/frames.h"
 #include "core/verdict.h"
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <utility>
 
 namespace commands {
 
 namespace {
-
-// How long the verifier waits before it looks again while a handler runs.
-constexpr int kBusyRetryMs = 20;
 
 bool anyBytes(const ExchangeOutcome& o) {
     return o.done() && o.result.judgement.verdict != core::Verdict::Timeout;
@@ -85,19 +82,19 @@ QString addressCheckText(const AddressCheck& c) {
     return problems.join(QCoreApplication::translate("commands", "，"));
 }
 
-AddressVerifier::AddressVerifier(Session& session, Monitor& monitor, Exchanger& exchanger,
-                                 QObject* parent)
-    : QObject(parent), m_session(session), m_exchanger(exchanger) {
+AddressVerifier::AddressVerifier(Monitor& monitor, Exchanger& exchanger, QObject* parent)
+    : QObject(parent), m_exchanger(exchanger) {
     connect(&monitor, &Monitor::exchangeClosed, this, [this](const core::ExchangeResult& r) {
         if (r.kind == core::RequestKind::AddressChange)
             // After the receive handler has had the reply, never inside it.
-            QTimer::singleShot(0, this, [this, r] { verifyWhenIdle(r); });
+            QTimer::singleShot(0, this, [this, r] { verify(r); });
     });
 }
 
-void AddressVerifier::verifyWhenIdle(const core::ExchangeResult& change) {
-    if (m_session.busy() || m_running) {
-        QTimer::singleShot(kBusyRetryMs, this, [this, change] { verifyWhenIdle(change); });
+void AddressVerifier::verify(const core::ExchangeResult& change) {
+    if (m_running) {
+        // A change handled while a check runs is checked right after it.
+        m_next = change;
         return;
     }
     const int from = change.request[0];
@@ -113,12 +110,16 @@ void AddressVerifier::verifyWhenIdle(const core::ExchangeResult& change) {
     emit started(from, to);
     AddressCheck check;
     {
-        const LineLease lease(m_session);
+        // The reads at the new and the old address follow each other on the
+        // line; the window's own requests wait meanwhile.
+        const LineQueue::Hold hold(m_exchanger.comm().queue(), m_exchanger.comm());
         m_exchanger.resume();
         check = checkAddress(m_exchanger, change);
     }
     m_running = false;
     emit checked(check);
+    if (m_next)
+        verify(*std::exchange(m_next, std::nullopt));
 }
 
 } // namespace commands

@@ -13,7 +13,6 @@
 namespace commands {
 
 class Monitor;
-class Session;
 
 // Whether an address change took: the change's own reply (which must come,
 // whole and correct, from the new address), then a measurement read at the
@@ -53,31 +52,31 @@ QString expectedSilenceText();
 QString addressCheckText(const AddressCheck& check);
 
 // Verifies every address change the session's handler sends: once the
-// monitor has closed the change's exchange and no handler runs, it borrows
-// the line (a LineLease, so the window's fields stay as they are) and checks
-// the device at its new and old address. Nothing of the change's own
-// handling is touched; a change the device refused is reported, not checked.
+// monitor has closed the change's exchange and the receive handler has had
+// the reply, it holds the line for its exchanger's client and checks the
+// device at its new and old address; the window's fields stay as they are.
+// Nothing of the change's own handling is touched; a change the device
+// refused is reported, not checked.
 class AddressVerifier : public QObject {
     Q_OBJECT
 public:
-    AddressVerifier(Session& session, Monitor& monitor, Exchanger& exchanger,
-                    QObject* parent = nullptr);
+    AddressVerifier(Monitor& monitor, Exchanger& exchanger, QObject* parent = nullptr);
 
     bool running() const { return m_running; }
 
 signals:
-    // The line is borrowed from here to checked() or refused().
+    // The line is held from here to checked().
     void started(int from, int to);
     void checked(const commands::AddressCheck& check);
     // The device refused the change (an exception reply) or nothing went out.
     void refused(int from, int to, const QString& text);
 
 private:
-    void verifyWhenIdle(const core::ExchangeResult& change);
+    void verify(const core::ExchangeResult& change);
 
-    Session& m_session;
     Exchanger& m_exchanger;
     bool m_running = false;
+    std::optional<core::ExchangeResult> m_next;
 };
 
 } // namespace commands

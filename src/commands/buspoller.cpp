@@ -2,6 +2,7 @@
 #include "buspoller.h"
 
 #include "exchanger.h"
+#include "linequeue.h"
 #include "serial/serialcontrol.h"
 
 #include "core/exchange.h"
@@ -25,6 +26,7 @@ BusPollEnd endOf(ExchangeStatus status) {
         return BusPollEnd::PortLost;
     case ExchangeStatus::Done:
     case ExchangeStatus::Stopped:
+    case ExchangeStatus::LineHeld:
         break;
     }
     return BusPollEnd::Stopped;
@@ -35,6 +37,7 @@ BusPollEnd endOf(ExchangeStatus status) {
 BusPoller::BusPoller(Exchanger& exchanger, QObject* parent)
     : QObject(parent), m_exchanger(exchanger) {
     m_clock.start();
+    connect(&m_exchanger.comm().queue(), &LineQueue::holdChanged, this, &BusPoller::onHoldChanged);
 }
 
 void BusPoller::setStations(const QList<BusStation>& stations) {
@@ -55,9 +58,12 @@ bool BusPoller::start(const BusFields& bus, int intervalMs, int rounds) {
     m_intervalMs = std::max(intervalMs, roundLineMs(bus));
     m_roundLimit = rounds;
     m_rounds = 0;
+    m_next = 0;
+    m_round.clear();
     m_running = true;
     m_exchanger.resume();
     emit runningChanged(true);
+    onHoldChanged();
     // Not inside the caller (a button's click): the poll's waits nest in the
     // event loop, which then delivers the stop.
     QTimer::singleShot(0, this, &BusPoller::run);
@@ -65,47 +71,74 @@ bool BusPoller::start(const BusFields& bus, int intervalMs, int rounds) {
 }
 
 void BusPoller::stop() {
-    if (m_running)
-        m_exchanger.stop();
+    if (!m_running)
+        return;
+    m_exchanger.stop();
+    // Waiting for a hold's end, nothing of the poll runs to see the stop.
+    if (m_parked)
+        finish(BusPollEnd::Stopped);
+}
+
+void BusPoller::onHoldChanged() {
+    const bool held = m_running && m_exchanger.comm().queue().heldElsewhere(m_exchanger.comm());
+    if (held != m_held) {
+        m_held = held;
+        emit heldChanged(held);
+    }
+    if (!held && m_parked) {
+        m_parked = false;
+        QTimer::singleShot(0, this, &BusPoller::run);
+    }
 }
 
 void BusPoller::run() {
-    BusPollEnd end = BusPollEnd::Stopped;
-    QElapsedTimer round;
+    if (!m_running)
+        return;
     while (!m_exchanger.stopped()) {
-        round.start();
-        const QList<BusStation> stations = m_stations;
-        std::optional<BusPollEnd> cut;
-        for (const BusStation& station : stations) {
-            const ExchangeOutcome o = readMeasurement(m_exchanger, station.address, m_bus);
+        if (m_next == 0) {
+            m_round = m_stations;
+            m_roundClock.start();
+        }
+        for (; m_next < m_round.size(); ++m_next) {
+            const int address = m_round[m_next].address;
+            const ExchangeOutcome o = readMeasurement(m_exchanger, address, m_bus);
+            if (o.status == ExchangeStatus::LineHeld) {
+                m_parked = true;
+                onHoldChanged();
+                return;
+            }
             if (!o.done()) {
-                cut = endOf(o.status);
-                break;
+                finish(endOf(o.status));
+                return;
             }
             const core::ExchangeResult& r = o.result;
-            m_stats.add(station.address, r.judgement.verdict, r.rttMs);
-            Seen& seen = m_seen[station.address];
+            m_stats.add(address, r.judgement.verdict, r.rttMs);
+            Seen& seen = m_seen[address];
             seen.reading = core::readingOf(r, QDateTime::currentDateTime());
             if (r.judgement.verdict != core::Verdict::Timeout)
                 seen.answeredAtMs = m_clock.elapsed();
-            emit polled(station.address);
+            emit polled(address);
         }
-        if (cut) {
-            end = *cut;
-            break;
-        }
+        m_next = 0;
         ++m_rounds;
-        emit roundFinished(m_rounds, round.elapsed());
+        const qint64 elapsed = m_roundClock.elapsed();
+        emit roundFinished(m_rounds, elapsed);
         if (m_roundLimit > 0 && m_rounds >= m_roundLimit) {
-            end = BusPollEnd::RoundsDone;
-            break;
+            finish(BusPollEnd::RoundsDone);
+            return;
         }
         // An empty round turned no events: it always waits.
-        const qint64 rest = m_intervalMs - round.elapsed();
-        if ((rest > 0 || stations.isEmpty()) && !m_exchanger.pause(int(std::max<qint64>(rest, 1))))
+        const qint64 rest = m_intervalMs - elapsed;
+        if ((rest > 0 || m_round.isEmpty()) && !m_exchanger.pause(int(std::max<qint64>(rest, 1))))
             break;
     }
+    finish(BusPollEnd::Stopped);
+}
+
+void BusPoller::finish(BusPollEnd end) {
     m_running = false;
+    m_parked = false;
+    onHoldChanged();
     emit runningChanged(false);
     emit finished(end);
 }

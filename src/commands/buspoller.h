@@ -59,6 +59,10 @@ public:
     int intervalMs() const { return m_intervalMs; }
     // Rounds polled to their end since start().
     int roundsDone() const { return m_rounds; }
+    // True while another client holds the line (a scan, a commissioning
+    // record): the poll waits, sending nothing and counting nothing, and
+    // goes on with the station it had reached once the hold ends.
+    bool held() const { return m_held; }
 
     // The station's exchanges by verdict, with their round trips.
     core::ExchangeStats::Totals counts(int address) const { return m_stats.forAddress(address); }
@@ -79,6 +83,7 @@ signals:
     // Round `round` (from 1) ended after elapsedMs.
     void roundFinished(int round, qint64 elapsedMs);
     void runningChanged(bool running);
+    void heldChanged(bool held);
     void finished(commands::BusPollEnd end);
 
 private:
@@ -87,6 +92,8 @@ private:
         std::optional<qint64> answeredAtMs; // on m_clock
     };
     void run();
+    void onHoldChanged();
+    void finish(BusPollEnd end);
 
     Exchanger& m_exchanger;
     QList<BusStation> m_stations;
@@ -95,6 +102,13 @@ private:
     int m_roundLimit = 0;
     int m_rounds = 0;
     bool m_running = false;
+    bool m_held = false;
+    bool m_parked = false; // run() returned to wait for the end of a hold
+    // The round under way: its stations as the round began, the next one
+    // to read, and its start.
+    QList<BusStation> m_round;
+    qsizetype m_next = 0;
+    QElapsedTimer m_roundClock;
     core::ExchangeStats m_stats;
     std::map<int, Seen> m_seen;
     QElapsedTimer m_clock;

@@ -65,6 +65,7 @@ RecordStep stepOf(const ExchangeOutcome& o) {
         // the device's.
         return RecordStep::Interrupted;
     case ExchangeStatus::NotSent:
+    case ExchangeStatus::LineHeld:
         break;
     }
     return RecordStep::NotDone;

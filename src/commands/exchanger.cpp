@@ -2,6 +2,7 @@
 #include "exchanger.h"
 
 #include "checks.h"
+#include "linequeue.h"
 #include "monitor.h"
 #include "sendsequence.h"
 #include "serial/serialcontrol.h"
@@ -15,6 +16,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <utility>
 
 namespace commands {
 
@@ -25,10 +27,12 @@ core::Frame checksummed(core::Frame frame) {
     return frame;
 }
 
-Exchanger::Exchanger(serial::SerialControl& comm, Monitor& monitor, QObject* parent)
-    : QObject(parent), m_comm(comm), m_monitor(monitor) {
+Exchanger::Exchanger(LineClient& client, Monitor& monitor, QObject* parent)
+    : QObject(parent), m_comm(client), m_monitor(monitor) {
     connect(&m_monitor, &Monitor::exchangeClosed, this, &Exchanger::onClosed);
     connect(&m_comm, &serial::SerialControl::OnComm, this, &Exchanger::onComm);
+    connect(&m_comm, &LineClient::requestWritten, this, &Exchanger::onWritten);
+    connect(&m_comm, &LineClient::requestDropped, this, &Exchanger::onDropped);
     m_pauseTimer.setSingleShot(true);
     m_pauseTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_pauseTimer, &QTimer::timeout, this, [this] {
@@ -37,9 +41,32 @@ Exchanger::Exchanger(serial::SerialControl& comm, Monitor& monitor, QObject* par
     });
 }
 
+// The request waiting for the line went out: the next exchange closed is
+// its own, one request being on the line at a time.
+Exchanger::Wait* Exchanger::awaitingWrite() const {
+    for (Wait* w = m_wait; w; w = w->outer)
+        if (w->awaitingClose && !w->written)
+            return w;
+    return nullptr;
+}
+
+void Exchanger::onWritten() {
+    if (Wait* w = awaitingWrite())
+        w->written = true;
+    else
+        m_lastWritten = true;
+}
+
+void Exchanger::onDropped() {
+    if (Wait* w = awaitingWrite()) {
+        w->dropped = true;
+        end(*w);
+    }
+}
+
 void Exchanger::onClosed(const core::ExchangeResult& result) {
     for (Wait* w = m_wait; w; w = w->outer) {
-        if (!w->awaitingClose)
+        if (!w->awaitingClose || !w->written)
             continue;
         w->awaitingClose = false;
         w->closed = result;
@@ -99,27 +126,35 @@ ExchangeOutcome Exchanger::exchange(core::RequestKind kind, const core::Frame& f
             outcome.status = ExchangeStatus::Stopped;
             return outcome;
         }
+        if (m_comm.queue().heldElsewhere(m_comm)) {
+            outcome.status = ExchangeStatus::LineHeld;
+            return outcome;
+        }
         prepareReceive(m_comm);
+        m_lastWritten = false;
         if (!m_comm.output(bytes)) {
             outcome.status = ExchangeStatus::NotSent;
             return outcome;
         }
         ++outcome.attempts;
         m_monitor.expect(kind, request);
-        if (!m_monitor.exchangeOpen()) {
+        Wait wait;
+        wait.awaitingClose = true;
+        // Written at once, the exchange is open now, or it never opens.
+        wait.written = std::exchange(m_lastWritten, false);
+        if (wait.written && !m_monitor.exchangeOpen()) {
             outcome.status = ExchangeStatus::NotSent;
             return outcome;
         }
-
-        Wait wait;
-        wait.awaitingClose = true;
         run(wait);
         // What arrived belongs to this exchange: the next one starts clean.
         m_comm.input();
 
         const std::optional<core::ExchangeResult>& closed = wait.closed;
         if (!closed) {
-            outcome.status = wait.portLost ? ExchangeStatus::PortLost : ExchangeStatus::Stopped;
+            outcome.status = wait.portLost  ? ExchangeStatus::PortLost
+                             : wait.dropped ? ExchangeStatus::NotSent
+                                            : ExchangeStatus::Stopped;
             return outcome;
         }
         emit attempted(*closed);

@@ -4,16 +4,13 @@
 #include "core/exchange.h"
 #include "core/frames.h"
 #include "core/requests.h"
+#include "linequeue.h"
 
 #include <optional>
 #include <QObject>
 #include <QTimer>
 
 class QEventLoop;
-
-namespace serial {
-class SerialControl;
-}
 
 namespace commands {
 
@@ -29,6 +26,7 @@ enum class ExchangeStatus {
     Stopped,  // stop() ended the wait (or came before the request went out)
     NotSent,  // the port is closed or refused the bytes
     PortLost, // the port went away while the reply was awaited
+    LineHeld, // another client holds the line (a scan, say): nothing was sent
 };
 
 struct ExchangeOutcome {
@@ -51,23 +49,28 @@ struct Drained {
 // The active exchange path over one line: a request out, its reply judged by
 // the monitor, with retries. Unlike the window's specified send sequences it
 // waits for the answer (in a local event loop, so timers and the line keep
-// running) and it never leaves bytes behind for the next exchange.
+// running) and it never leaves bytes behind for the next exchange. Its
+// requests go through its client of the line's queue: each waits there for
+// the line, and its reply window opens when it is written.
 class Exchanger : public QObject {
     Q_OBJECT
 public:
-    Exchanger(serial::SerialControl& comm, Monitor& monitor, QObject* parent = nullptr);
+    Exchanger(LineClient& client, Monitor& monitor, QObject* parent = nullptr);
 
-    serial::SerialControl& comm() { return m_comm; }
+    LineClient& comm() { return m_comm; }
     Monitor& monitor() { return m_monitor; }
 
     // How often a failed exchange is repeated (a refusal, the exception
     // verdict, never is). 0 by default.
     void setRetries(int retries) { m_retries = retries; }
 
-    // Empties the receive side, checksums and writes the frame, waits until
-    // the monitor closes the exchange (reply complete and quiet, or the
-    // response timeout), then takes what the buffer holds. Repeats up to
-    // retries times while the verdict is a failure other than an exception.
+    // Empties the receive side, checksums the frame and hands it to the
+    // queue, waits until it is written and the monitor closes its exchange
+    // (reply complete and quiet, or the response timeout), then takes what
+    // the buffer holds. Repeats up to retries times while the verdict is a
+    // failure other than an exception. While another client holds the line
+    // it sends nothing (LineHeld): waiting there could wait on a tool that
+    // runs below this call.
     ExchangeOutcome exchange(core::RequestKind kind, const core::Frame& frame);
     ExchangeOutcome exchange(core::RequestKind kind, const core::Frame& frame, int retries);
 
@@ -99,7 +102,9 @@ private:
     struct Wait {
         Wait* outer = nullptr;
         bool ended = false;
-        bool awaitingClose = false; // ends at the monitor's next closed exchange
+        bool awaitingClose = false; // ends at its request's closed exchange
+        bool written = false;       // its request went out on the line
+        bool dropped = false;       // its request waited and could not go out
         std::optional<core::ExchangeResult> closed;
         bool portLost = false;
         QEventLoop* loop = nullptr;
@@ -109,12 +114,16 @@ private:
     static void end(Wait& wait);
     void onClosed(const core::ExchangeResult& result);
     void onComm();
+    void onWritten();
+    void onDropped();
+    Wait* awaitingWrite() const;
 
-    serial::SerialControl& m_comm;
+    LineClient& m_comm;
     Monitor& m_monitor;
     int m_retries = 0;
     bool m_stopped = false;
     Wait* m_wait = nullptr; // the innermost wait
+    bool m_lastWritten = false; // the request just handed over went out at once
     // A poll pauses between every two exchanges: the timer is made once.
     QTimer m_pauseTimer;
     Wait* m_pausing = nullptr; // the pause m_pauseTimer ends

@@ -55,6 +55,7 @@ void startPolling(Session& s) {
 void stopPolling(Session& s) {
     s.panel.showPicture();
     s.Timer2.stop();
+    s.forgetPollPause();
 }
 
 void listenForUploads(Session& s) {

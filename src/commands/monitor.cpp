@@ -3,6 +3,7 @@
 
 #include "core/linetiming.h"
 #include "serial/clock.h"
+#include "sendsequence.h"
 #include "session.h"
 
 #include <algorithm>
@@ -51,16 +52,34 @@ void Monitor::onWritten(const QByteArray& bytes, qint64 atUs) {
     if (heard(Signal::Traffic))
         emit traffic(
             {wallTime(atUs), core::Direction::Tx, bytes, std::nullopt, 0, std::nullopt, false});
+    // A request named before it went out: it waited for the line. Older
+    // names were of requests that never went out.
+    const auto named = std::find_if(m_expected.begin(), m_expected.end(),
+                                    [&bytes](const Expected& e) { return bytesOf(e.frame) == bytes; });
+    if (named != m_expected.end()) {
+        const Expected e = *named;
+        m_expected.erase(m_expected.begin(), named + 1);
+        open(e.kind, e.frame, e.silent);
+    }
 }
 
 void Monitor::expect(core::RequestKind kind, const core::Frame& frame) {
-    if (m_pendingFrame.size() != static_cast<qsizetype>(frame.size()))
+    if (m_pendingFrame == bytesOf(frame)) {
+        open(kind, frame, m_silenceExpected);
         return;
+    }
+    // Not on the line yet: it opens when it is written.
+    m_expected.push_back({kind, frame, m_silenceExpected});
+    if (m_expected.size() > kExpectedKept)
+        m_expected.pop_front();
+}
+
+void Monitor::open(core::RequestKind kind, const core::Frame& frame, bool silent) {
     const core::CharacterTime character = characterTime();
     const int timeout = std::max(
         m_timeoutMs, static_cast<int>(core::minimumResponseTimeoutMs(kind, frame, character)));
     m_exchange.begin(kind, frame, m_pendingUs, character, timeout, m_comm.replyEnd());
-    m_exchangeSilent = m_silenceExpected;
+    m_exchangeSilent = silent;
     m_pendingFrame.clear();
     m_comm.setTapHint(m_exchange.bytesAwaited());
     schedule();

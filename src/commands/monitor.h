@@ -5,6 +5,7 @@
 #include "core/exchangestats.h"
 #include "core/trafficlog.h"
 
+#include <deque>
 #include <optional>
 #include <QDateTime>
 #include <QObject>
@@ -51,6 +52,8 @@ public:
     explicit Monitor(Session& session, QObject* parent = nullptr);
 
     // The frame just written is a request of this kind: an exchange opens.
+    // Named before it is written (it waits for the line), the exchange opens
+    // when the frame goes out.
     void expect(core::RequestKind kind, const core::Frame& frame);
 
     // The response timeout; each exchange waits at least as long as the
@@ -82,6 +85,7 @@ signals:
 
 private:
     void onWritten(const QByteArray& bytes, qint64 atUs);
+    void open(core::RequestKind kind, const core::Frame& frame, bool silent);
     void onArrived(const QByteArray& chunk, qint64 atUs);
     void onDeadline();
     void closeExchange(qint64 nowUs);
@@ -99,6 +103,15 @@ private:
     core::ExchangeStats m_stats;
     std::optional<core::ExchangeResult> m_last;
     QByteArray m_pendingFrame; // written, its kind not yet named
+    // Named, not yet written; a few at most (a client waiting for the line
+    // has one request waiting, the newest).
+    struct Expected {
+        core::RequestKind kind;
+        core::Frame frame;
+        bool silent;
+    };
+    static constexpr std::size_t kExpectedKept = 4;
+    std::deque<Expected> m_expected;
     qint64 m_pendingUs = 0;
     QTimer m_deadline;
     qint64 m_dueUs = -1; // what m_deadline was last started for

@@ -1,11 +1,14 @@
 #include "session.h"
 
 #include "branding.h"
+#include "linequeue.h"
 #include "measurement.h"
 #include "receive.h"
 #include "serial/portmap.h"
 #include "serial/tcptransport.h"
 #include "startup.h"
+
+#include <utility>
 
 #include <QElapsedTimer>
 
@@ -70,10 +73,22 @@ void Session::onComm() {
 
 void Session::pollTimerTick() {
     // A tick that comes while a handler (a poll's message box, say) is still
-    // open is dropped, so polled messages cannot pile up.
-    if (m_depth > 0)
+    // open is dropped, so polled messages cannot pile up; so is one that
+    // comes while a tool holds the line, whose requests would only wait.
+    if (m_depth > 0 || (m_queue && m_queue->heldElsewhere(MSComm1)))
         return;
     run([this] { pollTick(*this); });
+}
+
+bool Session::pausePolling() {
+    m_resumePoll = Timer2.isActive();
+    Timer2.stop();
+    return m_resumePoll;
+}
+
+void Session::resumePolling() {
+    if (std::exchange(m_resumePoll, false))
+        Timer2.start();
 }
 
 void Session::close() {

@@ -19,6 +19,8 @@ class PortMap;
 
 namespace commands {
 
+class LineQueue;
+
 // One run of the tool without its widgets: the tool state, the serial
 // control MSComm1, the poll timer Timer2, the program directory and the
 // message boxes, and the discipline of its events. Asynchronous events — the
@@ -43,6 +45,20 @@ public:
     void pollTimerTick();
     // Closing the window: polling stops and the port closes.
     void close();
+
+    // The queue whose client MSComm1 is. While another client holds the line
+    // (a scan), poll ticks are dropped, as while a handler runs.
+    void setLineQueue(const LineQueue* queue) { m_queue = queue; }
+    const LineQueue* lineQueue() const { return m_queue; }
+
+    // A tool that has the line to itself for a while (a scan) pauses polling
+    // and resumes it at its end. Polling started meanwhile runs on; polling
+    // stopped meanwhile stays stopped. pausePolling is true when it paused
+    // a running poll.
+    bool pausePolling();
+    void resumePolling();
+    // The stop of polling: a pause in course ends without resuming.
+    void forgetPollPause() { m_resumePoll = false; }
 
     // The port map whose devices the port list's entries name; without one
     // the entries name nothing.
@@ -95,7 +111,9 @@ private:
     void onComm();
 
     const serial::PortMap* m_ports = nullptr;
+    const LineQueue* m_queue = nullptr;
     int m_depth = 0;
+    bool m_resumePoll = false;
     qint64 m_longestHandlerNs = 0;
     std::deque<int> m_heldEvents;
 };

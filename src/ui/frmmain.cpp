@@ -119,12 +119,13 @@ FrmMain::FrmMain(serial::SerialControl& comm, MessageBoxes& messageBoxes, QStrin
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      session(*this, comm, messageBoxes, std::move(dir)) {
+      lineQueue(comm), session(*this, lineQueue.addClient(), messageBoxes, std::move(dir)) {
+    session.setLineQueue(&lineQueue);
     setObjectName(QStringLiteral("frmMain"));
     build();
     paintLess();
     wire();
-    workbench = std::make_unique<Workbench>(session, *strip, *this);
+    workbench = std::make_unique<Workbench>(session, lineQueue, *strip, *this);
 }
 
 FrmMain::~FrmMain() = default;

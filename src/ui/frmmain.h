@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/panel.h"
+#include "commands/linequeue.h"
 #include "commands/session.h"
 #include "listbox.h"
 #include "qtmessageboxes.h"
@@ -57,6 +58,9 @@ public:
     // The image of the status indicator now in front.
     QLabel* frontImage() const;
 
+    // The one writer on the line: the session's handlers are its home
+    // client, the workbench's tools clients of their own.
+    commands::LineQueue lineQueue;
     commands::Session session;
 
     // Bus fields, "MODBUS设置".

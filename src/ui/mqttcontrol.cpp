@@ -113,16 +113,9 @@ MqttControl::MqttControl(Workbench& workbench, QWidget& window)
     m_refresh.setInterval(commands::StripStatus::kPublishMs);
     connect(&m_refresh, &QTimer::timeout, this, &MqttControl::showState);
 
-    connect(&workbench.monitor, &commands::Monitor::reading, this,
-            [this](const core::Reading& reading) {
-                // After a refused login nothing is sent until the settings change.
-                if (publisher.state() == mqtt::State::Off ||
-                    publisher.state() == mqtt::State::Refused)
-                    return;
-                publisher.publish(reading);
-                if (!m_refresh.isActive())
-                    m_refresh.start();
-            });
+    connect(&workbench, &Workbench::lineReading, this, &MqttControl::publish);
+    connect(&workbench, &Workbench::stationReading, this,
+            [this](int, const core::Reading& reading) { publish(reading); });
     connect(&publisher, &mqtt::Publisher::stateChanged, this, &MqttControl::showState);
     connect(&publisher, &mqtt::Publisher::error, this, [this](const QString& message) {
         m_offNote = tr("MQTT 未启用：%1").arg(message);
@@ -235,6 +228,15 @@ void MqttControl::startPublishing() {
     m_offNote.clear();
     publisher.start(m_prefs.publisher);
     showState();
+}
+
+void MqttControl::publish(const core::Reading& reading) {
+    // After a refused login nothing is sent until the settings change.
+    if (publisher.state() == mqtt::State::Off || publisher.state() == mqtt::State::Refused)
+        return;
+    publisher.publish(reading);
+    if (!m_refresh.isActive())
+        m_refresh.start();
 }
 
 void MqttControl::showState() {

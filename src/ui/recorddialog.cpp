@@ -2,7 +2,7 @@
 #include "recorddialog.h"
 
 #include "channeltext.h"
-#include "commands/linelease.h"
+#include "commands/linequeue.h"
 #include "commands/session.h"
 #include "core/verdict.h"
 #include "recordpdf.h"
@@ -146,15 +146,20 @@ bool RecordDialog::generate() {
     const int address = m_workbench.currentAddress();
     if (address <= 0)
         return false;
+    if (m_workbench.lineHeld()) {
+        m_summary->setPlainText(QCoreApplication::translate(
+            "ui::RecordDialog", "总线扫描或地址验证正在进行，结束后再生成记录。"));
+        return false;
+    }
     m_generate->setEnabled(false);
     m_summary->setPlainText(QCoreApplication::translate("ui::RecordDialog", "正在读取…"));
-    m_workbench.holdInput(true);
     {
-        const commands::LineLease lease(m_workbench.session);
+        // The record's reads follow each other; the window's wait meanwhile.
+        commands::LineClient& client = m_workbench.exchanger.comm();
+        const commands::LineQueue::Hold hold(client.queue(), client);
         m_workbench.commissioning.setPort(m_workbench.portName());
         m_record = m_workbench.commissioning.gather(address, m_note->toPlainText());
     }
-    m_workbench.holdInput(false);
     m_generate->setEnabled(true);
     m_summary->setPlainText(summaryOf(*m_record));
     m_json->setEnabled(true);

@@ -2,7 +2,7 @@
 #include "scanwindow.h"
 
 #include "channeltext.h"
-#include "commands/linelease.h"
+#include "commands/linequeue.h"
 #include "commands/session.h"
 #include "core/verdict.h"
 #include "scancsv.h"
@@ -222,6 +222,11 @@ void ScanWindow::setScanning(bool on) {
 void ScanWindow::scan() {
     if (m_scanning)
         return;
+    if (m_workbench.lineHeld()) {
+        m_summary->setText(QCoreApplication::translate(
+            "ui::ScanWindow", "调试记录或地址验证正在进行，结束后再扫描。"));
+        return;
+    }
     const commands::ScanPlan p = plan();
     if (p.from > p.to) {
         m_summary->setText(
@@ -236,17 +241,19 @@ void ScanWindow::scan() {
     m_summary->setText(QCoreApplication::translate("ui::ScanWindow", "正在扫描…"));
     m_query->clear();
     setScanning(true);
-    m_workbench.holdInput(true);
     {
-        const commands::LineLease lease(m_workbench.session);
-        m_polling->setText(lease.pausedPolling()
+        // The scan has the line to itself: polling pauses, and the window's
+        // own requests wait for the end.
+        commands::LineClient& client = m_workbench.exchanger.comm();
+        const commands::LineQueue::Hold hold(client.queue(), client);
+        m_polling->setText(m_workbench.session.pausePolling()
                                ? QCoreApplication::translate(
                                      "ui::ScanWindow", "扫描前已停止循环查询，扫描结束后自动继续。")
                                : QString());
         m_found = m_scanner.run(p);
     }
+    m_workbench.session.resumePolling();
     m_workbench.exchanger.resume();
-    m_workbench.holdInput(false);
     setScanning(false);
 
     const commands::ScanSummary& summary = m_scanner.summary();

@@ -20,15 +20,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
-#include <QShortcut>
 #include <QToolButton>
 
 namespace ui {
 
-Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
-    : QObject(&window), session(s), monitor(s), status(s, monitor), exchanger(s.MSComm1, monitor),
-      commissioning(exchanger, QString()), addressVerifier(s, monitor, exchanger),
-      busExchanger(s.MSComm1, monitor), busPoller(busExchanger), strip(st), m_window(window) {
+Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st, QWidget& window)
+    : QObject(&window), session(s), lineQueue(queue), monitor(s), status(s, monitor),
+      exchanger(queue.addClient(), monitor), commissioning(exchanger, QString()),
+      addressVerifier(monitor, exchanger), busExchanger(queue.addClient(), monitor),
+      busPoller(busExchanger), strip(st), m_window(window) {
+    lineQueue.watch(monitor);
     askSaveFileName = [this](const QString& caption, const QString& suggested,
                              const QString& filter) {
         return QFileDialog::getSaveFileName(&m_window, caption, suggested, filter);
@@ -47,7 +48,26 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
     });
     connect(&monitor, &commands::Monitor::traffic, &traffic, &TrafficModel::append);
 
-    connect(&monitor, &commands::Monitor::reading, &recorder, &record::Recorder::onReading);
+    // One request is on the line at a time: the exchange that closes is the
+    // one whose request went out last.
+    connect(&busExchanger.comm(), &commands::LineClient::requestWritten, this,
+            [this] { m_busOnLine = true; });
+    connect(&busExchanger.comm(), &serial::SerialControl::OnComm, this, [this] {
+        if (busExchanger.comm().commEvent() == serial::kEvPortLost)
+            m_busOnLine = false;
+    });
+    // A measurement read's reading follows its exchange's close at once.
+    connect(&monitor, &commands::Monitor::exchangeClosed, this,
+            [this] { m_busClosing = std::exchange(m_busOnLine, false); });
+    connect(&monitor, &commands::Monitor::reading, this, [this](const core::Reading& r) {
+        if (std::exchange(m_busClosing, false))
+            emit stationReading(r.address, r);
+        else
+            emit lineReading(r);
+    });
+    connect(this, &Workbench::lineReading, &recorder, &record::Recorder::onReading);
+    connect(this, &Workbench::stationReading, &recorder,
+            [this](int, const core::Reading& r) { recorder.onReading(r); });
     connect(&recorder, &record::Recorder::rowsChanged, this, &Workbench::showRecording);
     connect(&recorder, &record::Recorder::fileChanged, this, &Workbench::showRecording);
     connect(&recorder, &record::Recorder::recordingChanged, this, &Workbench::showRecording);
@@ -69,12 +89,10 @@ Workbench::Workbench(commands::Session& s, Strip& st, QWidget& window)
     exchanger.setRetries(1);
     commissioning.countEveryExchange(monitor);
     connect(&addressVerifier, &commands::AddressVerifier::started, this, [this](int, int to) {
-        holdInput(true);
         status.set(commands::StripItem::Address, tr("正在验证地址 %1…").arg(to));
     });
     connect(&addressVerifier, &commands::AddressVerifier::checked, this,
             [this](const commands::AddressCheck& c) {
-                holdInput(false);
                 commissioning.noteAddressChange(c.from, c.to);
                 // Verified, the text is short and shows whole.
                 status.set(commands::StripItem::Address, commands::addressCheckText(c),
@@ -269,34 +287,6 @@ void Workbench::showRecording() {
 void Workbench::tell(const QString& text) {
     session.messages.show(text, QString::fromUtf8(branding::kAppTitle),
                           commands::MessageIcon::Warning);
-}
-
-void Workbench::holdInput(bool on) {
-    m_inputHolds += on ? 1 : -1;
-    if (on && m_inputHolds == 1)
-        qApp->installEventFilter(this);
-    else if (!on && m_inputHolds == 0)
-        qApp->removeEventFilter(this);
-}
-
-bool Workbench::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Wheel:
-    case QEvent::Shortcut:
-        break;
-    default:
-        return false;
-    }
-    const QWidget* widget = qobject_cast<QWidget*>(watched);
-    if (!widget)
-        if (const auto* shortcut = qobject_cast<QShortcut*>(watched))
-            widget = qobject_cast<QWidget*>(shortcut->parent());
-    return widget && widget->window() == &m_window;
 }
 
 int Workbench::currentAddress() const {

@@ -6,6 +6,7 @@
 #include "commands/commissioning.h"
 #include "commands/exchanger.h"
 #include "commands/lineframing.h"
+#include "commands/linequeue.h"
 #include "commands/monitor.h"
 #include "commands/stripstatus.h"
 #include "commands/trafficlogfile.h"
@@ -44,7 +45,8 @@ public:
     static constexpr const char* kTimeoutKey = "monitor/responseTimeoutMs";
     static constexpr const char* kRecordingFolderKey = "recording/folder";
 
-    Workbench(commands::Session& session, Strip& strip, QWidget& window);
+    Workbench(commands::Session& session, commands::LineQueue& queue, Strip& strip,
+              QWidget& window);
     ~Workbench() override;
 
     // Reads the line's parity and stop bits, which the session's start-up
@@ -101,6 +103,8 @@ public:
     std::function<QString(const QString&, const QString&, const QString&)> askSaveFileName;
 
     commands::Session& session;
+    // The line's queue: the tools' exchanger is a client of its own.
+    commands::LineQueue& lineQueue;
     commands::Monitor monitor;
     commands::StripStatus status;
     commands::TrafficLogFile trafficLog;
@@ -127,11 +131,9 @@ public:
     // a failure is told with the reason.
     bool savePreferences(const std::function<void(QSettings&)>& change);
 
-    // While held, the main window takes no clicks and no keys (it still
-    // paints), so that no handler writes to a line the tool has borrowed.
-    // Holds nest.
-    void holdInput(bool on);
-    bool inputHeld() const { return m_inputHolds > 0; }
+    // True while a tool (the scan, the commissioning record, the address
+    // check) holds the line for its exchanges.
+    bool lineHeld() const { return lineQueue.holder() != nullptr; }
     // The station of "设备地址", 0 when the field holds no address.
     int currentAddress() const;
     // The port as the port list names it ("COM1").
@@ -140,9 +142,12 @@ public:
 signals:
     void trafficLogChanged(bool on);
     void busStationsChanged();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // A reading of one of the bus view's stations; the recording and MQTT
+    // take it, with its address.
+    void stationReading(int address, const core::Reading& reading);
+    // Every other reading of the line: the window's polls and single
+    // queries, the tools' reads.
+    void lineReading(const core::Reading& reading);
 
 private:
     // The same, shown from the event loop, so that a failure found while a
@@ -152,8 +157,11 @@ private:
     std::unique_ptr<QSettings> preferences() const;
 
     QWidget& m_window;
-    int m_inputHolds = 0;
     QStringList m_refusedStations;
+    // The request on the line is the bus view's: the reading its exchange
+    // closes with is a station's.
+    bool m_busOnLine = false;
+    bool m_busClosing = false; // the exchange just closed was the bus view's
     struct Opened {
         QString text;
         std::function<QWidget*()> make;
