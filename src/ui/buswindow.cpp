@@ -117,6 +117,11 @@ BusWindow::BusWindow(Workbench& workbench, QWidget* parent)
     connect(&poller, &commands::BusPoller::polled, &m_model, &BusTableModel::refreshStation);
     connect(&poller, &commands::BusPoller::runningChanged, this, &BusWindow::showRunning);
     connect(&poller, &commands::BusPoller::finished, this, &BusWindow::showEnd);
+    connect(&poller, &commands::BusPoller::heldChanged, this, [this](bool held) {
+        m_state->setText(held ? tr("轮询暂停：总线正被其他工具占用（总线扫描或调试记录），"
+                                   "结束后自动继续；暂停期间不计数。")
+                              : QString());
+    });
     connect(&workbench, &Workbench::busStationsChanged, &m_model, &BusTableModel::reload);
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, &m_model, &BusTableModel::refreshLastAnswer);
