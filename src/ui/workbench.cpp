@@ -106,8 +106,12 @@ Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st
             });
     addWindow(tr("总线扫描"), tr("总线扫描：逐个地址、逐个波特率查找总线上的传感器"),
               QKeySequence(Qt::CTRL | Qt::Key_B), [this] { return new ScanWindow(*this); });
-    addWindow(tr("总线轮询"), tr("总线轮询：按站点列表逐个查询，统计每个站点的应答"),
-              QKeySequence(Qt::CTRL | Qt::Key_U), [this] { return new BusWindow(*this); });
+    addWindow(
+        tr("总线轮询"), tr("总线轮询：按站点列表逐个查询，统计每个站点的应答"),
+        QKeySequence(Qt::CTRL | Qt::Key_U), [this] { return new BusWindow(*this); },
+        // The second line is full with the recording and MQTT at their
+        // widest; the first one's verdict gives way.
+        Strip::Place::AfterPort);
     addWindow(tr("调试记录"), tr("调试记录：读回当前地址传感器的参数与读数，保存为 JSON 与 PDF"),
               QKeySequence(Qt::CTRL | Qt::Key_D), [this] { return new RecordDialog(*this); });
     mqtt = std::make_unique<MqttControl>(*this, m_window);
