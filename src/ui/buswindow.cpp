@@ -91,7 +91,6 @@ BusWindow::BusWindow(Workbench& workbench, QWidget* parent)
     m_table->verticalHeader()->setVisible(false);
     // Every column as wide as its widest text: nothing is cut short.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setStretchLastSection(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(list);
@@ -99,7 +98,7 @@ BusWindow::BusWindow(Workbench& workbench, QWidget* parent)
     layout->addWidget(m_interval);
     layout->addWidget(m_table, 1);
     layout->addWidget(m_state);
-    resize(1240, 420);
+    resize(960, 360);
 
     commands::BusPoller& poller = workbench.busPoller;
     connect(m_add, &QPushButton::clicked, this, &BusWindow::addStation);
