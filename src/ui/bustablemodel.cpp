@@ -6,6 +6,7 @@
 #include "core/verdict.h"
 #include "record/csvwriter.h"
 
+#include <algorithm>
 #include <QColor>
 #include <QCoreApplication>
 #include <QStringList>
@@ -66,7 +67,11 @@ QString msField(const std::optional<double>& ms) {
 } // namespace
 
 BusTableModel::BusTableModel(const commands::BusPoller& poller, Rename rename, QObject* parent)
-    : QAbstractTableModel(parent), m_poller(poller), m_rename(std::move(rename)) {}
+    : QAbstractTableModel(parent), m_poller(poller), m_rename(std::move(rename)) {
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(kRefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &BusTableModel::refreshPolled);
+}
 
 int BusTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_poller.stations().size());
@@ -189,11 +194,24 @@ void BusTableModel::reload() {
     endResetModel();
 }
 
-void BusTableModel::refreshStation(int address) {
+void BusTableModel::stationPolled(int address) {
+    m_polled.insert(address);
+    if (!m_refresh.isActive())
+        m_refresh.start();
+}
+
+void BusTableModel::refreshPolled() {
     const QList<commands::BusStation>& stations = m_poller.stations();
+    int first = rowCount();
+    int last = -1;
     for (int row = 0; row < stations.size(); ++row)
-        if (stations[row].address == address)
-            emit dataChanged(index(row, 0), index(row, kColumns - 1));
+        if (m_polled.count(stations[row].address)) {
+            first = std::min(first, row);
+            last = row;
+        }
+    m_polled.clear();
+    if (last >= 0)
+        emit dataChanged(index(first, 0), index(last, kColumns - 1));
 }
 
 void BusTableModel::refreshLastAnswer() {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QTimer>
+#include <set>
 
 namespace ui {
 
@@ -50,8 +52,11 @@ public:
 
     // The station list changed.
     void reload();
-    // Every cell of the station at this address may have changed.
-    void refreshStation(int address);
+    // The station at this address was polled: its row shows it within
+    // kRefreshMs. Rows change at most that often, so that a fast poll of
+    // many stations does not lay the table out again at every reading.
+    void stationPolled(int address);
+    static constexpr int kRefreshMs = 250;
     // The time since each station last answered has moved on.
     void refreshLastAnswer();
     // Every row changed (the counters were cleared).
@@ -70,8 +75,12 @@ private:
     bool failed(int row, int column) const;
     QString text(int row, int column) const;
 
+    void refreshPolled();
+
     const commands::BusPoller& m_poller;
     Rename m_rename;
+    QTimer m_refresh;
+    std::set<int> m_polled; // addresses polled since the last refresh
 };
 
 } // namespace ui

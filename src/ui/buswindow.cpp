@@ -113,7 +113,7 @@ BusWindow::BusWindow(Workbench& workbench, QWidget* parent)
     connect(m_copy, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(QString::fromUtf8(m_model.csv())); });
     connect(m_save, &QPushButton::clicked, this, &BusWindow::saveCsv);
-    connect(&poller, &commands::BusPoller::polled, &m_model, &BusTableModel::refreshStation);
+    connect(&poller, &commands::BusPoller::polled, &m_model, &BusTableModel::stationPolled);
     connect(&poller, &commands::BusPoller::runningChanged, this, &BusWindow::showRunning);
     connect(&poller, &commands::BusPoller::finished, this, &BusWindow::showEnd);
     connect(&poller, &commands::BusPoller::heldChanged, this, [this](bool held) {
