@@ -186,8 +186,8 @@ private slots:
         for (int i = 0; i < sent.size(); ++i) {
             const QByteArray expected = QByteArray::fromRawData(
                 reinterpret_cast<const char*>(
-                    checksummed(core::measurementReadBytes(i % 2 == 0 ? u"5" : u"3", function,
-                                                           start, count))
+                    core::checksummed(core::measurementReadBytes(i % 2 == 0 ? u"5" : u"3", function,
+                                                                 start, count))
                         .data()),
                 8);
             QCOMPARE(sent[i].toHex(' '), expected.toHex(' '));

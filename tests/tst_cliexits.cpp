@@ -136,6 +136,36 @@ private slots:
             << "--mqtt-user needs --mqtt";
         QTest::newRow("--interval no number")
             << QStringList{"poll", "--interval", "abc"} << "'abc' is not a number from 50 to 60000";
+        // Lists of stations.
+        const auto addrRead = [](const char* list) { return QStringList{"--addr", list, "read"}; };
+        QTest::newRow("--addr list, empty item")
+            << addrRead("1,,7") << "--addr: an empty item in '1,,7'";
+        QTest::newRow("--addr list, trailing comma")
+            << addrRead("1,7,") << "--addr: an empty item in '1,7,'";
+        QTest::newRow("--addr list, empty") << addrRead("") << "--addr: empty value";
+        QTest::newRow("--addr list, downwards")
+            << addrRead("5-1") << "--addr: the range '5-1' runs downwards";
+        QTest::newRow("--addr list, zero")
+            << addrRead("0") << "--addr: '0' is not a whole number from 1 to 247";
+        QTest::newRow("--addr list, 248 in a list")
+            << addrRead("1,248") << "--addr: '248' is not a whole number from 1 to 247";
+        QTest::newRow("--addr list, open range")
+            << addrRead("1-") << "--addr: '1-' is neither an address from 1 to 247 nor a range";
+        QTest::newRow("--addr list, letter")
+            << addrRead("a") << "--addr: 'a' is neither an address from 1 to 247 nor a range";
+        QTest::newRow("--addr list, twice")
+            << addrRead("1-5,3") << "--addr: station 3 is named twice in '1-5,3'";
+        QTest::newRow("list for param get")
+            << QStringList{"--addr", "1,7", "param", "get", "1"}
+            << "--addr: a list of stations is for read, poll and listen";
+        QTest::newRow("list for address set")
+            << QStringList{"--addr", "1-3", "address", "set", "5"}
+            << "--addr: a list of stations is for read, poll and listen";
+        QTest::newRow("list for record")
+            << QStringList{"--addr", "1,2", "record", "r.json"}
+            << "--addr: a list of stations is for read, poll and listen";
+        QTest::newRow("listen has no interval")
+            << QStringList{"listen", "--interval", "100"} << "unknown option '--interval'";
     }
     void refusedBeforeTheLine() {
         QFETCH(QStringList, args);
@@ -255,9 +285,9 @@ private slots:
         QVERIFY(QFileInfo(path).size() <= qint64(kFileSizeLimit));
     }
 
-    // The sensor's end of the line closes while the tool waits, for a reply
-    // or between two polls: the run ends at once with exit 3 and the reason,
-    // not after the response timeout or the interval.
+    // The sensor's end of the line closes while the tool waits, for a reply,
+    // between two polls or for the next upload: the run ends at once with
+    // exit 3 and the reason, not after the response timeout or the interval.
     void portLostWhileWaitingEndsAtOnce_data() {
         QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<QStringList>("args");
@@ -269,6 +299,8 @@ private slots:
             << silent << QStringList{"--timeout", "20000", "poll", "--interval", "50"} << false;
         QTest::newRow("poll between two readings")
             << QStringList{"--log"} << QStringList{"poll", "--interval", "60000"} << true;
+        QTest::newRow("listen between two uploads")
+            << QStringList{"--mode", "2", "--interval", "1"} << QStringList{"listen"} << true;
     }
     void portLostWhileWaitingEndsAtOnce() {
         QFETCH(QStringList, simArgs);
@@ -278,9 +310,10 @@ private slots:
         QVERIFY(b.ok());
         QProcess p;
         p.start(kCli, QStringList{"--port", b.port()} + args);
-        QTRY_VERIFY(!requestsLogged(b.sim()).isEmpty());
         if (afterALine)
-            QTRY_VERIFY(p.canReadLine());
+            QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine(), 10000);
+        else
+            QTRY_VERIFY(!requestsLogged(b.sim()).isEmpty());
         QElapsedTimer since;
         since.start();
         b.sim().kill();

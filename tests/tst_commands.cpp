@@ -223,7 +223,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, interval);
         QFETCH(QString, message);
-        w().lblCounter->setText("77");
+        w().session.setPollCount(77);
         w().session.RecCount = 77;
         w().txtTimerSet->setText(text);
         w().cmdOneM->click();
@@ -269,10 +269,10 @@ private slots:
         QFETCH(bool, ready);
         QFETCH(QString, after);
         w().session.PortReady = ready;
-        w().lblCounter->setText("65536");
+        w().session.setPollCount(65536);
         w().session.pollTimerTick();
         QCOMPARE(w().lblCounter->text(), after);
-        w().lblCounter->setText("65535");
+        w().session.setPollCount(65535);
         w().session.pollTimerTick();
         QCOMPARE(w().lblCounter->text(), ready ? QString("65536") : QString("65535"));
     }

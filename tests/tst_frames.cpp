@@ -48,6 +48,39 @@ private slots:
         QCOMPARE(int(st.LoByte), 0x09);
     }
 
+    void crcCloses_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("closes");
+        QTest::addRow("request") << hexBytes("01 03 00 00 00 04 44 09") << true;
+        QTest::addRow("reply") << hexBytes("01 03 02 00 7B F8 67") << true;
+        QTest::addRow("exception") << hexBytes("01 83 02 C0 F1") << true;
+        QTest::addRow("CRC bytes swapped") << hexBytes("01 03 00 00 00 04 09 44") << false;
+        QTest::addRow("a data byte changed") << hexBytes("01 03 00 00 00 05 44 09") << false;
+        QTest::addRow("two bytes") << hexBytes("FF FF") << false;
+        QTest::addRow("nothing") << QByteArray() << false;
+    }
+
+    void crcCloses() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, closes);
+        QCOMPARE(core::crcCloses(bytes), closes);
+        if (bytes.size() < 3)
+            return;
+        // Closing the same body again gives back a frame that is closed.
+        QByteArray body = bytes.first(bytes.size() - 2);
+        core::appendCrc(body);
+        QVERIFY(core::crcCloses(body));
+        QCOMPARE(body == bytes, closes);
+    }
+
+    void checksummedMatchesTheWindowsCrc16() {
+        // The exchange path and the window's Crc16 close a request alike.
+        core::ToolState st;
+        const Frame f{0x05, 0x06, 0x00, 0x02, 0x00, 0x07, 0x00, 0x00};
+        QCOMPARE(bytes(core::checksummed(f)), bytes(checksummed(f, st)));
+        QCOMPARE(bytes(core::checksummed(f)), hexBytes("05 06 00 02 00 07 68 4C"));
+    }
+
     void frames_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("args");

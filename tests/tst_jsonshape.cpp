@@ -5,36 +5,12 @@
 // implementation that is not ours.
 #include "clirun.h"
 #include "mqttbroker.h"
+#include "schemacheck.h"
 
 #include <QFile>
 #include <QTest>
 
-#ifndef SOURCE_DIR
-#error "SOURCE_DIR must name the source tree"
-#endif
-
 namespace {
-
-const QString kSchema = QStringLiteral(SOURCE_DIR "/docs/reading.schema.json");
-const QString kChecker = QStringLiteral(SOURCE_DIR "/tests/docs/check_json.py");
-
-// The checker's verdict on documents, one per line: empty when every one is valid.
-QString schemaFaults(const QByteArray& documents, const QString& pointer = {}) {
-    QProcess check;
-    QStringList args{kChecker, kSchema};
-    if (!pointer.isEmpty())
-        args << pointer;
-    // Debian's python3, which python3-jsonschema is installed for.
-    check.start(QStringLiteral("/usr/bin/python3"), args);
-    if (!check.waitForStarted())
-        return QStringLiteral("cannot start /usr/bin/python3: ") + check.errorString();
-    check.write(documents);
-    check.closeWriteChannel();
-    const Run r = finish(check);
-    if (r.code == 0 && r.out.contains(u" valid"))
-        return {};
-    return r.out + r.err;
-}
 
 const QStringList kPinned = {"--values", "1234,25.3,45.6,3.2", "--address", "3"};
 

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QMap>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -387,14 +389,26 @@ private slots:
 
     // The gateway goes away in the middle of a poll and comes back on the
     // same port: the poll counts the loss as a failed poll, goes on, and
-    // reads again once the connection is back.
+    // reads again once the connection is back; a poll of several stations
+    // reads every one of them again and names the stations that failed.
     void pollGoesOnOverARestartedGateway_data() {
         QTest::addColumn<bool>("mbap");
-        QTest::newRow("modbus tcp") << true;
-        QTest::newRow("rtu over tcp") << false;
+        QTest::addColumn<QList<int>>("stations");
+        QTest::newRow("modbus tcp") << true << QList<int>{1};
+        QTest::newRow("rtu over tcp") << false << QList<int>{3};
+        QTest::newRow("rtu over tcp, two stations") << false << QList<int>{3, 4};
     }
     void pollGoesOnOverARestartedGateway() {
         QFETCH(bool, mbap);
+        QFETCH(QList<int>, stations);
+        QStringList addresses;
+        for (int s : stations)
+            addresses << QString::number(s);
+        const bool bus = stations.size() > 1;
+        // What a reading line of station s says when it is ok.
+        const auto ok = [bus](int s) {
+            return bus ? QStringLiteral("  addr %1  ok  ").arg(s) : QStringLiteral("  ok  ");
+        };
         QTemporaryDir dir;
         std::unique_ptr<SimProcess> sim;
         std::unique_ptr<ModbusServer> server;
@@ -405,15 +419,14 @@ private slots:
             QVERIFY(server->running());
             url = server->url();
         } else {
-            sim = std::make_unique<SimProcess>(dir.path(), 1, kPinned);
+            sim = std::make_unique<SimProcess>(
+                dir.path(), 1, bus ? QStringList{"--stations", addresses.join(u',')} : kPinned);
             QVERIFY(sim->isRunning());
             gateway = std::make_unique<Gateway>(freePort(), dir.filePath("ports/COM1"));
             QVERIFY(gateway->ok());
             url = gateway->url();
         }
-        const int station = mbap ? 1 : 3;
-        RunningCli cli(
-            {"--port", url, "--addr", QString::number(station), "poll", "--interval", "50"});
+        RunningCli cli({"--port", url, "--addr", addresses.join(u','), "poll", "--interval", "50"});
         QTRY_VERIFY_WITH_TIMEOUT(cli.count("  ok  ") >= 3, kStartMs);
 
         if (mbap)
@@ -421,15 +434,28 @@ private slots:
         else
             gateway->kill();
         QTRY_VERIFY_WITH_TIMEOUT(cli.err().contains(u"poll: 127.0.0.1:"), kStartMs);
-        const int before = cli.count("  ok  ");
+        QMap<int, int> before;
+        for (int s : stations)
+            before[s] = cli.count(ok(s));
         QVERIFY(mbap ? server->restart() : gateway->start());
-        QTRY_VERIFY_WITH_TIMEOUT(cli.count("  ok  ") >= before + 3, 15000);
+        for (int s : stations)
+            QTRY_VERIFY_WITH_TIMEOUT(cli.count(ok(s)) >= before[s] + 3, 15000);
         QVERIFY(cli.running());
 
         const Run r = cli.interrupt();
         QCOMPARE(r.code, 4); // the polls while the gateway was away failed
         QVERIFY2(r.err.contains(u"the far end closed the connection"), qPrintable(r.err));
         QVERIFY(r.err.contains(u"polls failed"));
+        if (!bus)
+            return;
+        // A summary line per station; the failed ones named, none but these.
+        for (int s : stations)
+            QVERIFY2(r.err.contains(QStringLiteral("\naddr %1: polls ").arg(s)), qPrintable(r.err));
+        const QRegularExpression named(R"(polls failed, at stations ([0-9, ]+)\n)");
+        const auto m = named.match(r.err);
+        QVERIFY2(m.hasMatch(), qPrintable(r.err));
+        for (const QString& s : m.captured(1).split(QStringLiteral(", ")))
+            QVERIFY2(addresses.contains(s), qPrintable(r.err));
     }
 
     // A COM number of the port list may stand for a gateway: its entry is a

@@ -60,10 +60,6 @@
         <translation>%1：&apos;%2&apos; 既不是 &apos;get&apos; 也不是 &apos;set&apos;</translation>
     </message>
     <message>
-        <source>unknown command &apos;%1&apos; (the commands: ports, read, poll, param get|set, address get|set, scan, record)</source>
-        <translation>未知命令 &apos;%1&apos;（可用的命令：ports、read、poll、param get|set、address get|set、scan、record）</translation>
-    </message>
-    <message>
         <source>unknown option &apos;%1&apos; for this command</source>
         <translation>此命令没有选项 &apos;%1&apos;</translation>
     </message>
@@ -372,6 +368,82 @@
         <translation>%1：“%2”不是 N、E、O 之一</translation>
     </message>
     <message>
+        <source>note: over TCP (%1) these have no effect: %2</source>
+        <translation>注意：经 TCP（%1）时以下选项不起作用：%2</translation>
+    </message>
+    <message>
+        <source>record written to %1, but not the PDF %2: %3</source>
+        <translation>调试记录已写入 %1，但 PDF %2 没有写出：%3</translation>
+    </message>
+    <message>
+        <source>record: the port was lost: %1; not done: %2</source>
+        <translation>调试记录：串口已断开：%1；未完成：%2</translation>
+    </message>
+    <message>
+        <source>%1: an empty item in &apos;%2&apos;</source>
+        <translation>%1：&apos;%2&apos; 中有空项</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos; is neither an address from %3 to %4 nor a range such as 1-5</source>
+        <translation>%1：&apos;%2&apos; 既不是 %3 到 %4 的地址，也不是 1-5 这样的范围</translation>
+    </message>
+    <message>
+        <source>%1: the range &apos;%2&apos; runs downwards</source>
+        <translation>%1：范围 &apos;%2&apos; 是从大到小的</translation>
+    </message>
+    <message>
+        <source>%1: station %2 is named twice in &apos;%3&apos;</source>
+        <translation>%1：站 %2 在 &apos;%3&apos; 中出现了两次</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos; (the commands: ports, read, poll, listen, param get|set, address get|set, scan, record)</source>
+        <translation>未知命令 &apos;%1&apos;（可用的命令：ports、read、poll、listen、param get|set、address get|set、scan、record）</translation>
+    </message>
+    <message>
+        <source>--addr: a list of stations is for read, poll and listen; this command takes one station</source>
+        <translation>--addr：站点列表只用于 read、poll 和 listen；这个命令只接受一个站</translation>
+    </message>
+    <message>
+        <source>read failed at stations %1</source>
+        <translation>以下站读取失败：%1</translation>
+    </message>
+    <message>
+        <source>poll: a round of %1 stations takes at least %2 ms on the line; the interval is %2 ms, not %3</source>
+        <translation>poll：%1 个站的一轮在线路上至少需要 %2 ms；间隔为 %2 ms，而不是 %3</translation>
+    </message>
+    <message>
+        <source>%1 of %2 polls failed, at stations %3</source>
+        <translation>%2 次轮询中有 %1 次失败，失败的站：%3</translation>
+    </message>
+    <message>
+        <source>no upload (%1): %2</source>
+        <translation>不是上传（%1）：%2</translation>
+    </message>
+    <message>
+        <source>upload from station %1 left out: not in --addr</source>
+        <translation>略过站 %1 的上传：不在 --addr 中</translation>
+    </message>
+    <message>
+        <source>listen: the port was lost: %1</source>
+        <translation>listen：串口已断开：%1</translation>
+    </message>
+    <message>
+        <source>no upload heard</source>
+        <translation>没有收到上传</translation>
+    </message>
+    <message>
+        <source>no upload heard from station %1</source>
+        <translation>没有收到站 %1 的上传</translation>
+    </message>
+    <message>
+        <source>%1 frames heard were no upload</source>
+        <translation>收到的帧中有 %1 个不是上传</translation>
+    </message>
+    <message>
+        <source>%1: the line is held by another client</source>
+        <translation>%1：线路正被另一个客户端占用</translation>
+    </message>
+    <message>
         <source>Usage: sensortool-cli [global options] COMMAND [arguments]
 
 Queries, configures and records the illuminance, temperature, humidity and
@@ -388,7 +460,10 @@ Global options (before the command):
   --baud RATE          4800, 9600, 14400 or 19200 (default: comm.set, else 9600)
   --parity N|E|O       parity of the serial port (default N)
   --stop-bits 1|2      stop bits of the serial port (default 1)
-  --addr N             station address, 1 to 247 (default 1)
+  --addr N|LIST        station address, 1 to 247 (default 1); read and poll
+                       also take a list of them and ranges, 1,7,12 or 1-5,9
+                       (each station once), polled in that order; for
+                       listen the stations whose uploads are taken
   --timeout MS         response timeout, 1 to 600000 (default 1000; scan: the
                        reply&apos;s time on the line plus 30 ms, at least 50)
   --retries N          repeat a request that got no valid reply, 0 to 100
@@ -408,14 +483,26 @@ Commands:
       sensortool-cli --port /dev/ttyUSB0 --addr 2 read
   poll [--interval MS] [--count N] [--csv FILE] [read options]
                                   repeated queries (interval 50..60000,
-                                  default 1000; count 0: until Ctrl-C)
+                                  default 1000; count 0: until Ctrl-C);
+                                  with a list of stations each round polls
+                                  them in turn, the interval is the time of
+                                  a round, the count counts rounds, and the
+                                  summary has a line per station
       sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
+      sensortool-cli --port COM1 --addr 1,7,12 poll --count 10
                                   --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
                                   also publishes each reading (password from
                                   SENSORTOOL_MQTT_PASSWORD); the broker&apos;s
                                   state on standard error, at the end how
                                   many readings it acknowledged
       sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
+  listen [--count N] [--csv FILE] [--mqtt URL ...]
+                                  send nothing; take the active uploads of
+                                  sensors in communication mode 2 as
+                                  readings, until N of them (count 0: until
+                                  Ctrl-C); frames that are no upload are
+                                  said on standard error and counted
+      sensortool-cli --port COM1 --addr 7 --json listen --count 5
   param get 1|2|3                 read a parameter: 1 range scaling
                                   coefficient, 2 communication mode,
                                   3 active-upload interval
@@ -443,8 +530,10 @@ Commands:
       sensortool-cli --port COM1 --addr 5 record sensor5.json --note &quot;hall 2&quot; --pdf sensor5.pdf
 
 Exit status: 0 success; 1 the device refused or a verification failed;
-2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply;
-5 poll --mqtt: a reading was not delivered to the broker;
+2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply
+(read or poll of several stations: any station; listen: no upload heard, or
+a frame that was no upload);
+5 poll or listen --mqtt: a reading was not delivered to the broker;
 6 the CSV file, the traffic log or standard output could not be written.
 </source>
         <translation>用法：sensortool-cli [全局选项] 命令 [参数]
@@ -461,7 +550,9 @@ Exit status: 0 success; 1 the device refused or a verification failed;
   --baud 波特率        4800、9600、14400 或 19200（默认：comm.set，否则 9600）
   --parity N|E|O       串口的校验位（默认 N）
   --stop-bits 1|2      串口的停止位（默认 1）
-  --addr N             站地址，1 到 247（默认 1）
+  --addr N|列表        站地址，1 到 247（默认 1）；read 和 poll 也接受
+                       地址和范围的列表，1,7,12 或 1-5,9（每个站一次），
+                       按此顺序轮询；listen 只取这些站的主动上传
   --timeout 毫秒       应答超时，1 到 600000（默认 1000；scan：应答在线路上
                        的时间加 30 ms，至少 50）
   --retries N          请求没有有效应答时重发，0 到 100（默认 0）
@@ -479,14 +570,24 @@ Exit status: 0 success; 1 the device refused or a verification failed;
       sensortool-cli --port /dev/ttyUSB0 --addr 2 read
   poll [--interval 毫秒] [--count N] [--csv 文件] [read 的选项]
                                   重复查询（interval 为 50..60000，
-                                  默认 1000；count 为 0：直到 Ctrl-C）
+                                  默认 1000；count 为 0：直到 Ctrl-C）；
+                                  有站点列表时每一轮依次轮询各站，
+                                  interval 为一轮的时间，count 计轮数，
+                                  汇总中每个站一行
       sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
+      sensortool-cli --port COM1 --addr 1,7,12 poll --count 10
                                   --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
                                   同时发布每条读数（密码取自
                                   SENSORTOOL_MQTT_PASSWORD）；服务器的状态
                                   写在标准错误上，结束时写出服务器确认了
                                   多少条读数
       sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
+  listen [--count N] [--csv 文件] [--mqtt URL ...]
+                                  不发送任何请求；把通讯方式 2 的传感器的
+                                  主动上传作为读数，直到 N 条（count 为 0：
+                                  直到 Ctrl-C）；不是上传的帧写在标准错误上
+                                  并计数
+      sensortool-cli --port COM1 --addr 7 --json listen --count 5
   param get 1|2|3                 读取参数：1 量程缩放系数，2 通讯方式，
                                   3 主动上传间隔
       sensortool-cli --port COM1 param get 1
@@ -512,26 +613,11 @@ Exit status: 0 success; 1 the device refused or a verification failed;
       sensortool-cli --port COM1 --addr 5 record sensor5.json --note &quot;hall 2&quot; --pdf sensor5.pdf
 
 退出状态：0 成功；1 设备拒绝或验证失败；2 用法错误；
-3 串口无法打开或已断开；4 没有有效应答；
-5 poll --mqtt：有读数没有送达服务器；
+3 串口无法打开或已断开；4 没有有效应答（多个站的 read 或 poll：
+任何一个站；listen：没有收到上传，或收到不是上传的帧）；
+5 poll 或 listen --mqtt：有读数没有送达服务器；
 6 CSV 文件、通讯记录或标准输出无法写入。
 </translation>
-    </message>
-    <message>
-        <source>note: over TCP (%1) these have no effect: %2</source>
-        <translation>注意：经 TCP（%1）时以下选项不起作用：%2</translation>
-    </message>
-    <message>
-        <source>record written to %1, but not the PDF %2: %3</source>
-        <translation>调试记录已写入 %1，但 PDF %2 没有写出：%3</translation>
-    </message>
-    <message>
-        <source>record: the port was lost: %1; not done: %2</source>
-        <translation>调试记录：串口已断开：%1；未完成：%2</translation>
-    </message>
-    <message>
-        <source>%1: the line is held by another client</source>
-        <translation>%1：线路正被另一个客户端占用</translation>
     </message>
 </context>
 </TS>

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options.h"
 
+#include "core/channels.h"
 #include "core/numbers.h"
+#include "core/stationlist.h"
 #include "mqtt/settings.h"
 #include "serial/serialcontrol.h"
 #include "serial/tcptransport.h"
@@ -78,6 +80,40 @@ int wholeNumber(const QString& option, const QString& text, int lowest, int high
     return n;
 }
 
+// --addr's stations: one address, or a list of them and ranges.
+QList<int> stationList(const QString& option, const QString& text) {
+    const core::ParsedStations p = core::parseStationList(text);
+    if (!p.problem)
+        return p.stations;
+    const QString& item = p.problem->item;
+    QString reason;
+    switch (p.problem->fault) {
+    case core::StationListFault::EmptyItem:
+        reason = text.isEmpty() ? Texts::tr("%1: empty value").arg(option)
+                                : Texts::tr("%1: an empty item in '%2'").arg(option, text);
+        break;
+    case core::StationListFault::NotANumber:
+        reason = Texts::tr("%1: '%2' is neither an address from %3 to %4 nor a range such as 1-5")
+                     .arg(option, item)
+                     .arg(core::kLowestStation)
+                     .arg(kHighestStation);
+        break;
+    case core::StationListFault::OutOfRange:
+        reason = Texts::tr("%1: '%2' is not a whole number from %3 to %4")
+                     .arg(option, item)
+                     .arg(core::kLowestStation)
+                     .arg(kHighestStation);
+        break;
+    case core::StationListFault::Downwards:
+        reason = Texts::tr("%1: the range '%2' runs downwards").arg(option, item);
+        break;
+    case core::StationListFault::Duplicate:
+        reason = Texts::tr("%1: station %2 is named twice in '%3'").arg(option, item, text);
+        break;
+    }
+    fail(reason);
+}
+
 // An option's value that must not be empty: an empty one would otherwise be
 // taken as the option not given.
 QString nonEmpty(const QString& option, const QString& text) {
@@ -89,8 +125,8 @@ QString nonEmpty(const QString& option, const QString& text) {
 int lineRate(const QString& option, const QString& text) {
     bool ok = false;
     const int rate = text.toInt(&ok);
-    if (!ok || std::find(serial::kLineRates.begin(), serial::kLineRates.end(), rate) ==
-                   serial::kLineRates.end())
+    if (!ok ||
+        std::find(core::kLineRates.begin(), core::kLineRates.end(), rate) == core::kLineRates.end())
         fail(Texts::tr("%1: '%2' is not one of 4800, 9600, 14400, 19200").arg(option, text));
     return rate;
 }
@@ -123,6 +159,8 @@ Command commandOf(Args& a) {
         return Command::Read;
     if (word == u"poll")
         return Command::Poll;
+    if (word == u"listen")
+        return Command::Listen;
     if (word == u"scan")
         return Command::Scan;
     if (word == u"record")
@@ -136,7 +174,7 @@ Command commandOf(Args& a) {
         return verb == u"get" ? Command::AddressGet : Command::AddressSet;
     }
     fail(Texts::tr("unknown command '%1' (the commands: ports, read, "
-                   "poll, param get|set, address get|set, scan, record)")
+                   "poll, listen, param get|set, address get|set, scan, record)")
              .arg(word));
 }
 
@@ -150,6 +188,31 @@ bool readOption(Args& a, const QString& name, Options& o) {
         o.bus.count = a.value(name);
     else
         return false;
+    return true;
+}
+
+// The options of the commands that go on taking readings (poll and listen):
+// how many, and where they go besides standard output; false when `name` is
+// none of them.
+bool readingsOption(Args& a, const QString& name, Options& o) {
+    if (name == u"--count") {
+        o.count = wholeNumber(name, a.value(name), 0, std::numeric_limits<int>::max());
+    } else if (name == u"--csv") {
+        o.csv = nonEmpty(name, a.value(name));
+    } else if (name == u"--mqtt") {
+        o.mqttUrl = a.value(name);
+        QString reason;
+        if (!mqtt::parseBrokerUrl(o.mqttUrl, &reason))
+            fail(Texts::tr("--mqtt: %1").arg(reason));
+    } else if (name == u"--mqtt-prefix") {
+        o.mqttPrefix = nonEmpty(name, a.value(name));
+        if (const QString problem = mqtt::prefixProblem(o.mqttPrefix); !problem.isEmpty())
+            fail(Texts::tr("--mqtt-prefix: %1").arg(problem));
+    } else if (name == u"--mqtt-user") {
+        o.mqttUser = nonEmpty(name, a.value(name));
+    } else {
+        return false;
+    }
     return true;
 }
 
@@ -201,24 +264,13 @@ void parseCommand(Args& a, Options& o) {
                              .arg(commands::kMinPollInterval)
                              .arg(commands::kMaxPollInterval));
                 o.intervalMs = commands::pollIntervalMs(text);
-            } else if (name == u"--count") {
-                o.count = wholeNumber(name, a.value(name), 0, std::numeric_limits<int>::max());
-            } else if (name == u"--csv") {
-                o.csv = nonEmpty(name, a.value(name));
-            } else if (name == u"--mqtt") {
-                o.mqttUrl = a.value(name);
-                QString reason;
-                if (!mqtt::parseBrokerUrl(o.mqttUrl, &reason))
-                    fail(Texts::tr("--mqtt: %1").arg(reason));
-            } else if (name == u"--mqtt-prefix") {
-                o.mqttPrefix = nonEmpty(name, a.value(name));
-                if (const QString problem = mqtt::prefixProblem(o.mqttPrefix); !problem.isEmpty())
-                    fail(Texts::tr("--mqtt-prefix: %1").arg(problem));
-            } else if (name == u"--mqtt-user") {
-                o.mqttUser = nonEmpty(name, a.value(name));
-            } else if (!readOption(a, name, o)) {
+            } else if (!readingsOption(a, name, o) && !readOption(a, name, o)) {
                 unknown(name);
             }
+            break;
+        case Command::Listen:
+            if (!readingsOption(a, name, o))
+                unknown(name);
             break;
         case Command::Scan:
             if (name == u"--from") {
@@ -259,6 +311,10 @@ void parseCommand(Args& a, Options& o) {
 // The checks the window makes before it sends, on the values given.
 void checkLikeTheWindow(Options& o) {
     o.bus.station = QString::number(o.address);
+    if (o.stations.size() > 1 && o.command != Command::Read && o.command != Command::Poll &&
+        o.command != Command::Listen)
+        fail(Texts::tr("--addr: a list of stations is for read, poll and listen; this command "
+                       "takes one station"));
     switch (o.command) {
     case Command::Read:
     case Command::Poll:
@@ -324,7 +380,8 @@ void globalOptions(Args& a, Options& o) {
         } else if (name == u"--stop-bits") {
             o.stopBits = wholeNumber(name, a.value(name), 1, 2);
         } else if (name == u"--addr") {
-            o.address = wholeNumber(name, a.value(name), 1, kHighestStation);
+            o.stations = stationList(name, a.value(name));
+            o.address = o.stations.front();
         } else if (name == u"--timeout") {
             o.timeoutMs = wholeNumber(name, a.value(name), 1, 600000);
         } else if (name == u"--retries") {
@@ -408,7 +465,10 @@ Global options (before the command):
   --baud RATE          4800, 9600, 14400 or 19200 (default: comm.set, else 9600)
   --parity N|E|O       parity of the serial port (default N)
   --stop-bits 1|2      stop bits of the serial port (default 1)
-  --addr N             station address, 1 to 247 (default 1)
+  --addr N|LIST        station address, 1 to 247 (default 1); read and poll
+                       also take a list of them and ranges, 1,7,12 or 1-5,9
+                       (each station once), polled in that order; for
+                       listen the stations whose uploads are taken
   --timeout MS         response timeout, 1 to 600000 (default 1000; scan: the
                        reply's time on the line plus 30 ms, at least 50)
   --retries N          repeat a request that got no valid reply, 0 to 100
@@ -428,14 +488,26 @@ Commands:
       sensortool-cli --port /dev/ttyUSB0 --addr 2 read
   poll [--interval MS] [--count N] [--csv FILE] [read options]
                                   repeated queries (interval 50..60000,
-                                  default 1000; count 0: until Ctrl-C)
+                                  default 1000; count 0: until Ctrl-C);
+                                  with a list of stations each round polls
+                                  them in turn, the interval is the time of
+                                  a round, the count counts rounds, and the
+                                  summary has a line per station
       sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
+      sensortool-cli --port COM1 --addr 1,7,12 poll --count 10
                                   --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
                                   also publishes each reading (password from
                                   SENSORTOOL_MQTT_PASSWORD); the broker's
                                   state on standard error, at the end how
                                   many readings it acknowledged
       sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
+  listen [--count N] [--csv FILE] [--mqtt URL ...]
+                                  send nothing; take the active uploads of
+                                  sensors in communication mode 2 as
+                                  readings, until N of them (count 0: until
+                                  Ctrl-C); frames that are no upload are
+                                  said on standard error and counted
+      sensortool-cli --port COM1 --addr 7 --json listen --count 5
   param get 1|2|3                 read a parameter: 1 range scaling
                                   coefficient, 2 communication mode,
                                   3 active-upload interval
@@ -463,8 +535,10 @@ Commands:
       sensortool-cli --port COM1 --addr 5 record sensor5.json --note "hall 2" --pdf sensor5.pdf
 
 Exit status: 0 success; 1 the device refused or a verification failed;
-2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply;
-5 poll --mqtt: a reading was not delivered to the broker;
+2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply
+(read or poll of several stations: any station; listen: no upload heard, or
+a frame that was no upload);
+5 poll or listen --mqtt: a reading was not delivered to the broker;
 6 the CSV file, the traffic log or standard output could not be written.
 )");
 }

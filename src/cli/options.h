@@ -23,7 +23,18 @@ enum class Exit : int {
     Output = 6,          // the CSV file, the traffic log or standard output could not be written
 };
 
-enum class Command { Ports, Read, Poll, ParamGet, ParamSet, AddressGet, AddressSet, Scan, Record };
+enum class Command {
+    Ports,
+    Read,
+    Poll,
+    Listen,
+    ParamGet,
+    ParamSet,
+    AddressGet,
+    AddressSet,
+    Scan,
+    Record
+};
 
 struct Options {
     // Global options.
@@ -31,7 +42,10 @@ struct Options {
     std::optional<int> baud;
     std::optional<char> parity;  // N, E or O; unset: N
     std::optional<int> stopBits; // 1 or 2; unset: 1
-    int address = 1;
+    int address = 1;             // the first of the stations
+    // The stations --addr names, in its order (read, poll and listen take a
+    // list); empty without --addr.
+    QList<int> stations;
     std::optional<int> timeoutMs; // unset: 1000, or the scan's own default
     int retries = 0;
     bool json = false;
@@ -41,10 +55,10 @@ struct Options {
     Command command = Command::Read;
     // read and poll: the bus fields (the station from --addr)
     commands::BusFields bus;
-    int intervalMs = 1000;
-    int count = 0; // 0: until interrupted
+    int intervalMs = 1000; // poll: the time of one round
+    int count = 0;         // poll: rounds, listen: good uploads; 0: until interrupted
     QString csv;
-    // poll: publishing to MQTT (the password from SENSORTOOL_MQTT_PASSWORD)
+    // poll and listen: publishing to MQTT (the password from SENSORTOOL_MQTT_PASSWORD)
     QString mqttUrl;
     QString mqttPrefix;
     QString mqttUser;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output.h"
 
+#include "core/channels.h"
 #include "language.h"
 
 #include <cerrno>
@@ -12,14 +13,11 @@ namespace cli {
 
 namespace {
 
-// The units of the value boxes.
-constexpr std::array<QStringView, core::kValueBoxes> kUnits = {u"LX", u"℃", u"%RH", u"m/S"};
-
 // "VALUE UNIT", appended to `text`.
 void appendChannel(QString& text, std::size_t channel, const QString& value) {
     text += value;
     text += u' ';
-    text += kUnits[channel];
+    text += core::kChannelUnits[channel];
 }
 
 // Why standard output failed (an errno), 0 while it has not.

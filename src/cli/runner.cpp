@@ -4,18 +4,19 @@
 #include "interrupt.h"
 #include "mqttreport.h"
 #include "output.h"
+#include "readings.h"
 
 #include "commands/addresscheck.h"
 #include "commands/commissioning.h"
 #include "commands/resultjson.h"
 #include "commands/scan.h"
+#include "core/channels.h"
 #include "core/exchange.h"
 #include "core/frames.h"
 #include "core/numbers.h"
 #include "core/readingjson.h"
 #include "core/reply.h"
-#include "mqtt/publisher.h"
-#include "record/csvwriter.h"
+#include "core/upload.h"
 #include "serial/linecontrol.h"
 #include "serial/outputfile.h"
 #include "serial/portcontrol.h"
@@ -41,7 +42,8 @@ namespace cli {
 
 namespace {
 
-constexpr int kPortCount = 16;
+// How often listen empties the receive side while it waits.
+constexpr int kListenSliceMs = 1000;
 // How long the opening of a line over TCP waits for the connection.
 constexpr int kConnectWaitMs = 3000;
 
@@ -66,7 +68,7 @@ std::optional<int> comNumber(const QString& name) {
     if (!m.hasMatch())
         return std::nullopt;
     const int n = m.capturedView(1).toInt();
-    if (n > kPortCount)
+    if (n > core::kPortCount)
         return std::nullopt;
     return n;
 }
@@ -83,7 +85,7 @@ QString noSuchPort(const QString& name) {
     return Texts::tr("no such port %1: the ports are COM1 to COM%2 (see 'sensortool-cli "
                      "ports') or a device path")
         .arg(name)
-        .arg(kPortCount);
+        .arg(core::kPortCount);
 }
 
 core::Reading readingOf(const commands::ExchangeOutcome& o) {
@@ -131,6 +133,8 @@ int Runner::runCommand() {
         return read();
     case Command::Poll:
         return poll();
+    case Command::Listen:
+        return listen();
     case Command::ParamGet:
         return paramGet();
     case Command::ParamSet:
@@ -166,8 +170,8 @@ int Runner::openLine() {
     int rate = 9600;
     if (m_o.baud)
         rate = *m_o.baud;
-    else if (stored && std::find(serial::kLineRates.begin(), serial::kLineRates.end(),
-                                 stored->rate) != serial::kLineRates.end())
+    else if (stored && std::find(core::kLineRates.begin(), core::kLineRates.end(), stored->rate) !=
+                           core::kLineRates.end())
         rate = stored->rate;
 
     int comPort = 1;
@@ -194,7 +198,7 @@ int Runner::openLine() {
         }
         comPort = stored->port;
         m_portName = QStringLiteral("COM%1").arg(comPort);
-        if (comPort > kPortCount) {
+        if (comPort > core::kPortCount) {
             complain(Texts::tr("%1 (saved in %2)").arg(noSuchPort(m_portName), settingsPath));
             return code(Exit::Port);
         }
@@ -264,8 +268,8 @@ constexpr int kPortsConnectWaitMs = 1000;
 
 int Runner::ports() {
     const serial::PortMap map(settingsDirectory());
-    const QList<serial::PortEntry> entries = map.describeAll(kPortCount);
-    for (int n = 1; n <= kPortCount; ++n) {
+    const QList<serial::PortEntry> entries = map.describeAll(core::kPortCount);
+    for (int n = 1; n <= core::kPortCount; ++n) {
         const serial::PortEntry& e = entries[n - 1];
         QString reason = e.reason;
         bool opens = false;
@@ -346,7 +350,37 @@ int Runner::failure(const commands::ExchangeOutcome& o, const QString& what) {
     return code(Exit::NoReply);
 }
 
+QList<int> Runner::stationsAddressed() const {
+    return m_o.stations.isEmpty() ? QList<int>{m_o.address} : m_o.stations;
+}
+
+int Runner::readStations() {
+    const Output out(m_o.json);
+    QStringList failing;
+    for (int station : m_o.stations) {
+        const commands::ExchangeOutcome o = measure(station);
+        if (o.status != commands::ExchangeStatus::Done)
+            return failure(o, Texts::tr("read at %1").arg(station));
+        const core::Reading r = readingOf(o);
+        if (out.json())
+            out.object(core::readingJsonObject(r));
+        else
+            out.text(readingLine(r, true));
+        if (!r.ok()) {
+            failure(o, Texts::tr("read at %1").arg(station));
+            failing << QString::number(station);
+        }
+    }
+    if (!failing.isEmpty()) {
+        complain(Texts::tr("read failed at stations %1").arg(failing.join(QStringLiteral(", "))));
+        return code(Exit::NoReply);
+    }
+    return code(Exit::Ok);
+}
+
 int Runner::read() {
+    if (m_o.stations.size() > 1)
+        return readStations();
     const commands::ExchangeOutcome o = measure(m_o.address);
     const core::Reading r = readingOf(o);
     const Output out(m_o.json);
@@ -369,96 +403,179 @@ int Runner::read() {
 }
 
 int Runner::poll() {
-    record::CsvWriter csv;
-    if (!m_o.csv.isEmpty() && !csv.open(m_o.csv)) {
-        complain(Texts::tr("cannot write %1: %2").arg(m_o.csv, csv.errorString()));
-        return code(Exit::Usage);
+    ReadingOutputs outputs(m_o);
+    if (const int rc = outputs.open(); rc != 0)
+        return rc;
+    const QList<int> stations = stationsAddressed();
+    const bool several = stations.size() > 1;
+    // The same requests every round: their fields are parsed once.
+    QList<core::Frame> requests;
+    for (int station : stations)
+        requests << measurementFrame(station);
+    int intervalMs = m_o.intervalMs;
+    if (several) {
+        // A round cannot be shorter than its exchanges on the line.
+        const qint64 roundUs = core::pollRoundUs(requests, m_comm->characterTimeUs());
+        const int roundMs = static_cast<int>((roundUs + 999) / 1000);
+        if (roundMs > intervalMs) {
+            say(Texts::tr("poll: a round of %1 stations takes at least %2 ms on the line; the "
+                          "interval is %2 ms, not %3")
+                    .arg(stations.size())
+                    .arg(roundMs)
+                    .arg(intervalMs));
+            intervalMs = roundMs;
+        }
     }
-    mqtt::Publisher publisher;
-    std::optional<MqttReport> mqttReport;
-    if (!m_o.mqttUrl.isEmpty()) {
-        mqttReport.emplace(publisher, m_o.mqttUrl);
-        mqtt::PublisherSettings settings;
-        settings.url = m_o.mqttUrl;
-        settings.user = m_o.mqttUser;
-        settings.password = qEnvironmentVariable("SENSORTOOL_MQTT_PASSWORD");
-        if (!m_o.mqttPrefix.isEmpty())
-            settings.prefix = m_o.mqttPrefix;
-        if (!publisher.start(settings))
-            return code(Exit::Usage);
-    }
-    const Output out(m_o.json);
+    int rounds = 0;
     int polls = 0;
     int failed = 0;
+    // Each station's polls as they ended (after the retries), for the summary.
+    core::ExchangeStats perStation;
+    std::map<int, std::int64_t> unsent;
     QElapsedTimer since;
-    // The same request every time: its fields are parsed once.
-    const core::Frame request = measurementFrame(m_o.address);
     QString loss; // the loss of a line over TCP last told
-    while (m_o.count == 0 || polls < m_o.count) {
+    bool ended = false;
+    while (!ended && (m_o.count == 0 || rounds < m_o.count)) {
         since.start();
-        const commands::ExchangeOutcome o =
-            m_exchanger->exchange(core::RequestKind::MeasurementRead, request);
-        if (o.status == commands::ExchangeStatus::Stopped)
-            break;
-        if (o.status == commands::ExchangeStatus::NotSent ||
-            o.status == commands::ExchangeStatus::PortLost) {
-            if (!m_comm->reconnects())
-                return failure(o, QStringLiteral("poll"));
-            // A line over TCP comes back on a later request: the poll failed
-            // and goes on. Each loss is told once.
-            if (m_comm->lastError() != loss)
-                complain(QStringLiteral("poll: %1").arg(loss = m_comm->lastError()));
-            ++polls;
-            ++failed;
-            if ((m_o.count != 0 && polls >= m_o.count) ||
-                !m_exchanger->pause(std::max<int>(0, m_o.intervalMs - int(since.elapsed()))))
+        for (qsizetype i = 0; i < requests.size() && !ended; ++i) {
+            const commands::ExchangeOutcome o =
+                m_exchanger->exchange(core::RequestKind::MeasurementRead, requests[i]);
+            if (o.status == commands::ExchangeStatus::Stopped) {
+                ended = true;
                 break;
-            continue;
-        }
-        loss.clear();
-        ++polls;
-        const core::Reading r = readingOf(o);
-        if (!r.ok())
-            ++failed;
-        const QString time = core::isoTime(r.time);
-        bool shown = false;
-        if (out.json()) {
-            // The reading's one JSON shape, written as it is.
-            shown = out.text(QString::fromUtf8(core::readingJson(r)));
-        } else {
-            QString line;
-            line.reserve(128);
-            line += time;
-            line += u"  ";
-            line += commands::verdictWithCode(r.verdict, r.exceptionCode);
-            if (r.ok()) {
-                line += u"  ";
-                line += valuesText(r);
-                line += u"  rtt ";
-                line += QString::number(r.rttMs.value_or(0), 'f', 1);
-                line += u" ms";
             }
-            shown = out.text(line);
+            ++polls;
+            if (o.status == commands::ExchangeStatus::NotSent ||
+                o.status == commands::ExchangeStatus::PortLost) {
+                if (!m_comm->reconnects())
+                    return failure(o, QStringLiteral("poll"));
+                // A line over TCP comes back on a later request: the poll failed
+                // and goes on. Each loss is told once.
+                if (m_comm->lastError() != loss)
+                    complain(QStringLiteral("poll: %1").arg(loss = m_comm->lastError()));
+                ++failed;
+                ++unsent[stations[i]];
+                continue;
+            }
+            loss.clear();
+            const core::Reading r = readingOf(o);
+            if (!r.ok())
+                ++failed;
+            perStation.add(r.address, r.verdict, r.rttMs);
+            // Nobody reads on (a closed pipe) or nothing more fits: the run ends
+            // as an interrupt would end it, its reading recorded and published.
+            if (!outputs.put(r, several))
+                ended = true;
         }
-        if (!m_o.mqttUrl.isEmpty())
-            publisher.publish(r);
-        if (csv.isOpen() && !csv.append(r)) {
-            complain(Texts::tr("CSV recording stopped: %1").arg(csv.errorString()));
-            m_outputFailed = true;
-        }
-        // Nobody reads on (a closed pipe) or nothing more fits: the run ends
-        // as an interrupt would end it, its reading recorded and published.
-        if (!shown || (m_o.count != 0 && polls >= m_o.count))
+        if (ended)
             break;
-        if (!m_exchanger->pause(std::max<int>(0, m_o.intervalMs - int(since.elapsed()))))
+        ++rounds;
+        if ((m_o.count != 0 && rounds >= m_o.count) ||
+            !m_exchanger->pause(std::max<int>(0, intervalMs - int(since.elapsed()))))
             break;
     }
-    // What is queued goes out before the summary (at most about two seconds).
-    publisher.stop();
+    outputs.stop();
     say(m_monitor->stats().consoleSummary());
-    const bool delivered = !mqttReport || mqttReport->summarise();
+    QStringList failing;
+    if (several) {
+        for (int station : stations) {
+            say(stationSummary(perStation, station, unsent[station]));
+            if (perStation.forAddress(station).count(core::Verdict::Ok) <
+                perStation.forAddress(station).requests + unsent[station])
+                failing << QString::number(station);
+        }
+    }
+    m_outputFailed = m_outputFailed || outputs.csvFailed();
+    const bool delivered = outputs.delivered();
     if (failed > 0) {
-        complain(Texts::tr("%1 of %2 polls failed").arg(failed).arg(polls));
+        if (several)
+            complain(Texts::tr("%1 of %2 polls failed, at stations %3")
+                         .arg(failed)
+                         .arg(polls)
+                         .arg(failing.join(QStringLiteral(", "))));
+        else
+            complain(Texts::tr("%1 of %2 polls failed").arg(failed).arg(polls));
+        return code(Exit::NoReply);
+    }
+    return code(delivered ? Exit::Ok : Exit::MqttUndelivered);
+}
+
+int Runner::listen() {
+    ReadingOutputs outputs(m_o);
+    if (const int rc = outputs.open(); rc != 0)
+        return rc;
+    int good = 0;
+    int filtered = 0;
+    std::array<int, core::kUploadFaultCount> bad{};
+    bool ended = false;
+    // Nothing is sent: every frame the monitor hears between two silences is
+    // taken for uploads, cut by length.
+    QObject::connect(
+        m_monitor.get(), &commands::Monitor::traffic, m_exchanger.get(),
+        [&](const commands::TrafficEvent& e) {
+            if (e.direction != core::Direction::Rx)
+                return;
+            for (const QByteArray& frame : core::splitUploads(e.bytes)) {
+                if (ended)
+                    return;
+                const core::DecodedUpload d = core::decodeUpload(frame, e.time);
+                if (!d.ok()) {
+                    ++bad[static_cast<std::size_t>(*d.fault)];
+                    complain(Texts::tr("no upload (%1): %2")
+                                 .arg(core::uploadFaultWord(*d.fault),
+                                      QString::fromLatin1(frame.toHex(' ').toUpper())));
+                    continue;
+                }
+                if (!m_o.stations.isEmpty() && !m_o.stations.contains(d.reading.address)) {
+                    ++filtered;
+                    say(Texts::tr("upload from station %1 left out: not in --addr")
+                            .arg(d.reading.address));
+                    continue;
+                }
+                ++good;
+                if (!outputs.put(d.reading, true) || (m_o.count != 0 && good >= m_o.count)) {
+                    ended = true;
+                    m_exchanger->stop();
+                }
+            }
+        });
+    bool lost = false;
+    while (!ended && m_exchanger->pause(kListenSliceMs)) {
+        if (!m_comm->portOpen()) {
+            lost = true;
+            break;
+        }
+        // The monitor has seen the bytes as they came: the receive side keeps none.
+        m_exchanger->comm().input();
+    }
+    outputs.stop();
+    int badFrames = 0;
+    QStringList counts{QStringLiteral("uploads %1").arg(good)};
+    for (int f = 0; f < core::kUploadFaultCount; ++f) {
+        counts << QStringLiteral("%1 %2")
+                      .arg(core::uploadFaultWord(static_cast<core::UploadFault>(f)))
+                      .arg(bad[static_cast<std::size_t>(f)]);
+        badFrames += bad[static_cast<std::size_t>(f)];
+    }
+    counts << QStringLiteral("filtered %1").arg(filtered);
+    say(counts.join(QStringLiteral(", ")));
+    m_outputFailed = m_outputFailed || outputs.csvFailed();
+    const bool delivered = outputs.delivered();
+    if (lost) {
+        complain(Texts::tr("listen: the port was lost: %1").arg(m_comm->lastError()));
+        return code(Exit::Port);
+    }
+    if (good == 0) {
+        QStringList named;
+        for (int station : m_o.stations)
+            named << QString::number(station);
+        complain(named.isEmpty() ? Texts::tr("no upload heard")
+                                 : Texts::tr("no upload heard from station %1")
+                                       .arg(named.join(QStringLiteral(", "))));
+        return code(Exit::NoReply);
+    }
+    if (badFrames > 0) {
+        complain(Texts::tr("%1 frames heard were no upload").arg(badFrames));
         return code(Exit::NoReply);
     }
     return code(delivered ? Exit::Ok : Exit::MqttUndelivered);

@@ -35,7 +35,10 @@ private:
     std::unique_ptr<serial::SerialControl> makeControl(std::unique_ptr<serial::PortMap> map) const;
     int ports();
     int read();
+    // read with a list of stations: each station once.
+    int readStations();
     int poll();
+    int listen();
     int paramGet();
     int paramSet();
     int addressGet();
@@ -45,6 +48,8 @@ private:
     // Renders the record's PDF from its JSON file: false with the reason.
     bool renderPdf(QString* error) const;
 
+    // The stations --addr named, or the one station.
+    QList<int> stationsAddressed() const;
     commands::ExchangeOutcome measure(int station);
     // The measurement read of a station, checksum bytes still 0.
     core::Frame measurementFrame(int station) const;

@@ -1,11 +1,8 @@
 #include "consolepanel.h"
 
-namespace commands {
+#include "core/channels.h"
 
-namespace {
-const QStringList kRates = {"4800", "9600", "14400", "19200"};
-constexpr int kPortEntries = 16;
-} // namespace
+namespace commands {
 
 ConsolePanel::ConsolePanel() {
     // The contents the window starts with.
@@ -26,13 +23,14 @@ ConsolePanel::ConsolePanel() {
 }
 
 int ConsolePanel::count(List l) const {
-    return l == List::Combo1 ? kPortEntries : static_cast<int>(kRates.size());
+    return l == List::Combo1 ? core::kPortCount : static_cast<int>(core::kLineRates.size());
 }
 
 QString ConsolePanel::itemText(List l, int i) const {
     if (i < 0 || i >= count(l))
         return {};
-    return l == List::Combo1 ? QStringLiteral("COM%1").arg(i + 1) : kRates[i];
+    return l == List::Combo1 ? QStringLiteral("COM%1").arg(i + 1)
+                             : QString::number(core::kLineRates[static_cast<std::size_t>(i)]);
 }
 
 void ConsolePanel::select(List l, int i) {

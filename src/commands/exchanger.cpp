@@ -20,13 +20,6 @@
 
 namespace commands {
 
-core::Frame checksummed(core::Frame frame) {
-    const std::uint16_t crc = core::crc16Modbus(frame.data(), 6);
-    frame[6] = static_cast<std::uint8_t>(crc & 0xFF);
-    frame[7] = static_cast<std::uint8_t>(crc >> 8);
-    return frame;
-}
-
 Exchanger::Exchanger(LineClient& client, Monitor& monitor, QObject* parent)
     : QObject(parent), m_comm(client), m_monitor(monitor) {
     connect(&m_monitor, &Monitor::exchangeClosed, this, &Exchanger::onClosed);
@@ -118,7 +111,7 @@ ExchangeOutcome Exchanger::exchange(core::RequestKind kind, const core::Frame& f
 }
 
 ExchangeOutcome Exchanger::exchange(core::RequestKind kind, const core::Frame& frame, int retries) {
-    const core::Frame request = checksummed(frame);
+    const core::Frame request = core::checksummed(frame);
     const QByteArray bytes = bytesOf(request);
     ExchangeOutcome outcome;
     for (;;) {

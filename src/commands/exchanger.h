@@ -17,9 +17,6 @@ namespace commands {
 class Monitor;
 struct BusFields;
 
-// Bytes 6 and 7 of a request: the CRC-16/MODBUS of bytes 0..5, low byte first.
-core::Frame checksummed(core::Frame frame);
-
 // How an exchange ended.
 enum class ExchangeStatus {
     Done,     // the exchange closed; its result says how
@@ -122,7 +119,7 @@ private:
     Monitor& m_monitor;
     int m_retries = 0;
     bool m_stopped = false;
-    Wait* m_wait = nullptr; // the innermost wait
+    Wait* m_wait = nullptr;     // the innermost wait
     bool m_lastWritten = false; // the request just handed over went out at once
     // A poll pauses between every two exchanges: the timer is made once.
     QTimer m_pauseTimer;

@@ -31,19 +31,18 @@ void pollTick(Session& s) {
     Panel& p = s.panel;
     if (!parseNumber(p.text(Field::txtDataLength)))
         p.setText(Field::txtDataLength, QStringLiteral("1"));
-    if (parseNumber(p.text(Field::lblCounter)).value_or(0) > kPollCountWrap)
-        p.setText(Field::lblCounter, QStringLiteral("0"));
+    if (s.pollCount() > kPollCountWrap)
+        s.setPollCount(0);
     if (!s.PortReady)
         return;
-    const double polls = parseNumber(p.text(Field::lblCounter)).value_or(0);
-    p.setText(Field::lblCounter, QString::number(static_cast<long long>(polls) + 1));
+    s.setPollCount(s.pollCount() + 1);
     singleQuery(s);
 }
 
 void startPolling(Session& s) {
     Panel& p = s.panel;
     p.showPicture();
-    p.setText(Field::lblCounter, QStringLiteral("1"));
+    s.setPollCount(1);
     s.RecCount = 1;
     p.setText(Field::lblErrCounter, QStringLiteral("1"));
     if (refused(s, refusePollInterval(p.text(Field::txtTimerSet))))

@@ -132,7 +132,7 @@ void Scanner::foreignFrame(const QByteArray& frame, qint64 lastByteUs, int baud)
     }
     const qint64 writtenUs = m_silent.take(*sender);
     core::ExchangeResult late;
-    late.request = checksummed(probeFrame(*sender));
+    late.request = core::checksummed(probeFrame(*sender));
     late.reply = frame;
     late.judgement = {core::Verdict::Ok};
     late.writtenUs = writtenUs;

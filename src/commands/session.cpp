@@ -86,6 +86,11 @@ bool Session::pausePolling() {
     return m_resumePoll;
 }
 
+void Session::setPollCount(int polls) {
+    m_polls = polls;
+    panel.setText(Field::lblCounter, QString::number(polls));
+}
+
 void Session::resumePolling() {
     if (std::exchange(m_resumePoll, false))
         Timer2.start();

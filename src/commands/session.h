@@ -60,6 +60,11 @@ public:
     // The stop of polling: a pause in course ends without resuming.
     void forgetPollPause() { m_resumePoll = false; }
 
+    // The poll count lblCounter shows: ticks that found the port ready since
+    // polling started. Setting it shows it.
+    int pollCount() const { return m_polls; }
+    void setPollCount(int polls);
+
     // The port map whose devices the port list's entries name; without one
     // the entries name nothing.
     void setPortMap(const serial::PortMap* ports) { m_ports = ports; }
@@ -114,6 +119,7 @@ private:
     const LineQueue* m_queue = nullptr;
     int m_depth = 0;
     bool m_resumePoll = false;
+    int m_polls = 0;
     qint64 m_longestHandlerNs = 0;
     std::deque<int> m_heldEvents;
 };

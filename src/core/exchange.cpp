@@ -80,14 +80,23 @@ void UnsolicitedCollector::add(QByteArrayView chunk, qint64 atUs, CharacterTime 
     m_deadlineUs = atUs + frameGapUs(character);
 }
 
+qint64 pollRoundUs(const QList<Frame>& requests, CharacterTime character) {
+    double us = 0;
+    for (const Frame& request : requests)
+        us += frameTimeUs(static_cast<int>(request.size()), character) +
+              frameTimeUs(static_cast<int>(replyLengthFor(RequestKind::MeasurementRead, request)),
+                          character) +
+              static_cast<double>(frameGapUs(character));
+    return static_cast<qint64>(std::ceil(us));
+}
+
 QList<std::uint16_t> registersOf(QByteArrayView reply) {
     QList<std::uint16_t> regs;
     if (reply.size() < 5)
         return regs;
     const int count = static_cast<std::uint8_t>(reply[2]) / 2;
     for (int i = 0; i < count && 3 + 2 * i + 1 < reply.size() - 2; ++i)
-        regs << static_cast<std::uint16_t>(static_cast<std::uint8_t>(reply[3 + 2 * i]) * 256 +
-                                           static_cast<std::uint8_t>(reply[4 + 2 * i]));
+        regs << registerAt(reply, 3 + 2 * i);
     return regs;
 }
 
@@ -100,9 +109,7 @@ Reading readingOf(const ExchangeResult& r, const QDateTime& time) {
     reading.rttMs = r.rttMs;
     if (!r.ok())
         return reading;
-    reading.registers = registersOf(r.reply);
-    for (int k = 0; k < kValueBoxes && k < reading.registers.size(); ++k)
-        reading.values[static_cast<std::size_t>(k)] = formatMeasurement(k, reading.registers[k]);
+    setRegisters(reading, registersOf(r.reply));
     return reading;
 }
 

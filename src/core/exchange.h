@@ -87,6 +87,12 @@ private:
 // kMinimumGapUs; that alone without a character time).
 qint64 frameGapUs(CharacterTime character);
 
+// The shortest time a round of these measurement reads takes, one after the
+// other: each request and the device's reply on the line and the quiet time
+// that closes the reply (frameGapUs), in microseconds. Without a character
+// time only the quiet times count.
+qint64 pollRoundUs(const QList<Frame>& requests, CharacterTime character);
+
 // The reading of a measurement exchange: the station, the registers of an ok
 // reply and the four channels as the value boxes show them; a failed exchange
 // has its verdict and no values.

@@ -17,6 +17,32 @@ std::uint16_t crc16Modbus(const std::uint8_t* data, std::size_t length) {
     return crc;
 }
 
+std::uint16_t crc16Modbus(QByteArrayView bytes) {
+    return crc16Modbus(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                       static_cast<std::size_t>(bytes.size()));
+}
+
+bool crcCloses(QByteArrayView bytes) {
+    if (bytes.size() < 3)
+        return false;
+    const std::uint16_t crc = crc16Modbus(bytes.first(bytes.size() - 2));
+    return static_cast<std::uint8_t>(bytes[bytes.size() - 2]) == (crc & 0xFF) &&
+           static_cast<std::uint8_t>(bytes[bytes.size() - 1]) == (crc >> 8);
+}
+
+void appendCrc(QByteArray& bytes) {
+    const std::uint16_t crc = crc16Modbus(bytes);
+    bytes += static_cast<char>(crc & 0xFF);
+    bytes += static_cast<char>(crc >> 8);
+}
+
+Frame checksummed(Frame frame) {
+    const std::uint16_t crc = crc16Modbus(frame.data(), 6);
+    frame[6] = static_cast<std::uint8_t>(crc & 0xFF);
+    frame[7] = static_cast<std::uint8_t>(crc >> 8);
+    return frame;
+}
+
 Frame measurementReadBytes(QStringView station, QStringView function, QStringView start,
                            QStringView count) {
     Frame f{};

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QStringView>
 
 namespace core {
@@ -14,6 +16,22 @@ using Frame = std::array<std::uint8_t, 8>;
 // CRC-16/MODBUS: reflected polynomial 0xA001, initial value 0xFFFF, no final
 // XOR. Check value for "123456789" is 0x4B37.
 std::uint16_t crc16Modbus(const std::uint8_t* data, std::size_t length);
+std::uint16_t crc16Modbus(QByteArrayView bytes);
+
+// The one way a frame is closed and checked: its last two bytes are the
+// CRC-16/MODBUS of the bytes before them, low-order byte first.
+// crcCloses is false for fewer than 3 bytes.
+bool crcCloses(QByteArrayView bytes);
+void appendCrc(QByteArray& bytes);
+// The register whose high byte is bytes[p] (registers travel high byte
+// first); p + 1 lies within bytes.
+inline std::uint16_t registerAt(QByteArrayView bytes, qsizetype p) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[p]) * 256 +
+                                      static_cast<std::uint8_t>(bytes[p + 1]));
+}
+
+// `frame` with bytes 6 and 7 set to the CRC of bytes 0..5.
+Frame checksummed(Frame frame);
 
 // Bytes 0..5 of each request; the checksum bytes stay 0. A field that gives
 // no byte leaves its byte at 0.

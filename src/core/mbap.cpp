@@ -40,10 +40,7 @@ QByteArray rtuFromMbap(const MbapFrame& frame) {
     out.reserve(1 + frame.pdu.size() + 2);
     out += static_cast<char>(frame.unit);
     out += frame.pdu;
-    const std::uint16_t crc =
-        crc16Modbus(reinterpret_cast<const std::uint8_t*>(out.constData()), out.size());
-    out += static_cast<char>(crc & 0xFF);
-    out += static_cast<char>(crc >> 8);
+    appendCrc(out);
     return out;
 }
 

@@ -17,6 +17,12 @@ QString formatted(const QDateTime& t, int offset) {
 
 } // namespace
 
+void setRegisters(Reading& r, QList<std::uint16_t> registers) {
+    r.registers = std::move(registers);
+    for (int k = 0; k < kValueBoxes && k < r.registers.size(); ++k)
+        r.values[static_cast<std::size_t>(k)] = formatMeasurement(k, r.registers[k]);
+}
+
 QString isoTime(const QDateTime& t) {
     // Written by hand: Qt's ISO form gives "Z" for a zero offset, and
     // nothing at all for some time specs. The offset is whole minutes, as

@@ -30,6 +30,10 @@ struct Reading {
     bool ok() const { return verdict == Verdict::Ok; }
 };
 
+// Fills a good reply's registers into the reading, with the channels as the
+// value boxes show them (formatMeasurement); channels beyond them stay empty.
+void setRegisters(Reading& r, QList<std::uint16_t> registers);
+
 // English channel names, fixed: CSV columns and MQTT topics.
 inline constexpr std::array<const char*, kValueBoxes> kChannelNames = {"illuminance", "temperature",
                                                                        "humidity", "wind"};

@@ -24,11 +24,6 @@ QString fraction(unsigned whole, unsigned part, int digits, bool negative = fals
     return QString::fromLatin1(text, out - text);
 }
 
-std::uint16_t registerAt(QByteArrayView block, qsizetype p) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(block[p]) * 256 +
-                                      static_cast<std::uint8_t>(block[p + 1]));
-}
-
 // The device answers an address change with NEW 06 01 NEW CRC and an address
 // query with FA 25 01 ADDR CRC: function byte 06 or 25, the address in byte 3
 // ahead of the checksum, and a CRC-16/MODBUS (low byte first) that closes the
@@ -41,11 +36,7 @@ bool isAddressReply(QByteArrayView block) {
     const auto function = static_cast<std::uint8_t>(block[1]);
     if (function != 0x06 && function != 0x25)
         return false;
-    const qsizetype body = block.size() - 2;
-    const std::uint16_t crc =
-        crc16Modbus(reinterpret_cast<const std::uint8_t*>(block.data()), static_cast<size_t>(body));
-    return static_cast<std::uint8_t>(block[body]) == (crc & 0xFF) &&
-           static_cast<std::uint8_t>(block[body + 1]) == (crc >> 8);
+    return crcCloses(block);
 }
 
 } // namespace

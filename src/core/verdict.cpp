@@ -9,14 +9,6 @@ std::uint8_t byteAt(QByteArrayView bytes, qsizetype i) {
     return static_cast<std::uint8_t>(bytes[i]);
 }
 
-// The last two of the first `length` bytes are the CRC-16/MODBUS of the bytes
-// before them, low-order byte first. `length` is at least 3 and within bytes.
-bool crcHolds(QByteArrayView bytes, qsizetype length) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const std::uint16_t crc = crc16Modbus(data, static_cast<std::size_t>(length - 2));
-    return byteAt(bytes, length - 2) == (crc & 0xFF) && byteAt(bytes, length - 1) == (crc >> 8);
-}
-
 // Address, function, code and CRC.
 constexpr qsizetype kExceptionLength = kExceptionReplyLength;
 // Address, function, byte count and CRC around the data of a counted reply.
@@ -116,7 +108,7 @@ Judgement judgeReply(RequestKind kind, const Frame& request, QByteArrayView repl
     if (reply.size() < expected)
         return {Verdict::Short};
 
-    if (!crcHolds(reply, expected))
+    if (!crcCloses(reply.first(expected)))
         return {Verdict::Crc};
 
     const std::uint8_t sender = exception ? request[0] : replySenderFor(kind, request);
@@ -154,7 +146,7 @@ Judgement judgeUnsolicited(QByteArrayView bytes) {
         return {Verdict::Unsolicited};
     if (bytes.size() != dataBytes + kCountedOverhead)
         return {Verdict::Unsolicited};
-    if (!crcHolds(bytes, bytes.size()))
+    if (!crcCloses(bytes))
         return {Verdict::Unsolicited};
     return {Verdict::Ok};
 }

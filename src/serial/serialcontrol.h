@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/channels.h"
 #include "core/linetiming.h"
 
 #include <array>
@@ -89,7 +90,7 @@ signals:
 };
 
 // The line rates the control supports, those of the baud list.
-inline constexpr std::array<int, 4> kLineRates = {4800, 9600, 14400, 19200};
+using core::kLineRates;
 
 // Parses "RATE,P,D,S". False when the string is malformed or names something
 // other than a rate of kLineRates with parity N/E/O, 5..8 data bits and 1 or

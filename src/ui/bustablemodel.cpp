@@ -3,6 +3,7 @@
 
 #include "channeltext.h"
 #include "commands/resultjson.h"
+#include "core/channels.h"
 #include "core/verdict.h"
 #include "record/csvwriter.h"
 
@@ -116,7 +117,7 @@ QString BusTableModel::text(int row, int column) const {
     for (std::size_t k = 0; k < core::kValueBoxes; ++k)
         if (kValueColumns[k] == column)
             return reading && !reading->values[k].isEmpty()
-                       ? reading->values[k] + u' ' + QString::fromUtf16(kChannelUnits[k])
+                       ? reading->values[k] + u' ' + core::kChannelUnits[k].toString()
                        : QStringLiteral("—");
     return QString::number(countOf(m_poller.counts(station.address), column));
 }

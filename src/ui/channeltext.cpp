@@ -12,7 +12,7 @@ QString readingText(const core::Reading& reading) {
     QStringList parts;
     for (std::size_t k = 0; k < reading.values.size(); ++k)
         if (!reading.values[k].isEmpty())
-            parts << reading.values[k] + u' ' + QString::fromUtf16(kChannelUnits[k]);
+            parts << reading.values[k] + u' ' + core::kChannelUnits[k].toString();
     if (parts.isEmpty())
         return core::verdictText(reading.verdict, reading.exceptionCode,
                                  &QCoreApplication::translate);

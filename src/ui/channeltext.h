@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/channels.h"
 #include "core/reading.h"
 
 #include <array>
@@ -9,12 +10,10 @@
 namespace ui {
 
 // The four channels as the value boxes name them (to translate in context
-// "ui::ChannelText"), with their units.
+// "ui::ChannelText"); their units are core::kChannelUnits.
 inline constexpr std::array<const char*, core::kValueBoxes> kChannelLabels = {
     QT_TRANSLATE_NOOP("ui::ChannelText", "光照度"), QT_TRANSLATE_NOOP("ui::ChannelText", "温度"),
     QT_TRANSLATE_NOOP("ui::ChannelText", "湿度"), QT_TRANSLATE_NOOP("ui::ChannelText", "风速")};
-inline constexpr std::array<const char16_t*, core::kValueBoxes> kChannelUnits = {u"LX", u"℃",
-                                                                                 u"%RH", u"m/S"};
 
 // "4660 LX  -10.50 ℃  60 %RH  0.02 m/S": the reading's values as the value
 // boxes show them, with units; its verdict in words when it has no values.

@@ -257,7 +257,7 @@ bool writeRecordPdf(const QJsonObject& r, const QString& path, QString* error) {
         const QJsonValue text = channels[QLatin1String(core::kChannelNames[k])];
         reading.emplace_back(QCoreApplication::translate("ui::ChannelText", kChannelLabels[k]),
                              text.isString()
-                                 ? text.toString() + u' ' + QString::fromUtf16(kChannelUnits[k])
+                                 ? text.toString() + u' ' + core::kChannelUnits[k].toString()
                                  : QStringLiteral("—"));
     }
     QStringList registers;

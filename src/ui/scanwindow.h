@@ -19,10 +19,10 @@ class Workbench;
 
 // The bus scan ("总线扫描"): an address range, the rates to try and the
 // time allowed per address; every responder in a table, and what the
-// address query found. The scan borrows the session's line, so polling
-// pauses meanwhile and the main window's fields and counters stay as they
-// were; the main window takes no input until the scan is over. The result
-// can be saved as CSV.
+// address query found. The scan holds the line for its run: polling pauses
+// meanwhile, the main window's fields and counters stay as they were, and
+// the window's own requests wait for the scan's end. The result can be
+// saved as CSV.
 class ScanWindow : public QWidget {
     Q_OBJECT
 public:

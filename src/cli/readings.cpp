@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "readings.h"
+
+#include "language.h"
+
+#include "commands/resultjson.h"
+#include "core/readingjson.h"
+
+namespace cli {
+
+ReadingOutputs::ReadingOutputs(const Options& options) : m_o(options), m_out(options.json) {}
+
+int ReadingOutputs::open() {
+    if (!m_o.csv.isEmpty() && !m_csv.open(m_o.csv)) {
+        complain(Texts::tr("cannot write %1: %2").arg(m_o.csv, m_csv.errorString()));
+        return static_cast<int>(Exit::Usage);
+    }
+    if (!m_o.mqttUrl.isEmpty()) {
+        m_report.emplace(m_publisher, m_o.mqttUrl);
+        mqtt::PublisherSettings settings;
+        settings.url = m_o.mqttUrl;
+        settings.user = m_o.mqttUser;
+        settings.password = qEnvironmentVariable("SENSORTOOL_MQTT_PASSWORD");
+        if (!m_o.mqttPrefix.isEmpty())
+            settings.prefix = m_o.mqttPrefix;
+        if (!m_publisher.start(settings))
+            return static_cast<int>(Exit::Usage);
+    }
+    return 0;
+}
+
+bool ReadingOutputs::put(const core::Reading& r, bool withAddress) {
+    // In JSON the reading's one shape, written as it is.
+    const bool shown = m_out.json() ? m_out.text(QString::fromUtf8(core::readingJson(r)))
+                                    : m_out.text(readingLine(r, withAddress));
+    if (m_report)
+        m_publisher.publish(r);
+    if (m_csv.isOpen() && !m_csv.append(r)) {
+        complain(Texts::tr("CSV recording stopped: %1").arg(m_csv.errorString()));
+        m_csvFailed = true;
+    }
+    return shown;
+}
+
+void ReadingOutputs::stop() {
+    m_publisher.stop();
+}
+
+bool ReadingOutputs::delivered() const {
+    return !m_report || m_report->summarise();
+}
+
+QString readingLine(const core::Reading& r, bool withAddress) {
+    QString line;
+    line.reserve(128);
+    line += core::isoTime(r.time);
+    line += u"  ";
+    if (withAddress) {
+        line += u"addr ";
+        line += QString::number(r.address);
+        line += u"  ";
+    }
+    line += commands::verdictWithCode(r.verdict, r.exceptionCode);
+    if (r.ok()) {
+        line += u"  ";
+        line += valuesText(r);
+        if (r.rttMs) {
+            line += u"  rtt ";
+            line += QString::number(*r.rttMs, 'f', 1);
+            line += u" ms";
+        }
+    }
+    return line;
+}
+
+QString stationSummary(const core::ExchangeStats& stats, int address, std::int64_t unsent) {
+    using core::Verdict;
+    const core::ExchangeStats::Totals t = stats.forAddress(address);
+    const std::int64_t timeout = t.count(Verdict::Timeout);
+    const std::int64_t crc = t.count(Verdict::Crc);
+    const std::int64_t exception = t.count(Verdict::Exception);
+    const std::int64_t ok = t.count(Verdict::Ok);
+    const std::int64_t other = t.requests - ok - timeout - crc - exception + unsent;
+    QString line = QStringLiteral("addr %1: polls %2, ok %3, timeout %4, crc %5, exception %6, "
+                                  "other %7")
+                       .arg(address)
+                       .arg(t.requests + unsent)
+                       .arg(ok)
+                       .arg(timeout)
+                       .arg(crc)
+                       .arg(exception)
+                       .arg(other);
+    const auto median = stats.rttPercentile(address, 50);
+    const auto p95 = stats.rttPercentile(address, 95);
+    if (median && p95)
+        line += QStringLiteral(", rtt median %1 ms, p95 %2 ms")
+                    .arg(*median, 0, 'f', 1)
+                    .arg(*p95, 0, 'f', 1);
+    return line;
+}
+
+} // namespace cli

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "mqttreport.h"
+#include "options.h"
+#include "output.h"
+
+#include "core/exchangestats.h"
+#include "core/reading.h"
+#include "mqtt/publisher.h"
+#include "record/csvwriter.h"
+
+#include <optional>
+
+namespace cli {
+
+// Where the readings of poll and listen go: standard output (a text line, or
+// the reading's one JSON shape), the CSV file and the MQTT broker.
+class ReadingOutputs {
+public:
+    explicit ReadingOutputs(const Options& options);
+
+    // Opens the CSV file and starts the publisher: 0, or the exit code when
+    // one of them cannot start (after saying why).
+    int open();
+    // One reading to every output; false once standard output takes no more.
+    // The text line names the station when `withAddress`.
+    bool put(const core::Reading& r, bool withAddress);
+    // What is queued for the broker goes out (at most about two seconds).
+    void stop();
+    // After the summary: says what became of the readings sent to the
+    // broker; false when one was not delivered.
+    bool delivered() const;
+    // The CSV recording stopped on an error (said when it happened).
+    bool csvFailed() const { return m_csvFailed; }
+
+private:
+    const Options& m_o;
+    const Output m_out;
+    record::CsvWriter m_csv;
+    mqtt::Publisher m_publisher;
+    std::optional<MqttReport> m_report;
+    bool m_csvFailed = false;
+};
+
+// A reading's text line: "TIME  [addr N  ]VERDICT[  VALUES][  rtt X ms]",
+// the values of an ok reading and its round trip where it has one.
+QString readingLine(const core::Reading& r, bool withAddress);
+
+// What the readings of one station came to: "addr 7: polls 20, ok 18,
+// timeout 1, crc 0, exception 1, other 0, rtt median 23.4 ms, p95 31.0 ms";
+// `other` takes every other verdict and the polls that never reached the
+// line (`unsent`); the round trip only where there was one.
+QString stationSummary(const core::ExchangeStats& stats, int address, std::int64_t unsent);
+
+} // namespace cli
