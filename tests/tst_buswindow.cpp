@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -287,6 +288,42 @@ private slots:
             if (!rows[i].trimmed().isEmpty())
                 recorded << rows[i].split(',').at(1).toInt();
         QCOMPARE(recorded, QList<int>({7, 1, 7, 7, 12, 1, 7, 12}));
+    }
+
+    // A scan started during the poll holds the line: the bus view says it
+    // waits, counts nothing meanwhile, and goes on after the scan.
+    void scanPausesThePoll() {
+        Live b;
+        QString why;
+        QVERIFY2(b.start({"--baud", "9600", "--stations", "1,7,12"}, &why), qPrintable(why));
+        QVERIFY(b.openBus());
+        QVERIFY(b.w().workbench->setBusStations(kStations));
+        stripButton(b.w(), "总线扫描")->click();
+        auto* scan = qobject_cast<ui::ScanWindow*>(b.w().workbench->window("总线扫描"));
+        QVERIFY(scan);
+        scan->toBox()->setValue(12);
+        QStringList stateDuringScan;
+        QList<qint64> requestsDuringScan;
+        connect(scan->progressBar(), &QProgressBar::valueChanged, this, [&](int done) {
+            if (done != 6)
+                return;
+            stateDuringScan << b.bus->stateLabel()->text();
+            requestsDuringScan << b.poller().counts(1).requests;
+        });
+        connect(&b.poller(), &commands::BusPoller::roundFinished, this, [&](int round) {
+            if (round == 1)
+                QTimer::singleShot(0, scan->startButton(), &QPushButton::click);
+        });
+        QVERIFY(b.poll(3));
+        QCOMPARE(scan->table()->rowCount(), 3);
+        QCOMPARE(stateDuringScan.size(), 1);
+        QVERIFY2(stateDuringScan[0].startsWith("轮询暂停"), qPrintable(stateDuringScan[0]));
+        QCOMPARE(requestsDuringScan, QList<qint64>{1});
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(b.cell(row, ui::BusTableModel::OkCount), QString("3"));
+            QCOMPARE(b.cell(row, ui::BusTableModel::TimeoutCount), QString("0"));
+        }
+        QVERIFY(b.bus->stateLabel()->text().contains("完成 3 轮"));
     }
 
     // The list lives in sensortool.ini: read at start (a bad entry refused
