@@ -56,15 +56,6 @@ QToolButton* stripButton(ui::FrmMain& w, const QString& text) {
     return nullptr;
 }
 
-// What the main window shows of its own queries.
-QStringList windowState(ui::FrmMain& w) {
-    QStringList s;
-    for (QLineEdit* box : w.txtValue)
-        s << box->text() << ui::FrmMain::textColor(box).name();
-    s << w.lblErrCounter->text() << w.lblCounter->text() << w.txtState->toPlainText();
-    return s;
-}
-
 QList<commands::BusStation> stationsInIni(const QString& dir) {
     QSettings ini(dir + "/sensortool.ini", QSettings::IniFormat);
     return commands::readBusStations(ini).stations;

@@ -365,9 +365,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stripText(w), QString("MQTT 已连接"), kWaitMs);
 
         QVERIFY(wb.setBusStations({{1, QString()}, {7, QString()}, {12, QString()}}));
-        for (QToolButton* b : w.strip->findChildren<QToolButton*>())
-            if (b->text() == "总线轮询")
-                b->click();
+        stripButton(w, "总线轮询")->click();
         auto* bus = qobject_cast<ui::BusWindow*>(wb.window("总线轮询"));
         QVERIFY(bus);
         w.txtTimerSet->setText("50");
