@@ -18,7 +18,7 @@
 #include "core/frames.h"
 #include "core/linetiming.h"
 #include "core/requests.h"
-#include "serial/qserialcontrol.h"
+#include "simwindow.h"
 #include "ui/buswindow.h"
 #include "ui/frmmain.h"
 #include "ui/workbench.h"
@@ -26,13 +26,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <sys/resource.h>
@@ -41,13 +37,6 @@
 namespace {
 
 constexpr int kAnswerDelayMs = 3;
-
-// Counts the message boxes instead of showing them.
-class SilentMessages : public commands::MessageBoxes {
-public:
-    void show(const QString&, const QString&, commands::MessageIcon) override { ++count; }
-    int count = 0;
-};
 
 double cpuMs() {
     rusage u{};
@@ -80,32 +69,12 @@ int main(int argc, char** argv) {
     if (stations < 1 || stations > commands::kMaxStationAddress || amount < 1)
         return usage();
 
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath("ports");
-    QProcess sim;
-    sim.start(QStringLiteral(SENSORSIM_PATH),
-              {"--link", dir.filePath("ports/COM1"), "--baud", QString::number(baud),
-               "--answer-delay", QString::number(kAnswerDelayMs), "--stations",
-               QStringLiteral("1-%1").arg(stations)});
-    if (!sim.waitForStarted() || !sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "bus_bench: sensorsim did not start\n");
+    SimWindow live;
+    if (!live.start("bus_bench", baud,
+                    {"--answer-delay", QString::number(kAnswerDelayMs), "--stations",
+                     QStringLiteral("1-%1").arg(stations)}))
         return 1;
-    }
-    QFile settings(dir.filePath("comm.set"));
-    settings.open(QIODevice::WriteOnly);
-    settings.write("1," + QByteArray::number(baud) + "\r\n");
-    settings.close();
-
-    serial::QSerialControl comm{serial::PortMap(dir.path())};
-    SilentMessages messages;
-    ui::FrmMain window(comm, messages, dir.path());
-    window.load();
-    window.show();
-    if (!comm.portOpen()) {
-        std::fprintf(stderr, "bus_bench: the port did not open: %s\n",
-                     qPrintable(comm.lastError()));
-        return 1;
-    }
+    ui::FrmMain& window = *live.window;
     ui::Workbench& bench = *window.workbench;
     QList<commands::BusStation> list;
     for (int a = 1; a <= stations; ++a)
@@ -196,7 +165,5 @@ int main(int argc, char** argv) {
             busWindow->startButton()->click();
     });
     app.exec();
-    sim.terminate();
-    sim.waitForFinished(2000);
     return rc;
 }
