@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     });
 
     qint64 polls = 0;
-    QObject::connect(&bench, &ui::Workbench::lineReading, [&](const core::Reading& r) {
+    QObject::connect(&bench, &ui::Workbench::reading, [&](const core::Reading& r) {
         ++polls;
         if (!r.ok())
             ++lost;

@@ -242,14 +242,14 @@ private slots:
         connect(&b.w().workbench->busExchanger.comm(), &commands::LineClient::requestWritten, this,
                 [&](const QByteArray& bytes) { order << QString::number(quint8(bytes[0])); });
         QList<int> stationReadings;
-        QList<int> lineReadings;
+        QList<int> readings;
         connect(b.w().workbench.get(), &ui::Workbench::stationReading, this,
                 [&](int address, const core::Reading& r) {
                     QCOMPARE(r.address, address);
                     stationReadings << address;
                 });
-        connect(b.w().workbench.get(), &ui::Workbench::lineReading, this,
-                [&](const core::Reading& r) { lineReadings << r.address; });
+        connect(b.w().workbench.get(), &ui::Workbench::reading, this,
+                [&](const core::Reading& r) { readings << r.address; });
         // The operator presses 单次 while the first station's request is on the line.
         QMetaObject::Connection press;
         press = connect(&b.w().workbench->busExchanger.comm(),
@@ -265,7 +265,7 @@ private slots:
 
         QCOMPARE(order, QStringList({"1", "window", "7", "12", "1", "7", "12"}));
         QCOMPARE(stationReadings, QList<int>({1, 7, 12, 1, 7, 12}));
-        QCOMPARE(lineReadings, QList<int>{7});
+        QCOMPARE(readings, QList<int>{7});
         for (int row = 0; row < 3; ++row)
             QCOMPARE(b.cell(row, ui::BusTableModel::OkCount), QString("2"));
         QTRY_COMPARE_WITH_TIMEOUT(windowState(b.w()), alone, kWaitMs);

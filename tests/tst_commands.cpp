@@ -1,12 +1,11 @@
 // The operator commands, clicked on the real window over the fake serial
-// control: what goes on the wire and in which order, what the window shows,
-// and every message box.
+// control: what goes on the wire, what the tool has set up by the time a
+// request reaches the line, what the window shows, and every message box.
 #include "branding.h"
 #include "commands/linequeue.h"
 #include "hexbytes.h"
 #include "windowfixture.h"
 
-#include <QMap>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -16,11 +15,9 @@ const QString kTitle = QString::fromUtf8(branding::kAppTitle);
 const QString kPortMessage = QStringLiteral("打开串口出错，请确定串口是否已被占用");
 // The pinned sensor's reply to the default query.
 const char* kReply = "02 03 08 12 34 FB E6 17 70 00 C8 76 21";
-const QStringList kPrepare = {"InBufferCount=0", "InputLen=0", "InputMode=1", "RThreshold=0"};
-
-QStringList outputs(const QStringList& ops) {
-    return ops.filter(QRegularExpression("^Output="));
-}
+// Bytes of an earlier exchange still in the receive buffer, short of any
+// threshold a test arms.
+const QByteArray kStale = hexBytes("AA BB");
 
 } // namespace
 
@@ -30,7 +27,34 @@ class TestCommands : public QObject {
     std::unique_ptr<WindowFixture> f;
     ui::FrmMain& w() { return *f->w; }
 
+    // What the tool had set up by the moment a frame reached the line.
+    struct Sent {
+        QByteArray frame;
+        int threshold;
+        QByteArray leftInBuffer; // what a reply would be read behind
+        int kind;
+        QString shown; // the echo box
+        QString cmdText;
+    };
+    QList<Sent> m_sent;
+
     int m_markedKind = 0;
+    int m_markedThreshold = 0;
+    qsizetype m_markedWritten = 0;
+
+    // Leaves kStale in the receive buffer without a receive event.
+    void leaveStaleBytes() {
+        f->comm.deliver(kStale);
+        QCOMPARE(f->comm.buffered(), kStale);
+    }
+    // Exactly this frame went out, with the stale bytes gone and the receive
+    // event armed for `threshold` bytes.
+    void verifySent(const QString& frame, int threshold) {
+        QCOMPARE(m_sent.size(), 1);
+        QCOMPARE(m_sent[0].frame, hexBytes(qPrintable(frame)));
+        QCOMPARE(m_sent[0].leftInBuffer, QByteArray());
+        QCOMPARE(m_sent[0].threshold, threshold);
+    }
 
     // Nothing visible changed since markWindow().
     void markWindow() {
@@ -40,34 +64,47 @@ class TestCommands : public QObject {
         for (QLineEdit* box : w().txtValue)
             ui::FrmMain::setTextColor(box, Qt::blue);
         w().imgConnected->raise();
-        f->comm.takeOps();
+        leaveStaleBytes();
+        m_markedThreshold = f->comm.threshold();
+        m_markedWritten = f->comm.written.size();
     }
-    // Nothing visible changed since markWindow(), and the serial control saw
-    // only these operations.
-    void verifyWindowUnchanged(const QStringList& ops = {}) {
+    // Nothing visible changed since markWindow().
+    void verifyWindowUnchanged() {
         QCOMPARE(w().txtState->toPlainText(), QString("dump"));
         QCOMPARE(w().txtCommand->text(), QString("echo"));
         for (QLineEdit* box : w().txtValue)
             QCOMPARE(ui::FrmMain::textColor(box), QColor(Qt::blue));
         QCOMPARE(w().frontImage(), w().imgConnected);
-        QCOMPARE(f->comm.ops, ops);
+    }
+    // The receive side is as markWindow() left it and nothing went out.
+    void verifyControlUntouched() {
+        QCOMPARE(f->comm.buffered(), kStale);
+        QCOMPARE(f->comm.threshold(), m_markedThreshold);
+        QCOMPARE(f->comm.written.size(), m_markedWritten);
     }
     // Exactly one box with this text, and nothing changed since markWindow().
     void verifyRefused(const QString& message) {
         QCOMPARE(f->messages.texts(), QStringList{message});
         QCOMPARE(int(w().session.RecKind), m_markedKind);
         verifyWindowUnchanged();
+        verifyControlUntouched();
     }
-    void closePort() {
-        f->comm.setPortOpen(false);
-        f->comm.takeOps();
-    }
+    void closePort() { QVERIFY(f->comm.setPortOpen(false)); }
 
 private slots:
     void init() {
         f = std::make_unique<WindowFixture>();
         f->startWith(1, 9600);
         QVERIFY(f->comm.portOpen());
+        m_sent.clear();
+        f->comm.onOutput = [this](const QByteArray& frame) {
+            m_sent << Sent{frame,
+                           f->comm.threshold(),
+                           f->comm.buffered(),
+                           int(w().session.RecKind),
+                           w().txtCommand->text(),
+                           w().session.CmdText};
+        };
     }
     void cleanup() { f.reset(); }
 
@@ -81,24 +118,25 @@ private slots:
         QCOMPARE(f->comm.threshold(), 13);
         commands::LineClient& tool = w().lineQueue.addClient();
         const QByteArray toolRequest = hexBytes("05 03 00 00 00 04 45 8D");
-        f->comm.takeOps();
+        const QList<QByteArray> sentBefore = f->comm.written;
         QVERIFY(tool.output(toolRequest));
         QVERIFY(tool.waiting());
-        QVERIFY(outputs(f->comm.ops).isEmpty());
+        QCOMPARE(f->comm.written, sentBefore);
 
         // The window's reply closes its exchange; then the tool's goes out.
         f->comm.deliver(hexBytes(kReply));
         QCOMPARE(w().txtValue[1]->text(), QString("-10.50"));
         const QString events = w().lblErrCounter->text();
         QTRY_VERIFY(!tool.waiting());
-        markWindow();
+        QCOMPARE(f->comm.written, sentBefore + QList<QByteArray>{toolRequest});
+        const int kind = int(w().session.RecKind);
         f->comm.deliver(hexBytes("05 03 08 00 01 00 02 00 03 00 04 00 00"));
         QCOMPARE(tool.input(), hexBytes("05 03 08 00 01 00 02 00 03 00 04 00 00"));
         QCOMPARE(w().lblErrCounter->text(), events);
         // Its exchange closes on the monitor's verdict: the window hears the
         // line again, with the threshold it had armed.
         QTRY_COMPARE(f->comm.threshold(), 13);
-        QCOMPARE(int(w().session.RecKind), m_markedKind);
+        QCOMPARE(int(w().session.RecKind), kind);
         w().comDoOnce->click();
         f->comm.deliver(hexBytes(kReply));
         QCOMPARE(w().txtValue[1]->text(), QString("-10.50"));
@@ -110,9 +148,9 @@ private slots:
     void singleQuery() {
         ui::FrmMain::setTextColor(w().txtValue[3], Qt::blue);
         w().txtState->setPlainText("old");
+        leaveStaleBytes();
         w().comDoOnce->click();
-        QCOMPARE(f->comm.ops,
-                 kPrepare + QStringList({"RThreshold=13", "Output=01 03 00 00 00 04 44 09"}));
+        verifySent("01 03 00 00 00 04 44 09", 13);
         QCOMPARE(w().txtCommand->text(), QString("01 03 00 00 00 04 44 09 "));
         QCOMPARE(w().session.CmdText, w().txtCommand->text());
         QCOMPARE(int(w().session.RecLength), 13);
@@ -123,7 +161,8 @@ private slots:
         QCOMPARE(ui::FrmMain::textColor(w().txtValue[3]), QColor(Qt::blue));
         QCOMPARE(w().frontImage(), w().ImgYellow);
         QVERIFY(f->messages.boxes.isEmpty());
-        // The reply fills the boxes and turns the lamp green.
+        // The reply, read without the stale bytes, fills the boxes and turns
+        // the lamp green.
         f->comm.deliver(QByteArray::fromHex("0203081234FBE6177000C87621"));
         QCOMPARE(w().txtValue[1]->text(), QString("-10.50"));
         QCOMPARE(w().frontImage(), w().imgConnected);
@@ -202,7 +241,7 @@ private slots:
         QCOMPARE(w().txtState->toPlainText(), QString());
         QCOMPARE(w().txtCommand->text(), QString("echo"));
         QCOMPARE(ui::FrmMain::textColor(w().txtValue[0]), QColor(Qt::red));
-        QCOMPARE(f->comm.ops, QStringList());
+        verifyControlUntouched();
     }
 
     void pollInterval_data() {
@@ -237,7 +276,7 @@ private slots:
         } else {
             QCOMPARE(f->messages.texts(), QStringList{message});
         }
-        QCOMPARE(outputs(f->comm.ops), QStringList()); // the first poll waits for a tick
+        QVERIFY(f->comm.written.isEmpty()); // the first poll waits for a tick
     }
 
     void refusedStartKeepsTimerRunning() {
@@ -256,7 +295,7 @@ private slots:
         w().cmdOneM->click();
         w().session.pollTimerTick();
         QCOMPARE(w().lblCounter->text(), QString("2"));
-        QCOMPARE(outputs(f->comm.ops), QStringList{"Output=01 03 00 00 00 04 44 09"});
+        QCOMPARE(f->comm.written, QList<QByteArray>{hexBytes("01 03 00 00 00 04 44 09")});
     }
 
     void tickWrapsCounter_data() {
@@ -286,7 +325,7 @@ private slots:
         w().txtDataLength->setText("many");
         w().session.pollTimerTick();
         QVERIFY(f->messages.boxes.isEmpty());
-        QCOMPARE(outputs(f->comm.ops), QStringList{"Output=01 03 00 00 00 01 84 0A"});
+        QCOMPARE(f->comm.written, QList<QByteArray>{hexBytes("01 03 00 00 00 01 84 0A")});
         QCOMPARE(int(w().session.RecLength), 7);
     }
 
@@ -308,13 +347,24 @@ private slots:
 
     void listening() {
         w().session.RecLength = 13;
+        leaveStaleBytes();
+        QVERIFY(f->comm.setInputMode(0));
         w().Command1->setEnabled(true); // created disabled; its handler still works
         w().Command1->click();
-        QCOMPARE(f->comm.ops,
-                 QStringList({"InBufferCount=0", "InputLen=0", "InputMode=1", "RThreshold=11"}));
+        // The receive side is emptied and waits, in binary, for the 11 bytes
+        // of an upload frame; nothing goes out.
+        QCOMPARE(f->comm.buffered(), QByteArray());
+        QCOMPARE(f->comm.threshold(), 11);
+        QCOMPARE(f->comm.inputMode(), serial::kInputModeBinary);
+        QVERIFY(f->comm.written.isEmpty());
         QCOMPARE(int(w().session.RecKind), 1);
         QCOMPARE(int(w().session.RecLength), 13);
         QCOMPARE(w().frontImage(), w().imgNotConnected);
+        // The upload frame alone fills the boxes.
+        f->comm.deliver(hexBytes("01 03 06 00 64 09 E2 13 88 AB CD"));
+        QCOMPARE(w().txtValue[0]->text(), QString("100"));
+        QCOMPARE(w().txtValue[1]->text(), QString("25.3"));
+        QCOMPARE(w().frontImage(), w().imgConnected);
     }
 
     void tickDuringPolledMessageIsDropped() {
@@ -347,55 +397,49 @@ private slots:
         QCOMPARE(w().txtState->toPlainText(), QString(" 01 02"));
     }
 
-    void sendSequenceOrder_data() {
+    void sendSequence_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("kind");
-        QTest::addColumn<bool>("kindFirst"); // RecKind set before the receive side is prepared
-        QTest::addColumn<bool>("echoFirst"); // echo shown before the frame is written
+        QTest::addColumn<bool>("echoFirst");    // echo shown before the frame is written
+        QTest::addColumn<bool>("kindOnClosed"); // kind recorded on a closed port too
         QTest::newRow("single query") << "comDoOnce" << 1 << false << false;
         QTest::newRow("parameter read") << "cmdREAD(0)" << 2 << false << false;
         QTest::newRow("parameter write") << "cmdSet(0)" << 3 << true << true;
         QTest::newRow("address change") << "cmdChangeID" << 5 << true << true;
         QTest::newRow("address query") << "cmdReadAdd" << 5 << true << true;
     }
-    void sendSequenceOrder() {
+    void sendSequence() {
         QFETCH(QString, button);
         QFETCH(int, kind);
-        QFETCH(bool, kindFirst);
         QFETCH(bool, echoFirst);
+        QFETCH(bool, kindOnClosed);
+        QPushButton* b = w().findChild<QPushButton*>(button);
+        QVERIFY(b);
         w().session.RecKind = static_cast<core::ReplyKind>(9);
+        w().session.CmdText = "old";
         w().txtCommand->setText("old");
-        struct Seen {
-            int kind;
-            QString shown, built;
-        };
-        QMap<QString, Seen> at;
-        f->comm.onOp = [&](const QString& op) {
-            at.insert(op.section('=', 0, 0) +
-                          (op.startsWith("RThreshold") ? op.section('=', 1) : ""),
-                      {int(w().session.RecKind), w().txtCommand->text(), w().session.CmdText});
-        };
-        w().findChild<QPushButton*>(button)->click();
-        f->comm.onOp = nullptr;
+        leaveStaleBytes();
+        b->click();
         const QString echo = w().txtCommand->text();
         QCOMPARE(echo.size(), 24);
-        QVERIFY(at.contains("InBufferCount") && at.contains("RThreshold0") &&
-                at.contains("Output"));
-        // The receive side is prepared with the old or the new kind ...
-        QCOMPARE(at["InBufferCount"].kind, kindFirst ? kind : 9);
-        // ... the frame always goes out with the new kind recorded ...
-        QCOMPARE(at["Output"].kind, kind);
-        // ... and the echo is shown before or after writing.
-        QCOMPARE(at["Output"].shown, echoFirst ? echo : QString("old"));
-        // The queries set the kind after the threshold; the others build the
-        // echo before arming the threshold and show it afterwards.
-        for (auto it = at.cbegin(); it != at.cend(); ++it) {
-            if (!it.key().startsWith("RThreshold") || it.key() == "RThreshold0")
-                continue;
-            QCOMPARE(it->kind, kindFirst ? kind : 9);
-            QCOMPARE(it->shown, QString("old"));
-            QCOMPARE(it->built, echoFirst ? echo : QString());
-        }
+        QCOMPARE(m_sent.size(), 1);
+        const Sent& at = m_sent[0];
+        QCOMPARE(at.frame, hexBytes(qPrintable(echo)));
+        // The frame always goes out with the new kind recorded and the stale
+        // bytes gone, so an immediate reply is read as its answer ...
+        QCOMPARE(at.kind, kind);
+        QCOMPARE(at.leftInBuffer, QByteArray());
+        // ... and the echo is built and shown before writing, or only after
+        // (the queries start from an empty one).
+        QCOMPARE(at.shown, echoFirst ? echo : QString("old"));
+        QCOMPARE(at.cmdText, echoFirst ? echo : QString());
+
+        // The commands record the kind before they look at the port; the
+        // queries stop at a closed port first.
+        closePort();
+        w().session.RecKind = static_cast<core::ReplyKind>(9);
+        b->click();
+        QCOMPARE(int(w().session.RecKind), kindOnClosed ? kind : 9);
     }
 
     // ---- parameters ----
@@ -411,8 +455,9 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, frame);
         w().cmdREAD[index]->setEnabled(true);
+        leaveStaleBytes();
         w().cmdREAD[index]->click();
-        QCOMPARE(f->comm.ops, kPrepare + QStringList({"RThreshold=7", "Output=" + frame}));
+        verifySent(frame, 7);
         QCOMPARE(w().txtCommand->text(), frame + ' ');
         QCOMPARE(int(w().session.RecLength), 7);
         QCOMPARE(int(w().session.RecKind), 2);
@@ -483,7 +528,7 @@ private slots:
         w().txtStartID->setText("251.5"); // 251.5 + 4 = 255.5: register 255
         w().cmdREAD[0]->click();
         QVERIFY(f->messages.boxes.isEmpty());
-        QCOMPARE(outputs(f->comm.ops).value(0).left(25), QString("Output=01 03 00 FF 00 01 "));
+        QCOMPARE(f->comm.written.value(0).left(6), hexBytes("01 03 00 FF 00 01"));
     }
 
     void writeValue_data() {
@@ -534,9 +579,9 @@ private slots:
         if (value.isEmpty())
             return verifyRefused("你输入的值有误!");
         QVERIFY(f->messages.boxes.isEmpty());
-        const QStringList sent = outputs(f->comm.ops);
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent[0].mid(7, 17), QString("01 06 0A 0%1 %2").arg(index + 4).arg(value));
+        QCOMPARE(f->comm.written.size(), 1);
+        QCOMPARE(f->comm.written[0].left(6),
+                 hexBytes(qPrintable(QString("01 06 0A 0%1 %2").arg(index + 4).arg(value))));
     }
 
     void writeFrames_data() {
@@ -558,8 +603,9 @@ private slots:
         w().txtStationID->setText("2");
         w().txtsetValue[index]->setText(entry);
         w().cmdSet[index]->setEnabled(true);
+        leaveStaleBytes();
         w().cmdSet[index]->click();
-        QCOMPARE(f->comm.ops, kPrepare + QStringList({"RThreshold=6", "Output=" + frame}));
+        verifySent(frame, 6);
         QCOMPARE(w().txtCommand->text(), frame + ' ');
         QCOMPARE(int(w().session.RecKind), 3);
         QCOMPARE(int(w().session.RecLength), 6);
@@ -573,7 +619,6 @@ private slots:
         QCOMPARE(w().txtCommand->text(), QString("01 06 0A 05 00 00 9A 13 "));
         QCOMPARE(w().frontImage(), w().imgNotConnected);
         QCOMPARE(int(w().session.RecKind), 3);
-        QCOMPARE(outputs(f->comm.ops), QStringList());
     }
 
     void writeWithBadAddressIsRefused() {
@@ -624,10 +669,11 @@ private slots:
         if (!QRegularExpression("^[0-9A-F ]+$").match(result).hasMatch())
             return verifyRefused(result);
         QVERIFY(f->messages.boxes.isEmpty());
-        const QStringList sent = outputs(f->comm.ops);
-        QCOMPARE(sent.size(), 1);
-        QVERIFY2(sent[0].startsWith("Output=" + result), qPrintable(sent[0]));
-        QCOMPARE(f->comm.ops.mid(0, 5), kPrepare + QStringList{"RThreshold=6"});
+        QCOMPARE(m_sent.size(), 1);
+        QVERIFY2(m_sent[0].frame.startsWith(hexBytes(qPrintable(result))),
+                 m_sent[0].frame.toHex(' ').constData());
+        QCOMPARE(m_sent[0].leftInBuffer, QByteArray());
+        QCOMPARE(m_sent[0].threshold, 6);
         QCOMPARE(int(w().session.RecKind), 5);
         QCOMPARE(int(w().session.RecLength), 6);
         QCOMPARE(w().frontImage(), w().imgConnected);
@@ -643,13 +689,12 @@ private slots:
         QCOMPARE(int(w().session.RecLength), 7);
         QCOMPARE(f->comm.threshold(), 6);
         QVERIFY(f->messages.boxes.isEmpty());
-        QCOMPARE(outputs(f->comm.ops), QStringList());
     }
 
     void queryAddressFillsBothBoxes() {
+        leaveStaleBytes();
         w().cmdReadAdd->click();
-        QCOMPARE(f->comm.ops,
-                 kPrepare + QStringList({"RThreshold=6", "Output=FA 25 02 00 00 01 99 FE"}));
+        verifySent("FA 25 02 00 00 01 99 FE", 6);
         f->comm.deliver(QByteArray::fromHex("FA2501076165"));
         QCOMPARE(w().txtSetID[0]->text(), QString("7"));
         QCOMPARE(w().txtStationID->text(), QString("7"));

@@ -5,6 +5,7 @@
 // the last and cleared at the end; nothing of it in a pipe or with --json.
 // The window: the scan's result table saved as CSV.
 #include "clirun.h"
+#include "filelines.h"
 #include "livewindow.h"
 #include "ptypair.h"
 #include "ui/scanwindow.h"
@@ -71,16 +72,6 @@ ui::ScanWindow* openScanWindow(ui::FrmMain& w) {
             return qobject_cast<ui::ScanWindow*>(w.workbench->window("总线扫描"));
         }
     return nullptr;
-}
-
-QList<QByteArray> fileLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> rows = f.readAll().split('\n');
-    if (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast();
-    return rows;
 }
 
 } // namespace

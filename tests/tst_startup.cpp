@@ -35,24 +35,33 @@ class TestStartup : public QObject {
 
     std::unique_ptr<WindowFixture> f;
 
+    // The control is as it started: COM1, text input, no receive event, never opened.
+    void verifyControlUntouched() {
+        QCOMPARE(f->comm.commPort(), 1);
+        QCOMPARE(f->comm.inputMode(), 0);
+        QCOMPARE(f->comm.threshold(), 0);
+        QCOMPARE(f->comm.openings, 0);
+        QVERIFY(!f->comm.portOpen());
+    }
+
 private slots:
     void init() { f = std::make_unique<WindowFixture>(); }
     void cleanup() { f.reset(); }
 
     void storedPortAndRate() {
+        // A control left at another rate, so that the stored one shows.
+        QVERIFY(f->comm.setSettings("4800,N,8,1"));
         f->writeSettings("3,9600\r\n");
         f->w->load();
-        QCOMPARE(f->comm.ops, QStringList({"CommPort=3", "InputMode=1", "InputLen=0",
-                                           "InBufferCount=0", "OutBufferCount=0", "SThreshold=0",
-                                           "RThreshold=1", "Settings=9600,N,8,1",
-                                           // the port switch, nested in the selection of COM3
-                                           "CommPort=3", "Settings=9600,N,8,1", "PortOpen=true",
-                                           "RThreshold=1", "InputMode=1",
-                                           // back in start-up
-                                           "RThreshold=11"}));
-        ui::FrmMain& w = *f->w;
+        // The selection of COM3 opened it once, at the stored rate, in binary;
+        // the receive event waits for the 11 bytes of an upload frame.
         QVERIFY(f->comm.portOpen());
+        QCOMPARE(f->comm.openings, 1);
+        QCOMPARE(f->comm.commPort(), 3);
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
+        QCOMPARE(f->comm.inputMode(), serial::kInputModeBinary);
+        QCOMPARE(f->comm.threshold(), 11);
+        ui::FrmMain& w = *f->w;
         QCOMPARE(w.Combo1->selectedIndex(), 2);
         QCOMPARE(w.Combo1->currentText(), QString("COM3"));
         QCOMPARE(w.Combo2->selectedIndex(), 1);
@@ -99,12 +108,18 @@ private slots:
         QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口3无法打开!"});
         QCOMPARE(f->messages.boxes[0].title, QString("KOVA系统出错提示"));
         QVERIFY(!f->w->session.PortReady);
-        // Start-up stopped at the refused rate; the control keeps its own.
-        QCOMPARE(f->comm.ops.last(), "Settings=" + settings);
-        QVERIFY(!f->comm.ops.contains("PortOpen=true"));
+        // Start-up stopped at the refused rate: COM3 is named and the receive
+        // event armed for one byte as before that step; the control keeps its
+        // own rate, no entry is selected, the port was never opened and the
+        // start-up threshold was not armed.
+        QCOMPARE(f->comm.commPort(), 3);
+        QCOMPARE(f->comm.threshold(), 1);
+        QCOMPARE(f->comm.openings, 0);
         QVERIFY(!f->comm.portOpen());
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
+        QCOMPARE(f->w->Combo1->selectedIndex(), -1);
         QCOMPARE(f->w->Combo2->selectedIndex(), -1);
+        QCOMPARE(int(f->w->session.RecLength), 0);
 
         // Picking a port then opens it at the kept 9600; saving without a
         // rate chosen stores the first entry of the baud list.
@@ -139,7 +154,7 @@ private slots:
         QVERIFY(!f->comm.portOpen());
         QVERIFY(!f->w->session.PortReady);
         QCOMPARE(int(f->w->session.RecLength), 0);
-        QVERIFY(f->comm.ops.isEmpty());
+        verifyControlUntouched();
 
         // CommRate is still 0, which the control refuses: the port opens at
         // the control's initial 9600 baud.
@@ -156,7 +171,7 @@ private slots:
         QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口-3无法打开!"});
         QVERIFY(!f->w->session.PortReady);
         // Start-up stopped at that step.
-        QCOMPARE(f->comm.ops, QStringList{"CommPort=-3"});
+        verifyControlUntouched();
         QCOMPARE(f->w->txtStationID->text(), QString("1"));
     }
 
@@ -201,7 +216,7 @@ private slots:
         f->w->load();
         QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口0无法打开!"});
         QVERIFY(!f->w->session.PortReady);
-        QVERIFY(f->comm.ops.isEmpty());
+        verifyControlUntouched();
     }
 
     void portHeldByAnotherProgram() {
@@ -254,12 +269,21 @@ private slots:
 
     void eachPickRunsTheSwitchOnce() {
         f->startWith(3, 9600);
+        const int opened = f->comm.openings;
+        // Line settings and input mode the switch has to set again.
+        QVERIFY(f->comm.setSettings("4800,N,8,1"));
+        QVERIFY(f->comm.setInputMode(0));
         pick(f->w->Combo1, 2); // the entry already selected
-        QCOMPARE(f->comm.takeOps(),
-                 QStringList({"PortOpen=false", "CommPort=3", "Settings=9600,N,8,1",
-                              "PortOpen=true", "RThreshold=1", "InputMode=1"}));
+        // Closed and opened again once, at the session's rate, in binary,
+        // with the receive event back at every byte.
+        QCOMPARE(f->comm.openings, opened + 1);
+        QVERIFY(f->comm.portOpen());
+        QCOMPARE(f->comm.commPort(), 3);
+        QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
+        QCOMPARE(f->comm.inputMode(), serial::kInputModeBinary);
+        QCOMPARE(f->comm.threshold(), 1);
         f->w->Combo1->select(6); // in code
-        QCOMPARE(f->comm.takeOps().count("PortOpen=true"), 1);
+        QCOMPARE(f->comm.openings, opened + 2);
         QCOMPARE(f->comm.commPort(), 7);
     }
 

@@ -37,14 +37,6 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 
-// Hex bytes followed by their CRC-16/MODBUS, low byte first.
-QByteArray withCrc(const char* hex) {
-    QByteArray bytes = hexBytes(hex);
-    const std::uint16_t crc = core::crc16Modbus(
-        reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
-    return bytes.append(char(crc & 0xFF)).append(char(crc >> 8));
-}
-
 // The sample reply's data, and what the value boxes make of it.
 const char* const kData = "01 03 08 12 44 09 E2 13 88 00 73";
 const QStringList kDecoded = {"4676", "25.3", "50", "1.15"};

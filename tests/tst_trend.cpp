@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The trend window, offscreen: live drawing, decimation at 24 h, gaps, hiding
 // channels, pausing and scrolling back, hover readout and the two exports.
+#include "filelines.h"
+#include "linegaps.h"
 #include "ui/trendwindow.h"
 
 #include <cmath>
@@ -39,22 +41,6 @@ void fillSeconds(TrendWindow& w, qint64 seconds) {
                          {1000 + std::sin(i / 300.0) * 500, 20 + std::sin(i / 900.0) * 5,
                           50 + std::cos(i / 700.0) * 20, 3 + std::sin(i / 60.0)},
                          true);
-}
-
-int nanCount(const QLineSeries* s) {
-    const QList<QPointF> pts = s->points();
-    return int(
-        std::count_if(pts.begin(), pts.end(), [](const QPointF& p) { return std::isnan(p.y()); }));
-}
-
-QList<QByteArray> csvLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = f.readAll().split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 } // namespace
@@ -218,9 +204,9 @@ private slots:
         QTemporaryDir dir;
         QString error;
         QVERIFY2(w.exportCsv(dir.filePath("live.csv"), &error), qPrintable(error));
-        QList<QByteArray> lines = csvLines(dir.filePath("live.csv"));
+        QList<QByteArray> lines = fileLines(dir.filePath("live.csv"));
         QCOMPARE(lines.size(), 1 + 61); // header and the last minute, both ends included
-        QVERIFY(lines[0].startsWith("time,illuminance,temperature,humidity,wind"));
+        QVERIFY(lines[0].startsWith("time,address,illuminance,temperature,humidity,wind"));
         const auto timeOf = [](const QByteArray& line) {
             return QDateTime::fromString(QString::fromUtf8(line.split(',')[0]), Qt::ISODateWithMs)
                 .toMSecsSinceEpoch();
@@ -232,7 +218,7 @@ private slots:
         auto* scroll = w.findChild<QScrollBar*>("scrollBar");
         scroll->setValue(scroll->minimum() + 120);
         QVERIFY(w.exportCsv(dir.filePath("back.csv"), &error));
-        lines = csvLines(dir.filePath("back.csv"));
+        lines = fileLines(dir.filePath("back.csv"));
         QCOMPARE(lines.size(), 1 + 61);
         QCOMPARE(timeOf(lines[1]), kT0 + 120 * 1000);
 
@@ -248,7 +234,7 @@ private slots:
         for (auto* c : w.findChildren<QComboBox*>())
             controls << c;
         controls << w.findChild<QScrollBar*>("scrollBar") << w.findChild<QChartView*>("chartView");
-        QCOMPARE(controls.size(), 4 + 3 + 1 + 2);
+        QCOMPARE(controls.size(), 4 + 3 + 2 + 2);
         for (QWidget* c : controls) {
             QVERIFY(c);
             QVERIFY2(!c->accessibleName().isEmpty(), qPrintable(c->objectName()));

@@ -1722,6 +1722,30 @@
         <source>正在写入 %1，再按一次停止</source>
         <translation>Writing %1; press again to stop</translation>
     </message>
+    <message>
+        <source>站点</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>全部站点</source>
+        <translation>All stations</translation>
+    </message>
+    <message>
+        <source>监听上传</source>
+        <translation>Listen to uploads</translation>
+    </message>
+    <message>
+        <source>把没有请求时收到的帧当作主动上传解码，读数进入趋势、数据记录与 MQTT；选定一个站点时只取该站点的上传；不向线路发送任何内容</source>
+        <translation>Decodes the frames received with no request outstanding as active uploads; the readings go to the trend, the recording and MQTT. With one station chosen, only its uploads are taken. Nothing is sent on the line</translation>
+    </message>
+    <message>
+        <source>地址 %1</source>
+        <translation>Address %1</translation>
+    </message>
+    <message>
+        <source>只显示一个站点的请求与应答，监听上传时也只取它的上传；地址查询 FA 与广播只在“全部站点”中</source>
+        <translation>Shows only one station&apos;s requests and replies; while listening, only its uploads are taken too. The address query FA and the broadcast show under “All stations” only</translation>
+    </message>
 </context>
 <context>
     <name>ui::TrendWindow</name>
@@ -1832,6 +1856,22 @@
     <message>
         <source>、</source>
         <translation>, </translation>
+    </message>
+    <message>
+        <source>站点</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>显示全部站点或其中一个站点的曲线</source>
+        <translation>Shows the lines of all stations or of one</translation>
+    </message>
+    <message>
+        <source>全部站点</source>
+        <translation>All stations</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
     </message>
 </context>
 <context>

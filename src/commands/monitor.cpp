@@ -2,8 +2,9 @@
 #include "monitor.h"
 
 #include "core/linetiming.h"
-#include "serial/clock.h"
+#include "core/upload.h"
 #include "sendsequence.h"
+#include "serial/clock.h"
 #include "session.h"
 
 #include <algorithm>
@@ -54,8 +55,9 @@ void Monitor::onWritten(const QByteArray& bytes, qint64 atUs) {
             {wallTime(atUs), core::Direction::Tx, bytes, std::nullopt, 0, std::nullopt, false});
     // A request named before it went out: it waited for the line. Older
     // names were of requests that never went out.
-    const auto named = std::find_if(m_expected.begin(), m_expected.end(),
-                                    [&bytes](const Expected& e) { return bytesOf(e.frame) == bytes; });
+    const auto named =
+        std::find_if(m_expected.begin(), m_expected.end(),
+                     [&bytes](const Expected& e) { return bytesOf(e.frame) == bytes; });
     if (named != m_expected.end()) {
         const Expected e = *named;
         m_expected.erase(m_expected.begin(), named + 1);
@@ -146,23 +148,59 @@ void Monitor::closeExchange(qint64 nowUs) {
         emit reading(core::readingOf(r, at));
 }
 
+void Monitor::setListening(bool on) {
+    if (on == m_listening)
+        return;
+    m_listening = on;
+    emit listeningChanged(on);
+}
+
 void Monitor::closeUnsolicited() {
     const QByteArray bytes = m_unsolicited.take();
+    const QDateTime now = QDateTime::currentDateTime();
+    if (m_listening) {
+        for (const QByteArray& frame : core::splitUploads(bytes))
+            hearUpload(frame, now);
+        return;
+    }
     const core::Judgement j = core::judgeUnsolicited(bytes);
     // Stray bytes count; an active upload is no request and counts nowhere.
     if (j.verdict != core::Verdict::Ok)
         m_stats.add(static_cast<std::uint8_t>(bytes[0]), j.verdict, std::nullopt);
-    const QDateTime now = QDateTime::currentDateTime();
     emit traffic(
         {now, core::Direction::Rx, bytes, j.verdict, j.exceptionCode, std::nullopt, false});
-    if (j.verdict == core::Verdict::Ok) {
-        // An active upload: a reading like a polled one, with no round trip.
-        core::ExchangeResult upload;
-        upload.request[0] = static_cast<std::uint8_t>(bytes[0]);
-        upload.reply = bytes;
-        upload.judgement = j;
-        emit reading(core::readingOf(upload, now));
+}
+
+namespace {
+
+// An upload's judgement in the verdicts of the traffic rows.
+core::Verdict uploadVerdict(const core::DecodedUpload& d, QByteArrayView frame) {
+    if (!d.fault)
+        return core::Verdict::Ok;
+    switch (*d.fault) {
+    case core::UploadFault::Length:
+        return frame.size() < core::kUploadLength ? core::Verdict::Short : core::Verdict::Long;
+    case core::UploadFault::Crc:
+        return core::Verdict::Crc;
+    case core::UploadFault::Form:
+        break;
     }
+    // A good checksum on another frame than an upload.
+    return static_cast<std::uint8_t>(frame[1]) != 3 ? core::Verdict::Function
+                                                    : core::Verdict::Unsolicited;
+}
+
+} // namespace
+
+void Monitor::hearUpload(const QByteArray& frame, const QDateTime& time) {
+    const core::DecodedUpload d = core::decodeUpload(frame, time);
+    const core::Verdict verdict = uploadVerdict(d, frame);
+    // A bad frame counts as stray bytes: it answers no request.
+    if (!d.ok())
+        m_stats.add(static_cast<std::uint8_t>(frame[0]), core::Verdict::Unsolicited, std::nullopt);
+    emit traffic({time, core::Direction::Rx, frame, verdict, 0, std::nullopt, false});
+    if (d.ok() && (m_uploadStation == 0 || d.reading.address == m_uploadStation))
+        emit uploadHeard(d.reading);
 }
 
 } // namespace commands

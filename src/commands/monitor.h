@@ -71,6 +71,20 @@ public:
     // The exchange closed last was such a read, and got no reply.
     bool lastWasExpectedSilence() const { return m_lastSilent; }
 
+    // Listening to active uploads ("监听上传"). While on, the bytes that
+    // arrive with no request outstanding are cut into frames
+    // (core::splitUploads); each frame is a traffic row of its own with its
+    // judgement as an upload, and each good upload is told by uploadHeard()
+    // as a reading without a round trip. Off, such bytes are one row judged
+    // as stray bytes, and no reading. Nothing is ever written on the line
+    // for it.
+    void setListening(bool on);
+    bool isListening() const { return m_listening; }
+    // While listening, only this station's good uploads are told (1..247), or
+    // every station's (0). The others' are rows all the same.
+    void setUploadStation(int address) { m_uploadStation = address; }
+    int uploadStation() const { return m_uploadStation; }
+
     const core::ExchangeStats& stats() const { return m_stats; }
     void resetStats() { m_stats.reset(); }
     // The exchange closed last.
@@ -82,6 +96,9 @@ signals:
     void exchangeClosed(const core::ExchangeResult& result);
     // A measurement read closed: its reading (values only when it was ok).
     void reading(const core::Reading& reading);
+    // While listening, a good active upload was heard: its station's reading.
+    void uploadHeard(const core::Reading& reading);
+    void listeningChanged(bool on);
 
 private:
     void onWritten(const QByteArray& bytes, qint64 atUs);
@@ -90,6 +107,7 @@ private:
     void onDeadline();
     void closeExchange(qint64 nowUs);
     void closeUnsolicited();
+    void hearUpload(const QByteArray& frame, const QDateTime& time);
     void schedule();
     core::CharacterTime characterTime() const;
     QDateTime wallTime(qint64 atUs) const;
@@ -118,6 +136,8 @@ private:
     bool m_silenceExpected = false;
     bool m_exchangeSilent = false; // the open exchange was opened so
     bool m_lastSilent = false;
+    bool m_listening = false;
+    int m_uploadStation = 0;
 };
 
 } // namespace commands

@@ -2,16 +2,11 @@
 #include "readingstore.h"
 
 #include "core/numbers.h"
-#include "csvwriter.h"
-#include "serial/outputfile.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QLocale>
 
 namespace record {
 
@@ -236,31 +231,6 @@ qsizetype ReadingStore::byteSize() const {
         sizeof(*this) + m_times.capacity() * sizeof(qint64) + m_values.capacity() * sizeof(double) +
         m_ok.capacity() + m_gaps.capacity() * sizeof(std::uint32_t) +
         m_pyramid.capacity() * sizeof(Extremes) + m_levelOffset.capacity() * sizeof(std::size_t));
-}
-
-bool exportRange(const ReadingStore& store, qint64 fromMs, qint64 toMs, const QString& path,
-                 QString* error) {
-    QByteArray text("time");
-    for (const char* name : core::kChannelNames)
-        text += QByteArray(",") + name;
-    text += "\r\n";
-    const qsizetype end = store.lowerBound(toMs + 1);
-    for (qsizetype i = store.lowerBound(fromMs); i < end; ++i) {
-        const ReadingStore::Sample s = store.sample(i);
-        text += core::isoTime(QDateTime::fromMSecsSinceEpoch(s.timeMs)).toUtf8();
-        for (double v : s.values) {
-            text += ',';
-            if (!std::isnan(v))
-                text += QString::number(v, 'g', QLocale::FloatingPointShortest).toUtf8();
-        }
-        text += "\r\n";
-    }
-    QString reason;
-    if (serial::writeWholeFile(path, text, &reason))
-        return true;
-    if (error)
-        *error = QCoreApplication::translate("record", "无法写入 %1：%2").arg(path, reason);
-    return false;
 }
 
 } // namespace record

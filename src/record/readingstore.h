@@ -110,7 +110,7 @@ private:
 // Writes the readings of [fromMs, toMs] as CSV: time (ISO 8601 local with
 // offset), then the four channel values as numbers, empty where a reading had
 // none (so a failed poll is a row of empty values). The file is replaced whole
-// or not at all.
+// or not at all. (stationstores.cpp, with the export of several stations)
 bool exportRange(const ReadingStore& store, qint64 fromMs, qint64 toMs, const QString& path,
                  QString* error);
 

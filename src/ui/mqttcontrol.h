@@ -97,8 +97,9 @@ private:
     bool loadPassword(QSettings& settings);
     void askPasswordAndStart();
     void startPublishing();
-    void publish(const core::Reading& reading);
     void showState();
+    // Publishes a reading, of the window's poll or of another station.
+    void publish(const core::Reading& reading);
 
     Workbench& m_workbench;
     QWidget& m_window;

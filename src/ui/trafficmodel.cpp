@@ -13,6 +13,8 @@ namespace ui {
 
 namespace {
 
+constexpr int kHighestStation = 247;
+
 QString directionText(core::Direction d) {
     switch (d) {
     case core::Direction::Tx:
@@ -58,8 +60,7 @@ TrafficModel::TrafficModel(int capacity, QObject* parent)
 int TrafficModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
         return 0;
-    return static_cast<int>(m_failuresOnly ? static_cast<qint64>(m_shown.size())
-                                           : m_next - m_first);
+    return static_cast<int>(filtered() ? static_cast<qint64>(m_shown.size()) : m_next - m_first);
 }
 
 int TrafficModel::columnCount(const QModelIndex& parent) const {
@@ -67,11 +68,11 @@ int TrafficModel::columnCount(const QModelIndex& parent) const {
 }
 
 qint64 TrafficModel::seqOf(int row) const {
-    return m_failuresOnly ? m_shown[static_cast<std::size_t>(row)] : m_first + row;
+    return filtered() ? m_shown[static_cast<std::size_t>(row)] : m_first + row;
 }
 
 const commands::TrafficEvent& TrafficModel::event(int row) const {
-    return at(seqOf(row));
+    return at(seqOf(row)).event;
 }
 
 bool TrafficModel::isFailure(const commands::TrafficEvent& e) {
@@ -119,15 +120,31 @@ QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 void TrafficModel::append(const commands::TrafficEvent& e) {
+    const int byte0 = e.bytes.isEmpty() ? 0 : static_cast<std::uint8_t>(e.bytes[0]);
+    const bool request = e.direction == core::Direction::Tx;
+    const int station = request || m_requestStation < 0 ? byte0 : m_requestStation;
+    m_requestStation = request ? byte0 : -1;
+    if (request || (station == byte0 && e.verdict == core::Verdict::Ok))
+        noteStation(station);
     if (static_cast<int>(m_pending.size()) == m_capacity) {
         m_pending.pop_front();
         countDropped(1);
     }
-    m_pending.push_back(e);
+    m_pending.push_back({e, station});
     if (!m_paused && !m_batch.isActive())
         m_batch.start(m_sinceBatch.isValid()
                           ? static_cast<int>(std::max<qint64>(0, kBatchMs - m_sinceBatch.elapsed()))
                           : 0);
+}
+
+void TrafficModel::noteStation(int address) {
+    if (address < 1 || address > kHighestStation)
+        return;
+    const auto at = std::lower_bound(m_stations.begin(), m_stations.end(), address);
+    if (at != m_stations.end() && *at == address)
+        return;
+    m_stations.insert(at, address);
+    emit stationsChanged();
 }
 
 void TrafficModel::countDropped(qint64 n) {
@@ -141,7 +158,7 @@ void TrafficModel::dropOldest(qint64 n) {
     if (n == 0)
         return;
     const qint64 newFirst = m_first + n;
-    if (m_failuresOnly) {
+    if (filtered()) {
         const auto gone = std::lower_bound(m_shown.begin(), m_shown.end(), newFirst);
         const int rows = static_cast<int>(gone - m_shown.begin());
         if (rows > 0) {
@@ -168,37 +185,64 @@ void TrafficModel::flush() {
     const auto n = static_cast<qint64>(m_pending.size());
     dropOldest(std::max<qint64>(0, m_next - m_first + n - m_capacity));
 
-    // Rows the batch adds: every frame, or the failures with their requests.
-    std::vector<qint64> added;
-    if (m_failuresOnly) {
-        for (qint64 i = 0; i < n; ++i) {
-            const commands::TrafficEvent& e = m_pending[static_cast<std::size_t>(i)];
-            if (!isFailure(e))
-                continue;
-            const qint64 seq = m_next + i;
-            const bool request =
-                i > 0 ? m_pending[static_cast<std::size_t>(i - 1)].direction == core::Direction::Tx
-                      : seq > m_first && at(seq - 1).direction == core::Direction::Tx;
-            if (request)
-                added.push_back(seq - 1);
-            added.push_back(seq);
+    const qint64 from = m_next;
+    const auto intoRing = [this] {
+        for (Frame& f : m_pending) {
+            if (static_cast<qint64>(m_ring.size()) < m_capacity)
+                m_ring.push_back(std::move(f));
+            else
+                m_ring[static_cast<std::size_t>(m_next % m_capacity)] = std::move(f);
+            ++m_next;
         }
-    }
-    const int rows = m_failuresOnly ? static_cast<int>(added.size()) : static_cast<int>(n);
+        m_pending.clear();
+    };
     const int first = rowCount();
-    if (rows > 0)
-        beginInsertRows({}, first, first + rows - 1);
-    for (commands::TrafficEvent& e : m_pending) {
-        if (static_cast<qint64>(m_ring.size()) < m_capacity)
-            m_ring.push_back(std::move(e));
-        else
-            m_ring[static_cast<std::size_t>(m_next % m_capacity)] = std::move(e);
-        ++m_next;
-    }
-    m_pending.clear();
-    m_shown.insert(m_shown.end(), added.begin(), added.end());
-    if (rows > 0)
+    if (!filtered()) {
+        beginInsertRows({}, first, first + static_cast<int>(n) - 1);
+        intoRing();
         endInsertRows();
+        return;
+    }
+    // Filtered, the rows come from m_shown alone: the ring takes the frames
+    // first, then the rows the filters show among them go in.
+    intoRing();
+    const std::vector<qint64> added = shownAmong(from, m_next);
+    if (added.empty())
+        return;
+    beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
+    m_shown.insert(m_shown.end(), added.begin(), added.end());
+    endInsertRows();
+}
+
+bool TrafficModel::isShown(qint64 seq) const {
+    return m_station == 0 || at(seq).station == m_station;
+}
+
+std::vector<qint64> TrafficModel::shownAmong(qint64 from, qint64 to) const {
+    std::vector<qint64> shown;
+    for (qint64 seq = from; seq < to; ++seq) {
+        if (!isShown(seq))
+            continue;
+        if (m_failuresOnly) {
+            if (!isFailure(at(seq).event))
+                continue;
+            if (seq > m_first && at(seq - 1).event.direction == core::Direction::Tx &&
+                isShown(seq - 1))
+                shown.push_back(seq - 1);
+        }
+        shown.push_back(seq);
+    }
+    return shown;
+}
+
+void TrafficModel::refilter() {
+    beginResetModel();
+    m_shown.clear();
+    if (filtered()) {
+        const std::vector<qint64> shown = shownAmong(m_first, m_next);
+        m_shown.assign(shown.begin(), shown.end());
+    }
+    endResetModel();
 }
 
 void TrafficModel::setPaused(bool paused) {
@@ -210,19 +254,15 @@ void TrafficModel::setPaused(bool paused) {
 void TrafficModel::setFailuresOnly(bool on) {
     if (on == m_failuresOnly)
         return;
-    beginResetModel();
     m_failuresOnly = on;
-    m_shown.clear();
-    if (on) {
-        for (qint64 seq = m_first; seq < m_next; ++seq) {
-            if (!isFailure(at(seq)))
-                continue;
-            if (seq > m_first && at(seq - 1).direction == core::Direction::Tx)
-                m_shown.push_back(seq - 1);
-            m_shown.push_back(seq);
-        }
-    }
-    endResetModel();
+    refilter();
+}
+
+void TrafficModel::setStation(int address) {
+    if (address == m_station)
+        return;
+    m_station = address;
+    refilter();
 }
 
 void TrafficModel::clear() {
@@ -233,6 +273,7 @@ void TrafficModel::clear() {
     m_pending.clear();
     m_first = m_next = 0;
     m_dropped = 0;
+    m_requestStation = -1;
     endResetModel();
     emit droppedChanged(0);
 }

@@ -17,8 +17,16 @@ namespace ui {
 // dropped and counted). Frames are gathered and inserted in one batch at most
 // every kBatchMs, and not at all while paused; the batch held meanwhile is
 // bounded by the capacity too. With failures only, a failed reply or timeout
-// shows with the request before it; every frame is kept either way, so the
-// filter can be turned off again.
+// shows with the request before it; with one station, only that station's
+// frames show. Every frame is kept either way, so the filters can be turned
+// off again.
+//
+// A frame's station: a request's is its byte 0; a reply or a timeout goes
+// with the request just before it, so that a station's exchanges show whole
+// (a reply from another address with the request it answered); any other
+// frame received (an active upload, stray bytes) is byte 0's. The address
+// query FA 25 and the broadcast name no station 1..247: they show with every
+// station alone.
 class TrafficModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -42,6 +50,11 @@ public:
     bool isPaused() const { return m_paused; }
     void setFailuresOnly(bool on);
     bool failuresOnly() const { return m_failuresOnly; }
+    // Shows only the frames of one station (1..247), or every frame with 0.
+    void setStation(int address);
+    int station() const { return m_station; }
+    // The stations asked, or heard from in a good frame, ascending.
+    const QList<int>& stations() const { return m_stations; }
     // Every row and every frame held goes, and the dropped count starts again.
     void clear();
     // Frames dropped to keep within the capacity since the last clear().
@@ -60,11 +73,21 @@ public slots:
 
 signals:
     void droppedChanged(qint64 dropped);
+    void stationsChanged();
 
 private:
-    const commands::TrafficEvent& at(qint64 seq) const {
-        return m_ring[static_cast<std::size_t>(seq % m_capacity)];
-    }
+    struct Frame {
+        commands::TrafficEvent event;
+        int station = 0;
+    };
+    const Frame& at(qint64 seq) const { return m_ring[static_cast<std::size_t>(seq % m_capacity)]; }
+    bool filtered() const { return m_failuresOnly || m_station != 0; }
+    bool isShown(qint64 seq) const;
+    // The frames of [from, to) that the filters show, with the requests of
+    // the failures shown.
+    std::vector<qint64> shownAmong(qint64 from, qint64 to) const;
+    void refilter();
+    void noteStation(int address);
     qint64 seqOf(int row) const;
     void countDropped(qint64 n);
     void dropOldest(qint64 n);
@@ -72,13 +95,16 @@ private:
     int m_capacity;
     // Frames are numbered as they come; frame n is m_ring[n % capacity] while
     // m_first <= n < m_next.
-    std::vector<commands::TrafficEvent> m_ring;
+    std::vector<Frame> m_ring;
     qint64 m_first = 0;
     qint64 m_next = 0;
-    std::deque<qint64> m_shown; // with failures only: the frames shown
-    std::deque<commands::TrafficEvent> m_pending;
+    std::deque<qint64> m_shown; // with a filter: the frames shown
+    std::deque<Frame> m_pending;
     bool m_paused = false;
     bool m_failuresOnly = false;
+    int m_station = 0;
+    QList<int> m_stations;
+    int m_requestStation = -1; // the station of the frame before, when it was a request
     qint64 m_dropped = 0;
     QTimer m_batch;
     QElapsedTimer m_sinceBatch; // since the last batch went in

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -95,6 +96,18 @@ TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
     timeoutLabel->setBuddy(m_timeout);
     m_dropped = new QLabel(this);
     m_dropped->setObjectName(QStringLiteral("dropped"));
+    m_station = new QComboBox(this);
+    m_station->setObjectName(QStringLiteral("stationFilter"));
+    m_station->setAccessibleName(tr("站点"));
+    m_station->setToolTip(tr("只显示一个站点的请求与应答，监听上传时也只取它的上传；地址查询 FA "
+                             "与广播只在“全部站点”中"));
+    m_station->addItem(tr("全部站点"), 0);
+    m_listen = toolButton(this, tr("监听上传"),
+                          tr("把没有请求时收到的帧当作主动上传解码，读数进入趋势、数据记录与 "
+                             "MQTT；选定一个站点时只取该站点的上传；不向线路发送任何内容"),
+                          true);
+    m_listen->setObjectName(QStringLiteral("listenButton"));
+    m_listen->setChecked(workbench.monitor.isListening());
 
     m_table = new QTableView(this);
     m_table->setModel(&model);
@@ -126,6 +139,8 @@ TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
     bar->addSpacing(12);
     bar->addWidget(timeoutLabel);
     bar->addWidget(m_timeout);
+    bar->addWidget(m_station);
+    bar->addWidget(m_listen);
     bar->addStretch(1);
     bar->addWidget(m_dropped);
     auto* layout = new QVBoxLayout(this);
@@ -146,6 +161,19 @@ TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
     connect(&workbench, &Workbench::trafficLogChanged, this, &TrafficWindow::showLog);
     connect(m_timeout, &QSpinBox::valueChanged, &workbench, &Workbench::setResponseTimeoutMs);
     connect(&model, &TrafficModel::droppedChanged, this, &TrafficWindow::showDropped);
+    connect(&model, &TrafficModel::stationsChanged, this, &TrafficWindow::showStations);
+    // The station chosen is the one shown, and the one listened to.
+    connect(m_station, &QComboBox::activated, &model, [this, &model, &workbench](int index) {
+        const int address = m_station->itemData(index).toInt();
+        model.setStation(address);
+        workbench.monitor.setUploadStation(address);
+    });
+    connect(m_listen, &QPushButton::toggled, &workbench.monitor, &commands::Monitor::setListening);
+    connect(&workbench.monitor, &commands::Monitor::listeningChanged, m_listen, [this](bool on) {
+        const QSignalBlocker quiet(m_listen);
+        m_listen->setChecked(on);
+    });
+    showStations();
     connect(&model, &QAbstractItemModel::rowsInserted, m_table, [this, &model] {
         if (!model.isPaused())
             m_table->scrollToBottom();
@@ -159,6 +187,16 @@ void TrafficWindow::showDropped(qint64 dropped) {
                                     : tr("已丢弃最早的 %1 行（最多保留 %2 行）")
                                           .arg(dropped)
                                           .arg(m_workbench.traffic.capacity()));
+}
+
+void TrafficWindow::showStations() {
+    const TrafficModel& model = m_workbench.traffic;
+    const QSignalBlocker quiet(m_station);
+    while (m_station->count() > 1)
+        m_station->removeItem(1);
+    for (int address : model.stations())
+        m_station->addItem(tr("地址 %1").arg(address), address);
+    m_station->setCurrentIndex(std::max(0, m_station->findData(model.station())));
 }
 
 void TrafficWindow::copySelection() {

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -14,7 +15,8 @@ class Workbench;
 
 // The traffic monitor ("通信监视"): the workbench's traffic rows in a table,
 // newest at the bottom and followed live unless paused, with the response
-// timeout, the traffic log switch, copy and save.
+// timeout, the traffic log switch, copy and save, a station filter and the
+// switch that listens to active uploads (commands::Monitor::setListening).
 class TrafficWindow : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ public:
     QPushButton* logButton() const { return m_log; }
     QLabel* droppedLabel() const { return m_dropped; }
     QSpinBox* timeoutBox() const { return m_timeout; }
+    QComboBox* stationFilter() const { return m_station; }
+    QPushButton* listenButton() const { return m_listen; }
 
     // Copies the selected rows to the clipboard, tab-separated.
     void copySelection();
@@ -37,6 +41,7 @@ private:
     // The switch as the log is: on or off, its file in the tooltip.
     void showLog();
     void showDropped(qint64 dropped);
+    void showStations();
 
     Workbench& m_workbench;
     QTableView* m_table;
@@ -45,6 +50,8 @@ private:
     QPushButton* m_log;
     QLabel* m_dropped;
     QSpinBox* m_timeout;
+    QComboBox* m_station;
+    QPushButton* m_listen;
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "trendwindow.h"
 
+#include "core/channels.h"
 #include "serial/outputfile.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -33,26 +35,42 @@ namespace {
 constexpr int kChannels = record::ReadingStore::kChannels;
 
 struct ChannelLook {
-    const char* label; // check box and readout
-    const char* unit;  // axis title
+    const char* label; // check box and readout (the unit comes from core::kChannelUnits)
     const char* objectName;
     QColor color;
     Qt::Alignment side;
 };
 
 const std::array<ChannelLook, kChannels> kLook = {{
-    {QT_TRANSLATE_NOOP("ui::TrendWindow", "照度"), "LX", "showIlluminance",
-     QColor(0xC0, 0x80, 0x00), Qt::AlignLeft},
-    {QT_TRANSLATE_NOOP("ui::TrendWindow", "温度"), "℃", "showTemperature", QColor(0xC0, 0x20, 0x20),
+    {QT_TRANSLATE_NOOP("ui::TrendWindow", "照度"), "showIlluminance", QColor(0xC0, 0x80, 0x00),
      Qt::AlignLeft},
-    {QT_TRANSLATE_NOOP("ui::TrendWindow", "湿度"), "%RH", "showHumidity", QColor(0x20, 0x60, 0xC0),
+    {QT_TRANSLATE_NOOP("ui::TrendWindow", "温度"), "showTemperature", QColor(0xC0, 0x20, 0x20),
+     Qt::AlignLeft},
+    {QT_TRANSLATE_NOOP("ui::TrendWindow", "湿度"), "showHumidity", QColor(0x20, 0x60, 0xC0),
      Qt::AlignRight},
-    {QT_TRANSLATE_NOOP("ui::TrendWindow", "风速"), "m/S", "showWind", QColor(0x20, 0x90, 0x40),
+    {QT_TRANSLATE_NOOP("ui::TrendWindow", "风速"), "showWind", QColor(0x20, 0x90, 0x40),
      Qt::AlignRight},
 }};
 
+QString unitOf(int channel) {
+    return core::kChannelUnits[std::size_t(channel)].toString();
+}
+
 QString number(double v) {
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+// The first station's lines are solid in the channel's colour; each further
+// station's take a dash pattern of their own and, from the fifth on, a darker
+// or lighter shade too.
+QPen linePen(QColor color, int line) {
+    static constexpr std::array<Qt::PenStyle, 4> kStyles = {Qt::SolidLine, Qt::DashLine,
+                                                            Qt::DotLine, Qt::DashDotLine};
+    const int round = line / int(kStyles.size());
+    if (round > 0)
+        color = round % 2 == 1 ? color.darker(100 + 40 * ((round + 1) / 2))
+                               : color.lighter(100 + 30 * (round / 2));
+    return QPen(color, 1.5, kStyles[std::size_t(line) % kStyles.size()]);
 }
 
 } // namespace
@@ -88,7 +106,8 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     connect(m_csvButton, &QPushButton::clicked, this, &TrendWindow::chooseAndExportCsv);
 
     m_chart = new QChart;
-    // Title and legend appear in the exported picture alone.
+    // Title and legend appear in the exported picture alone (the legend also
+    // on screen while several stations are shown).
     m_chart->legend()->hide();
     QFont titleFont = m_chart->titleFont();
     titleFont.setBold(true);
@@ -99,29 +118,31 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     m_timeAxis->setTickCount(7);
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
 
+    m_stationBox = new QComboBox(this);
+    m_stationBox->setObjectName(QStringLiteral("stationBox"));
+    m_stationBox->setAccessibleName(tr("站点"));
+    m_stationBox->setToolTip(tr("显示全部站点或其中一个站点的曲线"));
+    m_stationBox->addItem(tr("全部站点"), 0);
+    // With one station there is nothing to choose.
+    m_stationBox->hide();
+    connect(m_stationBox, &QComboBox::activated, this,
+            [this](int index) { showStation(m_stationBox->itemData(index).toInt()); });
+
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(tr("时间窗"), this));
     top->addWidget(m_spanBox);
     top->addWidget(m_pauseButton);
+    top->addWidget(m_stationBox);
     for (int ch = 0; ch < kChannels; ++ch) {
         const ChannelLook& look = kLook[std::size_t(ch)];
-        const QString label =
-            QStringLiteral("%1 (%2)").arg(tr(look.label), QString::fromUtf8(look.unit));
-        auto* series = new QLineSeries(m_chart);
-        series->setObjectName(QString::fromLatin1(core::kChannelNames[std::size_t(ch)]));
-        series->setName(label);
-        series->setPen(QPen(look.color, 1.5));
-        m_chart->addSeries(series);
+        const QString label = QStringLiteral("%1 (%2)").arg(tr(look.label), unitOf(ch));
         auto* axis = new QValueAxis(m_chart);
-        axis->setTitleText(QString::fromUtf8(look.unit));
+        axis->setTitleText(unitOf(ch));
         axis->setLabelsColor(look.color);
         axis->setTitleBrush(look.color);
         axis->setLinePenColor(look.color);
         axis->setGridLineVisible(ch == 0);
         m_chart->addAxis(axis, look.side);
-        series->attachAxis(m_timeAxis);
-        series->attachAxis(axis);
-        m_series[std::size_t(ch)] = series;
         m_axes[std::size_t(ch)] = axis;
 
         auto* box = new QCheckBox(label, this);
@@ -132,6 +153,7 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
         m_show[std::size_t(ch)] = box;
         top->addWidget(box);
     }
+    addLine();
     top->addStretch();
     top->addWidget(m_pngButton);
     top->addWidget(m_csvButton);
@@ -149,9 +171,10 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     m_scroll->setAccessibleName(tr("回看"));
     m_scroll->setEnabled(false);
     connect(m_scroll, &QScrollBar::valueChanged, this, [this](int seconds) {
-        if (!m_paused || m_store.isEmpty())
+        const auto held = m_readings.timeSpan(shownLines());
+        if (!m_paused || !held)
             return;
-        m_pausedEnd = std::min(m_store.firstTime() + qint64(seconds) * 1000, m_store.lastTime());
+        m_pausedEnd = std::min(held->first + qint64(seconds) * 1000, held->second);
         redraw();
     });
 
@@ -184,13 +207,114 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     m_repaint.start();
 }
 
+void TrendWindow::addLine() {
+    const int index = int(m_lines.size());
+    Line line{};
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const ChannelLook& look = kLook[std::size_t(ch)];
+        auto* series = new QLineSeries(m_chart);
+        series->setObjectName(QString::fromLatin1(core::kChannelNames[std::size_t(ch)]));
+        series->setPen(linePen(look.color, index));
+        m_chart->addSeries(series);
+        series->attachAxis(m_timeAxis);
+        series->attachAxis(m_axes[std::size_t(ch)]);
+        line[std::size_t(ch)] = series;
+    }
+    m_lines.push_back(line);
+}
+
 void TrendWindow::onReading(const core::Reading& reading) {
-    m_store.append(reading);
+    const int before = m_readings.count();
+    const int first = m_readings.address(0);
+    if (!m_readings.append(reading))
+        return;
     m_dirty = true;
-    // Address 0 is the broadcast, never a station that answered.
-    const auto at = std::lower_bound(m_stations.begin(), m_stations.end(), reading.address);
-    if (reading.address > 0 && (at == m_stations.end() || *at != reading.address))
-        m_stations.insert(at, reading.address);
+    if (m_readings.count() == before && m_readings.address(0) == first)
+        return;
+    // A station came in: its lines, its entry in the list, the legend.
+    while (int(m_lines.size()) < m_readings.count())
+        addLine();
+    updateStationBox();
+    showLines();
+}
+
+void TrendWindow::onStationReading(int, const core::Reading& reading) {
+    onReading(reading);
+}
+
+void TrendWindow::setStationNamer(StationNamer namer) {
+    m_namer = std::move(namer);
+    updateStationBox();
+    updateLegend();
+}
+
+QString TrendWindow::stationLabel(int address) const {
+    const QString name = m_namer ? m_namer(address) : QString();
+    return name.isEmpty() ? tr("地址 %1").arg(address) : name;
+}
+
+void TrendWindow::updateStationBox() {
+    const QSignalBlocker quiet(m_stationBox);
+    while (m_stationBox->count() > 1)
+        m_stationBox->removeItem(1);
+    const QList<int> addresses = m_readings.addresses();
+    for (int address : addresses)
+        m_stationBox->addItem(stationLabel(address), address);
+    m_stationBox->setCurrentIndex(std::max(0, m_stationBox->findData(m_shownStation)));
+    m_stationBox->setVisible(addresses.size() > 1);
+}
+
+void TrendWindow::showStation(int address) {
+    m_shownStation = m_readings.indexOf(address) ? address : 0;
+    {
+        const QSignalBlocker quiet(m_stationBox);
+        m_stationBox->setCurrentIndex(std::max(0, m_stationBox->findData(m_shownStation)));
+    }
+    showLines();
+    if (const auto held = m_readings.timeSpan(shownLines()))
+        m_pausedEnd = std::clamp(m_pausedEnd, held->first, held->second);
+    updateScrollBar();
+    redraw();
+}
+
+QList<int> TrendWindow::shownLines() const {
+    QList<int> lines;
+    for (int i = 0; i < m_readings.count(); ++i)
+        if (lineShown(i))
+            lines << i;
+    return lines;
+}
+
+bool TrendWindow::lineShown(int index) const {
+    return m_shownStation == 0 || m_readings.address(index) == m_shownStation;
+}
+
+QLineSeries* TrendWindow::series(int channel, int address) const {
+    const auto index = m_readings.indexOf(address);
+    return index ? m_lines[std::size_t(*index)][std::size_t(channel)] : nullptr;
+}
+
+void TrendWindow::showLines() {
+    for (int i = 0; i < int(m_lines.size()); ++i)
+        for (int ch = 0; ch < kChannels; ++ch)
+            m_lines[std::size_t(i)][std::size_t(ch)]->setVisible(
+                lineShown(i) && m_show[std::size_t(ch)]->isChecked());
+    updateLegend();
+}
+
+void TrendWindow::updateLegend() {
+    // One station's lines are named by the check boxes alone; several
+    // stations' lines need the legend to tell whose each is.
+    const bool several = shownLines().size() > 1;
+    for (int i = 0; i < int(m_lines.size()); ++i)
+        for (int ch = 0; ch < kChannels; ++ch) {
+            const ChannelLook& look = kLook[std::size_t(ch)];
+            const QString channel = QStringLiteral("%1 (%2)").arg(tr(look.label), unitOf(ch));
+            m_lines[std::size_t(i)][std::size_t(ch)]->setName(
+                several ? QStringLiteral("%1 %2").arg(stationLabel(m_readings.address(i)), channel)
+                        : channel);
+        }
+    m_chart->legend()->setVisible(several);
 }
 
 qint64 TrendWindow::spanMs() const {
@@ -220,7 +344,8 @@ void TrendWindow::setPaused(bool paused) {
     if (m_pauseButton->isChecked() != paused)
         m_pauseButton->setChecked(paused);
     m_pauseButton->setText(paused ? tr("继续") : tr("暂停"));
-    m_pausedEnd = m_store.isEmpty() ? 0 : m_store.lastTime();
+    const auto held = m_readings.timeSpan(shownLines());
+    m_pausedEnd = held ? held->second : 0;
     updateScrollBar();
     redraw();
 }
@@ -229,17 +354,19 @@ void TrendWindow::setChannelVisible(int channel, bool visible) {
     QCheckBox* box = m_show[std::size_t(channel)];
     if (box->isChecked() != visible)
         box->setChecked(visible);
-    m_series[std::size_t(channel)]->setVisible(visible);
+    for (int i = 0; i < int(m_lines.size()); ++i)
+        m_lines[std::size_t(i)][std::size_t(channel)]->setVisible(visible && lineShown(i));
     m_axes[std::size_t(channel)]->setVisible(visible);
 }
 
 std::pair<qint64, qint64> TrendWindow::shownRange() const {
-    if (m_store.isEmpty()) {
+    const auto held = m_readings.timeSpan(shownLines());
+    if (!held) {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         return {now - std::max<qint64>(spanMs(), 60'000), now};
     }
-    const qint64 end = m_paused ? m_pausedEnd : m_store.lastTime();
-    const qint64 first = m_store.firstTime();
+    const qint64 end = m_paused ? m_pausedEnd : held->second;
+    const qint64 first = held->first;
     const qint64 from = m_span == Span::All ? first : std::max(end - spanMs(), first);
     return {from, std::max(end, from + 1000)};
 }
@@ -250,15 +377,16 @@ int TrendWindow::columns() const {
 }
 
 void TrendWindow::updateScrollBar() {
-    const bool scrollable = m_paused && m_span != Span::All && !m_store.isEmpty();
+    const auto held = m_readings.timeSpan(shownLines());
+    const bool scrollable = m_paused && m_span != Span::All && held;
     m_scroll->setEnabled(scrollable);
     if (!scrollable)
         return;
-    const qint64 first = m_store.firstTime();
+    const qint64 first = held->first;
     const auto toSeconds = [first](qint64 t) { return int((t - first) / 1000); };
     const QSignalBlocker block(m_scroll);
-    m_scroll->setRange(std::min(toSeconds(first + spanMs()), toSeconds(m_store.lastTime())),
-                       toSeconds(m_store.lastTime()));
+    m_scroll->setRange(std::min(toSeconds(first + spanMs()), toSeconds(held->second)),
+                       toSeconds(held->second));
     m_scroll->setPageStep(int(spanMs() / 1000));
     m_scroll->setSingleStep(std::max(1, int(spanMs() / 10'000)));
     m_scroll->setValue(toSeconds(m_pausedEnd));
@@ -269,11 +397,19 @@ void TrendWindow::redraw() {
     const auto [from, to] = shownRange();
     const int cols = columns();
     m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
+    const QList<int> shown = shownLines();
     for (int ch = 0; ch < kChannels; ++ch) {
-        // A NaN point breaks the drawn line (a failed poll); Qt Charts skips
-        // the segments that touch it.
-        m_series[std::size_t(ch)]->replace(m_store.series(ch, from, to, cols));
-        const auto extent = m_store.extent(ch, from, to);
+        std::optional<std::pair<double, double>> extent;
+        for (int i : shown) {
+            const record::ReadingStore& store = m_readings.store(i);
+            // A NaN point breaks the drawn line (a failed poll); Qt Charts
+            // skips the segments that touch it.
+            m_lines[std::size_t(i)][std::size_t(ch)]->replace(store.series(ch, from, to, cols));
+            if (const auto e = store.extent(ch, from, to))
+                extent = extent ? std::pair{std::min(extent->first, e->first),
+                                            std::max(extent->second, e->second)}
+                                : *e;
+        }
         double low = extent ? extent->first : 0;
         double high = extent ? extent->second : 1;
         const double margin =
@@ -301,34 +437,53 @@ bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void TrendWindow::showReadout(const QPoint& viewPos) {
     const QPointF chartPos = m_chart->mapFromScene(m_view->mapToScene(viewPos));
-    if (m_store.isEmpty() || !m_chart->plotArea().contains(chartPos)) {
+    const QList<int> shown = shownLines();
+    if (!m_readings.timeSpan(shown) || !m_chart->plotArea().contains(chartPos)) {
         m_readout->clear();
         return;
     }
-    const auto t = qint64(m_chart->mapToValue(chartPos, m_series[0]).x());
-    const auto index = m_store.nearest(t);
-    const record::ReadingStore::Sample s = m_store.sample(*index);
-    QStringList parts{QDateTime::fromMSecsSinceEpoch(s.timeMs).toString(
-        QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))};
-    if (!s.ok)
-        parts << tr("无数据");
-    for (int ch = 0; ch < kChannels && s.ok; ++ch) {
-        const double v = s.values[std::size_t(ch)];
-        if (!std::isnan(v) && m_series[std::size_t(ch)]->isVisible())
-            parts << QStringLiteral("%1 %2 %3")
-                         .arg(tr(kLook[std::size_t(ch)].label), number(v),
-                              QString::fromUtf8(kLook[std::size_t(ch)].unit));
+    const auto t = qint64(m_chart->mapToValue(chartPos, m_lines.front()[0]).x());
+    const auto timeText = [](qint64 ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms).toString(
+            QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    };
+    // One station: the nearest reading's time and values. Several: the time
+    // pointed at, then each station's nearest reading.
+    const bool several = shown.size() > 1;
+    QStringList parts;
+    if (several)
+        parts << timeText(t);
+    for (int i : shown) {
+        const record::ReadingStore& store = m_readings.store(i);
+        const auto index = store.nearest(t);
+        if (!index)
+            continue;
+        const record::ReadingStore::Sample s = store.sample(*index);
+        parts << (several ? stationLabel(m_readings.address(i)) + tr("：") : timeText(s.timeMs));
+        if (!s.ok)
+            parts << tr("无数据");
+        for (int ch = 0; ch < kChannels && s.ok; ++ch) {
+            const double v = s.values[std::size_t(ch)];
+            if (!std::isnan(v) && m_show[std::size_t(ch)]->isChecked())
+                parts << QStringLiteral("%1 %2 %3")
+                             .arg(tr(kLook[std::size_t(ch)].label), number(v), unitOf(ch));
+        }
     }
     m_readout->setText(parts.join(QStringLiteral("  ")));
 }
 
 QString TrendWindow::pictureTitle() const {
+    QList<int> addresses;
+    for (int i : shownLines())
+        if (m_readings.address(i) > 0)
+            addresses << m_readings.address(i);
+    std::sort(addresses.begin(), addresses.end());
     QStringList stations;
-    for (int address : m_stations)
+    for (int address : addresses)
         stations << QString::number(address);
     QStringList channels;
     for (int ch = 0; ch < kChannels; ++ch)
-        if (m_series[std::size_t(ch)]->isVisible())
+        if (m_show[std::size_t(ch)]->isChecked())
             channels << tr(kLook[std::size_t(ch)].label);
     const auto [from, to] = shownRange();
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(from);
@@ -349,13 +504,14 @@ QString TrendWindow::pictureTitle() const {
 }
 
 QPixmap TrendWindow::titledPicture() {
-    // On screen the check boxes name the channels; a picture seen on its own
-    // carries its title and legend, for the time of the grab.
+    // On screen the check boxes name the channels (and the legend the
+    // stations, when there are several); a picture seen on its own carries
+    // its title and legend, for the time of the grab.
     m_chart->setTitle(pictureTitle());
     m_chart->legend()->show();
     m_chart->layout()->activate();
     const QPixmap grabbed = m_view->grab();
-    m_chart->legend()->hide();
+    updateLegend();
     m_chart->setTitle(QString());
     m_chart->layout()->activate();
     return grabbed;
@@ -378,7 +534,7 @@ bool TrendWindow::exportPng(const QString& path, QString* error) {
 
 bool TrendWindow::exportCsv(const QString& path, QString* error) {
     const auto [from, to] = shownRange();
-    return record::exportRange(m_store, from, to, path, error);
+    return record::exportStations(m_readings, shownLines(), from, to, path, error);
 }
 
 void TrendWindow::chooseAndExportPng() {
@@ -401,10 +557,12 @@ void TrendWindow::chooseAndExportCsv() {
     m_status->setText(exportCsv(path, &error) ? tr("已导出 %1").arg(path) : error);
 }
 
-TrendWindow* makeTrendWindow(QObject* monitor) {
+TrendWindow* makeTrendWindow(QObject* monitor, QObject* workbench) {
     auto trend = std::make_unique<TrendWindow>();
     if (!QObject::connect(monitor, SIGNAL(reading(core::Reading)), trend.get(),
-                          SLOT(onReading(core::Reading))))
+                          SLOT(onReading(core::Reading))) ||
+        !QObject::connect(workbench, SIGNAL(stationReading(int, core::Reading)), trend.get(),
+                          SLOT(onStationReading(int, core::Reading))))
         return nullptr;
     return trend.release();
 }

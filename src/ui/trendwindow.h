@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "record/readingstore.h"
+#include "record/stationstores.h"
 
 #include <array>
 #include <functional>
@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -27,17 +28,36 @@ namespace ui {
 class Workbench;
 
 // The trend window ("趋势"): the four channels against time, each on its own
-// axis with its unit, drawn from a ReadingStore decimated to the plot's pixel
-// width. Live while polling (redrawn at most ten times a second), or paused
-// and scrolled back.
+// axis with its unit, a line per station and channel, drawn from the
+// station's ReadingStore decimated to the plot's pixel width. Live while
+// polling (redrawn at most ten times a second), or paused and scrolled back.
+//
+// With one station the window shows its four lines alone. From the second
+// station on, a station list picks all or one, each station's lines are
+// drawn in a dash pattern and shade of their own in the channel's colour,
+// and a legend names the station of each line.
 class TrendWindow : public QWidget {
     Q_OBJECT
 public:
     enum class Span { Minute, TenMinutes, Hour, All };
+    // A station's name for the legend and the station list, empty when it
+    // has none (the address names it then).
+    using StationNamer = std::function<QString(int address)>;
 
     explicit TrendWindow(QWidget* parent = nullptr);
 
-    record::ReadingStore& store() { return m_store; }
+    // The readings of every station.
+    const record::StationStores& stations() const { return m_readings; }
+    // The first station's readings (its lines are drawn by series(channel)).
+    record::ReadingStore& store() { return m_readings.store(0); }
+
+    // Names the stations by `namer` from now on.
+    void setStationNamer(StationNamer namer);
+    // "地址 7", or the station's name.
+    QString stationLabel(int address) const;
+    // Shows the lines of one station, or of every station with 0.
+    void showStation(int address);
+    int shownStation() const { return m_shownStation; }
 
     void setSpan(Span span);
     Span span() const { return m_span; }
@@ -51,7 +71,10 @@ public:
     std::pair<qint64, qint64> shownRange() const;
     // The pixel columns the series are decimated to.
     int columns() const;
-    QLineSeries* series(int channel) const { return m_series[std::size_t(channel)]; }
+    // A line of the first station.
+    QLineSeries* series(int channel) const { return m_lines.front()[std::size_t(channel)]; }
+    // A line of a station; nullptr for a station without readings.
+    QLineSeries* series(int channel, int address) const;
 
     // The exported picture's title: the station(s) the readings came from,
     // the channels shown and the time range.
@@ -60,11 +83,15 @@ public:
     // legend of the channels shown, as PNG, written whole or not at all;
     // false with the reason otherwise.
     bool exportPng(const QString& path, QString* error = nullptr);
-    // The readings of the shown range (record::exportRange columns).
+    // The readings of the shown range and stations (record::exportStations
+    // columns).
     bool exportCsv(const QString& path, QString* error);
 
 public slots:
     void onReading(const core::Reading& reading);
+    // A reading of another station than the window's poll (the address is
+    // the reading's own).
+    void onStationReading(int address, const core::Reading& reading);
     // Redraws now (the timer calls it when readings came in).
     void redraw();
 
@@ -74,6 +101,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    using Line = std::array<QLineSeries*, record::ReadingStore::kChannels>;
+
+    void addLine();
+    // The stores whose lines are shown: every one, or the chosen station's.
+    QList<int> shownLines() const;
+    bool lineShown(int index) const;
+    void showLines();
+    void updateStationBox();
+    void updateLegend();
     void updateScrollBar();
     QPixmap titledPicture();
     void showReadout(const QPoint& viewPos);
@@ -81,15 +117,17 @@ private:
     void chooseAndExportCsv();
     qint64 spanMs() const;
 
-    record::ReadingStore m_store;
+    record::StationStores m_readings;
+    StationNamer m_namer;
+    int m_shownStation = 0; // 0: every station
     Span m_span = Span::TenMinutes;
     bool m_paused = false;
     bool m_dirty = true;
     qint64 m_pausedEnd = 0;
-    QList<int> m_stations; // the addresses of the readings taken, ascending
     QTimer m_repaint;
 
     QComboBox* m_spanBox = nullptr;
+    QComboBox* m_stationBox = nullptr;
     QPushButton* m_pauseButton = nullptr;
     std::array<QCheckBox*, record::ReadingStore::kChannels> m_show{};
     QPushButton* m_pngButton = nullptr;
@@ -100,27 +138,32 @@ private:
     QLabel* m_readout = nullptr;
     QLabel* m_status = nullptr;
     QDateTimeAxis* m_timeAxis = nullptr;
-    std::array<QLineSeries*, record::ReadingStore::kChannels> m_series{};
+    std::vector<Line> m_lines; // by the index of the station's store
     std::array<QValueAxis*, record::ReadingStore::kChannels> m_axes{};
 };
 
-// Makes a trend window fed with the readings of `monitor`, a
-// commands::Monitor, connected by its reading(core::Reading) signal (the
-// window may come from a module that knows no Monitor); nullptr, when the
-// signal is missing.
-TrendWindow* makeTrendWindow(QObject* monitor);
+// Makes a trend window fed with the readings of `monitor`, connected by its
+// reading(core::Reading) signal (a commands::Monitor, or the Workbench, whose
+// reading() leaves out the bus view's), and with those of the other stations
+// of `workbench`, a Workbench, connected by its
+// stationReading(int, core::Reading) signal (the window may come from a
+// module that knows neither); nullptr, when a signal is missing.
+TrendWindow* makeTrendWindow(QObject* monitor, QObject* workbench);
 // Why makeTrendWindow() gave nullptr.
 inline QString noReadingSignal() {
-    return QStringLiteral("the monitor has no reading(core::Reading) signal");
+    return QStringLiteral("the monitor has no reading(core::Reading) signal, or the workbench no "
+                          "stationReading(int, core::Reading) signal");
 }
 
-// Makes a trend window for `monitor`, or nullptr with the reason in *error.
-using TrendWindowFactory = std::function<QWidget*(QObject* monitor, QString* error)>;
+// Makes a trend window for `monitor` and `workbench`, or nullptr with the
+// reason in *error.
+using TrendWindowFactory =
+    std::function<QWidget*(QObject* monitor, QObject* workbench, QString* error)>;
 
 // Adds the strip's "趋势" button (Ctrl+T): it opens a trend window made by
-// `make` and fed with the readings of the workbench's monitor from its first
-// opening on. When `make` fails, the button says why in a message box and
-// tries again at its next press. (sensortrendloader)
+// `make` and fed with the readings of the workbench's monitor and its other
+// stations from its first opening on. When `make` fails, the button says why in a
+// message box and tries again at its next press. (sensortrendloader)
 void addTrendWindow(Workbench& workbench, TrendWindowFactory make);
 // The same with the window linked into the program. (sensortrend)
 void addTrendWindow(Workbench& workbench);
@@ -136,6 +179,6 @@ TrendWindowFactory trendModule(QStringList paths);
 QStringList trendModulePaths(const QString& programDir);
 // The module's one export: makeTrendWindow under a C name.
 inline constexpr char kTrendModuleFactory[] = "sensortool_trend_window";
-using TrendModuleFactory = QWidget* (*)(QObject* monitor);
+using TrendModuleFactory = QWidget* (*)(QObject* monitor, QObject* workbench);
 
 } // namespace ui

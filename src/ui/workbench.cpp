@@ -63,9 +63,11 @@ Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st
         if (std::exchange(m_busClosing, false))
             emit stationReading(r.address, r);
         else
-            emit lineReading(r);
+            emit reading(r);
     });
-    connect(this, &Workbench::lineReading, &recorder, &record::Recorder::onReading);
+    connect(&monitor, &commands::Monitor::uploadHeard, this,
+            [this](const core::Reading& r) { emit stationReading(r.address, r); });
+    connect(this, &Workbench::reading, &recorder, &record::Recorder::onReading);
     connect(this, &Workbench::stationReading, &recorder,
             [this](int, const core::Reading& r) { recorder.onReading(r); });
     connect(&recorder, &record::Recorder::rowsChanged, this, &Workbench::showRecording);

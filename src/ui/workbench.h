@@ -142,12 +142,13 @@ public:
 signals:
     void trafficLogChanged(bool on);
     void busStationsChanged();
-    // A reading of one of the bus view's stations; the recording and MQTT
-    // take it, with its address.
+    // Every reading of the window's line but the bus view's: the window's
+    // polls and single queries, the tools' reads.
+    void reading(const core::Reading& reading);
+    // A reading of a station other than the window's own: one of the bus
+    // view's stations, or an active upload heard while the monitor listens.
+    // The recording, MQTT and the trend take these as well.
     void stationReading(int address, const core::Reading& reading);
-    // Every other reading of the line: the window's polls and single
-    // queries, the tools' reads.
-    void lineReading(const core::Reading& reading);
 
 private:
     // The same, shown from the event loop, so that a failure found while a

@@ -2,19 +2,8 @@
 
 #include "serial/clock.h"
 
-#include "core/hextext.h"
-
-#include <QVariant>
-
-bool FakeSerialControl::record(const QString& name, const QVariant& value) {
-    ops << name + u'=' + value.toString();
-    if (onOp)
-        onOp(ops.back());
-    return !failing.contains(name);
-}
-
 bool FakeSerialControl::setCommPort(int n) {
-    if (!record("CommPort", n) || m_open || n <= 0)
+    if (m_open || n <= 0)
         return false;
     m_port = n;
     return true;
@@ -22,15 +11,13 @@ bool FakeSerialControl::setCommPort(int n) {
 
 bool FakeSerialControl::setSettings(const QString& s) {
     serial::LineSettings parsed;
-    if (!record("Settings", s) || !serial::parseLineSettings(s, &parsed))
+    if (!serial::parseLineSettings(s, &parsed))
         return false;
     m_settings = s;
     return true;
 }
 
 bool FakeSerialControl::setPortOpen(bool open) {
-    if (!record("PortOpen", open ? "true" : "false"))
-        return false;
     if (!open) {
         m_open = false;
         return true;
@@ -40,11 +27,19 @@ bool FakeSerialControl::setPortOpen(bool open) {
         return false;
     }
     m_open = true;
+    ++openings;
+    return true;
+}
+
+bool FakeSerialControl::setInputMode(int mode) {
+    if (mode != 0 && mode != serial::kInputModeBinary)
+        return false;
+    m_inputMode = mode;
     return true;
 }
 
 bool FakeSerialControl::setInBufferCount(int count) {
-    if (!record("InBufferCount", count))
+    if (count != 0)
         return false;
     if (m_open)
         m_buffer.clear();
@@ -52,25 +47,23 @@ bool FakeSerialControl::setInBufferCount(int count) {
 }
 
 bool FakeSerialControl::setRThreshold(int n) {
-    if (!record("RThreshold", n))
+    if (n < 0)
         return false;
     m_threshold = n;
     return true;
 }
 
 bool FakeSerialControl::output(const QByteArray& bytes) {
-    QString hex;
-    for (char c : bytes)
-        hex += core::FormatHex(static_cast<std::uint8_t>(c)) + u' ';
-    if (!record("Output", hex.trimmed()) || !m_open)
+    if (!m_open)
         return false;
     written << bytes;
+    if (onOutput)
+        onOutput(bytes);
     emit frameWritten(bytes, serial::monotonicUs());
     return true;
 }
 
 QByteArray FakeSerialControl::input() {
-    ops << QStringLiteral("Input");
     return std::exchange(m_buffer, {});
 }
 
@@ -88,8 +81,4 @@ void FakeSerialControl::deliver(const QByteArray& bytes) {
 void FakeSerialControl::raiseEvent(int code) {
     m_event = code;
     emit OnComm();
-}
-
-QStringList FakeSerialControl::takeOps() {
-    return std::exchange(ops, {});
 }

@@ -3,23 +3,21 @@
 #include "serial/serialcontrol.h"
 
 #include <functional>
-#include <QSet>
-#include <QStringList>
-#include <QVariant>
+#include <QList>
 
-// A serial control for unit tests: it records every operation in order (as
-// "Name=value" strings), lets a test make chosen operations fail, and lets it
-// deliver bytes and events as a device would.
+// A serial control for unit tests: it keeps the state a real control would
+// (port, settings, open, threshold, input mode, the receive buffer), keeps
+// every frame written, and lets a test deliver bytes and events as a device
+// would.
 class FakeSerialControl : public serial::SerialControl {
     Q_OBJECT
 public:
-    QStringList ops;             // every operation, in order
-    QSet<QString> failing;       // operation names that fail ("PortOpen", "CommPort", ...)
     bool deviceAvailable = true; // false: opening fails, as for a busy or missing port
     QList<QByteArray> written;   // frames handed to Output while open
-    // Runs after each recorded operation, so a test can look at the tool's
-    // state at that point of a send sequence.
-    std::function<void(const QString& op)> onOp;
+    int openings = 0;            // times the port was opened
+    // Runs as each frame reaches the line, so a test can see what the tool
+    // had set up by the moment the device gets a request.
+    std::function<void(const QByteArray& frame)> onOutput;
 
     bool setCommPort(int n) override;
     int commPort() const override { return m_port; }
@@ -27,35 +25,34 @@ public:
     QString settings() const override { return m_settings; }
     bool portOpen() const override { return m_open; }
     bool setPortOpen(bool open) override;
-    bool setInputMode(int mode) override { return record("InputMode", mode); }
-    bool setInputLen(int len) override { return record("InputLen", len); }
+    bool setInputMode(int mode) override;
+    bool setInputLen(int len) override { return len == 0; }
     bool setInBufferCount(int count) override;
-    bool setOutBufferCount(int count) override { return record("OutBufferCount", count); }
+    bool setOutBufferCount(int count) override { return count == 0; }
     bool setRThreshold(int n) override;
     int rThreshold() const override { return m_threshold; }
-    bool setSThreshold(int n) override { return record("SThreshold", n); }
+    bool setSThreshold(int n) override { return n >= 0; }
     bool output(const QByteArray& bytes) override;
     QByteArray input() override;
     int commEvent() const override { return m_event; }
     QString lastError() const override { return m_error; }
 
     int threshold() const { return m_threshold; }
+    int inputMode() const { return m_inputMode; }
+    // What Input would return now.
     QByteArray buffered() const { return m_buffer; }
     // Bytes from the device: buffered, and the receive event raised when the
     // threshold is reached on an open port.
     void deliver(const QByteArray& bytes);
     // A non-data event (line change, error).
     void raiseEvent(int code);
-    // Operations recorded since the last call, then forgotten.
-    QStringList takeOps();
 
 private:
-    bool record(const QString& name, const QVariant& value);
-
     int m_port = 1;
     QString m_settings = QStringLiteral("9600,N,8,1");
     bool m_open = false;
     int m_threshold = 0;
+    int m_inputMode = 0; // text, as a control starts
     int m_event = 0;
     QByteArray m_buffer;
     QString m_error;

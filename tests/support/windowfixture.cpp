@@ -11,7 +11,6 @@ void WindowFixture::writeSettings(const QByteArray& content) {
 void WindowFixture::startWith(int port, int rate) {
     writeSettings(QByteArray::number(port) + ',' + QByteArray::number(rate) + "\r\n");
     w->load();
-    comm.takeOps();
     messages.boxes.clear();
 }
 

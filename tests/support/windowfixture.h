@@ -18,7 +18,7 @@ struct WindowFixture {
     WindowFixture() : w(std::make_unique<ui::FrmMain>(comm, messages, dir.path())) {}
 
     void writeSettings(const QByteArray& content);
-    // Writes comm.set with port and rate, runs start-up and forgets what it did.
+    // Writes comm.set with port and rate, runs start-up and forgets its messages.
     void startWith(int port, int rate);
     // Settings file content now on disk.
     QByteArray settingsOnDisk() const;

@@ -6,8 +6,8 @@
 namespace ui {
 
 void addTrendWindow(Workbench& workbench) {
-    addTrendWindow(workbench, [](QObject* monitor, QString* error) -> QWidget* {
-        TrendWindow* trend = makeTrendWindow(monitor);
+    addTrendWindow(workbench, [](QObject* monitor, QObject* bench, QString* error) -> QWidget* {
+        TrendWindow* trend = makeTrendWindow(monitor, bench);
         if (!trend)
             *error = noReadingSignal();
         return trend;

@@ -25,7 +25,9 @@ void addTrendWindow(Workbench& workbench, TrendWindowFactory make) {
         QCoreApplication::translate("ui::TrendWindow", "趋势：四个通道随时间变化的曲线"),
         QKeySequence(Qt::CTRL | Qt::Key_T), [&workbench, make = std::move(make)]() -> QWidget* {
             QString error;
-            QWidget* trend = make(&workbench.monitor, &error);
+            // The workbench's own reading(): the window's readings without
+            // the bus view's, which come as station readings.
+            QWidget* trend = make(&workbench, &workbench, &error);
             if (!trend)
                 workbench.tell(
                     QCoreApplication::translate("ui::TrendWindow", "趋势窗口无法加载：%1")
@@ -38,7 +40,8 @@ TrendWindowFactory trendModule(QStringList paths) {
     // Shared by the copies of the factory; the library is never unloaded,
     // since the windows it made live on.
     auto factory = std::make_shared<TrendModuleFactory>(nullptr);
-    return [paths = std::move(paths), factory](QObject* monitor, QString* error) -> QWidget* {
+    return [paths = std::move(paths), factory](QObject* monitor, QObject* workbench,
+                                               QString* error) -> QWidget* {
         if (!*factory) {
             QStringList failures;
             for (const QString& path : paths) {
@@ -61,7 +64,7 @@ TrendWindowFactory trendModule(QStringList paths) {
                 return nullptr;
             }
         }
-        QWidget* trend = (*factory)(monitor);
+        QWidget* trend = (*factory)(monitor, workbench);
         if (!trend)
             *error = noReadingSignal();
         return trend;

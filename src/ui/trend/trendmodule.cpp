@@ -6,6 +6,6 @@
 #include "ui/trendwindow.h"
 
 // Named by ui::kTrendModuleFactory.
-extern "C" Q_DECL_EXPORT QWidget* sensortool_trend_window(QObject* monitor) {
-    return ui::makeTrendWindow(monitor);
+extern "C" Q_DECL_EXPORT QWidget* sensortool_trend_window(QObject* monitor, QObject* workbench) {
+    return ui::makeTrendWindow(monitor, workbench);
 }
