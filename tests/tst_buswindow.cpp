@@ -11,6 +11,7 @@
 #include "ui/buswindow.h"
 #include "ui/scanwindow.h"
 #include "ui/strip.h"
+#include "ui/trendwindow.h"
 #include "ui/workbench.h"
 
 #include <map>
@@ -279,6 +280,32 @@ private slots:
             if (!rows[i].trimmed().isEmpty())
                 recorded << rows[i].split(',').at(1).toInt();
         QCOMPARE(recorded, QList<int>({7, 1, 7, 7, 12, 1, 7, 12}));
+    }
+
+    // The trend draws each station's readings once: the bus view's as its
+    // stations', the window's own query as the window's.
+    void trendTakesEachReadingOnce() {
+        Live b;
+        QString why;
+        QVERIFY2(b.start({"--baud", "9600", "--stations", "1,7,12"}, &why), qPrintable(why));
+        ui::addTrendWindow(*b.w().workbench);
+        stripButton(b.w(), "趋势")->click();
+        auto* trend = qobject_cast<ui::TrendWindow*>(b.w().workbench->window("趋势"));
+        QVERIFY(trend);
+        b.w().txtStationID->setText("7");
+        {
+            QSignalSpy closed(&b.w().workbench->monitor, &commands::Monitor::exchangeClosed);
+            b.w().comDoOnce->click();
+            QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWaitMs);
+        }
+        QVERIFY(b.openBus());
+        QVERIFY(b.w().workbench->setBusStations(kStations));
+        QVERIFY(b.poll(2));
+        const record::StationStores& stores = trend->stations();
+        std::map<int, qsizetype> points;
+        for (int i = 0; i < stores.count(); ++i)
+            points[stores.address(i)] = stores.store(i).size();
+        QCOMPARE(points, (std::map<int, qsizetype>{{1, 2}, {7, 3}, {12, 2}}));
     }
 
     // A scan started during the poll holds the line: the bus view says it
