@@ -8,7 +8,7 @@
 //
 //   scan_bench [baud] [timeout-ms] [also-address]
 #include "core/linetiming.h"
-#include "serial/qserialcontrol.h"
+#include "simwindow.h"
 #include "ui/frmmain.h"
 #include "ui/qtmessageboxes.h"
 #include "ui/scanwindow.h"
@@ -17,28 +17,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <vector>
-
-namespace {
-
-// Counts the message boxes instead of showing them.
-class SilentMessages : public commands::MessageBoxes {
-public:
-    void show(const QString&, const QString&, commands::MessageIcon) override { ++count; }
-    int count = 0;
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
@@ -51,30 +36,10 @@ int main(int argc, char** argv) {
     constexpr int kFrom = 1;
     constexpr int kTo = 247;
 
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath("ports");
-    QProcess sim;
-    sim.start(QStringLiteral(SENSORSIM_PATH), {"--link", dir.filePath("ports/COM1"), "--baud",
-                                               QString::number(baud), "--also-address", also});
-    if (!sim.waitForStarted() || !sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "scan_bench: sensorsim did not start\n");
+    SimWindow bench;
+    if (!bench.start("scan_bench", baud, {"--also-address", also}))
         return 1;
-    }
-    QFile settings(dir.filePath("comm.set"));
-    settings.open(QIODevice::WriteOnly);
-    settings.write("1," + QByteArray::number(baud) + "\r\n");
-    settings.close();
-
-    serial::QSerialControl comm{serial::PortMap(dir.path())};
-    SilentMessages messages;
-    ui::FrmMain window(comm, messages, dir.path());
-    window.load();
-    window.show();
-    if (!comm.portOpen()) {
-        std::fprintf(stderr, "scan_bench: the port did not open: %s\n",
-                     qPrintable(comm.lastError()));
-        return 1;
-    }
+    ui::FrmMain& window = *bench.window;
     for (QToolButton* b : window.findChildren<QToolButton*>())
         if (b->text() == QStringLiteral("总线扫描"))
             b->click();
@@ -132,8 +97,5 @@ int main(int argc, char** argv) {
         std::printf("longest handler        %8.2f ms   (goal < 5)\n", longestHandlerMs);
         app.exit(elapsedMs <= boundMs && longestHandlerMs < 5 ? 0 : 1);
     });
-    const int rc = app.exec();
-    sim.terminate();
-    sim.waitForFinished(2000);
-    return rc;
+    return app.exec();
 }

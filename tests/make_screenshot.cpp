@@ -2,10 +2,12 @@
 //   make_screenshot window OUTPUT.png    the main window with its strip
 //   make_screenshot trend OUTPUT.png     the trend chart ("趋势")
 //   make_screenshot monitor OUTPUT.png   the traffic monitor ("通信监视")
+//   make_screenshot bus OUTPUT.png       the bus view ("总线轮询"), one station silent
 // With --lang en first, the window speaks English.
 #include "eventwait.h"
 #include "livewindow.h"
 #include "record/csvwriter.h"
+#include "ui/buswindow.h"
 #include "ui/language.h"
 #include "ui/mqttcontrol.h"
 #include "ui/strip.h"
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
     const std::optional<ui::Language> language = ui::languageFromCode(parser.value(lang));
     if (args.size() != 2 || !language) {
         std::fprintf(stderr,
-                     "usage: make_screenshot [--lang zh|en] window|trend|monitor OUTPUT.png\n");
+                     "usage: make_screenshot [--lang zh|en] window|trend|monitor|bus OUTPUT.png\n");
         return 2;
     }
     const std::unique_ptr<QTranslator> translation = ui::loadTranslation(*language);
@@ -78,6 +80,9 @@ int main(int argc, char** argv) {
         sim += {"--bad-crc-every", "9"};
     else if (mode == "monitor")
         sim += {"--drop-every", "6", "--bad-crc-every", "9", "--wrong-address-every", "13"};
+    else if (mode == "bus")
+        sim += {"--stations",          "1,7,12",       "--values", "1=1250,21.4,48,0.8", "--values",
+                "12=980,19.75,55,2.4", "--drop-every", "7=1",      "--bad-crc-every",    "12=5"};
     if (!live.start(sim, &why)) {
         std::fprintf(stderr, "make_screenshot: %s\n", qPrintable(why));
         return 1;
@@ -131,6 +136,23 @@ int main(int argc, char** argv) {
         poll(live, 200, 40);
         monitor->table()->scrollToBottom();
         picture = grabWindow(monitor);
+    } else if (mode == "bus") {
+        wb.setBusStations({{1, QCoreApplication::translate("make_screenshot", "屋顶")},
+                           {7, QCoreApplication::translate("make_screenshot", "泵房")},
+                           {12, QCoreApplication::translate("make_screenshot", "大门")}});
+        const QString name = QCoreApplication::translate("ui::Workbench", "总线轮询");
+        press(w, name);
+        auto* bus = qobject_cast<ui::BusWindow*>(wb.window(name));
+        w.txtTimerSet->setText(QStringLiteral("300"));
+        int rounds = 0;
+        QObject::connect(&wb.busPoller, &commands::BusPoller::roundFinished, bus, [&](int round) {
+            rounds = round;
+            if (round == 10)
+                bus->stopButton()->click();
+        });
+        bus->startButton()->click();
+        waitFor([&] { return rounds >= 10 && !wb.busPoller.running(); }, 30000);
+        picture = grabWindow(bus);
     } else {
         std::fprintf(stderr, "make_screenshot: unknown picture %s\n", qPrintable(mode));
         return 2;

@@ -52,19 +52,6 @@ QToolButton* stripButton(ui::FrmMain& w, const QString& text) {
     return nullptr;
 }
 
-// Everything of the main window a borrowed line must leave alone.
-QStringList windowState(ui::FrmMain& w) {
-    QStringList s;
-    for (QLineEdit* box : w.txtValue)
-        s << box->text() << ui::FrmMain::textColor(box).name();
-    s << w.lblErrCounter->text() << w.lblCounter->text() << w.txtState->toPlainText()
-      << w.txtCommand->text() << w.txtStationID->text() << w.txtSetID[0]->text()
-      << w.txtSetID[1]->text() << w.frontImage()->objectName()
-      << QString::number(int(w.session.RecKind)) << QString::number(w.session.RecLength)
-      << QString::number(w.session.MSComm1.rThreshold());
-    return s;
-}
-
 QList<int> addresses(const QList<commands::Responder>& found) {
     QList<int> a;
     for (const commands::Responder& r : found)

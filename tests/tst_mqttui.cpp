@@ -7,6 +7,7 @@
 #include "livewindow.h"
 #include "mqttbroker.h"
 #include "serial/settingslocation.h"
+#include "ui/buswindow.h"
 #include "ui/mqttcontrol.h"
 #include "ui/mqttdialog.h"
 #include "ui/strip.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -336,6 +338,64 @@ private slots:
                                   kWaitMs);
         // A clean disconnect: the broker did not send the will.
         QVERIFY(!broker.log().contains("closed its connection"));
+    }
+
+    // The bus view's readings go out under each station's own address, and
+    // only theirs: the main window polled nothing meanwhile.
+    void busStationsPublishUnderTheirAddresses() {
+        QTemporaryDir brokerDir;
+        MqttBroker broker(brokerDir.path());
+        QVERIFY(broker.start());
+        LiveWindow live;
+        QString why;
+        QVERIFY2(live.start({"--baud", "9600", "--stations", "1,7,12", "--values",
+                             "7=4660,-10.5,60,0.02", "--drop-every", "12=1"},
+                            &why),
+                 qPrintable(why));
+        ui::FrmMain& w = *live.w;
+        ui::Workbench& wb = *w.workbench;
+        wb.setResponseTimeoutMs(150);
+        MqttSubscriber sub(broker.port(), "site/b/#");
+        QTRY_VERIFY_WITH_TIMEOUT(sub.subscribed(), kWaitMs);
+        ui::MqttPreferences prefs = wb.mqtt->preferences();
+        prefs.enabled = true;
+        prefs.publisher.url = broker.url();
+        prefs.publisher.prefix = "site/b";
+        QCOMPARE(wb.mqtt->apply(prefs), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(stripText(w), QString("MQTT 已连接"), kWaitMs);
+
+        QVERIFY(wb.setBusStations({{1, QString()}, {7, QString()}, {12, QString()}}));
+        stripButton(w, "总线轮询")->click();
+        auto* bus = qobject_cast<ui::BusWindow*>(wb.window("总线轮询"));
+        QVERIFY(bus);
+        w.txtTimerSet->setText("50");
+        QSignalSpy finished(&wb.busPoller, &commands::BusPoller::finished);
+        connect(&wb.busPoller, &commands::BusPoller::roundFinished, bus, [bus](int round) {
+            if (round == 2)
+                bus->stopButton()->click();
+        });
+        bus->startButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(wb.mqtt->publisher.queuedCount(), 0, kWaitMs);
+
+        // Every reading on its station's json topic; the retained values
+        // hold the batch's last.
+        QTRY_COMPARE_WITH_TIMEOUT(sub.payloads("site/b/7/json").size(), 2, kWaitMs);
+        QCOMPARE(sub.payloads("site/b/7/illuminance").last(), QByteArray("4660"));
+        QCOMPARE(sub.payloads("site/b/7/temperature").last(), QByteArray("-10.50"));
+        QVERIFY(!sub.payloads("site/b/1/illuminance").isEmpty());
+        QCOMPARE(sub.payloads("site/b/1/json").size(), 2);
+        // The silent station's readings are readings too: their JSON says so.
+        QCOMPARE(sub.payloads("site/b/12/json").size(), 2);
+        QVERIFY(sub.payloads("site/b/12/illuminance").isEmpty());
+        QStringList stations;
+        for (const MqttSubscriber::Message& m : sub.messages()) {
+            const QString station = m.topic.section('/', 2, 2);
+            if (station != "bridge" && !stations.contains(station))
+                stations << station;
+        }
+        stations.sort();
+        QCOMPARE(stations, QStringList({"1", "12", "7"}));
     }
 
     // A wrong password: one message, the strip says so, and no more attempts

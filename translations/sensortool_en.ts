@@ -135,6 +135,18 @@
         <source>旧地址无应答 (预期)</source>
         <translation>old address silent (expected)</translation>
     </message>
+    <message>
+        <source>站点地址须为 %1 至 %2</source>
+        <translation>A station address is %1 to %2</translation>
+    </message>
+    <message>
+        <source>地址 %1 已在列表中</source>
+        <translation>Address %1 is listed already</translation>
+    </message>
+    <message>
+        <source>第 %1 项（地址 &quot;%2&quot;）：%3</source>
+        <translation>entry %1 (address &quot;%2&quot;): %3</translation>
+    </message>
 </context>
 <context>
     <name>commands::StripStatus</name>
@@ -446,6 +458,204 @@
     <message>
         <source>%1 (ports/ 文件夹中没有此项)</source>
         <translation>%1 (no entry in ports/)</translation>
+    </message>
+</context>
+<context>
+    <name>ui::BusTableModel</name>
+    <message>
+        <source>%1 秒前</source>
+        <translation>%1 s ago</translation>
+    </message>
+    <message>
+        <source>%1 分 %2 秒前</source>
+        <translation>%1 min %2 s ago</translation>
+    </message>
+    <message>
+        <source>%1 小时 %2 分前</source>
+        <translation>%1 h %2 min ago</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>最近判定</source>
+        <translation>Last verdict</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>Timeout</translation>
+    </message>
+    <message>
+        <source>校验错</source>
+        <translation>CRC</translation>
+    </message>
+    <message>
+        <source>异常</source>
+        <translation>Exception</translation>
+    </message>
+    <message>
+        <source>其他</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>往返中位数</source>
+        <translation>RTT median</translation>
+    </message>
+    <message>
+        <source>往返 P95</source>
+        <translation>RTT p95</translation>
+    </message>
+    <message>
+        <source>最近应答</source>
+        <translation>Last answer</translation>
+    </message>
+</context>
+<context>
+    <name>ui::BusWindow</name>
+    <message>
+        <source>总线轮询</source>
+        <translation>Bus poll</translation>
+    </message>
+    <message>
+        <source>站点地址</source>
+        <translation>Station address</translation>
+    </message>
+    <message>
+        <source>要加入列表的站点地址（1–247）</source>
+        <translation>The address of the station to add to the list (1–247)</translation>
+    </message>
+    <message>
+        <source>站点名称</source>
+        <translation>Station name</translation>
+    </message>
+    <message>
+        <source>名称（可不填）</source>
+        <translation>Name (optional)</translation>
+    </message>
+    <message>
+        <source>添加站点</source>
+        <translation>Add station</translation>
+    </message>
+    <message>
+        <source>把该地址加入站点列表</source>
+        <translation>Add this address to the station list</translation>
+    </message>
+    <message>
+        <source>删除所选</source>
+        <translation>Remove selected</translation>
+    </message>
+    <message>
+        <source>从列表中删除所选的站点</source>
+        <translation>Remove the selected stations from the list</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>开始轮询</source>
+        <translation>Start polling</translation>
+    </message>
+    <message>
+        <source>按列表逐个查询站点，使用主窗口的功能码、起始地址与数据长度</source>
+        <translation>Read the listed stations in turn, with the main window&apos;s function, start and count</translation>
+    </message>
+    <message>
+        <source>停止轮询</source>
+        <translation>Stop polling</translation>
+    </message>
+    <message>
+        <source>本次查询结束后停止</source>
+        <translation>Stop after the read under way</translation>
+    </message>
+    <message>
+        <source>计数清零</source>
+        <translation>Clear counters</translation>
+    </message>
+    <message>
+        <source>各站点的计数与往返时间从零开始</source>
+        <translation>Every station&apos;s counts and round trips start again from zero</translation>
+    </message>
+    <message>
+        <source>复制表格</source>
+        <translation>Copy table</translation>
+    </message>
+    <message>
+        <source>把表格以 CSV 格式复制到剪贴板</source>
+        <translation>Copy the table to the clipboard as CSV</translation>
+    </message>
+    <message>
+        <source>另存为 CSV</source>
+        <translation>Save as CSV</translation>
+    </message>
+    <message>
+        <source>把表格保存为 CSV 文件</source>
+        <translation>Save the table as a CSV file</translation>
+    </message>
+    <message>
+        <source>轮询间隔</source>
+        <translation>Poll interval</translation>
+    </message>
+    <message>
+        <source>轮询状态</source>
+        <translation>Poll state</translation>
+    </message>
+    <message>
+        <source>站点</source>
+        <translation>Stations</translation>
+    </message>
+    <message>
+        <source>轮询暂停：总线正被其他工具占用（总线扫描或调试记录），结束后自动继续；暂停期间不计数。</source>
+        <translation>Polling paused: another tool (the bus scan or the commissioning record) holds the line; polling goes on when it ends, and nothing is counted meanwhile.</translation>
+    </message>
+    <message>
+        <source>站点列表为空：请先添加站点，或在总线扫描中“加入轮询”。</source>
+        <translation>The station list is empty: add stations, or use “Add to bus poll” in the bus scan.</translation>
+    </message>
+    <message>
+        <source>每轮间隔 %1 ms：%2 个站点一轮在线路上需要 %1 ms，长于定时时长 %3 ms。</source>
+        <translation>A round every %1 ms: a round of %2 stations takes %1 ms on the line, longer than the timer interval of %3 ms.</translation>
+    </message>
+    <message>
+        <source>每轮间隔 %1 ms（定时时长）。</source>
+        <translation>A round every %1 ms (the timer interval).</translation>
+    </message>
+    <message>
+        <source>轮询已停止，完成 %1 轮。</source>
+        <translation>Polling stopped after %1 round(s).</translation>
+    </message>
+    <message>
+        <source>轮询已停止：串口未打开。</source>
+        <translation>Polling stopped: the port is not open.</translation>
+    </message>
+    <message>
+        <source>轮询已停止：串口已断开（%1）。</source>
+        <translation>Polling stopped: the port was lost (%1).</translation>
+    </message>
+    <message>
+        <source>sensortool.ini 中的站点未读入：%1</source>
+        <translation>Stations of sensortool.ini left out: %1</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>无法保存 %1（%2）</source>
+        <translation>Cannot save %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -1347,6 +1557,14 @@
         <source>调试记录或地址验证正在进行，结束后再扫描。</source>
         <translation>A commissioning record or an address check is running; scan when it has ended.</translation>
     </message>
+    <message>
+        <source>加入轮询</source>
+        <translation>Add to bus poll</translation>
+    </message>
+    <message>
+        <source>把所选的传感器（未选时全部）加入总线轮询的站点列表</source>
+        <translation>Add the selected sensors (all when none is selected) to the bus poll&apos;s station list</translation>
+    </message>
 </context>
 <context>
     <name>ui::Strip</name>
@@ -1763,6 +1981,14 @@ The traffic log is off; everything else goes on.</translation>
     <message>
         <source>串口不接受校验位 %1、停止位 %2，仍为 %3。</source>
         <translation>The port does not take parity %1 with %2 stop bit(s); it stays at %3.</translation>
+    </message>
+    <message>
+        <source>总线轮询</source>
+        <translation>Bus poll</translation>
+    </message>
+    <message>
+        <source>总线轮询：按站点列表逐个查询，统计每个站点的应答</source>
+        <translation>Bus poll: read the listed stations in turn and count each station&apos;s answers</translation>
     </message>
 </context>
 </TS>

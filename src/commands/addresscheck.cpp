@@ -19,13 +19,6 @@ bool anyBytes(const ExchangeOutcome& o) {
     return o.done() && o.result.judgement.verdict != core::Verdict::Timeout;
 }
 
-ExchangeOutcome measure(Exchanger& exchanger, int station, BusFields bus) {
-    bus.station = QString::number(station);
-    return exchanger.exchange(
-        core::RequestKind::MeasurementRead,
-        core::measurementReadBytes(bus.station, bus.function, bus.start, bus.count));
-}
-
 } // namespace
 
 bool AddressCheck::newAnswers() const {
@@ -46,11 +39,11 @@ AddressCheck checkAddress(Exchanger& exchanger, const core::ExchangeResult& chan
     check.from = change.request[0];
     check.to = change.request[5];
     check.change = change.judgement;
-    check.atNew = measure(exchanger, check.to, bus);
+    check.atNew = readMeasurement(exchanger, check.to, bus);
     if (check.from != check.to && !exchanger.stopped()) {
         // The old address is meant to stay silent: that is no failure.
         exchanger.monitor().expectSilence(true);
-        check.atOld = measure(exchanger, check.from, bus);
+        check.atOld = readMeasurement(exchanger, check.from, bus);
         exchanger.monitor().expectSilence(false);
     }
     return check;

@@ -184,9 +184,7 @@ CommissioningRecord CommissioningRecorder::gather(int address, const QString& no
             }
         }
     }
-    const ExchangeOutcome m = m_exchanger.exchange(
-        core::RequestKind::MeasurementRead,
-        core::measurementReadBytes(bus.station, bus.function, bus.start, bus.count));
+    const ExchangeOutcome m = readMeasurement(m_exchanger, address, bus);
     rec.reading = core::readingOf(m.result, QDateTime::currentDateTime());
     rec.readingStep = stepOf(m);
     // Taken after the reads, so the record counts its own requests too.

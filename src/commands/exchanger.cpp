@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exchanger.h"
 
+#include "checks.h"
 #include "linequeue.h"
 #include "monitor.h"
 #include "sendsequence.h"
@@ -212,6 +213,13 @@ void Exchanger::stop() {
     m_stopped = true;
     for (Wait* w = m_wait; w; w = w->outer)
         end(*w);
+}
+
+ExchangeOutcome readMeasurement(Exchanger& exchanger, int station, BusFields bus) {
+    bus.station = QString::number(station);
+    return exchanger.exchange(
+        core::RequestKind::MeasurementRead,
+        core::measurementReadBytes(bus.station, bus.function, bus.start, bus.count));
 }
 
 } // namespace commands

@@ -15,6 +15,7 @@ class QEventLoop;
 namespace commands {
 
 class Monitor;
+struct BusFields;
 
 // How an exchange ended.
 enum class ExchangeStatus {
@@ -124,5 +125,9 @@ private:
     QTimer m_pauseTimer;
     Wait* m_pausing = nullptr; // the pause m_pauseTimer ends
 };
+
+// The measurement read built from the bus fields' function, start and count,
+// sent to `station` in place of the fields' own address.
+ExchangeOutcome readMeasurement(Exchanger& exchanger, int station, BusFields bus);
 
 } // namespace commands

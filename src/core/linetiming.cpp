@@ -39,6 +39,12 @@ double minimumResponseTimeoutMs(RequestKind kind, const Frame& request, Characte
     return std::ceil(us / 1000.0);
 }
 
+double exchangeLineUs(RequestKind kind, const Frame& request, CharacterTime character) {
+    return frameTimeUs(int(request.size()), character) +
+           frameTimeUs(replyLengthFor(kind, request), character) +
+           kFrameGapCharacters * character.value_or(0.0);
+}
+
 double quietLineUs(int baud) {
     return kFrameGapCharacters * charTimeUs(baud) + kQuietMarginUs;
 }

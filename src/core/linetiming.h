@@ -38,6 +38,11 @@ double frameTimeUs(int bytes, CharacterTime character);
 double minimumResponseTimeoutMs(RequestKind kind, const Frame& request, int baud);
 double minimumResponseTimeoutMs(RequestKind kind, const Frame& request, CharacterTime character);
 
+// The time one exchange holds the line at the least: the request, the
+// device's reply and the 3.5 character times of silence that close it, in
+// microseconds (0 without a character time).
+double exchangeLineUs(RequestKind kind, const Frame& request, CharacterTime character);
+
 // How long the line must stay silent before a master can take it that
 // nothing more is on its way: the 3.5 character times that close a frame,
 // plus a margin of kQuietMarginUs for the bursts in which a pty or a USB

@@ -113,7 +113,7 @@ MqttControl::MqttControl(Workbench& workbench, QWidget& window)
     m_refresh.setInterval(commands::StripStatus::kPublishMs);
     connect(&m_refresh, &QTimer::timeout, this, &MqttControl::showState);
 
-    connect(&workbench.monitor, &commands::Monitor::reading, this, &MqttControl::publish);
+    connect(&workbench, &Workbench::reading, this, &MqttControl::publish);
     connect(&workbench, &Workbench::stationReading, this,
             [this](int, const core::Reading& reading) { publish(reading); });
     connect(&publisher, &mqtt::Publisher::stateChanged, this, &MqttControl::showState);

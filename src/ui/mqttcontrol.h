@@ -56,7 +56,7 @@ void saveMqttPreferences(QSettings& settings, const MqttPreferences& preferences
 QString mqttProblem(const MqttPreferences& preferences);
 
 // The window's MQTT publishing: the preferences, the one publisher every
-// reading of the monitor goes to while publishing is on, and the strip item
+// reading of the line goes to while publishing is on, and the strip item
 // with the broker's state. A clean offline when the window closes.
 class MqttControl : public QObject {
     Q_OBJECT

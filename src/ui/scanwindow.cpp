@@ -108,10 +108,16 @@ ScanWindow::ScanWindow(Workbench& workbench, QWidget* parent)
     m_progress->setAccessibleName(QCoreApplication::translate("ui::ScanWindow", "扫描进度"));
     m_progress->setFormat(QStringLiteral("%v/%m"));
     m_progress->setValue(0);
+    m_join = new QPushButton(QCoreApplication::translate("ui::ScanWindow", "加入轮询"), this);
+    m_join->setAccessibleName(m_join->text());
+    m_join->setToolTip(QCoreApplication::translate(
+        "ui::ScanWindow", "把所选的传感器（未选时全部）加入总线轮询的站点列表"));
+    m_join->setEnabled(false);
     auto* actions = new QHBoxLayout;
     actions->addWidget(m_start);
     actions->addWidget(m_stop);
     actions->addWidget(m_progress, 1);
+    actions->addWidget(m_join);
     actions->addWidget(m_save);
 
     m_polling = new QLabel(this);
@@ -149,6 +155,7 @@ ScanWindow::ScanWindow(Workbench& workbench, QWidget* parent)
     connect(m_start, &QPushButton::clicked, this, &ScanWindow::scan);
     connect(m_stop, &QPushButton::clicked, this, &ScanWindow::stop);
     connect(m_save, &QPushButton::clicked, this, &ScanWindow::saveCsv);
+    connect(m_join, &QPushButton::clicked, this, &ScanWindow::joinPolling);
     connect(&m_scanner, &commands::Scanner::progress, this, [this](int done, int total) {
         m_progress->setMaximum(total);
         m_progress->setValue(done);
@@ -204,6 +211,7 @@ void ScanWindow::setScanning(bool on) {
     m_start->setEnabled(!on);
     m_stop->setEnabled(on);
     m_save->setEnabled(!on);
+    m_join->setEnabled(!on && !m_found.isEmpty());
     for (QWidget* w : {static_cast<QWidget*>(m_from), static_cast<QWidget*>(m_to),
                        static_cast<QWidget*>(m_timeout)})
         w->setEnabled(!on);
@@ -307,6 +315,17 @@ void ScanWindow::saveCsv() {
     if (!serial::writeWholeFile(path, scanCsv(m_found), &error))
         m_workbench.tell(
             QCoreApplication::translate("ui::ScanWindow", "无法保存 %1（%2）").arg(path, error));
+}
+
+void ScanWindow::joinPolling() {
+    QList<int> addresses;
+    for (const QModelIndex& row : m_table->selectionModel()->selectedRows())
+        addresses << m_table->item(row.row(), Address)->text().toInt();
+    if (addresses.isEmpty())
+        for (const commands::Responder& r : m_found)
+            addresses << r.address;
+    std::sort(addresses.begin(), addresses.end());
+    m_workbench.setBusStations(commands::withStations(m_workbench.busPoller.stations(), addresses));
 }
 
 void ScanWindow::addRow(const commands::Responder& r) {

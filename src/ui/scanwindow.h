@@ -47,6 +47,9 @@ public:
     QPushButton* stopButton() const { return m_stop; }
     // Saves the result table as CSV (scanCsv) under a name the user picks.
     QPushButton* saveButton() const { return m_save; }
+    // Adds the responders to the bus view's station list: the selected rows',
+    // or every one when no row is selected.
+    QPushButton* joinButton() const { return m_join; }
     QProgressBar* progressBar() const { return m_progress; }
     QTableWidget* table() const { return m_table; }
     QLabel* pollingLabel() const { return m_polling; }
@@ -62,6 +65,7 @@ private:
     void showAutomaticTimeout();
     void setScanning(bool on);
     void saveCsv();
+    void joinPolling();
 
     Workbench& m_workbench;
     commands::Scanner m_scanner;
@@ -72,6 +76,7 @@ private:
     QPushButton* m_start;
     QPushButton* m_stop;
     QPushButton* m_save;
+    QPushButton* m_join;
     QProgressBar* m_progress;
     QLabel* m_polling;
     QLabel* m_query;

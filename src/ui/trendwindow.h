@@ -142,9 +142,10 @@ private:
     std::array<QValueAxis*, record::ReadingStore::kChannels> m_axes{};
 };
 
-// Makes a trend window fed with the readings of `monitor`, a
-// commands::Monitor, connected by its reading(core::Reading) signal, and with
-// those of the other stations of `workbench`, a Workbench, connected by its
+// Makes a trend window fed with the readings of `monitor`, connected by its
+// reading(core::Reading) signal (a commands::Monitor, or the Workbench, whose
+// reading() leaves out the bus view's), and with those of the other stations
+// of `workbench`, a Workbench, connected by its
 // stationReading(int, core::Reading) signal (the window may come from a
 // module that knows neither); nullptr, when a signal is missing.
 TrendWindow* makeTrendWindow(QObject* monitor, QObject* workbench);

@@ -2,6 +2,7 @@
 #include "workbench.h"
 
 #include "branding.h"
+#include "buswindow.h"
 #include "commands/session.h"
 #include "core/numbers.h"
 #include "linedialog.h"
@@ -26,7 +27,8 @@ namespace ui {
 Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st, QWidget& window)
     : QObject(&window), session(s), lineQueue(queue), monitor(s), status(s, monitor),
       exchanger(queue.addClient(), monitor), commissioning(exchanger, QString()),
-      addressVerifier(monitor, exchanger), strip(st), m_window(window) {
+      addressVerifier(monitor, exchanger), busExchanger(queue.addClient(), monitor),
+      busPoller(busExchanger), strip(st), m_window(window) {
     lineQueue.watch(monitor);
     askSaveFileName = [this](const QString& caption, const QString& suggested,
                              const QString& filter) {
@@ -46,12 +48,28 @@ Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st
     });
     connect(&monitor, &commands::Monitor::traffic, &traffic, &TrafficModel::append);
 
-    connect(&monitor, &commands::Monitor::reading, &recorder, &record::Recorder::onReading);
-    connect(&monitor, &commands::Monitor::uploadHeard, this, [this](const core::Reading& reading) {
-        emit stationReading(reading.address, reading);
+    // One request is on the line at a time: the exchange that closes is the
+    // one whose request went out last.
+    connect(&busExchanger.comm(), &commands::LineClient::requestWritten, this,
+            [this] { m_busOnLine = true; });
+    connect(&busExchanger.comm(), &serial::SerialControl::OnComm, this, [this] {
+        if (busExchanger.comm().commEvent() == serial::kEvPortLost)
+            m_busOnLine = false;
     });
+    // A measurement read's reading follows its exchange's close at once.
+    connect(&monitor, &commands::Monitor::exchangeClosed, this,
+            [this] { m_busClosing = std::exchange(m_busOnLine, false); });
+    connect(&monitor, &commands::Monitor::reading, this, [this](const core::Reading& r) {
+        if (std::exchange(m_busClosing, false))
+            emit stationReading(r.address, r);
+        else
+            emit reading(r);
+    });
+    connect(&monitor, &commands::Monitor::uploadHeard, this,
+            [this](const core::Reading& r) { emit stationReading(r.address, r); });
+    connect(this, &Workbench::reading, &recorder, &record::Recorder::onReading);
     connect(this, &Workbench::stationReading, &recorder,
-            [this](int, const core::Reading& reading) { recorder.onReading(reading); });
+            [this](int, const core::Reading& r) { recorder.onReading(r); });
     connect(&recorder, &record::Recorder::rowsChanged, this, &Workbench::showRecording);
     connect(&recorder, &record::Recorder::fileChanged, this, &Workbench::showRecording);
     connect(&recorder, &record::Recorder::recordingChanged, this, &Workbench::showRecording);
@@ -90,6 +108,12 @@ Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st
             });
     addWindow(tr("总线扫描"), tr("总线扫描：逐个地址、逐个波特率查找总线上的传感器"),
               QKeySequence(Qt::CTRL | Qt::Key_B), [this] { return new ScanWindow(*this); });
+    addWindow(
+        tr("总线轮询"), tr("总线轮询：按站点列表逐个查询，统计每个站点的应答"),
+        QKeySequence(Qt::CTRL | Qt::Key_U), [this] { return new BusWindow(*this); },
+        // The second line is full with the recording and MQTT at their
+        // widest; the first one's verdict gives way.
+        Strip::Place::AfterPort);
     addWindow(tr("调试记录"), tr("调试记录：读回当前地址传感器的参数与读数，保存为 JSON 与 PDF"),
               QKeySequence(Qt::CTRL | Qt::Key_D), [this] { return new RecordDialog(*this); });
     mqtt = std::make_unique<MqttControl>(*this, m_window);
@@ -110,6 +134,7 @@ Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st
 }
 
 Workbench::~Workbench() {
+    busPoller.stop();
     // The windows watch the members above; they go first.
     m_windows.clear();
 }
@@ -128,6 +153,18 @@ void Workbench::load() {
         prefs->value(kTimeoutKey, commands::Monitor::kDefaultResponseTimeoutMs).toInt());
     mqtt->load();
     languageChoice->setCurrentIndex(static_cast<int>(readLanguageSetting(*prefs)));
+    commands::BusStationsRead stations = commands::readBusStations(*prefs);
+    m_refusedStations = stations.refused;
+    busPoller.setStations(stations.stations);
+    emit busStationsChanged();
+}
+
+bool Workbench::setBusStations(const QList<commands::BusStation>& stations) {
+    if (!savePreferences([&stations](QSettings& s) { commands::writeBusStations(s, stations); }))
+        return false;
+    busPoller.setStations(stations);
+    emit busStationsChanged();
+    return true;
 }
 
 QToolButton* Workbench::addWindow(const QString& text, const QString& tooltip,

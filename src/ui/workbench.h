@@ -2,6 +2,7 @@
 #pragma once
 
 #include "commands/addresscheck.h"
+#include "commands/buspoller.h"
 #include "commands/commissioning.h"
 #include "commands/exchanger.h"
 #include "commands/lineframing.h"
@@ -73,6 +74,14 @@ public:
     // written; the line then keeps what it had.
     bool setLineFraming(const commands::LineFraming& framing);
 
+    // The bus view's station list: kept in the preferences whole, then
+    // polled from the next round on. False, after a message box with the
+    // reason, when the preferences cannot be written; the list then stays as
+    // it was.
+    bool setBusStations(const QList<commands::BusStation>& stations);
+    // The entries of the preferences' station list that load() left out.
+    const QStringList& refusedBusStations() const { return m_refusedStations; }
+
     // The language setting of the strip's list, kept in the preferences; the
     // next start shows its language.
     void setLanguageSetting(LanguageSetting setting);
@@ -106,6 +115,9 @@ public:
     commands::Exchanger exchanger;
     commands::CommissioningRecorder commissioning;
     commands::AddressVerifier addressVerifier;
+    // The bus view's poll of its station list, on an exchanger of its own.
+    commands::Exchanger busExchanger;
+    commands::BusPoller busPoller;
     Strip& strip;
     QToolButton* recordButton = nullptr;
     // 中文, English, 自动: in the order of LanguageSetting.
@@ -129,9 +141,13 @@ public:
 
 signals:
     void trafficLogChanged(bool on);
-    // A reading of a station that is not the window's own poll (which the
-    // monitor's reading() tells): an active upload heard while the monitor
-    // listens. The recording, MQTT and the trend take these as well.
+    void busStationsChanged();
+    // Every reading of the window's line but the bus view's: the window's
+    // polls and single queries, the tools' reads.
+    void reading(const core::Reading& reading);
+    // A reading of a station other than the window's own: one of the bus
+    // view's stations, or an active upload heard while the monitor listens.
+    // The recording, MQTT and the trend take these as well.
     void stationReading(int address, const core::Reading& reading);
 
 private:
@@ -142,6 +158,11 @@ private:
     std::unique_ptr<QSettings> preferences() const;
 
     QWidget& m_window;
+    QStringList m_refusedStations;
+    // The request on the line is the bus view's: the reading its exchange
+    // closes with is a station's.
+    bool m_busOnLine = false;
+    bool m_busClosing = false; // the exchange just closed was the bus view's
     struct Opened {
         QString text;
         std::function<QWidget*()> make;

@@ -1,6 +1,11 @@
 #include "livewindow.h"
 
+#include "commands/session.h"
+
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <sys/resource.h>
 
 bool LiveWindow::start(const QStringList& simArgs, QString* why) {
@@ -33,6 +38,18 @@ LiveWindow::~LiveWindow() {
     w.reset();
     comm.reset();
     sim.reset();
+}
+
+QStringList windowState(ui::FrmMain& w) {
+    QStringList s;
+    for (QLineEdit* box : w.txtValue)
+        s << box->text() << ui::FrmMain::textColor(box).name();
+    s << w.lblErrCounter->text() << w.lblCounter->text() << w.txtState->toPlainText()
+      << w.txtCommand->text() << w.txtStationID->text() << w.txtSetID[0]->text()
+      << w.txtSetID[1]->text() << w.frontImage()->objectName()
+      << QString::number(int(w.session.RecKind)) << QString::number(w.session.RecLength)
+      << QString::number(w.session.MSComm1.rThreshold());
+    return s;
 }
 
 void pick(ui::ListBox* list, int index) {

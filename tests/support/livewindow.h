@@ -29,6 +29,11 @@ struct LiveWindow {
     ~LiveWindow();
 };
 
+// Everything the main window shows of its own queries and keeps of its
+// line, which the tools and the bus view sharing the line must leave as the
+// window alone would.
+QStringList windowState(ui::FrmMain& w);
+
 // The operator's pick of an entry of a list.
 void pick(ui::ListBox* list, int index);
 

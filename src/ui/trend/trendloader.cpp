@@ -25,7 +25,9 @@ void addTrendWindow(Workbench& workbench, TrendWindowFactory make) {
         QCoreApplication::translate("ui::TrendWindow", "趋势：四个通道随时间变化的曲线"),
         QKeySequence(Qt::CTRL | Qt::Key_T), [&workbench, make = std::move(make)]() -> QWidget* {
             QString error;
-            QWidget* trend = make(&workbench.monitor, &workbench, &error);
+            // The workbench's own reading(): the window's readings without
+            // the bus view's, which come as station readings.
+            QWidget* trend = make(&workbench, &workbench, &error);
             if (!trend)
                 workbench.tell(
                     QCoreApplication::translate("ui::TrendWindow", "趋势窗口无法加载：%1")

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "buspoller.h"
+
+#include "exchanger.h"
+#include "linequeue.h"
+#include "serial/serialcontrol.h"
+
+#include "core/exchange.h"
+#include "core/frames.h"
+#include "core/linetiming.h"
+
+#include <algorithm>
+#include <cmath>
+#include <QDateTime>
+#include <QTimer>
+
+namespace commands {
+
+namespace {
+
+BusPollEnd endOf(ExchangeStatus status) {
+    switch (status) {
+    case ExchangeStatus::NotSent:
+        return BusPollEnd::PortClosed;
+    case ExchangeStatus::PortLost:
+        return BusPollEnd::PortLost;
+    case ExchangeStatus::Done:
+    case ExchangeStatus::Stopped:
+    case ExchangeStatus::LineHeld:
+        break;
+    }
+    return BusPollEnd::Stopped;
+}
+
+} // namespace
+
+BusPoller::BusPoller(Exchanger& exchanger, QObject* parent)
+    : QObject(parent), m_exchanger(exchanger) {
+    m_clock.start();
+    connect(&m_exchanger.comm().queue(), &LineQueue::holdChanged, this, &BusPoller::onHoldChanged);
+}
+
+void BusPoller::setStations(const QList<BusStation>& stations) {
+    m_stations = stations;
+}
+
+int BusPoller::roundLineMs(const BusFields& bus) const {
+    const core::Frame frame = core::measurementReadBytes(u"1", bus.function, bus.start, bus.count);
+    const double us = core::exchangeLineUs(core::RequestKind::MeasurementRead, frame,
+                                           m_exchanger.comm().characterTimeUs());
+    return int(std::ceil(us * double(m_stations.size()) / 1000.0));
+}
+
+bool BusPoller::start(const BusFields& bus, int intervalMs, int rounds) {
+    if (m_running)
+        return false;
+    m_bus = bus;
+    m_intervalMs = std::max(intervalMs, roundLineMs(bus));
+    m_roundLimit = rounds;
+    m_rounds = 0;
+    m_next = 0;
+    m_round.clear();
+    m_running = true;
+    m_exchanger.resume();
+    emit runningChanged(true);
+    onHoldChanged();
+    // Not inside the caller (a button's click): the poll's waits nest in the
+    // event loop, which then delivers the stop.
+    QTimer::singleShot(0, this, &BusPoller::run);
+    return true;
+}
+
+void BusPoller::stop() {
+    if (!m_running)
+        return;
+    m_exchanger.stop();
+    // Waiting for a hold's end, nothing of the poll runs to see the stop.
+    if (m_parked)
+        finish(BusPollEnd::Stopped);
+}
+
+void BusPoller::onHoldChanged() {
+    const bool held = m_running && m_exchanger.comm().queue().heldElsewhere(m_exchanger.comm());
+    if (held != m_held) {
+        m_held = held;
+        emit heldChanged(held);
+    }
+    if (!held && m_parked) {
+        m_parked = false;
+        QTimer::singleShot(0, this, &BusPoller::run);
+    }
+}
+
+void BusPoller::run() {
+    if (!m_running)
+        return;
+    while (!m_exchanger.stopped()) {
+        if (m_next == 0) {
+            m_round = m_stations;
+            m_roundClock.start();
+        }
+        for (; m_next < m_round.size(); ++m_next) {
+            const int address = m_round[m_next].address;
+            const ExchangeOutcome o = readMeasurement(m_exchanger, address, m_bus);
+            if (o.status == ExchangeStatus::LineHeld) {
+                m_parked = true;
+                onHoldChanged();
+                return;
+            }
+            if (!o.done()) {
+                finish(endOf(o.status));
+                return;
+            }
+            const core::ExchangeResult& r = o.result;
+            m_stats.add(address, r.judgement.verdict, r.rttMs);
+            Seen& seen = m_seen[address];
+            seen.reading = core::readingOf(r, QDateTime::currentDateTime());
+            if (r.judgement.verdict != core::Verdict::Timeout)
+                seen.answeredAtMs = m_clock.elapsed();
+            emit polled(address);
+        }
+        m_next = 0;
+        ++m_rounds;
+        const qint64 elapsed = m_roundClock.elapsed();
+        emit roundFinished(m_rounds, elapsed);
+        if (m_roundLimit > 0 && m_rounds >= m_roundLimit) {
+            finish(BusPollEnd::RoundsDone);
+            return;
+        }
+        // An empty round turned no events: it always waits.
+        const qint64 rest = m_intervalMs - elapsed;
+        if ((rest > 0 || m_round.isEmpty()) && !m_exchanger.pause(int(std::max<qint64>(rest, 1))))
+            break;
+    }
+    finish(BusPollEnd::Stopped);
+}
+
+void BusPoller::finish(BusPollEnd end) {
+    m_running = false;
+    m_parked = false;
+    onHoldChanged();
+    emit runningChanged(false);
+    emit finished(end);
+}
+
+std::optional<core::Reading> BusPoller::lastReading(int address) const {
+    const auto at = m_seen.find(address);
+    return at == m_seen.end() ? std::nullopt : at->second.reading;
+}
+
+std::optional<qint64> BusPoller::sinceAnsweredMs(int address) const {
+    const auto at = m_seen.find(address);
+    if (at == m_seen.end() || !at->second.answeredAtMs)
+        return std::nullopt;
+    return m_clock.elapsed() - *at->second.answeredAtMs;
+}
+
+void BusPoller::clearCounters() {
+    m_stats.reset();
+}
+
+} // namespace commands

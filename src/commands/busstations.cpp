@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "busstations.h"
+
+#include <algorithm>
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace commands {
+
+namespace {
+
+constexpr const char* kAddressKey = "address";
+constexpr const char* kNameKey = "name";
+
+bool listed(const QList<BusStation>& stations, int address) {
+    return std::any_of(stations.begin(), stations.end(),
+                       [address](const BusStation& s) { return s.address == address; });
+}
+
+} // namespace
+
+std::optional<QString> refuseBusStation(const QList<BusStation>& stations, int address) {
+    if (address < kMinStationAddress || address > kMaxStationAddress)
+        return QCoreApplication::translate("commands", "站点地址须为 %1 至 %2")
+            .arg(kMinStationAddress)
+            .arg(kMaxStationAddress);
+    if (listed(stations, address))
+        return QCoreApplication::translate("commands", "地址 %1 已在列表中").arg(address);
+    return std::nullopt;
+}
+
+BusStationsRead readBusStations(QSettings& settings) {
+    BusStationsRead read;
+    const int size = settings.beginReadArray(QString::fromLatin1(kBusStationsGroup));
+    for (int i = 0; i < size; ++i) {
+        settings.setArrayIndex(i);
+        const QString text = settings.value(QString::fromLatin1(kAddressKey)).toString();
+        bool number = false;
+        const int address = text.trimmed().toInt(&number);
+        const std::optional<QString> refusal =
+            number ? refuseBusStation(read.stations, address)
+                   : QCoreApplication::translate("commands", "站点地址须为 %1 至 %2")
+                         .arg(kMinStationAddress)
+                         .arg(kMaxStationAddress);
+        if (refusal) {
+            read.refused << QCoreApplication::translate("commands", "第 %1 项（地址 \"%2\"）：%3")
+                                .arg(i + 1)
+                                .arg(text, *refusal);
+            continue;
+        }
+        read.stations.append({address, settings.value(QString::fromLatin1(kNameKey)).toString()});
+    }
+    settings.endArray();
+    return read;
+}
+
+void writeBusStations(QSettings& settings, const QList<BusStation>& stations) {
+    settings.remove(QString::fromLatin1(kBusStationsGroup));
+    settings.beginWriteArray(QString::fromLatin1(kBusStationsGroup), int(stations.size()));
+    for (int i = 0; i < stations.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QString::fromLatin1(kAddressKey), stations[i].address);
+        settings.setValue(QString::fromLatin1(kNameKey), stations[i].name);
+    }
+    settings.endArray();
+}
+
+QList<BusStation> withStations(QList<BusStation> stations, const QList<int>& addresses) {
+    for (int address : addresses)
+        if (!refuseBusStation(stations, address))
+            stations.append({address, QString()});
+    return stations;
+}
+
+} // namespace commands

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QSettings;
+
+namespace commands {
+
+inline constexpr int kMinStationAddress = 1;
+inline constexpr int kMaxStationAddress = 247;
+
+// One station of the bus view's list: its address and, if the user gave one,
+// a name.
+struct BusStation {
+    int address = 0;
+    QString name;
+
+    friend bool operator==(const BusStation&, const BusStation&) = default;
+};
+
+// The list as sensortool.ini holds it: the array [busStations], each entry an
+// address and a name.
+struct BusStationsRead {
+    QList<BusStation> stations;
+    // Each entry that was left out, in words: no address of 1..247, or an
+    // address already listed.
+    QStringList refused;
+};
+
+inline constexpr const char* kBusStationsGroup = "busStations";
+
+// Reads the list; an entry without a valid address is refused and the rest
+// read as they are. The settings' group is the same again on return.
+BusStationsRead readBusStations(QSettings& settings);
+// Replaces the whole list.
+void writeBusStations(QSettings& settings, const QList<BusStation>& stations);
+
+// Why `address` cannot join `stations`: out of 1..247 or already listed.
+std::optional<QString> refuseBusStation(const QList<BusStation>& stations, int address);
+
+// `stations` with every address of `addresses` that is not listed yet
+// appended in order, without a name.
+QList<BusStation> withStations(QList<BusStation> stations, const QList<int>& addresses);
+
+} // namespace commands
