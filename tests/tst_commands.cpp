@@ -2,12 +2,16 @@
 // control: what goes on the wire, what the tool has set up by the time a
 // request reaches the line, what the window shows, and every message box.
 #include "branding.h"
+#include "commands/exchanger.h"
 #include "commands/linequeue.h"
 #include "hexbytes.h"
+#include "ui/workbench.h"
 #include "windowfixture.h"
 
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -141,6 +145,36 @@ private slots:
         f->comm.deliver(hexBytes(kReply));
         QCOMPARE(w().txtValue[1]->text(), QString("-10.50"));
         QCOMPARE(ui::FrmMain::textColor(w().txtValue[1]), QColor(Qt::black));
+    }
+
+    void requestAskedAsAnotherGoesOutWaits() {
+        // A client that asks for the line the moment another client's
+        // request is written waits for that request's exchange: the two never
+        // share the line.
+        w().cmdOneM->click(); // the port is open
+        commands::Exchanger& exchanger = w().workbench->exchanger;
+        commands::LineClient& tool = w().lineQueue.addClient();
+        const QByteArray toolRequest = hexBytes("05 03 00 00 00 04 45 8D");
+        bool asked = false;
+        connect(&exchanger.comm(), &commands::LineClient::requestWritten, this, [&] {
+            if (!std::exchange(asked, true))
+                QVERIFY(tool.output(toolRequest));
+        });
+        const qsizetype before = f->comm.written.size();
+        QTimer::singleShot(0, this, [&] {
+            // The exchanger's request alone is on the line; its reply closes it.
+            QCOMPARE(f->comm.written.size(), before + 1);
+            QVERIFY(tool.waiting());
+            f->comm.deliver(hexBytes("07 03 08 00 01 00 02 00 03 00 04 13 9C"));
+        });
+        const commands::ExchangeOutcome o = exchanger.exchange(
+            core::RequestKind::MeasurementRead, core::measurementReadBytes(u"7", u"3", u"0", u"4"));
+        QVERIFY(asked);
+        QCOMPARE(int(o.status), int(commands::ExchangeStatus::Done));
+        QCOMPARE(int(o.result.judgement.verdict), int(core::Verdict::Ok));
+        QTRY_VERIFY(!tool.waiting());
+        QCOMPARE(f->comm.written.mid(before),
+                 (QList<QByteArray>{hexBytes("07 03 00 00 00 04 44 6F"), toolRequest}));
     }
 
     // ---- single query, polling, listening ----

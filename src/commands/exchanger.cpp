@@ -125,12 +125,14 @@ ExchangeOutcome Exchanger::exchange(core::RequestKind kind, const core::Frame& f
         }
         prepareReceive(m_comm);
         m_lastWritten = false;
+        // Named to the monitor first, so that its exchange is open the moment
+        // the bytes are written: nobody can write over it from then on.
+        m_monitor.expect(kind, request);
         if (!m_comm.output(bytes)) {
             outcome.status = ExchangeStatus::NotSent;
             return outcome;
         }
         ++outcome.attempts;
-        m_monitor.expect(kind, request);
         Wait wait;
         wait.awaitingClose = true;
         // Written at once, the exchange is open now, or it never opens.
