@@ -78,9 +78,9 @@ private slots:
                 [this](const core::Reading& r) { m_readings[r.address] << r.verdict; });
         poller.setStations(kStations);
         m_finished = new QSignalSpy(&poller, &BusPoller::finished);
-        QVERIFY(poller.start(BusFields{}, 0, kRounds));
+        QVERIFY(poller.start(core::MeasurementRead{}, 0, kRounds));
         QVERIFY(poller.running());
-        QVERIFY(!poller.start(BusFields{}, 0, kRounds));
+        QVERIFY(!poller.start(core::MeasurementRead{}, 0, kRounds));
         QTRY_COMPARE_WITH_TIMEOUT(m_finished->size(), 1, kWaitMs);
         QCOMPARE(m_finished->at(0).at(0).value<BusPollEnd>(), BusPollEnd::RoundsDone);
         QCOMPARE(poller.roundsDone(), kRounds);
@@ -180,7 +180,8 @@ private slots:
                 [&](const core::Reading& r) { registers << int(r.registers.size()); });
         bus.poller->setStations({{5, QString()}, {3, QString()}});
         QSignalSpy finished(bus.poller.get(), &BusPoller::finished);
-        QVERIFY(bus.poller->start(BusFields{"99", function, start, count}, 0, 2));
+        QVERIFY(
+            bus.poller->start(measurementReadOf(BusFields{"99", function, start, count}), 0, 2));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
         QCOMPARE(sent.size(), 4);
         for (int i = 0; i < sent.size(); ++i) {
@@ -223,7 +224,7 @@ private slots:
         bus.poller->setStations(list);
         const BusFields fields{"1", "3", "0", count};
         QSignalSpy finished(bus.poller.get(), &BusPoller::finished);
-        QVERIFY(bus.poller->start(fields, asked, 1));
+        QVERIFY(bus.poller->start(measurementReadOf(fields), asked, 1));
         QCOMPARE(bus.poller->intervalMs(), interval);
         bus.poller->stop();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
@@ -250,7 +251,7 @@ private slots:
             if (round == 1)
                 hold.emplace(*bus.queue, tool.comm());
         });
-        QVERIFY(bus.poller->start(BusFields{}, 20));
+        QVERIFY(bus.poller->start(core::MeasurementRead{}, 20));
         QTRY_VERIFY_WITH_TIMEOUT(bus.poller->held(), kWaitMs);
         QVERIFY(bus.poller->running());
         const qint64 before1 = bus.poller->counts(1).requests;
@@ -260,7 +261,7 @@ private slots:
         heard.clear();
         // The holder's own reads are all the line carries meanwhile.
         for (int i = 0; i < 5; ++i)
-            QVERIFY(readMeasurement(tool, 2, BusFields{}).ok());
+            QVERIFY(readMeasurement(tool, 2, {}).ok());
         QCOMPARE(heard, QList<int>(5, 2));
         QCOMPARE(bus.poller->counts(1).requests, before1);
         QCOMPARE(bus.poller->counts(2).requests, before2);
@@ -292,7 +293,7 @@ private slots:
         bus.poller->setStations({{1, QString()}});
         QSignalSpy finished(bus.poller.get(), &BusPoller::finished);
         LineQueue::Hold hold(*bus.queue, tool.comm());
-        QVERIFY(bus.poller->start(BusFields{}, 20));
+        QVERIFY(bus.poller->start(core::MeasurementRead{}, 20));
         QVERIFY(bus.poller->held());
         bus.poller->stop();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
@@ -325,7 +326,7 @@ private slots:
             else
                 bus.poller->stop();
         });
-        QVERIFY(bus.poller->start(BusFields{}, 50));
+        QVERIFY(bus.poller->start(core::MeasurementRead{}, 50));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
         QCOMPARE(int(finished.at(0).at(0).value<BusPollEnd>()), end);
         QVERIFY(bus.poller->roundsDone() >= 2);

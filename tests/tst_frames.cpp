@@ -81,6 +81,32 @@ private slots:
         QCOMPARE(bytes(core::checksummed(f)), hexBytes("05 06 00 02 00 07 68 4C"));
     }
 
+    void typedRequestsMatchTheFields_data() {
+        QTest::addColumn<int>("station");
+        QTest::addColumn<int>("index");
+        QTest::newRow("1, parameter 0") << 1 << 0;
+        QTest::newRow("7, parameter 2") << 7 << 2;
+        QTest::newRow("247, parameter 1") << 247 << 1;
+    }
+    void typedRequestsMatchTheFields() {
+        // A request built from numbers is the one the window builds from its
+        // default fields.
+        QFETCH(int, station);
+        QFETCH(int, index);
+        const QString s = QString::number(station);
+        core::MeasurementRead read;
+        read.station = static_cast<std::uint8_t>(station);
+        QCOMPARE(bytes(core::measurementReadBytes(read)),
+                 bytes(core::measurementReadBytes(s, u"3", u"0", u"4")));
+        QCOMPARE(bytes(core::parameterReadBytes(read.station, index)),
+                 bytes(core::parameterReadBytes(s, u"3", u"0", index)));
+        const core::MeasurementRead fromText = core::measurementReadOf(s, u"4", u"12.7", u"x");
+        QCOMPARE(bytes(core::measurementReadBytes(fromText)),
+                 bytes(core::measurementReadBytes(s, u"4", u"12.7", u"x")));
+        QCOMPARE(int(fromText.start), 12);
+        QCOMPARE(int(fromText.count), 0); // a field that gives no byte gives 0
+    }
+
     void frames_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("args");

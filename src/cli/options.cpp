@@ -311,6 +311,9 @@ void parseCommand(Args& a, Options& o) {
 // The checks the window makes before it sends, on the values given.
 void checkLikeTheWindow(Options& o) {
     o.bus.station = QString::number(o.address);
+    // What the bus fields give on the line; the checks below refuse fields
+    // that give no byte before anything is sent.
+    o.read = commands::measurementReadOf(o.bus);
     if (o.stations.size() > 1 && o.command != Command::Read && o.command != Command::Poll &&
         o.command != Command::Listen)
         fail(Texts::tr("--addr: a list of stations is for read, poll and listen; this command "

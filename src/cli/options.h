@@ -53,8 +53,10 @@ struct Options {
     std::optional<Language> language; // --lang; else the locale's
 
     Command command = Command::Read;
-    // read and poll: the bus fields (the station from --addr)
+    // read and poll: the bus fields (the station from --addr), and the read
+    // they give once checked
     commands::BusFields bus;
+    core::MeasurementRead read;
     int intervalMs = 1000; // poll: the time of one round
     int count = 0;         // poll: rounds, listen: good uploads; 0: until interrupted
     QString csv;

@@ -304,9 +304,9 @@ int Runner::ports() {
 }
 
 core::Frame Runner::measurementFrame(int station) const {
-    commands::BusFields bus = m_o.bus;
-    bus.station = QString::number(station);
-    return core::measurementReadBytes(bus.station, bus.function, bus.start, bus.count);
+    core::MeasurementRead read = m_o.read;
+    read.station = static_cast<std::uint8_t>(station);
+    return core::measurementReadBytes(read);
 }
 
 commands::ExchangeOutcome Runner::measure(int station) {
@@ -314,10 +314,9 @@ commands::ExchangeOutcome Runner::measure(int station) {
 }
 
 commands::ExchangeOutcome Runner::readParameter(int station) {
-    const commands::BusFields bus{QString::number(station)};
     return m_exchanger->exchange(
         core::RequestKind::ParameterRead,
-        core::parameterReadBytes(bus.station, bus.function, bus.start, m_o.parameter));
+        core::parameterReadBytes(static_cast<std::uint8_t>(station), m_o.parameter));
 }
 
 int Runner::failure(const commands::ExchangeOutcome& o, const QString& what) {
@@ -661,7 +660,7 @@ int Runner::addressSet() {
     // Verified takes the change's own reply from the new address, then an
     // answer there and none at the old address.
     const commands::AddressCheck check =
-        commands::checkAddress(*m_exchanger, change.result, m_o.bus);
+        commands::checkAddress(*m_exchanger, change.result, m_o.read);
     const commands::ExchangeOutcome& atNew = check.atNew;
     const std::optional<commands::ExchangeOutcome>& atOld = check.atOld;
     const bool newAnswers = check.newAnswers();

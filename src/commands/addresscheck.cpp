@@ -34,16 +34,17 @@ bool AddressCheck::interrupted() const {
     return !atNew.done() || (from != to && (!atOld || !atOld->done()));
 }
 
-AddressCheck checkAddress(Exchanger& exchanger, const core::ExchangeResult& change, BusFields bus) {
+AddressCheck checkAddress(Exchanger& exchanger, const core::ExchangeResult& change,
+                          core::MeasurementRead read) {
     AddressCheck check;
     check.from = change.request[0];
     check.to = change.request[5];
     check.change = change.judgement;
-    check.atNew = readMeasurement(exchanger, check.to, bus);
+    check.atNew = readMeasurement(exchanger, check.to, read);
     if (check.from != check.to && !exchanger.stopped()) {
         // The old address is meant to stay silent: that is no failure.
         exchanger.monitor().expectSilence(true);
-        check.atOld = readMeasurement(exchanger, check.from, bus);
+        check.atOld = readMeasurement(exchanger, check.from, read);
         exchanger.monitor().expectSilence(false);
     }
     return check;

@@ -40,10 +40,10 @@ struct AddressCheck {
 
 // For the change exchange `change` (from its request: the old address in
 // byte 0, the new one in byte 5), reads at the new address, then at the old
-// one, with the bus fields' function, start and count (the station is
+// one, with the function, start and count of `read` (the station is
 // replaced).
 AddressCheck checkAddress(Exchanger& exchanger, const core::ExchangeResult& change,
-                          BusFields bus = {});
+                          core::MeasurementRead read = {});
 
 // The words for the old address's expected silence during a check.
 QString expectedSilenceText();

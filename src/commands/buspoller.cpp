@@ -44,18 +44,18 @@ void BusPoller::setStations(const QList<BusStation>& stations) {
     m_stations = stations;
 }
 
-int BusPoller::roundLineMs(const BusFields& bus) const {
-    const core::Frame frame = core::measurementReadBytes(u"1", bus.function, bus.start, bus.count);
+int BusPoller::roundLineMs(const core::MeasurementRead& read) const {
+    const core::Frame frame = core::measurementReadBytes(read);
     const double us = core::exchangeLineUs(core::RequestKind::MeasurementRead, frame,
                                            m_exchanger.comm().characterTimeUs());
     return int(std::ceil(us * double(m_stations.size()) / 1000.0));
 }
 
-bool BusPoller::start(const BusFields& bus, int intervalMs, int rounds) {
+bool BusPoller::start(const core::MeasurementRead& read, int intervalMs, int rounds) {
     if (m_running)
         return false;
-    m_bus = bus;
-    m_intervalMs = std::max(intervalMs, roundLineMs(bus));
+    m_read = read;
+    m_intervalMs = std::max(intervalMs, roundLineMs(read));
     m_roundLimit = rounds;
     m_rounds = 0;
     m_next = 0;
@@ -101,7 +101,7 @@ void BusPoller::run() {
         }
         for (; m_next < m_round.size(); ++m_next) {
             const int address = m_round[m_next].address;
-            const ExchangeOutcome o = readMeasurement(m_exchanger, address, m_bus);
+            const ExchangeOutcome o = readMeasurement(m_exchanger, address, m_read);
             if (o.status == ExchangeStatus::LineHeld) {
                 m_parked = true;
                 onHoldChanged();

@@ -40,19 +40,19 @@ public:
     void setStations(const QList<BusStation>& stations);
     const QList<BusStation>& stations() const { return m_stations; }
 
-    // The time one round of the read that `bus` describes takes on the line
+    // The time one round of `read` takes on the line
     // at its present rate: per station the request, the reply and the 3.5
     // characters of silence that close it, in whole milliseconds. 0 where
     // frames take no time on the line (over TCP).
-    int roundLineMs(const BusFields& bus) const;
+    int roundLineMs(const core::MeasurementRead& read) const;
 
-    // Starts polling, with the fields' function, start and count, a round
+    // Starts polling, with the function, start and count of `read`, a round
     // every intervalMs from start to start, but never faster than
-    // roundLineMs(bus); a round whose timeouts make it longer is followed by
+    // roundLineMs(read); a round whose timeouts make it longer is followed by
     // the next at once. Stops after `rounds` rounds (0: only at stop()).
     // Returns at once; the poll runs from the event loop. False while a poll
     // runs.
-    bool start(const BusFields& bus, int intervalMs, int rounds = 0);
+    bool start(const core::MeasurementRead& read, int intervalMs, int rounds = 0);
     void stop();
     bool running() const { return m_running; }
     // The interval of the poll under way (or the last one).
@@ -97,7 +97,7 @@ private:
 
     Exchanger& m_exchanger;
     QList<BusStation> m_stations;
-    BusFields m_bus;
+    core::MeasurementRead m_read;
     int m_intervalMs = 0;
     int m_roundLimit = 0;
     int m_rounds = 0;

@@ -23,6 +23,10 @@ QString message(const char* text) {
 
 } // namespace
 
+core::MeasurementRead measurementReadOf(const BusFields& f) {
+    return core::measurementReadOf(f.station, f.function, f.start, f.count);
+}
+
 std::optional<QString> refuseBusBytes(const BusFields& f, int startOffset) {
     if (!core::integerPartByte(f.station))
         return message(kStationMessage);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/frames.h"
+
 #include <cstdint>
 #include <optional>
 #include <QString>
@@ -37,6 +39,10 @@ struct BusFields {
     QString start = QStringLiteral("0");
     QString count = QStringLiteral("4");
 };
+
+// The measurement read the fields give (the texts' bytes, as the window
+// builds its request): made once, after the checks.
+core::MeasurementRead measurementReadOf(const BusFields& f);
 
 // The device address, the function code and the start address (plus
 // startOffset for a parameter register) each give their request byte.

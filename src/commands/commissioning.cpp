@@ -166,12 +166,11 @@ CommissioningRecord CommissioningRecorder::gather(int address, const QString& no
     rec.baud = line.rate;
     rec.address = address;
     rec.note = note;
-    const BusFields bus{QString::number(address)};
+    const auto station = static_cast<std::uint8_t>(address);
     // A stop (Ctrl-C) ends the read under way; the later ones are not made.
     for (int i = 0; i < kParameterCount; ++i) {
-        const ExchangeOutcome o =
-            m_exchanger.exchange(core::RequestKind::ParameterRead,
-                                 core::parameterReadBytes(bus.station, bus.function, bus.start, i));
+        const ExchangeOutcome o = m_exchanger.exchange(core::RequestKind::ParameterRead,
+                                                       core::parameterReadBytes(station, i));
         ParameterReadBack& p = rec.parameters[static_cast<std::size_t>(i)];
         p.step = stepOf(o);
         p.verdict = o.result.judgement.verdict;
@@ -184,7 +183,7 @@ CommissioningRecord CommissioningRecorder::gather(int address, const QString& no
             }
         }
     }
-    const ExchangeOutcome m = readMeasurement(m_exchanger, address, bus);
+    const ExchangeOutcome m = readMeasurement(m_exchanger, address, {});
     rec.reading = core::readingOf(m.result, QDateTime::currentDateTime());
     rec.readingStep = stepOf(m);
     // Taken after the reads, so the record counts its own requests too.

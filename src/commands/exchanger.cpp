@@ -217,11 +217,9 @@ void Exchanger::stop() {
         end(*w);
 }
 
-ExchangeOutcome readMeasurement(Exchanger& exchanger, int station, BusFields bus) {
-    bus.station = QString::number(station);
-    return exchanger.exchange(
-        core::RequestKind::MeasurementRead,
-        core::measurementReadBytes(bus.station, bus.function, bus.start, bus.count));
+ExchangeOutcome readMeasurement(Exchanger& exchanger, int station, core::MeasurementRead read) {
+    read.station = static_cast<std::uint8_t>(station);
+    return exchanger.exchange(core::RequestKind::MeasurementRead, core::measurementReadBytes(read));
 }
 
 } // namespace commands

@@ -15,7 +15,6 @@ class QEventLoop;
 namespace commands {
 
 class Monitor;
-struct BusFields;
 
 // How an exchange ended.
 enum class ExchangeStatus {
@@ -126,8 +125,7 @@ private:
     Wait* m_pausing = nullptr; // the pause m_pauseTimer ends
 };
 
-// The measurement read built from the bus fields' function, start and count,
-// sent to `station` in place of the fields' own address.
-ExchangeOutcome readMeasurement(Exchanger& exchanger, int station, BusFields bus);
+// The measurement read `read`, sent to `station` in place of its own.
+ExchangeOutcome readMeasurement(Exchanger& exchanger, int station, core::MeasurementRead read);
 
 } // namespace commands

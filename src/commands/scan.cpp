@@ -17,7 +17,7 @@ namespace {
 
 // The scan reads the four channels at the window's default fields.
 core::Frame probeFrame(int address) {
-    return core::measurementReadBytes(QString::number(address), u"3", u"0", u"4");
+    return core::measurementReadBytes(core::MeasurementRead{static_cast<std::uint8_t>(address)});
 }
 
 qsizetype probeReplyLength() {

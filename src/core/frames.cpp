@@ -43,16 +43,19 @@ Frame checksummed(Frame frame) {
     return frame;
 }
 
+MeasurementRead measurementReadOf(QStringView station, QStringView function, QStringView start,
+                                  QStringView count) {
+    return {integerPartByte(station).value_or(0), straightByte(function).value_or(0),
+            integerPartByte(start).value_or(0), integerPartByte(count).value_or(0)};
+}
+
+Frame measurementReadBytes(const MeasurementRead& read) {
+    return {read.station, read.function, 0, read.start, 0, read.count, 0, 0};
+}
+
 Frame measurementReadBytes(QStringView station, QStringView function, QStringView start,
                            QStringView count) {
-    Frame f{};
-    f[0] = integerPartByte(station).value_or(0);
-    f[1] = straightByte(function).value_or(0);
-    f[2] = 0;
-    f[3] = integerPartByte(start).value_or(0);
-    f[4] = 0;
-    f[5] = integerPartByte(count).value_or(0);
-    return f;
+    return measurementReadBytes(measurementReadOf(station, function, start, count));
 }
 
 Frame parameterReadBytes(QStringView station, QStringView function, QStringView start, int index) {
@@ -67,6 +70,14 @@ Frame parameterReadBytes(QStringView station, QStringView function, QStringView 
     f[4] = 0;
     f[5] = 1;
     return f;
+}
+
+Frame parameterReadBytes(std::uint8_t station, int index) {
+    const MeasurementRead defaults;
+    return {station, defaults.function,
+            0,       static_cast<std::uint8_t>(defaults.start + 4 + index),
+            0,       1,
+            0,       0};
 }
 
 Frame parameterWriteBytes(std::uint8_t station, int index, std::uint16_t value) {

@@ -33,11 +33,29 @@ inline std::uint16_t registerAt(QByteArrayView bytes, qsizetype p) {
 // `frame` with bytes 6 and 7 set to the CRC of bytes 0..5.
 Frame checksummed(Frame frame);
 
+// A measurement read as it goes on the line: station, function code, first
+// register and register count, one request byte each. The defaults are the
+// window's default fields: the four channels from register 0.
+struct MeasurementRead {
+    std::uint8_t station = 1;
+    std::uint8_t function = 3;
+    std::uint8_t start = 0;
+    std::uint8_t count = 4;
+};
+
+// The read the fields' texts give, as the window builds its request: a field
+// that gives no byte gives 0.
+MeasurementRead measurementReadOf(QStringView station, QStringView function, QStringView start,
+                                  QStringView count);
+
 // Bytes 0..5 of each request; the checksum bytes stay 0. A field that gives
 // no byte leaves its byte at 0.
+Frame measurementReadBytes(const MeasurementRead& read);
 Frame measurementReadBytes(QStringView station, QStringView function, QStringView start,
                            QStringView count);
 Frame parameterReadBytes(QStringView station, QStringView function, QStringView start, int index);
+// The read of parameter `index` (0..2) at the default function and start.
+Frame parameterReadBytes(std::uint8_t station, int index);
 Frame parameterWriteBytes(std::uint8_t station, int index, std::uint16_t value);
 Frame addressChangeBytes(std::uint8_t present, std::uint8_t next);
 Frame addressQueryBytes();

@@ -148,7 +148,7 @@ bool BusWindow::start() {
         return false;
     }
     const int asked = commands::pollIntervalMs(timer);
-    if (!poller.start(bus, asked))
+    if (!poller.start(commands::measurementReadOf(bus), asked))
         return false;
     m_state->clear();
     m_interval->setText(poller.intervalMs() > asked
