@@ -653,10 +653,6 @@
         <source>CSV 文件 (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
     </message>
-    <message>
-        <source>无法保存 %1（%2）</source>
-        <translation>Cannot save %1 (%2)</translation>
-    </message>
 </context>
 <context>
     <name>ui::ChannelText</name>
@@ -1550,10 +1546,6 @@
         <translation>CSV files (*.csv)</translation>
     </message>
     <message>
-        <source>无法保存 %1（%2）</source>
-        <translation>Cannot save %1 (%2)</translation>
-    </message>
-    <message>
         <source>调试记录或地址验证正在进行，结束后再扫描。</source>
         <translation>A commissioning record or an address check is running; scan when it has ended.</translation>
     </message>
@@ -1705,10 +1697,6 @@
     <message>
         <source>文本文件 (*.txt *.log)</source>
         <translation>Text files (*.txt *.log)</translation>
-    </message>
-    <message>
-        <source>无法保存 %1（%2）</source>
-        <translation>Cannot save %1 (%2)</translation>
     </message>
     <message>
         <source>通信记录文件</source>
@@ -1989,6 +1977,10 @@ The traffic log is off; everything else goes on.</translation>
     <message>
         <source>总线轮询：按站点列表逐个查询，统计每个站点的应答</source>
         <translation>Bus poll: read the listed stations in turn and count each station&apos;s answers</translation>
+    </message>
+    <message>
+        <source>无法保存 %1（%2）</source>
+        <translation>Cannot save %1 (%2)</translation>
     </message>
 </context>
 </TS>

@@ -3,15 +3,12 @@
 
 #include "commands/buschecks.h"
 #include "commands/session.h"
-#include "serial/outputfile.h"
 #include "workbench.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -19,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -230,18 +226,10 @@ bool BusWindow::rename(int row, const QString& name) {
 }
 
 void BusWindow::saveCsv() {
-    const QString suggested =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(
-                QStringLiteral("sensortool-bus-%1.csv")
-                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    const QString path =
-        m_workbench.askSaveFileName(tr("另存为 CSV"), suggested, tr("CSV 文件 (*.csv)"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!serial::writeWholeFile(path, m_model.csv(), &error))
-        m_workbench.tell(tr("无法保存 %1（%2）").arg(path, error));
+    m_workbench.saveAs(
+        tr("另存为 CSV"),
+        Workbench::stampedName(QStringLiteral("sensortool-bus"), QStringLiteral("csv")),
+        tr("CSV 文件 (*.csv)"), m_model.csv());
 }
 
 void BusWindow::closeEvent(QCloseEvent* event) {

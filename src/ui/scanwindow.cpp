@@ -6,15 +6,12 @@
 #include "commands/session.h"
 #include "core/verdict.h"
 #include "scancsv.h"
-#include "serial/outputfile.h"
 #include "workbench.h"
 
 #include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,7 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -301,20 +297,10 @@ void ScanWindow::stop() {
 }
 
 void ScanWindow::saveCsv() {
-    const QString suggested =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(
-                QStringLiteral("sensortool-scan-%1.csv")
-                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    const QString path = m_workbench.askSaveFileName(
-        QCoreApplication::translate("ui::ScanWindow", "另存为 CSV"), suggested,
-        QCoreApplication::translate("ui::ScanWindow", "CSV 文件 (*.csv)"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!serial::writeWholeFile(path, scanCsv(m_found), &error))
-        m_workbench.tell(
-            QCoreApplication::translate("ui::ScanWindow", "无法保存 %1（%2）").arg(path, error));
+    m_workbench.saveAs(
+        QCoreApplication::translate("ui::ScanWindow", "另存为 CSV"),
+        Workbench::stampedName(QStringLiteral("sensortool-scan"), QStringLiteral("csv")),
+        QCoreApplication::translate("ui::ScanWindow", "CSV 文件 (*.csv)"), scanCsv(m_found));
 }
 
 void ScanWindow::joinPolling() {

@@ -3,7 +3,6 @@
 
 #include "workbench.h"
 
-#include "serial/outputfile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -208,13 +207,8 @@ void TrafficWindow::copySelection() {
 }
 
 void TrafficWindow::saveAsText() {
-    const QString path = m_workbench.askSaveFileName(
-        tr("另存为文本"), documentsFile(tr("通信监视.txt")), tr("文本文件 (*.txt *.log)"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!serial::writeWholeFile(path, m_workbench.traffic.logText().toUtf8(), &error))
-        m_workbench.tell(tr("无法保存 %1（%2）").arg(path, error));
+    m_workbench.saveAs(tr("另存为文本"), tr("通信监视.txt"), tr("文本文件 (*.txt *.log)"),
+                       m_workbench.traffic.logText().toUtf8());
 }
 
 void TrafficWindow::toggleLog(bool on) {

@@ -10,16 +10,19 @@
 #include "mqttdialog.h"
 #include "recorddialog.h"
 #include "scanwindow.h"
+#include "serial/outputfile.h"
 #include "serial/settingslocation.h"
 #include "strip.h"
 #include "trafficwindow.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QToolButton>
 
 namespace ui {
@@ -302,6 +305,26 @@ int Workbench::currentAddress() const {
 
 QString Workbench::portName() const {
     return QStringLiteral("COM%1").arg(session.MSComm1.commPort());
+}
+
+QString Workbench::stampedName(const QString& name, const QString& extension) {
+    return QStringLiteral("%1-%2.%3")
+        .arg(name, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),
+             extension);
+}
+
+bool Workbench::saveAs(const QString& caption, const QString& name, const QString& filter,
+                       const QByteArray& bytes) {
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
+    const QString path = askSaveFileName(caption, suggested, filter);
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (serial::writeWholeFile(path, bytes, &error))
+        return true;
+    tell(tr("无法保存 %1（%2）").arg(path, error));
+    return false;
 }
 
 void Workbench::tellLater(const QString& text) {

@@ -127,6 +127,14 @@ public:
 
     // A warning box with the tool's title.
     void tell(const QString& text);
+
+    // "NAME-yyyyMMdd-HHmmss.EXT": a file name that names when it was made.
+    static QString stampedName(const QString& name, const QString& extension);
+    // Asks where to save `bytes` (suggesting `name` in the documents folder)
+    // and writes the file whole, or not at all; a warning box names the
+    // reason when it cannot. False when nothing was saved.
+    bool saveAs(const QString& caption, const QString& name, const QString& filter,
+                const QByteArray& bytes);
     // Changes sensortool.ini whole or not at all (serial::savePreferences);
     // a failure is told with the reason.
     bool savePreferences(const std::function<void(QSettings&)>& change);
