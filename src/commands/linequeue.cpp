@@ -239,12 +239,10 @@ bool LineClient::setPortOpen(bool open) {
 }
 
 bool LineClient::setInputMode(int mode) {
-    m_inputMode = mode;
     return !owns() || m_line.setInputMode(mode);
 }
 
 bool LineClient::setInputLen(int len) {
-    m_inputLen = len;
     return !owns() || m_line.setInputLen(len);
 }
 

@@ -28,10 +28,12 @@ class Monitor;
 //   over its own exchange still open, as a comm control would.
 // - The receive side belongs to the client whose request is on the line, and
 //   otherwise to the first client made (the home client: the window, whose
-//   receive handler decodes whatever block arrives). The owner's threshold,
-//   Input and InBufferCount reach the line unchanged; another client's are
-//   kept for it and armed when its request goes out, and it hears no bytes
-//   and no receive event meanwhile. Whatever the line holds when the receive
+//   receive handler decodes whatever block arrives). The owner's receive
+//   settings (threshold, input mode and length, Input, InBufferCount) reach
+//   the line unchanged; another client's threshold is kept for it and armed
+//   when its request goes out, and it hears no bytes and no receive event
+//   meanwhile (its other receive settings are the same on every client: the
+//   binary mode, the whole buffer). Whatever the line holds when the receive
 //   side changes hands is dropped: it was the old owner's.
 // - A hold gives one client the line for a sequence of exchanges (a scan, a
 //   commissioning record): other clients' requests wait until it ends, and
@@ -162,8 +164,6 @@ private:
     serial::SerialControl& m_line;
     QByteArray m_pending;
     int m_threshold = 0;
-    int m_inputLen = 0;
-    int m_inputMode = serial::kInputModeBinary;
     int m_event = 0;
     // Port changes kept during another client's hold, and what they leave.
     std::vector<std::function<bool(serial::SerialControl&)>> m_deferred;
