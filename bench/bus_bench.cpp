@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     QList<commands::BusStation> list;
     for (int a = 1; a <= stations; ++a)
         list.append({a, QString()});
-    bench.setBusStations(list);
+    bench.busStations.set(list);
     for (QToolButton* b : window.findChildren<QToolButton*>())
         if (b->text() == QStringLiteral("总线轮询"))
             b->click();

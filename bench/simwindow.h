@@ -45,7 +45,7 @@ struct SimWindow {
         settings.write("1," + QByteArray::number(baud) + "\r\n");
         settings.close();
         comm = std::make_unique<serial::QSerialControl>(serial::PortMap(dir.path()));
-        window = std::make_unique<ui::FrmMain>(*comm, messages, dir.path());
+        window = std::make_unique<ui::FrmMain>(*comm, messages, dir.path(), dir.path());
         window->load();
         window->show();
         if (!comm->portOpen()) {

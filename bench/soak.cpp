@@ -252,11 +252,12 @@ int main(int argc, char** argv) {
     commands::Session* session = nullptr;
     if (headless) {
         console = std::make_unique<commands::ConsolePanel>();
-        headlessSession = std::make_unique<commands::Session>(*console, comm, messages, dir.path());
+        headlessSession =
+            std::make_unique<commands::Session>(*console, comm, messages, dir.path(), dir.path());
         panel = console.get();
         session = headlessSession.get();
     } else {
-        window = std::make_unique<ui::FrmMain>(comm, messages, dir.path());
+        window = std::make_unique<ui::FrmMain>(comm, messages, dir.path(), dir.path());
         window->show();
         panel = window.get();
         session = &window->session;

@@ -137,9 +137,9 @@ int main(int argc, char** argv) {
         monitor->table()->scrollToBottom();
         picture = grabWindow(monitor);
     } else if (mode == "bus") {
-        wb.setBusStations({{1, QCoreApplication::translate("make_screenshot", "屋顶")},
-                           {7, QCoreApplication::translate("make_screenshot", "泵房")},
-                           {12, QCoreApplication::translate("make_screenshot", "大门")}});
+        wb.busStations.set({{1, QCoreApplication::translate("make_screenshot", "屋顶")},
+                            {7, QCoreApplication::translate("make_screenshot", "泵房")},
+                            {12, QCoreApplication::translate("make_screenshot", "大门")}});
         const QString name = QCoreApplication::translate("ui::Workbench", "总线轮询");
         press(w, name);
         auto* bus = qobject_cast<ui::BusWindow*>(wb.window(name));

@@ -674,6 +674,17 @@
     </message>
 </context>
 <context>
+    <name>ui::Desk</name>
+    <message>
+        <source>无法保存 %1（%2）</source>
+        <translation>Cannot save %1 (%2)</translation>
+    </message>
+    <message>
+        <source>无法保存设置 %1（%2）</source>
+        <translation>Cannot save the settings %1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>ui::FrmMain</name>
     <message>
         <source>数据采集通讯状态指示</source>
@@ -1943,10 +1954,6 @@ The traffic log is off; everything else goes on.</translation>
         <translation>Commissioning record: read back the parameters and a reading of the sensor at the present address, save as JSON and PDF</translation>
     </message>
     <message>
-        <source>无法保存设置 %1（%2）</source>
-        <translation>Cannot save the settings %1 (%2)</translation>
-    </message>
-    <message>
         <source>地址 %1 未验证</source>
         <translation>addr. %1 unverified</translation>
     </message>
@@ -1977,10 +1984,6 @@ The traffic log is off; everything else goes on.</translation>
     <message>
         <source>总线轮询：按站点列表逐个查询，统计每个站点的应答</source>
         <translation>Bus poll: read the listed stations in turn and count each station&apos;s answers</translation>
-    </message>
-    <message>
-        <source>无法保存 %1（%2）</source>
-        <translation>Cannot save %1 (%2)</translation>
     </message>
 </context>
 </TS>

@@ -80,9 +80,8 @@ int main(int argc, char** argv) {
     const serial::PortMap ports(settingsDir);
     serial::PortControl comm(ports);
     ui::QtMessageBoxes boxes;
-    ui::FrmMain window(comm, boxes, programDir);
+    ui::FrmMain window(comm, boxes, programDir, settingsDir);
     boxes.setParent(&window);
-    window.session.settingsDir = settingsDir;
     window.session.setPortMap(&ports);
     ui::addTrendWindow(*window.workbench, ui::trendModule(ui::trendModulePaths(programDir)));
     window.load();

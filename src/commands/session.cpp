@@ -15,9 +15,9 @@
 namespace commands {
 
 Session::Session(Panel& p, serial::SerialControl& comm, MessageBoxes& m, QString dir,
-                 QObject* parent)
-    : QObject(parent), panel(p), programDir(std::move(dir)), settingsDir(programDir), MSComm1(comm),
-      messages(m) {
+                 QString settings, QObject* parent)
+    : QObject(parent), panel(p), programDir(std::move(dir)), settingsDir(std::move(settings)),
+      MSComm1(comm), messages(m) {
     Timer2.setObjectName(QStringLiteral("Timer2"));
     // Selecting a port runs the port switch at once, nested in whatever
     // selected it (start-up selects in code).

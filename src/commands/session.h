@@ -35,7 +35,7 @@ class Session : public QObject, public core::ToolState {
     Q_OBJECT
 public:
     Session(Panel& panel, serial::SerialControl& comm, MessageBoxes& messages, QString programDir,
-            QObject* parent = nullptr);
+            QString settingsDir, QObject* parent = nullptr);
 
     // Start-up; called once before the window first shows.
     void load();
@@ -88,9 +88,9 @@ public:
     Panel& panel;
     QString programDir;
     // Where comm.set is read and written: the program directory for a
-    // portable copy (the default), the user's configuration folder for an
-    // installed program (serial::findSettingsDirectory decides).
-    QString settingsDir;
+    // portable copy, the user's configuration folder for an installed
+    // program (serial::findSettingsDirectory decides).
+    const QString settingsDir;
     serial::SerialControl& MSComm1;
     // The parity and stop bits of every Settings the handlers give MSComm1.
     LineFraming framing;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "buswindow.h"
 
+#include "busstationlist.h"
 #include "commands/buschecks.h"
 #include "commands/session.h"
-#include "workbench.h"
+#include "desk.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,10 +35,10 @@ QPushButton* button(QWidget* parent, const QString& text, const QString& tip) {
 
 } // namespace
 
-BusWindow::BusWindow(Workbench& workbench, QWidget* parent)
-    : QWidget(parent), m_workbench(workbench),
-      m_model(workbench.busPoller,
-              [this](int row, const QString& name) { return rename(row, name); }) {
+BusWindow::BusWindow(commands::Session& session, commands::BusPoller& poller,
+                     BusStationList& stations, Desk& desk, QWidget* parent)
+    : QWidget(parent), m_session(session), m_poller(poller), m_stations(stations), m_desk(desk),
+      m_model(poller, [this](int row, const QString& name) { return rename(row, name); }) {
     setObjectName(QStringLiteral("busWindow"));
     setWindowTitle(tr("总线轮询"));
 
@@ -96,37 +97,36 @@ BusWindow::BusWindow(Workbench& workbench, QWidget* parent)
     layout->addWidget(m_state);
     resize(960, 360);
 
-    commands::BusPoller& poller = workbench.busPoller;
     connect(m_add, &QPushButton::clicked, this, &BusWindow::addStation);
     connect(m_name, &QLineEdit::returnPressed, this, &BusWindow::addStation);
     connect(m_remove, &QPushButton::clicked, this, &BusWindow::removeSelected);
     connect(m_start, &QPushButton::clicked, this, &BusWindow::start);
     connect(m_stop, &QPushButton::clicked, this, &BusWindow::stop);
-    connect(m_clear, &QPushButton::clicked, this, [this, &poller] {
-        poller.clearCounters();
+    connect(m_clear, &QPushButton::clicked, this, [this] {
+        m_poller.clearCounters();
         m_model.refreshAll();
     });
     connect(m_copy, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(QString::fromUtf8(m_model.csv())); });
     connect(m_save, &QPushButton::clicked, this, &BusWindow::saveCsv);
-    connect(&poller, &commands::BusPoller::polled, &m_model, &BusTableModel::stationPolled);
-    connect(&poller, &commands::BusPoller::runningChanged, this, &BusWindow::showRunning);
-    connect(&poller, &commands::BusPoller::finished, this, &BusWindow::showEnd);
-    connect(&poller, &commands::BusPoller::heldChanged, this, [this](bool held) {
+    connect(&m_poller, &commands::BusPoller::polled, &m_model, &BusTableModel::stationPolled);
+    connect(&m_poller, &commands::BusPoller::runningChanged, this, &BusWindow::showRunning);
+    connect(&m_poller, &commands::BusPoller::finished, this, &BusWindow::showEnd);
+    connect(&m_poller, &commands::BusPoller::heldChanged, this, [this](bool held) {
         m_state->setText(held ? tr("轮询暂停：总线正被其他工具占用（总线扫描或调试记录），"
                                    "结束后自动继续；暂停期间不计数。")
                               : QString());
     });
-    connect(&workbench, &Workbench::busStationsChanged, &m_model, &BusTableModel::reload);
+    connect(&m_stations, &BusStationList::changed, &m_model, &BusTableModel::reload);
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, &m_model, &BusTableModel::refreshLastAnswer);
     m_tick.start();
-    showRunning(poller.running());
+    showRunning(m_poller.running());
     showRefused();
 }
 
 bool BusWindow::start() {
-    commands::Panel& panel = m_workbench.session.panel;
+    commands::Panel& panel = m_session.panel;
     commands::BusFields bus = commands::busFieldsOf(panel);
     // Each station's own address replaces the field's.
     bus.station = QString::number(commands::kMinStationAddress);
@@ -135,30 +135,29 @@ bool BusWindow::start() {
     if (!refusal)
         refusal = commands::refusePollInterval(timer);
     if (refusal) {
-        m_workbench.tell(*refusal);
+        m_desk.tell(*refusal);
         return false;
     }
-    commands::BusPoller& poller = m_workbench.busPoller;
-    if (poller.stations().isEmpty()) {
+    if (m_poller.stations().isEmpty()) {
         m_state->setText(tr("站点列表为空：请先添加站点，或在总线扫描中“加入轮询”。"));
         return false;
     }
     const int asked = commands::pollIntervalMs(timer);
-    if (!poller.start(commands::measurementReadOf(bus), asked))
+    if (!m_poller.start(commands::measurementReadOf(bus), asked))
         return false;
     m_state->clear();
-    m_interval->setText(poller.intervalMs() > asked
+    m_interval->setText(m_poller.intervalMs() > asked
                             ? tr("每轮间隔 %1 ms：%2 个站点一轮在线路上需要 %1 ms，"
                                  "长于定时时长 %3 ms。")
-                                  .arg(poller.intervalMs())
-                                  .arg(poller.stations().size())
+                                  .arg(m_poller.intervalMs())
+                                  .arg(m_poller.stations().size())
                                   .arg(asked)
-                            : tr("每轮间隔 %1 ms（定时时长）。").arg(poller.intervalMs()));
+                            : tr("每轮间隔 %1 ms（定时时长）。").arg(m_poller.intervalMs()));
     return true;
 }
 
 void BusWindow::stop() {
-    m_workbench.busPoller.stop();
+    m_poller.stop();
 }
 
 void BusWindow::showRunning(bool on) {
@@ -167,7 +166,7 @@ void BusWindow::showRunning(bool on) {
 }
 
 void BusWindow::showEnd(commands::BusPollEnd end) {
-    const int rounds = m_workbench.busPoller.roundsDone();
+    const int rounds = m_poller.roundsDone();
     switch (end) {
     case commands::BusPollEnd::Stopped:
     case commands::BusPollEnd::RoundsDone:
@@ -177,20 +176,19 @@ void BusWindow::showEnd(commands::BusPollEnd end) {
         m_state->setText(tr("轮询已停止：串口未打开。"));
         break;
     case commands::BusPollEnd::PortLost:
-        m_state->setText(
-            tr("轮询已停止：串口已断开（%1）。").arg(m_workbench.session.MSComm1.lastError()));
+        m_state->setText(tr("轮询已停止：串口已断开（%1）。").arg(m_session.MSComm1.lastError()));
         break;
     }
 }
 
 void BusWindow::showRefused() {
-    const QStringList& refused = m_workbench.refusedBusStations();
+    const QStringList& refused = m_stations.refused();
     if (!refused.isEmpty())
         m_state->setText(tr("sensortool.ini 中的站点未读入：%1").arg(refused.join(tr("；"))));
 }
 
 void BusWindow::addStation() {
-    const QList<commands::BusStation> stations = m_workbench.busPoller.stations();
+    const QList<commands::BusStation> stations = m_stations.stations();
     const int address = m_address->value();
     if (const auto refusal = commands::refuseBusStation(stations, address)) {
         m_state->setText(*refusal);
@@ -198,14 +196,14 @@ void BusWindow::addStation() {
     }
     QList<commands::BusStation> next = stations;
     next.append({address, m_name->text().trimmed()});
-    if (m_workbench.setBusStations(next)) {
+    if (m_stations.set(next)) {
         m_name->clear();
         m_state->clear();
     }
 }
 
 void BusWindow::removeSelected() {
-    QList<commands::BusStation> next = m_workbench.busPoller.stations();
+    QList<commands::BusStation> next = m_stations.stations();
     QList<int> rows;
     for (const QModelIndex& i : m_table->selectionModel()->selectedRows())
         rows << i.row();
@@ -214,22 +212,21 @@ void BusWindow::removeSelected() {
     std::sort(rows.begin(), rows.end(), std::greater<>());
     for (int row : rows)
         next.removeAt(row);
-    m_workbench.setBusStations(next);
+    m_stations.set(next);
 }
 
 bool BusWindow::rename(int row, const QString& name) {
-    QList<commands::BusStation> next = m_workbench.busPoller.stations();
+    QList<commands::BusStation> next = m_stations.stations();
     if (row < 0 || row >= next.size() || next[row].name == name)
         return false;
     next[row].name = name;
-    return m_workbench.setBusStations(next);
+    return m_stations.set(next);
 }
 
 void BusWindow::saveCsv() {
-    m_workbench.saveAs(
-        tr("另存为 CSV"),
-        Workbench::stampedName(QStringLiteral("sensortool-bus"), QStringLiteral("csv")),
-        tr("CSV 文件 (*.csv)"), m_model.csv());
+    m_desk.saveAs(tr("另存为 CSV"),
+                  Desk::stampedName(QStringLiteral("sensortool-bus"), QStringLiteral("csv")),
+                  tr("CSV 文件 (*.csv)"), m_model.csv());
 }
 
 void BusWindow::closeEvent(QCloseEvent* event) {

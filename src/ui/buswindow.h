@@ -12,9 +12,14 @@ class QPushButton;
 class QSpinBox;
 class QTableView;
 
+namespace commands {
+class Session;
+}
+
 namespace ui {
 
-class Workbench;
+class BusStationList;
+class Desk;
 
 // The bus view ("总线轮询"): the station list, kept in sensortool.ini and
 // edited here (add, remove, rename in place), and its poll, one station after
@@ -22,11 +27,14 @@ class Workbench;
 // interval, which is raised to the time a round needs on the line (and said
 // so). A row per station shows its last reading and verdict, its counters,
 // its round trips and the time since it last answered; the table is copied
-// or saved as CSV. The window only shows the Workbench's poller.
+// or saved as CSV. The window only shows the poller and edits its list.
 class BusWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit BusWindow(Workbench& workbench, QWidget* parent = nullptr);
+    // The session's fields and port name the poll and its end; `desk` tells
+    // a refusal and asks where to save.
+    BusWindow(commands::Session& session, commands::BusPoller& poller, BusStationList& stations,
+              Desk& desk, QWidget* parent = nullptr);
 
     // Polls with the main window's fields; false, having said why, when they
     // or the list refuse it.
@@ -61,7 +69,10 @@ private:
     void showRefused();
     void saveCsv();
 
-    Workbench& m_workbench;
+    commands::Session& m_session;
+    commands::BusPoller& m_poller;
+    BusStationList& m_stations;
+    Desk& m_desk;
     BusTableModel m_model;
     QSpinBox* m_address;
     QLineEdit* m_name;

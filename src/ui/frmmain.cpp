@@ -31,11 +31,12 @@ QString lampTip() {
 } // namespace
 
 FrmMain::FrmMain(serial::SerialControl& comm, MessageBoxes& messageBoxes, QString dir,
-                 QWidget* parent)
+                 QString settingsDir, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      lineQueue(comm), session(*this, lineQueue.addClient(), messageBoxes, std::move(dir)) {
+      lineQueue(comm),
+      session(*this, lineQueue.addClient(), messageBoxes, std::move(dir), std::move(settingsDir)) {
     session.setLineQueue(&lineQueue);
     setObjectName(QStringLiteral("frmMain"));
     build();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "commands/panel.h"
 #include "commands/linequeue.h"
+#include "commands/panel.h"
 #include "commands/session.h"
 #include "listbox.h"
 #include "qtmessageboxes.h"
@@ -27,8 +27,10 @@ class Workbench;
 class FrmMain : public QWidget, public commands::Panel {
     Q_OBJECT
 public:
+    // `settingsDir` holds comm.set and sensortool.ini (the program directory
+    // for a portable copy).
     FrmMain(serial::SerialControl& comm, MessageBoxes& messages, QString programDir,
-            QWidget* parent = nullptr);
+            QString settingsDir, QWidget* parent = nullptr);
     ~FrmMain() override;
 
     // Start-up; called once before the window first shows.

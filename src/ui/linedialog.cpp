@@ -2,7 +2,6 @@
 #include "linedialog.h"
 
 #include "commands/session.h"
-#include "workbench.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -16,8 +15,8 @@ namespace ui {
 using commands::LineFraming;
 using commands::Parity;
 
-LineDialog::LineDialog(Workbench& workbench, QWidget* parent)
-    : QDialog(parent), m_workbench(workbench) {
+LineDialog::LineDialog(const commands::Session& session, Apply apply, QWidget* parent)
+    : QDialog(parent), m_session(session), m_apply(std::move(apply)) {
     setObjectName(QStringLiteral("lineDialog"));
     setWindowTitle(tr("串口参数"));
 
@@ -59,10 +58,10 @@ LineDialog::LineDialog(Workbench& workbench, QWidget* parent)
 }
 
 void LineDialog::showEvent(QShowEvent* event) {
-    const LineFraming& f = m_workbench.session.framing;
+    const LineFraming& f = m_session.framing;
     m_parity->setCurrentIndex(m_parity->findData(int(f.parity)));
     m_stopBits->setCurrentIndex(m_stopBits->findData(f.stopBits));
-    const QString url = m_workbench.session.lineUrl();
+    const QString url = m_session.lineUrl();
     m_tcpNote->setText(url.isEmpty() ? QString()
                                      : tr("当前端口经 TCP 连接（%1）：校验位与停止位在此不起作用，"
                                           "由串口服务器或网关决定。")
@@ -75,7 +74,7 @@ void LineDialog::apply() {
     LineFraming f;
     f.parity = static_cast<Parity>(m_parity->currentData().toInt());
     f.stopBits = m_stopBits->currentData().toInt();
-    if (m_workbench.setLineFraming(f))
+    if (m_apply(f))
         accept();
 }
 

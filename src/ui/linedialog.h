@@ -1,25 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <QDialog>
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 
+namespace commands {
+struct LineFraming;
+class Session;
+} // namespace commands
+
 namespace ui {
 
-class Workbench;
-
 // The line's parity and stop bits ("串口参数"), kept in sensortool.ini.
-// Shows the line's current values each time it opens; OK hands them to the
-// workbench, which applies them to the port at once, and stays open when
-// they cannot be used (the workbench has told why). Over TCP it says that
-// they have no effect there.
+// Shows the session's current values each time it opens; OK hands them to
+// `apply`, which applies them to the port at once, and stays open when they
+// cannot be used (`apply` has told why and returned false). Over TCP it says
+// that they have no effect there.
 class LineDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit LineDialog(Workbench& workbench, QWidget* parent = nullptr);
+    using Apply = std::function<bool(const commands::LineFraming&)>;
+    LineDialog(const commands::Session& session, Apply apply, QWidget* parent = nullptr);
 
     // N, E, O in that order.
     QComboBox* parityBox() const { return m_parity; }
@@ -35,7 +40,8 @@ protected:
 private:
     void apply();
 
-    Workbench& m_workbench;
+    const commands::Session& m_session;
+    const Apply m_apply;
     QComboBox* m_parity;
     QComboBox* m_stopBits;
     QLabel* m_tcpNote;

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqttcontrol.h"
 
-#include "commands/session.h"
-#include "serial/settingslocation.h"
-#include "workbench.h"
+#include "commands/stripstatus.h"
+#include "desk.h"
 
 #include <algorithm>
 #include <QEvent>
@@ -98,8 +97,8 @@ QString mqttProblem(const MqttPreferences& p) {
     return {};
 }
 
-MqttControl::MqttControl(Workbench& workbench, QWidget& window)
-    : m_workbench(workbench), m_window(window), m_passwords(desktopKeychain()) {
+MqttControl::MqttControl(Desk& desk, commands::StripStatus& status, QWidget& window)
+    : m_desk(desk), m_status(status), m_window(window), m_passwords(desktopKeychain()) {
     askPassword = [this](const QString& prompt) -> std::optional<QString> {
         bool ok = false;
         const QString password =
@@ -113,15 +112,12 @@ MqttControl::MqttControl(Workbench& workbench, QWidget& window)
     m_refresh.setInterval(commands::StripStatus::kPublishMs);
     connect(&m_refresh, &QTimer::timeout, this, &MqttControl::showState);
 
-    connect(&workbench, &Workbench::reading, this, &MqttControl::publish);
-    connect(&workbench, &Workbench::stationReading, this,
-            [this](int, const core::Reading& reading) { publish(reading); });
     connect(&publisher, &mqtt::Publisher::stateChanged, this, &MqttControl::showState);
     connect(&publisher, &mqtt::Publisher::error, this, [this](const QString& message) {
         m_offNote = tr("MQTT 未启用：%1").arg(message);
         // Shown from the event loop: start() reports a bad setting at once.
         QMetaObject::invokeMethod(
-            this, [this, message] { m_workbench.tell(message); }, Qt::QueuedConnection);
+            this, [this, message] { m_desk.tell(message); }, Qt::QueuedConnection);
     });
     m_window.installEventFilter(this);
 }
@@ -140,7 +136,7 @@ bool MqttControl::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MqttControl::loadPassword(QSettings& settings) {
-    const QString dir = m_workbench.session.settingsDir;
+    const QString dir = m_desk.settingsDir();
     if (settings.contains(mqttkeys::kPassword)) {
         // Written by an earlier version: it goes where a remembered password
         // belongs, and out of sensortool.ini.
@@ -148,7 +144,7 @@ bool MqttControl::loadPassword(QSettings& settings) {
         m_prefs.passwordPlace = m_prefs.rememberPassword
                                     ? m_passwords.save(dir, kPasswordKey, password)
                                     : PasswordPlace::None;
-        m_workbench.savePreferences([this](QSettings& s) { saveMqttPreferences(s, m_prefs); });
+        m_desk.savePreferences([this](QSettings& s) { saveMqttPreferences(s, m_prefs); });
         if (m_prefs.passwordPlace == PasswordPlace::None)
             return false;
         m_prefs.publisher.password = password;
@@ -166,13 +162,12 @@ bool MqttControl::loadPassword(QSettings& settings) {
 QString MqttControl::passwordPlaceText() const {
     return m_prefs.rememberPassword
                ? ui::passwordPlaceText(m_prefs.passwordPlace,
-                                       PasswordStore::filePath(m_workbench.session.settingsDir))
+                                       PasswordStore::filePath(m_desk.settingsDir()))
                : QString();
 }
 
 void MqttControl::load() {
-    const std::unique_ptr<QSettings> settings =
-        serial::openPreferences(m_workbench.session.settingsDir);
+    const std::unique_ptr<QSettings> settings = m_desk.preferences();
     m_prefs = loadMqttPreferences(*settings);
     const bool remembered = loadPassword(*settings);
     if (!m_prefs.enabled)
@@ -202,7 +197,7 @@ QString MqttControl::apply(const MqttPreferences& preferences) {
         publisher.state() != mqtt::State::Off && publisher.state() != mqtt::State::Refused;
     const bool unchanged = m_prefs.enabled && sameBroker(m_prefs.publisher, preferences.publisher);
     MqttPreferences next = preferences;
-    const QString dir = m_workbench.session.settingsDir;
+    const QString dir = m_desk.settingsDir();
     next.passwordPlace = PasswordPlace::None;
     if (next.rememberPassword && !next.publisher.password.isEmpty()) {
         next.passwordPlace = m_passwords.save(dir, kPasswordKey, next.publisher.password);
@@ -213,7 +208,7 @@ QString MqttControl::apply(const MqttPreferences& preferences) {
         m_passwords.forget(dir, kPasswordKey);
     }
     m_prefs = next;
-    m_workbench.savePreferences([this](QSettings& s) { saveMqttPreferences(s, m_prefs); });
+    m_desk.savePreferences([this](QSettings& s) { saveMqttPreferences(s, m_prefs); });
     if (!m_prefs.enabled) {
         m_offNote.clear();
         publisher.stop();
@@ -254,12 +249,11 @@ void MqttControl::showState() {
     // tells the state, the full text the reason.
     const int queued = publisher.queuedCount();
     if (state == State::Off)
-        m_workbench.status.set(commands::StripItem::Mqtt, m_offNote, tone,
-                               m_offNote.isEmpty() ? QString() : tr("MQTT 无法启动"));
+        m_status.set(commands::StripItem::Mqtt, m_offNote, tone,
+                     m_offNote.isEmpty() ? QString() : tr("MQTT 无法启动"));
     else
-        m_workbench.status.set(
-            commands::StripItem::Mqtt, mqtt::statusText(state, queued, publisher.reason()), tone,
-            queued > 0 ? tr("MQTT 排队 %1").arg(queued) : mqtt::stateText(state, 0));
+        m_status.set(commands::StripItem::Mqtt, mqtt::statusText(state, queued, publisher.reason()),
+                     tone, queued > 0 ? tr("MQTT 排队 %1").arg(queued) : mqtt::stateText(state, 0));
     // A queue still draining after a reconnect counts down without readings.
     if (state == State::Connected && publisher.queuedCount() > 0 && !m_refresh.isActive())
         m_refresh.start();

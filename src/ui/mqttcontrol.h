@@ -13,9 +13,13 @@
 class QSettings;
 class QWidget;
 
+namespace commands {
+class StripStatus;
+}
+
 namespace ui {
 
-class Workbench;
+class Desk;
 
 // What the window keeps of MQTT publishing in sensortool.ini.
 struct MqttPreferences {
@@ -56,12 +60,14 @@ void saveMqttPreferences(QSettings& settings, const MqttPreferences& preferences
 QString mqttProblem(const MqttPreferences& preferences);
 
 // The window's MQTT publishing: the preferences, the one publisher every
-// reading of the line goes to while publishing is on, and the strip item
-// with the broker's state. A clean offline when the window closes.
+// reading handed to publish() goes to while publishing is on, and the strip
+// item with the broker's state. A clean offline when the window closes.
 class MqttControl : public QObject {
     Q_OBJECT
 public:
-    MqttControl(Workbench& workbench, QWidget& window);
+    // Keeps its preferences with `desk`, shows its state in `status` and
+    // says offline when `window` closes.
+    MqttControl(Desk& desk, commands::StripStatus& status, QWidget& window);
     ~MqttControl() override;
 
     // Reads the preferences and starts publishing if it was on. When a user
@@ -86,6 +92,9 @@ public:
     // What the dialog says of where the remembered password lies.
     QString passwordPlaceText() const;
 
+    // Publishes a reading, of the window's poll or of another station.
+    void publish(const core::Reading& reading);
+
     mqtt::Publisher publisher;
 
 protected:
@@ -98,10 +107,9 @@ private:
     void askPasswordAndStart();
     void startPublishing();
     void showState();
-    // Publishes a reading, of the window's poll or of another station.
-    void publish(const core::Reading& reading);
 
-    Workbench& m_workbench;
+    Desk& m_desk;
+    commands::StripStatus& m_status;
     QWidget& m_window;
     MqttPreferences m_prefs;
     PasswordStore m_passwords;

@@ -2,11 +2,13 @@
 #include "recorddialog.h"
 
 #include "channeltext.h"
+#include "commands/exchanger.h"
 #include "commands/linequeue.h"
 #include "commands/session.h"
+#include "core/numbers.h"
 #include "core/verdict.h"
+#include "desk.h"
 #include "recordpdf.h"
-#include "workbench.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,10 +66,23 @@ QString summaryOf(const commands::CommissioningRecord& r) {
     return lines.join(u'\n');
 }
 
+// The station of "设备地址", 0 when the field holds no address.
+int currentAddress(const commands::Session& session) {
+    const auto station = core::integerPartByte(session.panel.text(commands::Field::txtStationID));
+    return station ? int(*station) : 0;
+}
+
+// The port as the port list names it ("COM1").
+QString portName(const commands::Session& session) {
+    return QStringLiteral("COM%1").arg(session.MSComm1.commPort());
+}
+
 } // namespace
 
-RecordDialog::RecordDialog(Workbench& workbench, QWidget* parent)
-    : QWidget(parent), m_workbench(workbench) {
+RecordDialog::RecordDialog(const commands::Session& session, commands::Exchanger& exchanger,
+                           commands::CommissioningRecorder& recorder, Desk& desk, QWidget* parent)
+    : QWidget(parent), m_session(session), m_exchanger(exchanger), m_recorder(recorder),
+      m_desk(desk) {
     setObjectName(QStringLiteral("recordDialog"));
     setWindowTitle(QCoreApplication::translate("ui::RecordDialog", "调试记录"));
     resize(520, 420);
@@ -127,26 +142,27 @@ void RecordDialog::showEvent(QShowEvent* event) {
 }
 
 void RecordDialog::showStation() {
-    const int address = m_workbench.currentAddress();
+    const int address = currentAddress(m_session);
     m_station->setText(
         address > 0 ? QCoreApplication::translate("ui::RecordDialog", "传感器：%1，地址 %2")
-                          .arg(m_workbench.portName())
+                          .arg(portName(m_session))
                           .arg(address)
                     : QCoreApplication::translate("ui::RecordDialog", "“设备地址”中不是有效地址"));
 }
 
 void RecordDialog::restart() {
-    m_workbench.commissioning.restart();
+    m_recorder.restart();
     m_since->setText(QCoreApplication::translate("ui::RecordDialog", "通信统计自 %1 起")
                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"))));
 }
 
 bool RecordDialog::generate() {
     showStation();
-    const int address = m_workbench.currentAddress();
+    const int address = currentAddress(m_session);
     if (address <= 0)
         return false;
-    if (m_workbench.lineHeld()) {
+    // Another tool (the bus scan, the address check) holds the line.
+    if (m_exchanger.comm().queue().holder()) {
         m_summary->setPlainText(QCoreApplication::translate(
             "ui::RecordDialog", "总线扫描或地址验证正在进行，结束后再生成记录。"));
         return false;
@@ -155,10 +171,10 @@ bool RecordDialog::generate() {
     m_summary->setPlainText(QCoreApplication::translate("ui::RecordDialog", "正在读取…"));
     {
         // The record's reads follow each other; the window's wait meanwhile.
-        commands::LineClient& client = m_workbench.exchanger.comm();
+        commands::LineClient& client = m_exchanger.comm();
         const commands::LineQueue::Hold hold(client.queue(), client);
-        m_workbench.commissioning.setPort(m_workbench.portName());
-        m_record = m_workbench.commissioning.gather(address, m_note->toPlainText());
+        m_recorder.setPort(portName(m_session));
+        m_record = m_recorder.gather(address, m_note->toPlainText());
     }
     m_generate->setEnabled(true);
     m_summary->setPlainText(summaryOf(*m_record));
@@ -178,7 +194,7 @@ QString RecordDialog::suggestedPath(const QString& suffix) const {
 bool RecordDialog::saveJson() {
     if (!m_record)
         return false;
-    const QString path = m_workbench.askSaveFileName(
+    const QString path = m_desk.askSaveFileName(
         QCoreApplication::translate("ui::RecordDialog", "保存调试记录"),
         suggestedPath(QStringLiteral("json")),
         QCoreApplication::translate("ui::RecordDialog", "JSON 文件 (*.json)"));
@@ -187,7 +203,7 @@ bool RecordDialog::saveJson() {
     QString error;
     if (commands::writeRecordJson(*m_record, path, &error))
         return true;
-    m_workbench.tell(
+    m_desk.tell(
         QCoreApplication::translate("ui::RecordDialog", "无法保存 %1（%2）").arg(path, error));
     return false;
 }
@@ -195,16 +211,16 @@ bool RecordDialog::saveJson() {
 bool RecordDialog::savePdf() {
     if (!m_record)
         return false;
-    const QString path = m_workbench.askSaveFileName(
-        QCoreApplication::translate("ui::RecordDialog", "保存调试记录"),
-        suggestedPath(QStringLiteral("pdf")),
-        QCoreApplication::translate("ui::RecordDialog", "PDF 文件 (*.pdf)"));
+    const QString path =
+        m_desk.askSaveFileName(QCoreApplication::translate("ui::RecordDialog", "保存调试记录"),
+                               suggestedPath(QStringLiteral("pdf")),
+                               QCoreApplication::translate("ui::RecordDialog", "PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return false;
     QString error;
     if (writeRecordPdf(*m_record, path, &error))
         return true;
-    m_workbench.tell(
+    m_desk.tell(
         QCoreApplication::translate("ui::RecordDialog", "无法保存 %1（%2）").arg(path, error));
     return false;
 }

@@ -11,9 +11,14 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace commands {
+class Exchanger;
+class Session;
+} // namespace commands
+
 namespace ui {
 
-class Workbench;
+class Desk;
 
 // The commissioning record ("调试记录") of the sensor at the address of
 // "设备地址": the statistics count from the window's first opening (or
@@ -23,7 +28,10 @@ class Workbench;
 class RecordDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit RecordDialog(Workbench& workbench, QWidget* parent = nullptr);
+    // Records the session's station with `recorder`, which reads on
+    // `exchanger`; `desk` asks where to save and tells a failure.
+    RecordDialog(const commands::Session& session, commands::Exchanger& exchanger,
+                 commands::CommissioningRecorder& recorder, Desk& desk, QWidget* parent = nullptr);
 
     // Gathers the record; false when "设备地址" holds no address.
     bool generate();
@@ -47,7 +55,10 @@ private:
     void showStation();
     QString suggestedPath(const QString& suffix) const;
 
-    Workbench& m_workbench;
+    const commands::Session& m_session;
+    commands::Exchanger& m_exchanger;
+    commands::CommissioningRecorder& m_recorder;
+    Desk& m_desk;
     QLabel* m_station;
     QLabel* m_since;
     QPlainTextEdit* m_note;

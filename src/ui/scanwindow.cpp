@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scanwindow.h"
 
+#include "busstationlist.h"
 #include "channeltext.h"
+#include "commands/exchanger.h"
 #include "commands/linequeue.h"
 #include "commands/session.h"
 #include "core/verdict.h"
+#include "desk.h"
 #include "scancsv.h"
-#include "workbench.h"
 
 #include <algorithm>
 #include <QCheckBox>
@@ -46,8 +48,10 @@ int currentBaud(const commands::Session& session) {
 
 } // namespace
 
-ScanWindow::ScanWindow(Workbench& workbench, QWidget* parent)
-    : QWidget(parent), m_workbench(workbench), m_scanner(workbench.exchanger) {
+ScanWindow::ScanWindow(commands::Session& session, commands::Exchanger& exchanger,
+                       BusStationList& stations, Desk& desk, QWidget* parent)
+    : QWidget(parent), m_session(session), m_exchanger(exchanger), m_stations(stations),
+      m_desk(desk), m_scanner(exchanger) {
     setObjectName(QStringLiteral("scanWindow"));
     setWindowTitle(QCoreApplication::translate("ui::ScanWindow", "总线扫描"));
     resize(720, 460);
@@ -61,7 +65,7 @@ ScanWindow::ScanWindow(Workbench& workbench, QWidget* parent)
     range->addStretch(1);
 
     auto* bauds = new QHBoxLayout;
-    const int baud = currentBaud(workbench.session);
+    const int baud = currentBaud(session);
     for (std::size_t i = 0; i < kBauds.size(); ++i) {
         auto* box = new QCheckBox(QString::number(kBauds[i]), this);
         box->setAccessibleName(
@@ -193,7 +197,7 @@ void ScanWindow::showAutomaticTimeout() {
         if (m_baud[i]->isChecked())
             ms << commands::Scanner::defaultTimeoutMs(kBauds[i]);
     if (ms.isEmpty())
-        ms << commands::Scanner::defaultTimeoutMs(currentBaud(m_workbench.session));
+        ms << commands::Scanner::defaultTimeoutMs(currentBaud(m_session));
     const auto [low, high] = std::minmax_element(ms.begin(), ms.end());
     m_timeout->setSpecialValueText(
         *low == *high ? QCoreApplication::translate("ui::ScanWindow", "自动（%1 ms）").arg(*low)
@@ -218,7 +222,8 @@ void ScanWindow::setScanning(bool on) {
 void ScanWindow::scan() {
     if (m_scanning)
         return;
-    if (m_workbench.lineHeld()) {
+    // Another tool (the commissioning record, the address check) holds the line.
+    if (m_exchanger.comm().queue().holder()) {
         m_summary->setText(QCoreApplication::translate(
             "ui::ScanWindow", "调试记录或地址验证正在进行，结束后再扫描。"));
         return;
@@ -240,23 +245,22 @@ void ScanWindow::scan() {
     {
         // The scan has the line to itself: polling pauses, and the window's
         // own requests wait for the end.
-        commands::LineClient& client = m_workbench.exchanger.comm();
+        commands::LineClient& client = m_exchanger.comm();
         const commands::LineQueue::Hold hold(client.queue(), client);
-        m_polling->setText(m_workbench.session.pausePolling()
+        m_polling->setText(m_session.pausePolling()
                                ? QCoreApplication::translate(
                                      "ui::ScanWindow", "扫描前已停止循环查询，扫描结束后自动继续。")
                                : QString());
         m_found = m_scanner.run(p);
     }
-    m_workbench.session.resumePolling();
-    m_workbench.exchanger.resume();
+    m_session.resumePolling();
+    m_exchanger.resume();
     setScanning(false);
 
     const commands::ScanSummary& summary = m_scanner.summary();
     // The rates whose address query never went out say so.
     QStringList query = m_queryFindings;
-    const QList<int> bauds =
-        p.bauds.isEmpty() ? QList<int>{currentBaud(m_workbench.session)} : p.bauds;
+    const QList<int> bauds = p.bauds.isEmpty() ? QList<int>{currentBaud(m_session)} : p.bauds;
     const bool allSent = summary.queried.size() == bauds.size();
     if (!allSent && summary.queried.isEmpty() && query.isEmpty())
         query << QCoreApplication::translate("ui::ScanWindow", "未发送");
@@ -297,10 +301,10 @@ void ScanWindow::stop() {
 }
 
 void ScanWindow::saveCsv() {
-    m_workbench.saveAs(
-        QCoreApplication::translate("ui::ScanWindow", "另存为 CSV"),
-        Workbench::stampedName(QStringLiteral("sensortool-scan"), QStringLiteral("csv")),
-        QCoreApplication::translate("ui::ScanWindow", "CSV 文件 (*.csv)"), scanCsv(m_found));
+    m_desk.saveAs(QCoreApplication::translate("ui::ScanWindow", "另存为 CSV"),
+                  Desk::stampedName(QStringLiteral("sensortool-scan"), QStringLiteral("csv")),
+                  QCoreApplication::translate("ui::ScanWindow", "CSV 文件 (*.csv)"),
+                  scanCsv(m_found));
 }
 
 void ScanWindow::joinPolling() {
@@ -311,7 +315,7 @@ void ScanWindow::joinPolling() {
         for (const commands::Responder& r : m_found)
             addresses << r.address;
     std::sort(addresses.begin(), addresses.end());
-    m_workbench.setBusStations(commands::withStations(m_workbench.busPoller.stations(), addresses));
+    m_stations.set(commands::withStations(m_stations.stations(), addresses));
 }
 
 void ScanWindow::addRow(const commands::Responder& r) {

@@ -13,9 +13,15 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 
+namespace commands {
+class Exchanger;
+class Session;
+} // namespace commands
+
 namespace ui {
 
-class Workbench;
+class BusStationList;
+class Desk;
 
 // The bus scan ("总线扫描"): an address range, the rates to try and the
 // time allowed per address; every responder in a table, and what the
@@ -29,7 +35,10 @@ public:
     static constexpr std::array<int, 4> kBauds = {4800, 9600, 14400, 19200};
     enum Column { Address, Baud, Reading, RoundTrip, Remark, kColumns };
 
-    explicit ScanWindow(Workbench& workbench, QWidget* parent = nullptr);
+    // Scans on `exchanger`, pausing the session's polling; the responders
+    // join `stations`; `desk` asks where to save.
+    ScanWindow(commands::Session& session, commands::Exchanger& exchanger, BusStationList& stations,
+               Desk& desk, QWidget* parent = nullptr);
 
     // What the fields ask for.
     commands::ScanPlan plan() const;
@@ -67,7 +76,10 @@ private:
     void saveCsv();
     void joinPolling();
 
-    Workbench& m_workbench;
+    commands::Session& m_session;
+    commands::Exchanger& m_exchanger;
+    BusStationList& m_stations;
+    Desk& m_desk;
     commands::Scanner m_scanner;
     QSpinBox* m_from;
     QSpinBox* m_to;

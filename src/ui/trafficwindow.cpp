@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "trafficwindow.h"
 
-#include "workbench.h"
-
+#include "commands/monitor.h"
+#include "commands/trafficlogfile.h"
+#include "desk.h"
+#include "trafficmodel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -68,12 +70,13 @@ QString documentsFile(const QString& name) {
 
 } // namespace
 
-TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
-    : QWidget(parent), m_workbench(workbench) {
+TrafficWindow::TrafficWindow(TrafficModel& traffic, commands::Monitor& monitor,
+                             const commands::TrafficLogFile& log, Desk& desk, QWidget* parent)
+    : QWidget(parent), m_traffic(traffic), m_logFile(log), m_desk(desk) {
     setObjectName(QStringLiteral("trafficWindow"));
     setWindowTitle(tr("通信监视"));
     resize(760, 480);
-    TrafficModel& model = workbench.traffic;
+    TrafficModel& model = traffic;
 
     m_pause = toolButton(this, tr("暂停"), tr("暂停显示新帧（其间的帧保留），再按继续"), true);
     auto* clear = toolButton(this, tr("清除"), tr("清除表中所有行"));
@@ -91,7 +94,7 @@ TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
     m_timeout->setToolTip(tr("等待应答的时间；无论设多少，至少等到应答按当前波特率在线路上传完"));
     m_timeout->setRange(1, 60000);
     m_timeout->setSuffix(QStringLiteral(" ms"));
-    m_timeout->setValue(workbench.monitor.responseTimeoutMs());
+    m_timeout->setValue(monitor.responseTimeoutMs());
     timeoutLabel->setBuddy(m_timeout);
     m_dropped = new QLabel(this);
     m_dropped->setObjectName(QStringLiteral("dropped"));
@@ -106,7 +109,7 @@ TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
                              "MQTT；选定一个站点时只取该站点的上传；不向线路发送任何内容"),
                           true);
     m_listen->setObjectName(QStringLiteral("listenButton"));
-    m_listen->setChecked(workbench.monitor.isListening());
+    m_listen->setChecked(monitor.isListening());
 
     m_table = new QTableView(this);
     m_table->setModel(&model);
@@ -157,18 +160,17 @@ TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
     // A log started before the window opened (--traffic-log) shows as on.
     showLog();
     connect(m_log, &QPushButton::toggled, this, &TrafficWindow::toggleLog);
-    connect(&workbench, &Workbench::trafficLogChanged, this, &TrafficWindow::showLog);
-    connect(m_timeout, &QSpinBox::valueChanged, &workbench, &Workbench::setResponseTimeoutMs);
+    connect(m_timeout, &QSpinBox::valueChanged, this, &TrafficWindow::responseTimeoutChosen);
     connect(&model, &TrafficModel::droppedChanged, this, &TrafficWindow::showDropped);
     connect(&model, &TrafficModel::stationsChanged, this, &TrafficWindow::showStations);
     // The station chosen is the one shown, and the one listened to.
-    connect(m_station, &QComboBox::activated, &model, [this, &model, &workbench](int index) {
+    connect(m_station, &QComboBox::activated, &model, [this, &model, &monitor](int index) {
         const int address = m_station->itemData(index).toInt();
         model.setStation(address);
-        workbench.monitor.setUploadStation(address);
+        monitor.setUploadStation(address);
     });
-    connect(m_listen, &QPushButton::toggled, &workbench.monitor, &commands::Monitor::setListening);
-    connect(&workbench.monitor, &commands::Monitor::listeningChanged, m_listen, [this](bool on) {
+    connect(m_listen, &QPushButton::toggled, &monitor, &commands::Monitor::setListening);
+    connect(&monitor, &commands::Monitor::listeningChanged, m_listen, [this](bool on) {
         const QSignalBlocker quiet(m_listen);
         m_listen->setChecked(on);
     });
@@ -182,14 +184,14 @@ TrafficWindow::TrafficWindow(Workbench& workbench, QWidget* parent)
 }
 
 void TrafficWindow::showDropped(qint64 dropped) {
-    m_dropped->setText(dropped == 0 ? QString()
-                                    : tr("已丢弃最早的 %1 行（最多保留 %2 行）")
-                                          .arg(dropped)
-                                          .arg(m_workbench.traffic.capacity()));
+    m_dropped->setText(
+        dropped == 0
+            ? QString()
+            : tr("已丢弃最早的 %1 行（最多保留 %2 行）").arg(dropped).arg(m_traffic.capacity()));
 }
 
 void TrafficWindow::showStations() {
-    const TrafficModel& model = m_workbench.traffic;
+    const TrafficModel& model = m_traffic;
     const QSignalBlocker quiet(m_station);
     while (m_station->count() > 1)
         m_station->removeItem(1);
@@ -203,34 +205,34 @@ void TrafficWindow::copySelection() {
     for (const QModelIndex& i : m_table->selectionModel()->selectedRows())
         rows << i.row();
     if (!rows.isEmpty())
-        QApplication::clipboard()->setText(m_workbench.traffic.rowsText(rows));
+        QApplication::clipboard()->setText(m_traffic.rowsText(rows));
 }
 
 void TrafficWindow::saveAsText() {
-    m_workbench.saveAs(tr("另存为文本"), tr("通信监视.txt"), tr("文本文件 (*.txt *.log)"),
-                       m_workbench.traffic.logText().toUtf8());
+    m_desk.saveAs(tr("另存为文本"), tr("通信监视.txt"), tr("文本文件 (*.txt *.log)"),
+                  m_traffic.logText().toUtf8());
 }
 
 void TrafficWindow::toggleLog(bool on) {
     if (!on) {
-        m_workbench.stopTrafficLog();
+        emit trafficLogStopAsked();
         return;
     }
-    const QString path = m_workbench.askSaveFileName(
+    const QString path = m_desk.askSaveFileName(
         tr("通信记录文件"), documentsFile(QStringLiteral("sensortool-traffic.log")),
         tr("通信记录 (*.log *.txt)"));
     if (path.isEmpty()) {
         showLog();
         return;
     }
-    m_workbench.startTrafficLog(path);
+    emit trafficLogAsked(path);
 }
 
 void TrafficWindow::showLog() {
-    const bool on = m_workbench.trafficLog.isOpen();
+    const bool on = m_logFile.isOpen();
     const QSignalBlocker quiet(m_log);
     m_log->setChecked(on);
-    m_log->setToolTip(on ? tr("正在写入 %1，再按一次停止").arg(m_workbench.trafficLog.fileName())
+    m_log->setToolTip(on ? tr("正在写入 %1，再按一次停止").arg(m_logFile.fileName())
                          : tr("每一帧发生时追加写入所选文件，再按一次停止"));
 }
 

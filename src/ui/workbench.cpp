@@ -1,53 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workbench.h"
 
-#include "branding.h"
 #include "buswindow.h"
 #include "commands/session.h"
-#include "core/numbers.h"
 #include "linedialog.h"
 #include "mqttcontrol.h"
 #include "mqttdialog.h"
 #include "recorddialog.h"
 #include "scanwindow.h"
-#include "serial/outputfile.h"
-#include "serial/settingslocation.h"
 #include "strip.h"
 #include "trafficwindow.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QToolButton>
 
 namespace ui {
 
 Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st, QWidget& window)
-    : QObject(&window), session(s), lineQueue(queue), monitor(s), status(s, monitor),
-      exchanger(queue.addClient(), monitor), commissioning(exchanger, QString()),
-      addressVerifier(monitor, exchanger), busExchanger(queue.addClient(), monitor),
-      busPoller(busExchanger), strip(st), m_window(window) {
-    lineQueue.watch(monitor);
-    askSaveFileName = [this](const QString& caption, const QString& suggested,
-                             const QString& filter) {
-        return QFileDialog::getSaveFileName(&m_window, caption, suggested, filter);
-    };
+    : QObject(&window), desk(s.messages, s.settingsDir, window), monitor(s), status(s, monitor),
+      exchanger(queue.addClient(), monitor), addressVerifier(monitor, exchanger),
+      busExchanger(queue.addClient(), monitor), busPoller(busExchanger),
+      busStations(busPoller, desk), m_session(s), m_lineQueue(queue),
+      m_commissioning(exchanger, QString()), m_strip(st), m_window(window) {
+    m_lineQueue.watch(monitor);
 
     for (int i = 0; i < commands::kStripItemCount; ++i) {
         const auto item = static_cast<commands::StripItem>(i);
-        strip.show(item, status.text(item), status.tone(item));
+        m_strip.show(item, status.text(item), status.tone(item));
     }
-    connect(&status, &commands::StripStatus::changed, &strip, &Strip::show);
+    connect(&status, &commands::StripStatus::changed, &m_strip, &Strip::show);
 
     trafficLog.follow(monitor);
     connect(&trafficLog, &commands::TrafficLogFile::failed, this, [this](const QString& reason) {
         emit trafficLogChanged(false);
-        tellLater(reason);
+        desk.tellLater(reason);
     });
     connect(&monitor, &commands::Monitor::traffic, &traffic, &TrafficModel::append);
 
@@ -78,27 +68,35 @@ Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st
     connect(&recorder, &record::Recorder::recordingChanged, this, &Workbench::showRecording);
     connect(&recorder, &record::Recorder::failed, this, [this](const QString& reason) {
         const int rows = recorder.rows();
-        tellLater(tr("数据记录失败，记录已停止：%1").arg(reason) +
-                  (rows > 0 ? tr("\n已写入的 %1 行保留在文件中。").arg(rows) : QString()) +
-                  tr("\n查询照常进行。"));
+        desk.tellLater(tr("数据记录失败，记录已停止：%1").arg(reason) +
+                       (rows > 0 ? tr("\n已写入的 %1 行保留在文件中。").arg(rows) : QString()) +
+                       tr("\n查询照常进行。"));
     });
 
     addWindow(tr("通信监视"), tr("通信监视：每一帧的时间、字节、判定与往返时间"),
-              QKeySequence(Qt::CTRL | Qt::Key_M), [this] { return new TrafficWindow(*this); });
-    recordButton =
-        strip.addButton(tr("数据记录"), tr("数据记录：把每次查询写入 CSV 文件，再按一次停止"),
-                        QKeySequence(Qt::CTRL | Qt::Key_R), [this] { toggleRecording(); });
-    recordButton->setCheckable(true);
+              QKeySequence(Qt::CTRL | Qt::Key_M), [this] {
+                  auto* w = new TrafficWindow(traffic, monitor, trafficLog, desk);
+                  connect(w, &TrafficWindow::responseTimeoutChosen, this,
+                          &Workbench::setResponseTimeoutMs);
+                  connect(w, &TrafficWindow::trafficLogAsked, this, &Workbench::startTrafficLog);
+                  connect(w, &TrafficWindow::trafficLogStopAsked, this, &Workbench::stopTrafficLog);
+                  connect(this, &Workbench::trafficLogChanged, w, &TrafficWindow::showLog);
+                  return w;
+              });
+    m_recordButton =
+        m_strip.addButton(tr("数据记录"), tr("数据记录：把每次查询写入 CSV 文件，再按一次停止"),
+                          QKeySequence(Qt::CTRL | Qt::Key_R), [this] { toggleRecording(); });
+    m_recordButton->setCheckable(true);
 
     // A device that has just taken a new address may miss one request.
     exchanger.setRetries(1);
-    commissioning.countEveryExchange(monitor);
+    m_commissioning.countEveryExchange(monitor);
     connect(&addressVerifier, &commands::AddressVerifier::started, this, [this](int, int to) {
         status.set(commands::StripItem::Address, tr("正在验证地址 %1…").arg(to));
     });
     connect(&addressVerifier, &commands::AddressVerifier::checked, this,
             [this](const commands::AddressCheck& c) {
-                commissioning.noteAddressChange(c.from, c.to);
+                m_commissioning.noteAddressChange(c.from, c.to);
                 // Verified, the text is short and shows whole.
                 status.set(commands::StripItem::Address, commands::addressCheckText(c),
                            c.verified() ? commands::StripTone::Good : commands::StripTone::Fault,
@@ -110,28 +108,39 @@ Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st
                            tr("地址未更改"));
             });
     addWindow(tr("总线扫描"), tr("总线扫描：逐个地址、逐个波特率查找总线上的传感器"),
-              QKeySequence(Qt::CTRL | Qt::Key_B), [this] { return new ScanWindow(*this); });
+              QKeySequence(Qt::CTRL | Qt::Key_B),
+              [this] { return new ScanWindow(m_session, exchanger, busStations, desk); });
     addWindow(
         tr("总线轮询"), tr("总线轮询：按站点列表逐个查询，统计每个站点的应答"),
-        QKeySequence(Qt::CTRL | Qt::Key_U), [this] { return new BusWindow(*this); },
+        QKeySequence(Qt::CTRL | Qt::Key_U),
+        [this] { return new BusWindow(m_session, busPoller, busStations, desk); },
         // The second line is full with the recording and MQTT at their
         // widest; the first one's verdict gives way.
         Strip::Place::AfterPort);
     addWindow(tr("调试记录"), tr("调试记录：读回当前地址传感器的参数与读数，保存为 JSON 与 PDF"),
-              QKeySequence(Qt::CTRL | Qt::Key_D), [this] { return new RecordDialog(*this); });
-    mqtt = std::make_unique<MqttControl>(*this, m_window);
+              QKeySequence(Qt::CTRL | Qt::Key_D),
+              [this] { return new RecordDialog(m_session, exchanger, m_commissioning, desk); });
+    mqtt = std::make_unique<MqttControl>(desk, status, m_window);
+    connect(this, &Workbench::reading, mqtt.get(), &MqttControl::publish);
+    connect(this, &Workbench::stationReading, mqtt.get(),
+            [this](int, const core::Reading& reading) { mqtt->publish(reading); });
     addWindow(QStringLiteral("MQTT"), tr("MQTT：把每次查询的读数发布到 MQTT 代理"),
               QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { return new MqttDialog(*mqtt); });
     addWindow(
         tr("串口参数"), tr("串口参数：校验位与停止位，保存在 sensortool.ini 中"),
-        QKeySequence(Qt::CTRL | Qt::Key_L), [this] { return new LineDialog(*this); },
+        QKeySequence(Qt::CTRL | Qt::Key_L),
+        [this] {
+            return new LineDialog(m_session, [this](const commands::LineFraming& framing) {
+                return setLineFraming(framing);
+            });
+        },
         Strip::Place::AfterPort);
 
     // Each language by its own name; the texts of the window are made once,
     // so a new choice shows from the next start.
     languageChoice =
-        strip.addChoice({QStringLiteral("中文"), QStringLiteral("English"), tr("自动")},
-                        tr("界面语言：中文、English 或自动（随系统语言），下次启动时生效"));
+        m_strip.addChoice({QStringLiteral("中文"), QStringLiteral("English"), tr("自动")},
+                          tr("界面语言：中文、English 或自动（随系统语言），下次启动时生效"));
     connect(languageChoice, &QComboBox::activated, this,
             [this](int index) { setLanguageSetting(static_cast<LanguageSetting>(index)); });
 }
@@ -142,32 +151,17 @@ Workbench::~Workbench() {
     m_windows.clear();
 }
 
-std::unique_ptr<QSettings> Workbench::preferences() const {
-    return serial::openPreferences(session.settingsDir);
-}
-
 void Workbench::loadLine() {
-    session.framing = commands::LineFraming::read(*preferences());
+    m_session.framing = commands::LineFraming::read(*desk.preferences());
 }
 
 void Workbench::load() {
-    const auto prefs = preferences();
+    const auto prefs = desk.preferences();
     monitor.setResponseTimeoutMs(
         prefs->value(kTimeoutKey, commands::Monitor::kDefaultResponseTimeoutMs).toInt());
     mqtt->load();
     languageChoice->setCurrentIndex(static_cast<int>(readLanguageSetting(*prefs)));
-    commands::BusStationsRead stations = commands::readBusStations(*prefs);
-    m_refusedStations = stations.refused;
-    busPoller.setStations(stations.stations);
-    emit busStationsChanged();
-}
-
-bool Workbench::setBusStations(const QList<commands::BusStation>& stations) {
-    if (!savePreferences([&stations](QSettings& s) { commands::writeBusStations(s, stations); }))
-        return false;
-    busPoller.setStations(stations);
-    emit busStationsChanged();
-    return true;
+    busStations.load(*prefs);
 }
 
 QToolButton* Workbench::addWindow(const QString& text, const QString& tooltip,
@@ -175,7 +169,7 @@ QToolButton* Workbench::addWindow(const QString& text, const QString& tooltip,
                                   Strip::Place place) {
     m_windows.push_back(std::make_unique<Opened>(Opened{text, std::move(make), nullptr}));
     Opened* entry = m_windows.back().get();
-    return strip.addButton(
+    return m_strip.addButton(
         text, tooltip, shortcut,
         [this, entry] {
             if (!entry->window) {
@@ -202,44 +196,36 @@ QWidget* Workbench::window(const QString& buttonText) const {
 
 void Workbench::setResponseTimeoutMs(int ms) {
     monitor.setResponseTimeoutMs(ms);
-    savePreferences([ms](QSettings& s) { s.setValue(kTimeoutKey, ms); });
+    desk.savePreferences([ms](QSettings& s) { s.setValue(kTimeoutKey, ms); });
 }
 
 bool Workbench::setLineFraming(const commands::LineFraming& framing) {
-    serial::SerialControl& c = session.MSComm1;
+    serial::SerialControl& c = m_session.MSComm1;
     const QString before = c.settings();
     if (!c.setSettings(framing.settingsAt(c.lineRate()))) {
-        tell(tr("串口不接受校验位 %1、停止位 %2，仍为 %3。")
-                 .arg(QChar::fromLatin1(static_cast<char>(framing.parity)))
-                 .arg(framing.stopBits)
-                 .arg(before));
+        desk.tell(tr("串口不接受校验位 %1、停止位 %2，仍为 %3。")
+                      .arg(QChar::fromLatin1(static_cast<char>(framing.parity)))
+                      .arg(framing.stopBits)
+                      .arg(before));
         return false;
     }
-    if (!savePreferences([&framing](QSettings& s) { framing.write(s); })) {
+    if (!desk.savePreferences([&framing](QSettings& s) { framing.write(s); })) {
         c.setSettings(before);
         return false;
     }
-    session.framing = framing;
+    m_session.framing = framing;
     return true;
 }
 
 void Workbench::setLanguageSetting(LanguageSetting setting) {
-    savePreferences([setting](QSettings& s) { writeLanguageSetting(s, setting); });
-}
-
-bool Workbench::savePreferences(const std::function<void(QSettings&)>& change) {
-    QString error;
-    if (serial::savePreferences(session.settingsDir, change, &error))
-        return true;
-    tell(tr("无法保存设置 %1（%2）").arg(serial::preferencesFilePath(session.settingsDir), error));
-    return false;
+    desk.savePreferences([setting](QSettings& s) { writeLanguageSetting(s, setting); });
 }
 
 bool Workbench::startTrafficLog(const QString& path) {
     const bool opened = trafficLog.open(path);
     emit trafficLogChanged(opened);
     if (!opened)
-        tell(trafficLog.errorString() + tr("\n通信记录未启用，其余照常。"));
+        desk.tell(trafficLog.errorString() + tr("\n通信记录未启用，其余照常。"));
     return opened;
 }
 
@@ -250,7 +236,7 @@ void Workbench::stopTrafficLog() {
 
 QString Workbench::suggestedRecordingPath() const {
     const QString suggested = record::defaultRecordingPath(QDateTime::currentDateTime());
-    const QString folder = preferences()->value(kRecordingFolderKey).toString();
+    const QString folder = desk.preferences()->value(kRecordingFolderKey).toString();
     return folder.isEmpty() ? suggested : QDir(folder).filePath(QFileInfo(suggested).fileName());
 }
 
@@ -260,7 +246,7 @@ void Workbench::toggleRecording() {
         return;
     }
     const QString path =
-        askSaveFileName(tr("数据记录"), suggestedRecordingPath(), tr("CSV 文件 (*.csv)"));
+        desk.askSaveFileName(tr("数据记录"), suggestedRecordingPath(), tr("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         showRecording(); // the button unchecks again
     else
@@ -269,7 +255,7 @@ void Workbench::toggleRecording() {
 
 bool Workbench::startRecording(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
-    savePreferences([&folder](QSettings& s) { s.setValue(kRecordingFolderKey, folder); });
+    desk.savePreferences([&folder](QSettings& s) { s.setValue(kRecordingFolderKey, folder); });
     const bool started = recorder.start(path);
     if (!started)
         showRecording(); // the button unchecks again
@@ -282,7 +268,7 @@ void Workbench::stopRecording() {
 
 void Workbench::showRecording() {
     const bool on = recorder.isRecording();
-    recordButton->setChecked(on);
+    m_recordButton->setChecked(on);
     if (!on) {
         status.set(commands::StripItem::Recording, QString());
         return;
@@ -291,45 +277,6 @@ void Workbench::showRecording() {
         commands::StripItem::Recording,
         tr("记录 %1 · %2 行").arg(QFileInfo(recorder.fileName()).fileName()).arg(recorder.rows()),
         commands::StripTone::Normal, tr("记录 %1 行").arg(recorder.rows()));
-}
-
-void Workbench::tell(const QString& text) {
-    session.messages.show(text, QString::fromUtf8(branding::kAppTitle),
-                          commands::MessageIcon::Warning);
-}
-
-int Workbench::currentAddress() const {
-    const auto station = core::integerPartByte(session.panel.text(commands::Field::txtStationID));
-    return station ? int(*station) : 0;
-}
-
-QString Workbench::portName() const {
-    return QStringLiteral("COM%1").arg(session.MSComm1.commPort());
-}
-
-QString Workbench::stampedName(const QString& name, const QString& extension) {
-    return QStringLiteral("%1-%2.%3")
-        .arg(name, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),
-             extension);
-}
-
-bool Workbench::saveAs(const QString& caption, const QString& name, const QString& filter,
-                       const QByteArray& bytes) {
-    const QString suggested =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
-    const QString path = askSaveFileName(caption, suggested, filter);
-    if (path.isEmpty())
-        return false;
-    QString error;
-    if (serial::writeWholeFile(path, bytes, &error))
-        return true;
-    tell(tr("无法保存 %1（%2）").arg(path, error));
-    return false;
-}
-
-void Workbench::tellLater(const QString& text) {
-    QMetaObject::invokeMethod(
-        this, [this, text] { tell(text); }, Qt::QueuedConnection);
 }
 
 } // namespace ui

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "busstationlist.h"
 #include "commands/addresscheck.h"
 #include "commands/buspoller.h"
 #include "commands/commissioning.h"
@@ -10,6 +11,7 @@
 #include "commands/monitor.h"
 #include "commands/stripstatus.h"
 #include "commands/trafficlogfile.h"
+#include "desk.h"
 #include "language.h"
 #include "record/recorder.h"
 #include "strip.h"
@@ -21,7 +23,6 @@
 #include <vector>
 
 class QComboBox;
-class QSettings;
 class QToolButton;
 class QWidget;
 
@@ -41,16 +42,16 @@ class MqttControl;
 class Workbench : public QObject {
     Q_OBJECT
 public:
-    // Preference keys in sensortool.ini.
+    // The response timeout's key in sensortool.ini.
     static constexpr const char* kTimeoutKey = "monitor/responseTimeoutMs";
-    static constexpr const char* kRecordingFolderKey = "recording/folder";
 
+    // The tools keep their preferences in the session's settings folder.
     Workbench(commands::Session& session, commands::LineQueue& queue, Strip& strip,
               QWidget& window);
     ~Workbench() override;
 
     // Reads the line's parity and stop bits, which the session's start-up
-    // opens the port with (once the session knows its settings folder).
+    // opens the port with.
     void loadLine();
     // Reads the other preferences.
     void load();
@@ -68,43 +69,21 @@ public:
     // The response timeout, kept in the preferences.
     void setResponseTimeoutMs(int ms);
 
-    // The line's parity and stop bits: applied to the port at once (the rate
-    // stays) and kept in the preferences. False, after a message box with the
-    // reason, when the port refuses them or the preferences cannot be
-    // written; the line then keeps what it had.
-    bool setLineFraming(const commands::LineFraming& framing);
-
-    // The bus view's station list: kept in the preferences whole, then
-    // polled from the next round on. False, after a message box with the
-    // reason, when the preferences cannot be written; the list then stays as
-    // it was.
-    bool setBusStations(const QList<commands::BusStation>& stations);
-    // The entries of the preferences' station list that load() left out.
-    const QStringList& refusedBusStations() const { return m_refusedStations; }
-
-    // The language setting of the strip's list, kept in the preferences; the
-    // next start shows its language.
-    void setLanguageSetting(LanguageSetting setting);
-
     // The traffic log: false, after a message box with the reason, when the
     // file cannot be written; the tool goes on without it.
     bool startTrafficLog(const QString& path);
-    void stopTrafficLog();
 
-    // The recording: the strip's button asks for a file (suggesting one in
-    // the folder used last) and starts, or stops a running recording.
-    void toggleRecording();
+    // The recording, which the strip's button also starts (asking for a
+    // file in the folder used last) and stops.
     bool startRecording(const QString& path);
     void stopRecording();
-    QString suggestedRecordingPath() const;
 
-    // Asks for a file name to save under: (caption, suggested path, filter).
-    // A file dialog; tests answer it themselves.
-    std::function<QString(const QString&, const QString&, const QString&)> askSaveFileName;
+    // True while a tool (the scan, the commissioning record, the address
+    // check) holds the line for its exchanges.
+    bool lineHeld() const { return m_lineQueue.holder() != nullptr; }
 
-    commands::Session& session;
-    // The line's queue: the tools' exchanger is a client of its own.
-    commands::LineQueue& lineQueue;
+    // The message boxes, the file dialog and the preferences of every tool.
+    Desk desk;
     commands::Monitor monitor;
     commands::StripStatus status;
     commands::TrafficLogFile trafficLog;
@@ -113,43 +92,18 @@ public:
     // The tool's own exchanges on the session's line: the bus scan, the
     // commissioning record and the verification of an address change.
     commands::Exchanger exchanger;
-    commands::CommissioningRecorder commissioning;
     commands::AddressVerifier addressVerifier;
     // The bus view's poll of its station list, on an exchanger of its own.
     commands::Exchanger busExchanger;
     commands::BusPoller busPoller;
-    Strip& strip;
-    QToolButton* recordButton = nullptr;
+    BusStationList busStations;
     // 中文, English, 自动: in the order of LanguageSetting.
     QComboBox* languageChoice = nullptr;
     // Publishing the readings to an MQTT broker, from the strip's "MQTT".
     std::unique_ptr<MqttControl> mqtt;
 
-    // A warning box with the tool's title.
-    void tell(const QString& text);
-
-    // "NAME-yyyyMMdd-HHmmss.EXT": a file name that names when it was made.
-    static QString stampedName(const QString& name, const QString& extension);
-    // Asks where to save `bytes` (suggesting `name` in the documents folder)
-    // and writes the file whole, or not at all; a warning box names the
-    // reason when it cannot. False when nothing was saved.
-    bool saveAs(const QString& caption, const QString& name, const QString& filter,
-                const QByteArray& bytes);
-    // Changes sensortool.ini whole or not at all (serial::savePreferences);
-    // a failure is told with the reason.
-    bool savePreferences(const std::function<void(QSettings&)>& change);
-
-    // True while a tool (the scan, the commissioning record, the address
-    // check) holds the line for its exchanges.
-    bool lineHeld() const { return lineQueue.holder() != nullptr; }
-    // The station of "设备地址", 0 when the field holds no address.
-    int currentAddress() const;
-    // The port as the port list names it ("COM1").
-    QString portName() const;
-
 signals:
     void trafficLogChanged(bool on);
-    void busStationsChanged();
     // Every reading of the window's line but the bus view's: the window's
     // polls and single queries, the tools' reads.
     void reading(const core::Reading& reading);
@@ -159,14 +113,27 @@ signals:
     void stationReading(int address, const core::Reading& reading);
 
 private:
-    // The same, shown from the event loop, so that a failure found while a
-    // reply is handled never nests a modal box there.
-    void tellLater(const QString& text);
-    void showRecording();
-    std::unique_ptr<QSettings> preferences() const;
+    static constexpr const char* kRecordingFolderKey = "recording/folder";
 
+    void stopTrafficLog();
+    void toggleRecording();
+    QString suggestedRecordingPath() const;
+    void showRecording();
+    // The line's parity and stop bits: applied to the port at once (the rate
+    // stays) and kept in the preferences. False, after a message box with the
+    // reason, when the port refuses them or the preferences cannot be
+    // written; the line then keeps what it had.
+    bool setLineFraming(const commands::LineFraming& framing);
+    // The language setting of the strip's list, kept in the preferences; the
+    // next start shows its language.
+    void setLanguageSetting(LanguageSetting setting);
+
+    commands::Session& m_session;
+    commands::LineQueue& m_lineQueue;
+    commands::CommissioningRecorder m_commissioning;
+    Strip& m_strip;
+    QToolButton* m_recordButton = nullptr;
     QWidget& m_window;
-    QStringList m_refusedStations;
     // The request on the line is the bus view's: the reading its exchange
     // closes with is a station's.
     bool m_busOnLine = false;

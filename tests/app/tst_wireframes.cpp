@@ -56,7 +56,7 @@ private slots:
         settings.close();
         serial::QSerialControl comm{serial::PortMap(dir.path())};
         RecordingMessages messages;
-        ui::FrmMain w(comm, messages, dir.path());
+        ui::FrmMain w(comm, messages, dir.path(), dir.path());
         w.load();
         QVERIFY2(comm.portOpen(), qPrintable(comm.lastError()));
         for (const QString& f : fields) {

@@ -305,8 +305,8 @@ private slots:
 
         QTemporaryDir out;
         const QString path = out.filePath("record.json");
-        w.workbench->askSaveFileName = [&](const QString&, const QString& suggested,
-                                           const QString&) {
+        w.workbench->desk.askSaveFileName = [&](const QString&, const QString& suggested,
+                                                const QString&) {
             return suggested.endsWith(".json") ? path : QString();
         };
         QVERIFY(dialog->saveJson());
@@ -375,7 +375,7 @@ private slots:
         QVERIFY(dialog->generate());
         QTemporaryDir out;
         const QString pdf = out.filePath("record.pdf");
-        w.workbench->askSaveFileName = [&](const QString&, const QString&, const QString&) {
+        w.workbench->desk.askSaveFileName = [&](const QString&, const QString&, const QString&) {
             return pdf;
         };
         QVERIFY(dialog->savePdf());

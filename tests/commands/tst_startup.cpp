@@ -327,7 +327,8 @@ private slots:
         QVERIFY(stored.open(QIODevice::WriteOnly));
         stored.write("5,4800\r\n");
         stored.close();
-        f->w->session.settingsDir = config.path();
+        f->w.reset();
+        f->w = std::make_unique<ui::FrmMain>(f->comm, f->messages, f->dir.path(), config.path());
         f->w->load();
         QVERIFY(f->messages.boxes.isEmpty());
         QCOMPARE(int(f->w->session.CommNum), 5);

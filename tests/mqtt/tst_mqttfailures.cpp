@@ -239,7 +239,7 @@ private slots:
             ui::saveMqttPreferences(*serial::openPreferences(f.dir.path()), p);
         }
         f.w.reset();
-        f.w = std::make_unique<ui::FrmMain>(f.comm, f.messages, f.dir.path());
+        f.w = std::make_unique<ui::FrmMain>(f.comm, f.messages, f.dir.path(), f.dir.path());
         f.startWith(1, 9600);
         const QRegularExpression re(strip);
         QTRY_VERIFY_WITH_TIMEOUT(

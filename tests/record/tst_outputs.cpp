@@ -569,19 +569,20 @@ private slots:
         if (!arrange(mount, fault, path, true, &why))
             QSKIP(qPrintable(why));
         const QString before = identity(path);
-        bench.askSaveFileName = [&](const QString&, const QString&, const QString&) {
+        bench.desk.askSaveFileName = [&](const QString&, const QString&, const QString&) {
             return path;
         };
         if (action == u"traffic text") {
             for (int i = 0; i < 200; ++i)
                 bench.traffic.append(someFrame());
             QTRY_COMPARE(bench.traffic.rowCount(), 200);
-            auto* monitor = new ui::TrafficWindow(bench);
+            auto* monitor =
+                new ui::TrafficWindow(bench.traffic, bench.monitor, bench.trafficLog, bench.desk);
             monitor->saveAsText();
             delete monitor;
         } else if (action == u"preferences") {
-            bench.session.settingsDir = mount.path();
-            QVERIFY(!bench.savePreferences([](QSettings& s) { s.setValue("ui/language", "en"); }));
+            ui::Desk desk(f.messages, mount.path(), *f.w);
+            QVERIFY(!desk.savePreferences([](QSettings& s) { s.setValue("ui/language", "en"); }));
         } else if (action == u"recording") {
             QVERIFY(!bench.startRecording(path));
         } else {

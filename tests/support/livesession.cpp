@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "livesession.h"
 
-
 bool LiveSession::start(const QStringList& simArgs, QString* why) {
     if (!startSimAtCom1(dir.path(), simArgs, &sim, why))
         return false;
     comm = std::make_unique<serial::QSerialControl>(serial::PortMap(dir.path()));
-    session = std::make_unique<commands::Session>(panel, *comm, messages, dir.path());
+    session = std::make_unique<commands::Session>(panel, *comm, messages, dir.path(), dir.path());
     monitor = std::make_unique<commands::Monitor>(*session);
     session->load();
     if (!comm->portOpen()) {

@@ -15,7 +15,7 @@ struct WindowFixture {
     RecordingMessages messages;
     std::unique_ptr<ui::FrmMain> w;
 
-    WindowFixture() : w(std::make_unique<ui::FrmMain>(comm, messages, dir.path())) {}
+    WindowFixture() : w(std::make_unique<ui::FrmMain>(comm, messages, dir.path(), dir.path())) {}
 
     void writeSettings(const QByteArray& content);
     // Writes comm.set with port and rate, runs start-up and forgets its messages.

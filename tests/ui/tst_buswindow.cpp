@@ -117,7 +117,7 @@ private slots:
         QString why;
         QVERIFY2(m_faulty->start(kFaultyBus, &why), qPrintable(why));
         QVERIFY(m_faulty->openBus());
-        QVERIFY(m_faulty->w().workbench->setBusStations(kStations));
+        QVERIFY(m_faulty->w().workbench->busStations.set(kStations));
         QCOMPARE(m_faulty->bus->model()->rowCount(), 3);
         QVERIFY(m_faulty->poll(kRounds));
         // Three reads of four registers at 9600 baud hold the line 77 ms.
@@ -228,7 +228,7 @@ private slots:
         QVERIFY2(b.start(healthy, &why), qPrintable(why));
         b.w().txtStationID->setText("7");
         QVERIFY(b.openBus());
-        QVERIFY(b.w().workbench->setBusStations(kStations));
+        QVERIFY(b.w().workbench->busStations.set(kStations));
         const QString csvPath = b.live.dir.path() + "/bus.csv";
         QVERIFY(b.w().workbench->startRecording(csvPath));
         {
@@ -299,7 +299,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWaitMs);
         }
         QVERIFY(b.openBus());
-        QVERIFY(b.w().workbench->setBusStations(kStations));
+        QVERIFY(b.w().workbench->busStations.set(kStations));
         QVERIFY(b.poll(2));
         const record::StationStores& stores = trend->stations();
         std::map<int, qsizetype> points;
@@ -315,7 +315,7 @@ private slots:
         QString why;
         QVERIFY2(b.start({"--baud", "9600", "--stations", "1,7,12"}, &why), qPrintable(why));
         QVERIFY(b.openBus());
-        QVERIFY(b.w().workbench->setBusStations(kStations));
+        QVERIFY(b.w().workbench->busStations.set(kStations));
         stripButton(b.w(), "总线扫描")->click();
         auto* scan = qobject_cast<ui::ScanWindow*>(b.w().workbench->window("总线扫描"));
         QVERIFY(scan);
@@ -406,7 +406,7 @@ private slots:
         Live b;
         QString why;
         QVERIFY2(b.start({"--baud", "9600", "--stations", "1,7,12"}, &why), qPrintable(why));
-        QVERIFY(b.w().workbench->setBusStations(before));
+        QVERIFY(b.w().workbench->busStations.set(before));
         stripButton(b.w(), "总线扫描")->click();
         auto* scan = qobject_cast<ui::ScanWindow*>(b.w().workbench->window("总线扫描"));
         QVERIFY(scan);

@@ -517,7 +517,7 @@ private slots:
         QCOMPARE(ui::languageOfThisRun(std::nullopt, f.dir.path(), QLocale("zh_CN")),
                  Language::English);
 
-        ui::FrmMain again(f.comm, f.messages, f.dir.path());
+        ui::FrmMain again(f.comm, f.messages, f.dir.path(), f.dir.path());
         again.load();
         QCOMPARE(again.workbench->languageChoice->currentIndex(), int(LanguageSetting::English));
         QTest::keyClick(again.workbench->languageChoice, Qt::Key_Down);

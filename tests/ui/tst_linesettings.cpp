@@ -100,7 +100,7 @@ struct TcpWindow {
             return false;
         entry.close();
         commSet.close();
-        w = std::make_unique<ui::FrmMain>(comm, messages, dir.path());
+        w = std::make_unique<ui::FrmMain>(comm, messages, dir.path(), dir.path());
         w->session.setPortMap(&map);
         w->load();
         return true;
@@ -179,7 +179,7 @@ private slots:
         // A new window opens the port with them and shows them in the dialog.
         FakeSerialControl comm;
         RecordingMessages messages;
-        ui::FrmMain again(comm, messages, f.dir.path());
+        ui::FrmMain again(comm, messages, f.dir.path(), f.dir.path());
         again.load();
         QVERIFY(comm.portOpen());
         QCOMPARE(comm.settings(), expected);
@@ -257,7 +257,8 @@ private slots:
         live.w.reset();
         live.comm.reset();
         live.comm = std::make_unique<serial::QSerialControl>(serial::PortMap(live.dir.path()));
-        live.w = std::make_unique<ui::FrmMain>(*live.comm, live.messages, live.dir.path());
+        live.w = std::make_unique<ui::FrmMain>(*live.comm, live.messages, live.dir.path(),
+                                               live.dir.path());
         live.w->load();
         QVERIFY2(live.comm->portOpen(), qPrintable(live.comm->lastError()));
         QCOMPARE(live.comm->settings(), QStringLiteral("9600,O,8,2"));

@@ -58,15 +58,15 @@ QStringList column(const ui::TrafficModel& m, ui::TrafficModel::Column c) {
 }
 
 // Presses the strip button `text` and gives the window it opened.
-QWidget* openWindow(ui::Workbench& bench, const QString& text) {
-    for (auto* b : bench.strip.findChildren<QAbstractButton*>())
+QWidget* openWindow(ui::FrmMain& w, const QString& text) {
+    for (auto* b : w.strip->findChildren<QAbstractButton*>())
         if (b->text() == text)
             b->click();
-    return bench.window(text);
+    return w.workbench->window(text);
 }
 
-ui::TrafficWindow* openMonitor(ui::Workbench& bench) {
-    return qobject_cast<ui::TrafficWindow*>(openWindow(bench, "通信监视"));
+ui::TrafficWindow* openMonitor(ui::FrmMain& w) {
+    return qobject_cast<ui::TrafficWindow*>(openWindow(w, "通信监视"));
 }
 
 // The window on a pseudo-terminal whose far end the test plays, with its
@@ -90,14 +90,14 @@ struct PtyWindow {
         }
         settings.close();
         comm = std::make_unique<serial::QSerialControl>(serial::PortMap(dir.path()));
-        w = std::make_unique<ui::FrmMain>(*comm, messages, dir.path());
+        w = std::make_unique<ui::FrmMain>(*comm, messages, dir.path(), dir.path());
         w->load();
         *why = comm->lastError();
         if (!comm->portOpen())
             return false;
         ui::addTrendWindow(bench());
-        monitor = openMonitor(bench());
-        trend = qobject_cast<ui::TrendWindow*>(openWindow(bench(), "趋势"));
+        monitor = openMonitor(*w);
+        trend = qobject_cast<ui::TrendWindow*>(openWindow(*w, "趋势"));
         *why = QStringLiteral("the monitor or the trend did not open");
         return monitor && trend;
     }
@@ -295,7 +295,7 @@ private slots:
         QString why;
         QVERIFY2(f.start(&why), qPrintable(why));
         ui::Workbench& bench = f.bench();
-        auto* dialog = qobject_cast<ui::MqttDialog*>(openWindow(bench, "MQTT"));
+        auto* dialog = qobject_cast<ui::MqttDialog*>(openWindow(*f.w, "MQTT"));
         QVERIFY(dialog);
         dialog->urlEdit()->setText(broker.url());
         dialog->prefixEdit()->setText("site/b");
@@ -327,7 +327,7 @@ private slots:
         QString why;
         QVERIFY2(live.start(kPinnedSensor, &why), qPrintable(why));
         ui::Workbench& bench = *live.w->workbench;
-        ui::TrafficWindow* monitor = openMonitor(bench);
+        ui::TrafficWindow* monitor = openMonitor(*live.w);
         QVERIFY(monitor);
         monitor->listenButton()->click();
         QVERIFY(bench.monitor.isListening());
@@ -366,7 +366,7 @@ private slots:
         QVERIFY2(live.start(kPinnedSensor + QStringList{"--mode", "2", "--interval", "1"}, &why),
                  qPrintable(why));
         ui::Workbench& bench = *live.w->workbench;
-        ui::TrafficWindow* monitor = openMonitor(bench);
+        ui::TrafficWindow* monitor = openMonitor(*live.w);
         QVERIFY(monitor);
         const QString csv = live.dir.filePath("uploads.csv");
         QVERIFY(bench.startRecording(csv));

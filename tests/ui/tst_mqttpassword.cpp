@@ -91,7 +91,7 @@ QString fileText(const QString& path) {
 void restart(WindowFixture& f, const Secrets& secrets) {
     f.w->close();
     f.w.reset();
-    f.w = std::make_unique<ui::FrmMain>(f.comm, f.messages, f.dir.path());
+    f.w = std::make_unique<ui::FrmMain>(f.comm, f.messages, f.dir.path(), f.dir.path());
     if (secrets)
         f.w->workbench->mqtt->setKeychain(std::make_unique<FakeKeychain>(secrets));
     f.w->load();

@@ -215,7 +215,7 @@ private slots:
         // Closed and started again.
         f.w->close();
         f.w.reset();
-        f.w = std::make_unique<ui::FrmMain>(f.comm, f.messages, f.dir.path());
+        f.w = std::make_unique<ui::FrmMain>(f.comm, f.messages, f.dir.path(), f.dir.path());
         f.w->load();
         ui::MqttDialog* d = openDialog(*f.w);
         QVERIFY(d);
@@ -257,7 +257,7 @@ private slots:
         }
         QVERIFY(!fileText(serial::preferencesFilePath(f.dir.path())).contains("right-pw"));
         f.w.reset();
-        f.w = std::make_unique<ui::FrmMain>(f.comm, f.messages, f.dir.path());
+        f.w = std::make_unique<ui::FrmMain>(f.comm, f.messages, f.dir.path(), f.dir.path());
         QStringList prompts;
         f.w->workbench->mqtt->askPassword = [&](const QString& prompt) -> std::optional<QString> {
             prompts << prompt;
@@ -364,7 +364,7 @@ private slots:
         QCOMPARE(wb.mqtt->apply(prefs), QString());
         QTRY_COMPARE_WITH_TIMEOUT(stripText(w), QString("MQTT 已连接"), kWaitMs);
 
-        QVERIFY(wb.setBusStations({{1, QString()}, {7, QString()}, {12, QString()}}));
+        QVERIFY(wb.busStations.set({{1, QString()}, {7, QString()}, {12, QString()}}));
         stripButton(w, "总线轮询")->click();
         auto* bus = qobject_cast<ui::BusWindow*>(wb.window("总线轮询"));
         QVERIFY(bus);

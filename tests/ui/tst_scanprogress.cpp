@@ -169,8 +169,8 @@ private slots:
         QTemporaryDir dir;
         QString asked;
         QString answer = dir.filePath("scan.csv");
-        live.w->workbench->askSaveFileName = [&](const QString&, const QString& suggested,
-                                                 const QString& filter) {
+        live.w->workbench->desk.askSaveFileName = [&](const QString&, const QString& suggested,
+                                                      const QString& filter) {
             asked = suggested + u'|' + filter;
             return answer;
         };
@@ -238,7 +238,8 @@ private slots:
         scan->startButton()->click();
         QCOMPARE(scan->table()->rowCount(), 1);
         QTemporaryDir dir;
-        live.w->workbench->askSaveFileName = [&](const QString&, const QString&, const QString&) {
+        live.w->workbench->desk.askSaveFileName = [&](const QString&, const QString&,
+                                                      const QString&) {
             return dir.filePath("scan.csv");
         };
         scan->saveButton()->click();

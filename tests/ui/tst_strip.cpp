@@ -334,7 +334,7 @@ private slots:
         query(withCrc(kData));
         QTRY_COMPARE_WITH_TIMEOUT(monitor->table()->model()->rowCount(), 2, kWaitMs);
         const QString path = f->dir.filePath("saved.txt");
-        bench().askSaveFileName = [&](const QString&, const QString&, const QString&) {
+        bench().desk.askSaveFileName = [&](const QString&, const QString&, const QString&) {
             return path;
         };
         monitor->saveAsText();
@@ -349,7 +349,7 @@ private slots:
         stripButton(*f->w, "通信监视")->click();
         auto* monitor = qobject_cast<ui::TrafficWindow*>(bench().window("通信监视"));
         const QString path = f->dir.filePath("traffic.log");
-        bench().askSaveFileName = [&](const QString&, const QString&, const QString&) {
+        bench().desk.askSaveFileName = [&](const QString&, const QString&, const QString&) {
             return path;
         };
         monitor->logButton()->click();
@@ -417,7 +417,7 @@ private slots:
         QCOMPARE(prefs.value(ui::Workbench::kTimeoutKey).toInt(), 300);
         QCOMPARE(f->settingsOnDisk(), QByteArray("1,9600\r\n"));
         // The next start reads it back.
-        ui::FrmMain again(f->comm, f->messages, f->dir.path());
+        ui::FrmMain again(f->comm, f->messages, f->dir.path(), f->dir.path());
         f->comm.setPortOpen(false);
         again.load();
         QCOMPARE(again.workbench->monitor.responseTimeoutMs(), 300);
@@ -425,7 +425,7 @@ private slots:
 
     void recordingThatCannotStartIsToldAndPollingGoesOn() {
         const QString path = f->dir.filePath("missing/folder/rec.csv");
-        bench().askSaveFileName = [&](const QString&, const QString&, const QString&) {
+        bench().desk.askSaveFileName = [&](const QString&, const QString&, const QString&) {
             return path;
         };
         QToolButton* record = stripButton(*f->w, "数据记录");
@@ -443,7 +443,7 @@ private slots:
     }
 
     void cancelledFileChoiceRecordsNothing() {
-        bench().askSaveFileName = [](const QString&, const QString&, const QString&) {
+        bench().desk.askSaveFileName = [](const QString&, const QString&, const QString&) {
             return QString();
         };
         QToolButton* record = stripButton(*f->w, "数据记录");
@@ -466,7 +466,7 @@ private slots:
         wb.setResponseTimeoutMs(150);
         const QString path = live.dir.filePath("poll.csv");
         QString suggested;
-        wb.askSaveFileName = [&](const QString&, const QString& s, const QString&) {
+        wb.desk.askSaveFileName = [&](const QString&, const QString& s, const QString&) {
             suggested = s;
             return path;
         };

@@ -248,7 +248,7 @@ private slots:
         f.startWith(1, 9600);
         ui::Workbench& bench = *f.w->workbench;
         int asked = 0;
-        bench.askSaveFileName = [&](const QString&, const QString&, const QString&) {
+        bench.desk.askSaveFileName = [&](const QString&, const QString&, const QString&) {
             ++asked;
             return QString();
         };
@@ -295,7 +295,7 @@ private slots:
         set.close();
         serial::QSerialControl comm{serial::PortMap(dir.path())};
         RecordingMessages messages;
-        ui::FrmMain w(comm, messages, dir.path());
+        ui::FrmMain w(comm, messages, dir.path(), dir.path());
         w.show();
         w.load();
         // Start-up is silent about the port; a query tells with the box.

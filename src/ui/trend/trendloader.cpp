@@ -29,7 +29,7 @@ void addTrendWindow(Workbench& workbench, TrendWindowFactory make) {
             // the bus view's, which come as station readings.
             QWidget* trend = make(&workbench, &workbench, &error);
             if (!trend)
-                workbench.tell(
+                workbench.desk.tell(
                     QCoreApplication::translate("ui::TrendWindow", "趋势窗口无法加载：%1")
                         .arg(error));
             return trend;

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "desk.h"
+
+#include "branding.h"
+#include "commands/messages.h"
+#include "serial/outputfile.h"
+#include "serial/settingslocation.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace ui {
+
+Desk::Desk(commands::MessageBoxes& messages, QString settingsDir, QWidget& window)
+    : m_messages(messages), m_settingsDir(std::move(settingsDir)) {
+    askSaveFileName = [&window](const QString& caption, const QString& suggested,
+                                const QString& filter) {
+        return QFileDialog::getSaveFileName(&window, caption, suggested, filter);
+    };
+}
+
+void Desk::tell(const QString& text) {
+    m_messages.show(text, QString::fromUtf8(branding::kAppTitle), commands::MessageIcon::Warning);
+}
+
+void Desk::tellLater(const QString& text) {
+    QMetaObject::invokeMethod(
+        this, [this, text] { tell(text); }, Qt::QueuedConnection);
+}
+
+QString Desk::stampedName(const QString& name, const QString& extension) {
+    return QStringLiteral("%1-%2.%3")
+        .arg(name, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),
+             extension);
+}
+
+bool Desk::saveAs(const QString& caption, const QString& name, const QString& filter,
+                  const QByteArray& bytes) {
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
+    const QString path = askSaveFileName(caption, suggested, filter);
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (serial::writeWholeFile(path, bytes, &error))
+        return true;
+    tell(tr("无法保存 %1（%2）").arg(path, error));
+    return false;
+}
+
+std::unique_ptr<QSettings> Desk::preferences() const {
+    return serial::openPreferences(m_settingsDir);
+}
+
+bool Desk::savePreferences(const std::function<void(QSettings&)>& change) {
+    QString error;
+    if (serial::savePreferences(m_settingsDir, change, &error))
+        return true;
+    tell(tr("无法保存设置 %1（%2）").arg(serial::preferencesFilePath(m_settingsDir), error));
+    return false;
+}
+
+} // namespace ui
