@@ -1,6 +1,7 @@
 #include "frmmain.h"
 
 #include "commands/address.h"
+#include "commands/handlers.h"
 #include "commands/measurement.h"
 #include "commands/parameters.h"
 #include "commands/startup.h"
@@ -139,6 +140,7 @@ void FrmMain::paintLess() {
 
 void FrmMain::wire() {
     using namespace commands;
+    installHandlers(session);
     auto click = [this](QPushButton* b, std::function<void(Session&)> handler) {
         connect(b, &QPushButton::clicked, this,
                 [this, handler] { session.run([this, handler] { handler(session); }); });
