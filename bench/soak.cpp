@@ -26,6 +26,7 @@
 // is painted by the platform of QT_QPA_PLATFORM (offscreen when unset); run
 // it with QT_QPA_PLATFORM=xcb on a display to paint for real.
 #include "commands/consolepanel.h"
+#include "commands/handlers.h"
 #include "commands/measurement.h"
 #include "serial/clock.h"
 #include "serial/qserialcontrol.h"
@@ -254,6 +255,7 @@ int main(int argc, char** argv) {
         console = std::make_unique<commands::ConsolePanel>();
         headlessSession =
             std::make_unique<commands::Session>(*console, comm, messages, dir.path(), dir.path());
+        commands::installHandlers(*headlessSession);
         panel = console.get();
         session = headlessSession.get();
     } else {

@@ -8,8 +8,8 @@
 namespace commands {
 
 void changeAddress(Session& s) {
-    const QString present = s.panel.text(txtSetID(0));
-    const QString next = s.panel.text(txtSetID(1));
+    const QString present = s.panel.fields().text(txtSetID(0));
+    const QString next = s.panel.fields().text(txtSetID(1));
     if (refused(s, refuseAddressFormat(present, next)))
         return;
     s.CmdText.clear();

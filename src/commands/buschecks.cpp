@@ -5,8 +5,9 @@
 namespace commands {
 
 BusFields busFieldsOf(const Panel& panel) {
-    return {panel.text(Field::txtStationID), panel.text(Field::txtFunID),
-            panel.text(Field::txtStartID), panel.text(Field::txtDataLength)};
+    const FieldStore& f = panel.fields();
+    return {f.text(Field::txtStationID), f.text(Field::txtFunID), f.text(Field::txtStartID),
+            f.text(Field::txtDataLength)};
 }
 
 bool refused(Session& s, const std::optional<QString>& refusal) {

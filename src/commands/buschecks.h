@@ -10,7 +10,7 @@ namespace commands {
 
 class Session;
 
-// The bus fields as the panel holds them.
+// The bus fields as the panel's field store holds them.
 BusFields busFieldsOf(const Panel& panel);
 
 // Shows the refusal of a check, if there is one, in a message box; true when

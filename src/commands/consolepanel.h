@@ -6,15 +6,15 @@
 
 namespace commands {
 
-// A panel without widgets: every field's text and colour kept in memory,
-// with the window's initial contents, so the handlers run the same steps
-// headless.
+// A panel without widgets: every field's text (in the panel's field store)
+// and colour kept in memory, with the window's initial contents, so the
+// handlers run the same steps headless.
 class ConsolePanel : public Panel {
 public:
     ConsolePanel();
 
-    QString text(Field f) const override { return m_texts[index(f)]; }
-    void setText(Field f, const QString& text) override { m_texts[index(f)] = text; }
+    QString text(Field f) const override { return fields().text(f); }
+    void setText(Field f, const QString& text) override { fieldChanged(f, text); }
     void setTextColour(Field f, TextColour colour) override { m_colours[index(f)] = colour; }
     void raise(Indicator i) override { m_front = i; }
     void showPicture() override { m_pictureVisible = true; }
@@ -35,7 +35,6 @@ private:
     static std::size_t index(Field f) { return static_cast<std::size_t>(f); }
     static std::size_t listIndex(List l) { return static_cast<std::size_t>(l); }
 
-    std::array<QString, kFieldCount> m_texts;
     std::array<TextColour, kFieldCount> m_colours{};
     std::array<int, 2> m_selected{-1, -1};
     Indicator m_front = Indicator::imgNotConnected;

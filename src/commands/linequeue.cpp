@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linequeue.h"
 
-#include "monitor.h"
-
 #include <algorithm>
 
 namespace commands {
@@ -21,13 +19,13 @@ LineClient& LineQueue::addClient() {
     return client;
 }
 
-void LineQueue::watch(Monitor& monitor) {
-    m_monitor = &monitor;
-    connect(&monitor, &Monitor::exchangeClosed, this, &LineQueue::onClosed);
+void LineQueue::watch(const ExchangeWatch& exchanges) {
+    m_exchanges = &exchanges;
+    connect(&exchanges, &ExchangeWatch::exchangeClosed, this, &LineQueue::onClosed);
 }
 
 bool LineQueue::busy() const {
-    return m_monitor && m_monitor->exchangeOpen();
+    return m_exchanges && m_exchanges->exchangeOpen();
 }
 
 bool LineQueue::heldElsewhere(const serial::SerialControl& client) const {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/exchange.h"
 #include "serial/serialcontrol.h"
 
 #include <deque>
@@ -12,7 +13,20 @@
 namespace commands {
 
 class LineClient;
-class Monitor;
+
+// What the queue needs of whoever follows the exchanges on the line (the
+// traffic monitor): whether an exchange is open, from its request's write to
+// its verdict, and a signal at each verdict.
+class ExchangeWatch : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual bool exchangeOpen() const = 0;
+
+signals:
+    void exchangeClosed(const core::ExchangeResult& result);
+};
 
 // The one owner of a line, and the only writer on it. Every client — the
 // window's own handlers, the poll, the tools that exchange requests of their
@@ -54,9 +68,9 @@ public:
     // the home client.
     LineClient& addClient();
 
-    // The monitor whose exchanges tell when the line is free again; without
+    // The watch whose exchanges tell when the line is free again; without
     // one, every request is free to go as soon as it is written.
-    void watch(Monitor& monitor);
+    void watch(const ExchangeWatch& exchanges);
 
     // True while a request is on the line and its exchange has not closed.
     bool busy() const;
@@ -96,7 +110,7 @@ private:
     void release(LineClient& client);
 
     serial::SerialControl& m_line;
-    Monitor* m_monitor = nullptr;
+    const ExchangeWatch* m_exchanges = nullptr;
     std::vector<std::unique_ptr<LineClient>> m_clients;
     LineClient* m_owner = nullptr;  // the receive side
     LineClient* m_sender = nullptr; // who wrote the request on the line last

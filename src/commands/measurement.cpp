@@ -1,17 +1,15 @@
 #include "measurement.h"
 
 #include "buschecks.h"
-#include "core/numbers.h"
 #include "sendsequence.h"
 #include "session.h"
 
 namespace commands {
 
-using core::parseNumber;
-
 void singleQuery(Session& s) {
     s.CmdText.clear();
-    if (refused(s, refuseMeasurementRead(busFieldsOf(s.panel))))
+    const BusFields bus = busFieldsOf(s.panel);
+    if (refused(s, refuseMeasurementRead(bus)))
         return;
 
     s.panel.showPicture();
@@ -20,16 +18,15 @@ void singleQuery(Session& s) {
         s.panel.setTextColour(txtValue(k), TextColour::Red);
 
     // From here on every step may fail and is then skipped. The frame is
-    // built from the fields before the port test; building changes nothing.
-    const core::Frame frame = core::measurementReadBytes(
-        s.panel.text(Field::txtStationID), s.panel.text(Field::txtFunID),
-        s.panel.text(Field::txtStartID), s.panel.text(Field::txtDataLength));
+    // built from the checked fields before the port test; building changes
+    // nothing.
+    const core::Frame frame = core::measurementReadBytes(measurementReadOf(bus));
     sendQuery(s, core::RequestKind::MeasurementRead, frame);
 }
 
 void pollTick(Session& s) {
     Panel& p = s.panel;
-    if (!parseNumber(p.text(Field::txtDataLength)))
+    if (!p.fields().number(Field::txtDataLength))
         p.setText(Field::txtDataLength, QStringLiteral("1"));
     if (s.pollCount() > kPollCountWrap)
         s.setPollCount(0);
@@ -45,9 +42,10 @@ void startPolling(Session& s) {
     s.setPollCount(1);
     s.RecCount = 1;
     p.setText(Field::lblErrCounter, QStringLiteral("1"));
-    if (refused(s, refusePollInterval(p.text(Field::txtTimerSet))))
+    const QString interval = p.fields().text(Field::txtTimerSet);
+    if (refused(s, refusePollInterval(interval)))
         return;
-    s.Timer2.setInterval(pollIntervalMs(p.text(Field::txtTimerSet)));
+    s.Timer2.setInterval(pollIntervalMs(interval));
     s.Timer2.start();
 }
 

@@ -12,7 +12,8 @@
 
 namespace commands {
 
-Monitor::Monitor(serial::SerialControl& comm, QObject* parent) : QObject(parent), m_comm(comm) {
+Monitor::Monitor(serial::SerialControl& comm, QObject* parent)
+    : ExchangeWatch(parent), m_comm(comm) {
     m_deadline.setSingleShot(true);
     m_deadline.setTimerType(Qt::PreciseTimer);
     connect(&m_deadline, &QTimer::timeout, this, &Monitor::onDeadline);

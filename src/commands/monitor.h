@@ -4,6 +4,7 @@
 #include "core/exchange.h"
 #include "core/exchangestats.h"
 #include "core/trafficlog.h"
+#include "linequeue.h"
 
 #include <deque>
 #include <optional>
@@ -41,8 +42,9 @@ struct TrafficEvent {
 // judged by the request table. It never reads from the receive buffer, so the
 // receive event, its threshold and Input stay exactly as they are. Whoever
 // writes a request names its kind through expect(); a session does that by
-// itself for the monitor that watches it.
-class Monitor : public QObject {
+// itself for the monitor that watches it. A line queue that watches it lets
+// the next request go at each verdict (exchangeClosed).
+class Monitor : public ExchangeWatch {
     Q_OBJECT
 public:
     static constexpr int kDefaultResponseTimeoutMs = 1000;
@@ -89,11 +91,10 @@ public:
     void resetStats() { m_stats.reset(); }
     // The exchange closed last.
     const std::optional<core::ExchangeResult>& last() const { return m_last; }
-    bool exchangeOpen() const { return m_exchange.active(); }
+    bool exchangeOpen() const override { return m_exchange.active(); }
 
 signals:
     void traffic(const commands::TrafficEvent& event);
-    void exchangeClosed(const core::ExchangeResult& result);
     // A measurement read closed: its reading (values only when it was ok).
     void reading(const core::Reading& reading);
     // While listening, a good active upload was heard: its station's reading.

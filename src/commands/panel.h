@@ -1,45 +1,13 @@
 #pragma once
 
+#include "fields.h"
+
 #include <cstdint>
 #include <functional>
 #include <QString>
 #include <QStringList>
 
 namespace commands {
-
-// The fields the handlers read and write, by their control names.
-enum class Field : std::uint8_t {
-    txtStationID,
-    txtFunID,
-    txtStartID,
-    txtDataLength,
-    txtValue0,
-    txtValue1,
-    txtValue2,
-    txtValue3,
-    txtsetValue0,
-    txtsetValue1,
-    txtsetValue2,
-    txtSetID0,
-    txtSetID1,
-    txtCommand,
-    txtState,
-    txtTimerSet,
-    lblCounter,
-    lblErrCounter,
-};
-inline constexpr int kFieldCount = static_cast<int>(Field::lblErrCounter) + 1;
-
-// The members of the control arrays: txtValue(k), txtsetValue(i), txtSetID(i).
-constexpr Field txtValue(int k) {
-    return static_cast<Field>(static_cast<int>(Field::txtValue0) + k);
-}
-constexpr Field txtsetValue(int i) {
-    return static_cast<Field>(static_cast<int>(Field::txtsetValue0) + i);
-}
-constexpr Field txtSetID(int i) {
-    return static_cast<Field>(static_cast<int>(Field::txtSetID0) + i);
-}
 
 // Text colours the handlers paint: red means "not refreshed since the last
 // query", black "decoded from the last reply".
@@ -53,11 +21,16 @@ enum class List : std::uint8_t { Combo1, Combo2 };
 
 // What the handlers see of the window: fields named by their control names.
 // The window implements it with its widgets; ConsolePanel keeps the texts in
-// memory for the command-line tool and for tests.
+// memory for tests and benchmarks without a window.
 class Panel {
 public:
     virtual ~Panel() = default;
 
+    // What the handlers read of the fields: every text a person can type in
+    // (each line edit), with its number, as it stands now.
+    const FieldStore& fields() const { return m_fields; }
+
+    // A field's text as it shows.
     virtual QString text(Field f) const = 0;
     virtual void setText(Field f, const QString& text) = 0;
     virtual void setTextColour(Field f, TextColour colour) = 0;
@@ -82,6 +55,13 @@ public:
     // runs when the port list is about to open.
     std::function<void()> portSelected;
     std::function<void()> portListOpening;
+
+protected:
+    // A field took this text, typed or set in code.
+    void fieldChanged(Field f, const QString& text) { m_fields.take(f, text); }
+
+private:
+    FieldStore m_fields;
 };
 
 } // namespace commands

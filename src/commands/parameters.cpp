@@ -8,21 +8,20 @@
 namespace commands {
 
 void readParameter(Session& s, int index) {
-    if (refused(s, refuseParameterRead(busFieldsOf(s.panel), index)))
+    const BusFields bus = busFieldsOf(s.panel);
+    if (refused(s, refuseParameterRead(bus, index)))
         return;
     s.CmdText.clear();
     s.panel.setText(Field::txtState, QString());
     // From here on every step may fail and is then skipped.
     s.ParamIndex = static_cast<std::int16_t>(index);
     sendQuery(s, core::RequestKind::ParameterRead,
-              core::parameterReadBytes(s.panel.text(Field::txtStationID),
-                                       s.panel.text(Field::txtFunID),
-                                       s.panel.text(Field::txtStartID), index));
+              core::parameterReadBytes(bus.station, bus.function, bus.start, index));
 }
 
 void writeParameter(Session& s, int index) {
-    const QString entry = s.panel.text(txtsetValue(index));
-    const QString station = s.panel.text(Field::txtStationID);
+    const QString entry = s.panel.fields().text(txtsetValue(index));
+    const QString station = s.panel.fields().text(Field::txtStationID);
     if (refused(s, refuseParameterWrite(index, entry, station)))
         return;
     sendCommand(s, core::RequestKind::ParameterWrite,

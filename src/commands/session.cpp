@@ -2,11 +2,8 @@
 
 #include "branding.h"
 #include "linequeue.h"
-#include "measurement.h"
-#include "receive.h"
 #include "serial/portmap.h"
 #include "serial/tcptransport.h"
-#include "startup.h"
 
 #include <utility>
 
@@ -22,7 +19,7 @@ Session::Session(Panel& p, serial::SerialControl& comm, MessageBoxes& m, QString
     // Selecting a port runs the port switch at once, nested in whatever
     // selected it (start-up selects in code).
     panel.portSelected = [this] {
-        run([this] { switchPort(*this); });
+        runHandler(handlers.portSelected);
         refreshPortTips();
     };
     panel.portListOpening = [this] { refreshPortTips(); };
@@ -38,7 +35,17 @@ QString Session::lineUrl() const {
 }
 
 void Session::load() {
-    run([this] { startUp(*this); });
+    runHandler(handlers.startUp);
+}
+
+void Session::runHandler(const std::function<void(Session&)>& handler) {
+    if (handler)
+        run([this, &handler] { handler(*this); });
+}
+
+void Session::receive(int code) {
+    if (handlers.receive)
+        handlers.receive(*this, code);
 }
 
 void Session::run(const std::function<void()>& handler) {
@@ -53,7 +60,7 @@ void Session::run(const std::function<void()>& handler) {
         const int code = m_heldEvents.front();
         m_heldEvents.pop_front();
         ++m_depth;
-        commands::onComm(*this, code);
+        receive(code);
         --m_depth;
     }
 }
@@ -68,7 +75,7 @@ void Session::onComm() {
             m_heldEvents.push_back(code);
         return;
     }
-    run([this, code] { commands::onComm(*this, code); });
+    run([this, code] { receive(code); });
 }
 
 void Session::pollTimerTick() {
@@ -77,7 +84,7 @@ void Session::pollTimerTick() {
     // comes while a tool holds the line, whose requests would only wait.
     if (m_depth > 0 || (m_queue && m_queue->heldElsewhere(MSComm1)))
         return;
-    run([this] { pollTick(*this); });
+    runHandler(handlers.pollTick);
 }
 
 bool Session::pausePolling() {
@@ -102,8 +109,17 @@ void Session::close() {
 }
 
 void Session::refreshPortTips() {
-    if (m_ports)
-        describePorts(*this, *m_ports);
+    if (!m_ports)
+        return;
+    // Each entry's tip: the device it stands for, and why it cannot open.
+    QStringList tips;
+    for (const serial::PortEntry& e : m_ports->describeAll(panel.count(List::Combo1))) {
+        if (e.device.isEmpty())
+            tips << e.reason;
+        else
+            tips << (e.reason.isEmpty() ? e.device : e.device + u'\n' + e.reason);
+    }
+    panel.setPortTips(tips);
 }
 
 void Session::tell(const QString& text) {

@@ -29,13 +29,25 @@ class LineQueue;
 // in arrival order once the handler has ended, and poll ticks are dropped.
 //
 // The handlers reach the fields through the panel; the window is one panel,
-// ConsolePanel another. Observers (the traffic monitor, the recorder, the
+// ConsolePanel another. What runs on each event is installed by the layer
+// above (installHandlers). Observers (the traffic monitor, the recorder, the
 // chart, the publisher) watch the signals and never change what a handler does.
 class Session : public QObject, public core::ToolState {
     Q_OBJECT
 public:
     Session(Panel& panel, serial::SerialControl& comm, MessageBoxes& messages, QString programDir,
             QString settingsDir, QObject* parent = nullptr);
+
+    // The handlers of the session's own events: start-up, the poll tick, the
+    // receive event (with its code) and the selection of an entry of the port
+    // list. An event without a handler does nothing.
+    struct Handlers {
+        std::function<void(Session&)> startUp;
+        std::function<void(Session&)> pollTick;
+        std::function<void(Session&, int commEvent)> receive;
+        std::function<void(Session&)> portSelected;
+    };
+    Handlers handlers;
 
     // Start-up; called once before the window first shows.
     void load();
@@ -114,6 +126,9 @@ signals:
 
 private:
     void onComm();
+    // Runs the handler of an event as a handler of its own, if there is one.
+    void runHandler(const std::function<void(Session&)>& handler);
+    void receive(int code);
 
     const serial::PortMap* m_ports = nullptr;
     const LineQueue* m_queue = nullptr;

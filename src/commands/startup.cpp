@@ -1,7 +1,6 @@
 #include "startup.h"
 
 #include "core/numbers.h"
-#include "serial/portmap.h"
 #include "serial/settingsfile.h"
 #include "serial/settingslocation.h"
 #include "session.h"
@@ -145,14 +144,3 @@ void OpenOnComm(Session& s) {
 }
 
 } // namespace commands
-
-void commands::describePorts(Session& s, const serial::PortMap& ports) {
-    QStringList tips;
-    for (const serial::PortEntry& e : ports.describeAll(s.panel.count(List::Combo1))) {
-        if (e.device.isEmpty())
-            tips << e.reason;
-        else
-            tips << (e.reason.isEmpty() ? e.device : e.device + u'\n' + e.reason);
-    }
-    s.panel.setPortTips(tips);
-}

@@ -1,9 +1,5 @@
 #pragma once
 
-namespace serial {
-class PortMap;
-}
-
 namespace commands {
 
 class Session;
@@ -18,8 +14,5 @@ void startUp(Session& s);      // Load of the main window
 void switchPort(Session& s);   // selection of an entry of Combo1
 void saveSettings(Session& s); // "保存设置"
 void OpenOnComm(Session& s);
-
-// Shows, as the tooltip of each entry of the port list, the device it stands for.
-void describePorts(Session& s, const serial::PortMap& ports);
 
 } // namespace commands

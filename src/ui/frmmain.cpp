@@ -1,6 +1,7 @@
 #include "frmmain.h"
 
 #include "commands/address.h"
+#include "commands/handlers.h"
 #include "commands/measurement.h"
 #include "commands/parameters.h"
 #include "commands/startup.h"
@@ -140,6 +141,17 @@ void FrmMain::paintLess() {
 
 void FrmMain::wire() {
     using namespace commands;
+    installHandlers(session);
+    // The handlers read the fields from the field store: each line edit tells
+    // it every text it takes, typed or set in code.
+    for (int i = 0; i < kFieldCount; ++i) {
+        const auto f = static_cast<Field>(i);
+        if (QLineEdit* box = lineEdit(f)) {
+            fieldChanged(f, box->text());
+            connect(box, &QLineEdit::textChanged, this,
+                    [this, f](const QString& text) { fieldChanged(f, text); });
+        }
+    }
     auto click = [this](QPushButton* b, std::function<void(Session&)> handler) {
         connect(b, &QPushButton::clicked, this,
                 [this, handler] { session.run([this, handler] { handler(session); }); });

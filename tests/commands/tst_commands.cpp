@@ -94,6 +94,15 @@ class TestCommands : public QObject {
         verifyControlUntouched();
     }
     void closePort() { QVERIFY(f->comm.setPortOpen(false)); }
+    // Puts text in a field: typed over its text, or set on the box in code.
+    static void editField(QLineEdit* edit, const QString& text, bool typed) {
+        if (typed) {
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        } else {
+            edit->setText(text);
+        }
+    }
 
 private slots:
     void init() {
@@ -399,6 +408,83 @@ private slots:
         QCOMPARE(w().txtValue[0]->text(), QString("100"));
         QCOMPARE(w().txtValue[1]->text(), QString("25.3"));
         QCOMPARE(w().frontImage(), w().imgConnected);
+    }
+
+    // ---- the fields as each tick finds them ----
+
+    void tickSendsTheFieldsAsTheyStand_data() {
+        // clang-format off
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("station typed") << "txtStationID" << "7" << true << "07 03 00 00 00 04 44 6F";
+        QTest::newRow("function set") << "txtFunID" << "4" << false << "01 04 00 00 00 04 F1 C9";
+        QTest::newRow("start typed") << "txtStartID" << "12.7" << true << "01 03 00 0C 00 04 84 0A";
+        QTest::newRow("count set") << "txtDataLength" << "2" << false << "01 03 00 00 00 02 C4 0B";
+        // clang-format on
+    }
+    void tickSendsTheFieldsAsTheyStand() {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(bool, typed);
+        QFETCH(QString, frame);
+        auto* edit = w().findChild<QLineEdit*>(box);
+        QVERIFY(edit);
+        w().cmdOneM->click();
+        w().session.pollTimerTick();
+        editField(edit, text, typed);
+        QCOMPARE(edit->text(), text);
+        w().session.pollTimerTick();
+        QVERIFY(f->messages.boxes.isEmpty());
+        QCOMPARE(f->comm.written, (QList<QByteArray>{hexBytes("01 03 00 00 00 04 44 09"),
+                                                     hexBytes(qPrintable(frame))}));
+    }
+
+    // A field the handlers fill from a reply is what the next tick reads: the
+    // address the device answered is the station polled.
+    void tickAsksTheAddressAReplyFilledIn() {
+        w().cmdReadAdd->click();
+        f->comm.deliver(QByteArray::fromHex("FA2501076165"));
+        QCOMPARE(w().txtStationID->text(), QString("7"));
+        w().cmdOneM->click();
+        w().session.pollTimerTick();
+        QCOMPARE(f->comm.written.last(), hexBytes("07 03 00 00 00 04 44 6F"));
+    }
+
+    // A field gone wrong between two ticks refuses the next tick's query with
+    // the button's message, nothing sent; put right, the tick after sends.
+    void tickRefusesAFieldGoneWrong_data() {
+        // clang-format off
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("station") << "txtStationID" << "x" << "你输入的设备地址格式有误!";
+        QTest::newRow("function") << "txtFunID" << "999" << "你输入的功能码格式有误!";
+        QTest::newRow("start") << "txtStartID" << "300" << "你输入的起始地址格式有误!";
+        QTest::newRow("count") << "txtDataLength" << "25" << "你输入的数据长度格式有误,正确的值应该为1-24!";
+        // clang-format on
+    }
+    void tickRefusesAFieldGoneWrong() {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        auto* edit = w().findChild<QLineEdit*>(box);
+        QVERIFY(edit);
+        const QString right = edit->text();
+        const QByteArray query = hexBytes("01 03 00 00 00 04 44 09");
+        w().cmdOneM->click();
+        w().session.pollTimerTick();
+        editField(edit, text, true);
+        w().session.pollTimerTick();
+        QCOMPARE(f->messages.texts(), QStringList{message});
+        QCOMPARE(f->comm.written, QList<QByteArray>{query});
+        QCOMPARE(w().lblCounter->text(), QString("3"));
+        QCOMPARE(edit->text(), text);
+        editField(edit, right, false);
+        w().session.pollTimerTick();
+        QCOMPARE(f->messages.boxes.size(), 1);
+        QCOMPARE(f->comm.written, (QList<QByteArray>{query, query}));
     }
 
     void tickDuringPolledMessageIsDropped() {
