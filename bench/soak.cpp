@@ -27,6 +27,7 @@
 // it with QT_QPA_PLATFORM=xcb on a display to paint for real.
 #include "commands/consolepanel.h"
 #include "commands/measurement.h"
+#include "platform/startup.h"
 #include "serial/clock.h"
 #include "serial/qserialcontrol.h"
 #include "ui/frmmain.h"
@@ -194,7 +195,7 @@ std::pair<double, double> medianP99(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    serial::nameLocalZone(); // as the program does
+    platform::prepareEnvironment(platform::Program::Window); // as the program does
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);

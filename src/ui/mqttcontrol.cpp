@@ -2,7 +2,7 @@
 #include "mqttcontrol.h"
 
 #include "commands/session.h"
-#include "serial/settingslocation.h"
+#include "preferences.h"
 #include "workbench.h"
 
 #include <algorithm>
@@ -171,8 +171,7 @@ QString MqttControl::passwordPlaceText() const {
 }
 
 void MqttControl::load() {
-    const std::unique_ptr<QSettings> settings =
-        serial::openPreferences(m_workbench.session.settingsDir);
+    const std::unique_ptr<QSettings> settings = openPreferences(m_workbench.session.settingsDir);
     m_prefs = loadMqttPreferences(*settings);
     const bool remembered = loadPassword(*settings);
     if (!m_prefs.enabled)

@@ -8,10 +8,10 @@
 #include "linedialog.h"
 #include "mqttcontrol.h"
 #include "mqttdialog.h"
+#include "preferences.h"
 #include "recorddialog.h"
 #include "scanwindow.h"
 #include "serial/outputfile.h"
-#include "serial/settingslocation.h"
 #include "strip.h"
 #include "trafficwindow.h"
 
@@ -143,7 +143,7 @@ Workbench::~Workbench() {
 }
 
 std::unique_ptr<QSettings> Workbench::preferences() const {
-    return serial::openPreferences(session.settingsDir);
+    return openPreferences(session.settingsDir);
 }
 
 void Workbench::loadLine() {
@@ -229,9 +229,9 @@ void Workbench::setLanguageSetting(LanguageSetting setting) {
 
 bool Workbench::savePreferences(const std::function<void(QSettings&)>& change) {
     QString error;
-    if (serial::savePreferences(session.settingsDir, change, &error))
+    if (ui::savePreferences(session.settingsDir, change, &error))
         return true;
-    tell(tr("无法保存设置 %1（%2）").arg(serial::preferencesFilePath(session.settingsDir), error));
+    tell(tr("无法保存设置 %1（%2）").arg(preferencesFilePath(session.settingsDir), error));
     return false;
 }
 

@@ -135,7 +135,7 @@ public:
     // reason when it cannot. False when nothing was saved.
     bool saveAs(const QString& caption, const QString& name, const QString& filter,
                 const QByteArray& bytes);
-    // Changes sensortool.ini whole or not at all (serial::savePreferences);
+    // Changes sensortool.ini whole or not at all (ui::savePreferences);
     // a failure is told with the reason.
     bool savePreferences(const std::function<void(QSettings&)>& change);
 
