@@ -195,7 +195,7 @@ std::pair<double, double> medianP99(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::prepareEnvironment(platform::Program::Window); // as the program does
+    platform::prepareEnvironment(); // as the program does
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);

@@ -1,6 +1,5 @@
 #include "branding.h"
 #include "commands/startup.h"
-#include "platform/fontwarmup.h"
 #include "platform/startup.h"
 #include "serial/portcontrol.h"
 #include "serial/settingslocation.h"
@@ -18,13 +17,12 @@
 #include <QTranslator>
 
 int main(int argc, char** argv) {
-    platform::prepareEnvironment(platform::Program::Window);
+    platform::prepareEnvironment();
     if (const auto status = ui::answerWithoutWindow(argc, argv, QStringLiteral(SENSORTOOL_VERSION)))
         return *status;
     const bool rendering = ui::rendersWithoutWindow(argc, argv);
     if (rendering && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static platform::FontWarmUp fontconfig;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(branding::kAppTitle));
     QApplication::setApplicationVersion(QStringLiteral(SENSORTOOL_VERSION));
@@ -46,7 +44,6 @@ int main(int argc, char** argv) {
     if (qtTranslation)
         QCoreApplication::installTranslator(qtTranslation.get());
 
-    fontconfig.wait();
     if (!options.recordPdf.isEmpty())
         return ui::renderRecordPdfFile(options.recordJson, options.recordPdf);
 

@@ -11,7 +11,7 @@
 #include <QCoreApplication>
 
 int main(int argc, char** argv) {
-    platform::prepareEnvironment(platform::Program::CommandLine);
+    platform::prepareEnvironment();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sensortool-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SENSORTOOL_VERSION));

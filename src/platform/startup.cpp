@@ -2,26 +2,15 @@
 #include "platform/startup.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QtGlobal>
 
 namespace platform {
 
-namespace {
-
-void setUnlessSet(const char* name, QByteArrayView value) {
-    if (!qEnvironmentVariableIsSet(name))
-        qputenv(name, value.toByteArray());
-}
-
-} // namespace
-
-void prepareEnvironment(Program program) {
+void prepareEnvironment() {
 #ifdef Q_OS_LINUX
-    setUnlessSet("TZ", ":/etc/localtime");
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
 #endif
-    if (program == Program::CommandLine)
-        setUnlessSet("QT_NO_GLIB", "1");
 }
 
 } // namespace platform
