@@ -65,8 +65,8 @@ private:
     qint64 m_reported = 0;
     int m_tapHint = 1;
     int m_wakeAfter = 0; // the line's minimum read count as last set; 0 unknown
-    // Its settings are forgotten whenever QSerialPort may have set the
-    // terminal's.
+    // The line's descriptor behind QSerialPort; the terminal settings it
+    // keeps are forgotten whenever QSerialPort may have written its own.
     RawLine m_raw{m_port};
 };
 
