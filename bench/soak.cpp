@@ -28,6 +28,7 @@
 #include "commands/consolepanel.h"
 #include "commands/handlers.h"
 #include "commands/measurement.h"
+#include "platform/startup.h"
 #include "serial/clock.h"
 #include "serial/qserialcontrol.h"
 #include "ui/frmmain.h"
@@ -195,7 +196,7 @@ std::pair<double, double> medianP99(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    serial::nameLocalZone(); // as the program does
+    platform::prepareEnvironment(); // as the program does
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);

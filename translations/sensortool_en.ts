@@ -448,14 +448,6 @@
         <translation>nothing was written</translation>
     </message>
     <message>
-        <source>无法写入设置的草稿</source>
-        <translation>the settings draft could not be written</translation>
-    </message>
-    <message>
-        <source>写入的设置读回不完整</source>
-        <translation>the written settings did not read back whole</translation>
-    </message>
-    <message>
         <source>%1 (ports/ 文件夹中没有此项)</source>
         <translation>%1 (no entry in ports/)</translation>
     </message>
@@ -1074,6 +1066,17 @@
     <message>
         <source>系统密钥环不可用：密码保存在 %1 中（只有本用户可读）</source>
         <translation>No system keychain: the password is kept in %1 (only you may read it)</translation>
+    </message>
+</context>
+<context>
+    <name>ui::Preferences</name>
+    <message>
+        <source>无法写入设置的草稿</source>
+        <translation>the settings draft could not be written</translation>
+    </message>
+    <message>
+        <source>写入的设置读回不完整</source>
+        <translation>the written settings did not read back whole</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,6 @@
 #include "branding.h"
 #include "commands/startup.h"
-#include "serial/clock.h"
+#include "platform/startup.h"
 #include "serial/portcontrol.h"
 #include "serial/settingslocation.h"
 #include "ui/commandline.h"
@@ -12,44 +12,17 @@
 #include "ui/trendwindow.h"
 #include "ui/workbench.h"
 
-#include <fontconfig/fontconfig.h>
 #include <QApplication>
 #include <QScreen>
 #include <QTranslator>
-#include <thread>
-
-namespace {
-
-// Fontconfig reads and parses its configuration (dozens of XML files) the
-// first time a font is looked up. This does that on a thread of its own while
-// the application connects to the display; wait() is called before the first
-// font is made. Fontconfig's initialisation is thread-safe. Held in a static,
-// so that an exit on the way (--help, a bad option) still waits for it.
-class FontconfigWarmUp {
-public:
-    FontconfigWarmUp() : m_thread([] { FcInit(); }) {}
-    ~FontconfigWarmUp() { wait(); }
-    FontconfigWarmUp(const FontconfigWarmUp&) = delete;
-    FontconfigWarmUp& operator=(const FontconfigWarmUp&) = delete;
-    void wait() {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-private:
-    std::thread m_thread;
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
-    serial::nameLocalZone();
+    platform::prepareEnvironment();
     if (const auto status = ui::answerWithoutWindow(argc, argv, QStringLiteral(SENSORTOOL_VERSION)))
         return *status;
     const bool rendering = ui::rendersWithoutWindow(argc, argv);
     if (rendering && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static FontconfigWarmUp fontconfig;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(branding::kAppTitle));
     QApplication::setApplicationVersion(QStringLiteral(SENSORTOOL_VERSION));
@@ -71,7 +44,6 @@ int main(int argc, char** argv) {
     if (qtTranslation)
         QCoreApplication::installTranslator(qtTranslation.get());
 
-    fontconfig.wait();
     if (!options.recordPdf.isEmpty())
         return ui::renderRecordPdfFile(options.recordJson, options.recordPdf);
 

@@ -4,18 +4,14 @@
 #include "language.h"
 #include "options.h"
 #include "output.h"
+#include "platform/startup.h"
 #include "runner.h"
-#include "serial/clock.h"
 
 #include <csignal>
 #include <QCoreApplication>
 
 int main(int argc, char** argv) {
-    // Qt's own event dispatcher: lighter per wake-up than GLib's, and a tool
-    // without a window has no GLib sources to serve.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
-    serial::nameLocalZone();
+    platform::prepareEnvironment();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sensortool-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SENSORTOOL_VERSION));

@@ -3,9 +3,6 @@
 #include "clock.h"
 
 #include <algorithm>
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -76,9 +73,7 @@ QString QSerialControl::settings() const {
 }
 
 bool QSerialControl::apply(const LineSettings& s) {
-#ifdef Q_OS_UNIX
-    m_readCount.forget(); // QSerialPort writes the terminal settings itself
-#endif
+    m_raw.forgetSettings(); // QSerialPort writes the terminal settings itself
     return m_port.setBaudRate(s.rate) &&
            m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)) &&
            m_port.setParity(parityOf(s.parity)) &&
@@ -172,13 +167,11 @@ void QSerialControl::setTapHint(int bytes) {
     updateWakeup();
 }
 
-// On a terminal in raw mode with no read timer, poll() reports the line
-// readable only once the minimum read count (VMIN) of bytes is in; reads
-// stay non-blocking. Setting it to the bytes still awaited spares a wake-up
-// per byte of a paced reply. Without a hint and without a threshold it is
-// 1: every byte wakes the control, as with QSerialPort's own setting.
+// The line wakes the control once the bytes still awaited are in (RawLine).
+// Without a hint and without a threshold that is every byte, as with
+// QSerialPort's own setting. Where the line has no such count m_wakeAfter
+// stays 0 and every byte wakes the control.
 void QSerialControl::updateWakeup(bool everyByte) {
-#ifdef Q_OS_UNIX
     if (!m_port.isOpen())
         return;
     qint64 need = everyByte ? 1 : m_tapHint;
@@ -187,11 +180,8 @@ void QSerialControl::updateWakeup(bool everyByte) {
     const int wakeAfter = static_cast<int>(std::clamp<qint64>(need, 1, 255));
     if (wakeAfter == m_wakeAfter)
         return;
-    if (m_readCount.set(static_cast<int>(m_port.handle()), wakeAfter))
+    if (m_raw.setWakeAfter(wakeAfter))
         m_wakeAfter = wakeAfter;
-#else
-    Q_UNUSED(everyByte);
-#endif
 }
 
 void QSerialControl::fetchPending() {
@@ -220,20 +210,9 @@ bool QSerialControl::setSThreshold(int n) {
 bool QSerialControl::output(const QByteArray& bytes) {
     if (!m_port.isOpen())
         return false;
-    qsizetype sent = 0;
-#ifdef Q_OS_UNIX
-    // With nothing queued in QSerialPort the frame goes to the line at once,
-    // as QSerialPort would write it on the next turn of the event loop, but
-    // without the two wake-ups of its write notifier. What the line does not
-    // take at once (or a failure, which QSerialPort then reports as ever)
-    // is left to QSerialPort.
-    if (m_port.bytesToWrite() == 0) {
-        const ssize_t n = ::write(static_cast<int>(m_port.handle()), bytes.constData(),
-                                  static_cast<size_t>(bytes.size()));
-        if (n > 0)
-            sent = n;
-    }
-#endif
+    // With nothing queued in QSerialPort the frame goes to the line at once
+    // (RawLine); what the line does not take then is left to QSerialPort.
+    const qsizetype sent = m_port.bytesToWrite() == 0 ? m_raw.writeAtOnce(bytes) : 0;
     if (sent < bytes.size()) {
         const qint64 rest = bytes.size() - sent;
         if (m_port.write(bytes.constData() + sent, rest) != rest)

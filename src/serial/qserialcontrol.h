@@ -1,7 +1,7 @@
 #pragma once
 
 #include "portmap.h"
-#include "readcount.h"
+#include "rawline.h"
 #include "serialcontrol.h"
 
 #include <QSerialPort>
@@ -65,10 +65,9 @@ private:
     qint64 m_reported = 0;
     int m_tapHint = 1;
     int m_wakeAfter = 0; // the line's minimum read count as last set; 0 unknown
-#ifdef Q_OS_UNIX
-    // Forgotten whenever QSerialPort may have set the terminal settings.
-    MinimumReadCount m_readCount;
-#endif
+    // The line's descriptor behind QSerialPort; the terminal settings it
+    // keeps are forgotten whenever QSerialPort may have written its own.
+    RawLine m_raw{m_port};
 };
 
 } // namespace serial

@@ -1,17 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <QSettings>
 #include <QString>
 
 namespace serial {
-
-// The settings file for everything that is not the port and the rate (language, response
-// timeout, recording folder, strip state, MQTT). It lies beside comm.set, whose format never
-// grows.
-inline constexpr const char* kPreferencesFileName = "sensortool.ini";
 
 // The folder under the user's configuration directory that an installed program keeps its
 // settings in.
@@ -38,16 +30,5 @@ QString findSettingsDirectory(const QString& programDir, const QString& configDi
 QString userConfigDirectory();
 
 QString settingsFilePath(const QString& directory);
-QString preferencesFilePath(const QString& directory);
-// The preferences file in the given settings directory, in INI format on every system.
-std::unique_ptr<QSettings> openPreferences(const QString& directory);
-// Changes the preferences file whole or not at all. `change` is applied to a
-// copy of the present preferences, which QSettings writes to a draft; the
-// draft's bytes go into an OutputFile, are synced and read back key by key
-// before they replace the file. QSettings alone would rename a file the disk
-// took only part of over the good one. On failure the file stays exactly as
-// it was and *error holds the reason.
-bool savePreferences(const QString& directory, const std::function<void(QSettings&)>& change,
-                     QString* error);
 
 } // namespace serial

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandline.h"
 
+#include "preferences.h"
 #include "serial/settingslocation.h"
 
 #include <cstdio>
@@ -19,7 +20,7 @@ StartOptions parseStartOptions(const QStringList& arguments) {
         QStringLiteral("Modbus-RTU sensor commissioning tool (window).\n"
                        "Settings: comm.set and %1 beside the program when it is a portable copy,\n"
                        "otherwise in %2.")
-            .arg(QString::fromLatin1(serial::kPreferencesFileName),
+            .arg(QString::fromLatin1(kPreferencesFileName),
                  QDir::toNativeSeparators(serial::userConfigDirectory())));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -37,7 +38,7 @@ StartOptions parseStartOptions(const QStringList& arguments) {
     const QCommandLineOption settingsDir(
         QStringLiteral("settings-dir"),
         QStringLiteral("Print the folder that holds comm.set, %1 and ports/, and exit.")
-            .arg(QString::fromLatin1(serial::kPreferencesFileName)));
+            .arg(QString::fromLatin1(kPreferencesFileName)));
     parser.addOption(settingsDir);
     const QCommandLineOption recordPdf(
         QStringLiteral("record-pdf"),

@@ -3,8 +3,8 @@
 
 #include "branding.h"
 #include "commands/messages.h"
+#include "preferences.h"
 #include "serial/outputfile.h"
-#include "serial/settingslocation.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -53,14 +53,14 @@ bool Desk::saveAs(const QString& caption, const QString& name, const QString& fi
 }
 
 std::unique_ptr<QSettings> Desk::preferences() const {
-    return serial::openPreferences(m_settingsDir);
+    return openPreferences(m_settingsDir);
 }
 
 bool Desk::savePreferences(const std::function<void(QSettings&)>& change) {
     QString error;
-    if (serial::savePreferences(m_settingsDir, change, &error))
+    if (ui::savePreferences(m_settingsDir, change, &error))
         return true;
-    tell(tr("无法保存设置 %1（%2）").arg(serial::preferencesFilePath(m_settingsDir), error));
+    tell(tr("无法保存设置 %1（%2）").arg(preferencesFilePath(m_settingsDir), error));
     return false;
 }
 

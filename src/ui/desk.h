@@ -48,7 +48,7 @@ public:
 
     // sensortool.ini as it is now.
     std::unique_ptr<QSettings> preferences() const;
-    // Changes sensortool.ini whole or not at all (serial::savePreferences);
+    // Changes sensortool.ini whole or not at all (ui::savePreferences);
     // a failure is told with the reason.
     bool savePreferences(const std::function<void(QSettings&)>& change);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "language.h"
 
-#include "serial/settingslocation.h"
+#include "preferences.h"
 
 #include <QLibraryInfo>
 #include <QSettings>
@@ -55,8 +55,7 @@ Language chooseLanguage(std::optional<Language> requested, LanguageSetting setti
 
 Language languageOfThisRun(std::optional<Language> requested, const QString& settingsDir,
                            const QLocale& system) {
-    return chooseLanguage(requested, readLanguageSetting(*serial::openPreferences(settingsDir)),
-                          system);
+    return chooseLanguage(requested, readLanguageSetting(*openPreferences(settingsDir)), system);
 }
 
 std::unique_ptr<QTranslator> loadTranslation(Language language) {

@@ -7,9 +7,9 @@
 // delivered. And the window's strip says why a broker cannot be reached.
 #include "livewindow.h"
 #include "mqttbroker.h"
-#include "serial/settingslocation.h"
 #include "simprocess.h"
 #include "ui/mqttcontrol.h"
+#include "ui/preferences.h"
 #include "ui/strip.h"
 #include "ui/workbench.h"
 #include "windowfixture.h"
@@ -236,7 +236,7 @@ private slots:
             p.enabled = true;
             p.publisher.url = QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(mosquitto.port());
             p.publisher.caFile = caFolder ? ca : QString();
-            ui::saveMqttPreferences(*serial::openPreferences(f.dir.path()), p);
+            ui::saveMqttPreferences(*ui::openPreferences(f.dir.path()), p);
         }
         f.w.reset();
         f.w = std::make_unique<ui::FrmMain>(f.comm, f.messages, f.dir.path(), f.dir.path());

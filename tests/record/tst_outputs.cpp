@@ -12,7 +12,7 @@
 #include "record/readingstore.h"
 #include "serial/outputfile.h"
 #include "serial/settingsfile.h"
-#include "serial/settingslocation.h"
+#include "ui/preferences.h"
 #include "ui/recordpdf.h"
 #include "ui/trafficwindow.h"
 #include "ui/workbench.h"
@@ -181,7 +181,7 @@ bool save(Kind kind, const QString& path, QString* error) {
     case Kind::CommSet:
         return serial::writeSettingsFile(path, 3, 9600, error);
     case Kind::Preferences:
-        return serial::savePreferences(
+        return ui::savePreferences(
             QFileInfo(path).path(), [](QSettings& s) { s.setValue("ui/language", "en"); }, error);
     case Kind::RecordJson:
         return commands::writeRecordJson(someRecord(), path, error);

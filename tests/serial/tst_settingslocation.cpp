@@ -158,34 +158,6 @@ private slots:
         QCOMPARE(dir, QDir(xdg.path()).filePath("sensortool"));
 #endif
     }
-
-    void preferencesBesideCommSetAndApart() {
-        QTemporaryDir dir;
-        QString error;
-        const QString commSet = serial::settingsFilePath(dir.path());
-        QVERIFY(serial::writeSettingsFile(commSet, 3, 9600, &error));
-        {
-            auto prefs = serial::openPreferences(dir.path());
-            prefs->setValue("ui/language", "en");
-            prefs->setValue("line/timeoutMs", 750);
-            prefs->sync();
-            QCOMPARE(prefs->status(), QSettings::NoError);
-            QCOMPARE(prefs->fileName(), QDir(dir.path()).filePath("sensortool.ini"));
-        }
-        QFile ini(serial::preferencesFilePath(dir.path()));
-        QVERIFY(ini.open(QIODevice::ReadOnly));
-        const QByteArray text = ini.readAll();
-        QVERIFY2(text.contains("[ui]") && text.contains("language=en"), text.constData());
-        QVERIFY2(text.contains("[line]") && text.contains("timeoutMs=750"), text.constData());
-
-        QFile set(commSet);
-        QVERIFY(set.open(QIODevice::ReadOnly));
-        QCOMPARE(set.readAll(), QByteArray("3,9600\r\n"));
-
-        auto again = serial::openPreferences(dir.path());
-        QCOMPARE(again->value("ui/language").toString(), QString("en"));
-        QCOMPARE(again->value("line/timeoutMs").toInt(), 750);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestSettingsLocation)

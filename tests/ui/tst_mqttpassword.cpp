@@ -4,9 +4,9 @@
 // settings folder (the desktop's keychain without a session bus, as in CI);
 // never in sensortool.ini nor in any other file, message or log; the dialog
 // says where it lies; one an older version left in sensortool.ini is moved out.
-#include "serial/settingslocation.h"
 #include "ui/mqttcontrol.h"
 #include "ui/mqttdialog.h"
+#include "ui/preferences.h"
 #include "ui/strip.h"
 #include "ui/workbench.h"
 #include "windowfixture.h"
@@ -129,7 +129,7 @@ private slots:
         if (secrets)
             f.w->workbench->mqtt->setKeychain(std::make_unique<FakeKeychain>(secrets));
         f.startWith(1, 9600);
-        const QString ini = serial::preferencesFilePath(f.dir.path());
+        const QString ini = ui::preferencesFilePath(f.dir.path());
         const QString file = f.dir.filePath("mqtt-password");
 
         ui::MqttDialog* d = openDialog(*f.w);
@@ -195,7 +195,7 @@ private slots:
         WindowFixture f;
         if (secrets)
             f.w->workbench->mqtt->setKeychain(std::make_unique<FakeKeychain>(secrets));
-        const QString ini = serial::preferencesFilePath(f.dir.path());
+        const QString ini = ui::preferencesFilePath(f.dir.path());
         {
             QSettings old(ini, QSettings::IniFormat);
             old.setValue("mqtt/url", "mqtt://127.0.0.1:1");

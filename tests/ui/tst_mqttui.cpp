@@ -6,10 +6,10 @@
 // refused login told once.
 #include "livewindow.h"
 #include "mqttbroker.h"
-#include "serial/settingslocation.h"
 #include "ui/buswindow.h"
 #include "ui/mqttcontrol.h"
 #include "ui/mqttdialog.h"
+#include "ui/preferences.h"
 #include "ui/strip.h"
 #include "ui/workbench.h"
 #include "windowfixture.h"
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(d->messageLabel()->text(), message);
         QCOMPARE(f.w->workbench->mqtt->publisher.state(), mqtt::State::Off);
         QVERIFY(!f.w->workbench->mqtt->preferences().enabled);
-        QVERIFY(!fileText(serial::preferencesFilePath(f.dir.path())).contains("mqtt"));
+        QVERIFY(!fileText(ui::preferencesFilePath(f.dir.path())).contains("mqtt"));
         QVERIFY(f.messages.boxes.isEmpty());
 
         // Put right, the same dialog takes it and closes.
@@ -178,7 +178,7 @@ private slots:
         const QString password = "s3cret-pw";
         WindowFixture f;
         f.startWith(1, 9600);
-        const QString ini = serial::preferencesFilePath(f.dir.path());
+        const QString ini = ui::preferencesFilePath(f.dir.path());
         const QString ca = f.dir.filePath("ca.pem");
         {
             QFile file(ca);
@@ -253,9 +253,9 @@ private slots:
             p.publisher.url = broker.url();
             p.publisher.user = "rig";
             p.publisher.password = "right-pw"; // not remembered: not written
-            ui::saveMqttPreferences(*serial::openPreferences(f.dir.path()), p);
+            ui::saveMqttPreferences(*ui::openPreferences(f.dir.path()), p);
         }
-        QVERIFY(!fileText(serial::preferencesFilePath(f.dir.path())).contains("right-pw"));
+        QVERIFY(!fileText(ui::preferencesFilePath(f.dir.path())).contains("right-pw"));
         f.w.reset();
         f.w = std::make_unique<ui::FrmMain>(f.comm, f.messages, f.dir.path(), f.dir.path());
         QStringList prompts;
@@ -439,7 +439,7 @@ private slots:
         QCOMPARE(broker.connections(), 1);
         QCOMPARE(live.messages.boxes.size(), 1);
         QCOMPARE(stripText(w), QString("MQTT 登录被拒绝"));
-        QVERIFY(!fileText(serial::preferencesFilePath(live.dir.path())).contains("wrong-pw"));
+        QVERIFY(!fileText(ui::preferencesFilePath(live.dir.path())).contains("wrong-pw"));
     }
 };
 

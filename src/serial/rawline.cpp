@@ -1,17 +1,25 @@
-#include "readcount.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "rawline.h"
 
-#ifdef __linux__
+#include <QSerialPort>
+#include <QtGlobal>
+
+#if defined(__linux__)
 // The kernel's own struct termios and its ioctls, as TCGETS and TCSETS take
 // them; this file sees no <termios.h>, whose struct of the same name differs.
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
-#else
+#include <unistd.h>
+#elif defined(Q_OS_UNIX)
 #include <termios.h>
+#include <unistd.h>
 #endif
 
 #include <cstring>
 
 namespace serial {
+
+#ifdef Q_OS_UNIX
 
 namespace {
 
@@ -33,8 +41,15 @@ bool writeSettings(int fd, const termios* t) {
 
 } // namespace
 
-bool MinimumReadCount::set(int fd, int count) {
+qsizetype RawLine::writeAtOnce(QByteArrayView bytes) {
+    const ssize_t n =
+        ::write(static_cast<int>(m_port.handle()), bytes.data(), static_cast<size_t>(bytes.size()));
+    return n > 0 ? n : 0;
+}
+
+bool RawLine::setWakeAfter(int count) {
     static_assert(sizeof(termios) <= sizeof(m_settings));
+    const int fd = static_cast<int>(m_port.handle());
     termios t{};
     if (m_known)
         std::memcpy(&t, m_settings, sizeof t);
@@ -47,5 +62,17 @@ bool MinimumReadCount::set(int fd, int count) {
         std::memcpy(m_settings, &t, sizeof t);
     return m_known;
 }
+
+#else
+
+qsizetype RawLine::writeAtOnce(QByteArrayView) {
+    return 0;
+}
+
+bool RawLine::setWakeAfter(int) {
+    return false;
+}
+
+#endif
 
 } // namespace serial

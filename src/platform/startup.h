@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+namespace platform {
+
+// Settles what the C library reads from the environment once: call it first
+// thing in main(), before the application object, in both programs. A
+// variable the user set is left as it is.
+//
+// TZ: with TZ unset, the C library looks at /etc/localtime again on every
+// local time (a stat call each, two a poll on the command line and four in
+// the window, as each exchange and reading is stamped). Naming its own
+// default zone, ":/etc/localtime", has it read the file once; a change of
+// the system's zone is then seen at the next start.
+void prepareEnvironment();
+
+} // namespace platform
