@@ -5,6 +5,7 @@
 
 #include "commands/checks.h"
 
+#include <memory>
 #include <optional>
 #include <QList>
 #include <QString>
@@ -23,19 +24,6 @@ enum class Exit : int {
     Output = 6,          // the CSV file, the traffic log or standard output could not be written
 };
 
-enum class Command {
-    Ports,
-    Read,
-    Poll,
-    Listen,
-    ParamGet,
-    ParamSet,
-    AddressGet,
-    AddressSet,
-    Scan,
-    Record
-};
-
 struct Options {
     // Global options.
     std::optional<QString> port;
@@ -52,7 +40,6 @@ struct Options {
     QString trafficLog;
     std::optional<Language> language; // --lang; else the locale's
 
-    Command command = Command::Read;
     // read and poll: the bus fields (the station from --addr), and the read
     // they give once checked
     commands::BusFields bus;
@@ -80,11 +67,14 @@ struct Options {
     QString pdf; // record --pdf: the PDF beside the JSON
 };
 
+class Command;
+
 struct Parsed {
     enum class Kind { Run, Help, Version, Error };
     Kind kind = Kind::Run;
     Options options;
-    QString error; // with Kind::Error
+    std::shared_ptr<Command> command; // with Kind::Run
+    QString error;                    // with Kind::Error
 };
 
 inline constexpr int kDefaultTimeoutMs = 1000;

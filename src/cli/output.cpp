@@ -46,16 +46,12 @@ bool writeOut(const QString& line) {
 
 } // namespace
 
-bool Output::text(const QString& line) const {
+bool Output::text(const QString& line) {
     return writeOut(line);
 }
 
-bool Output::object(const QJsonObject& o) const {
+bool Output::object(const QJsonObject& o) {
     return writeOut(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
-}
-
-bool Output::result(const QString& line, const QJsonObject& o) const {
-    return m_json ? object(o) : text(line);
 }
 
 bool Output::failed() {

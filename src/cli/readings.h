@@ -3,7 +3,6 @@
 
 #include "mqttreport.h"
 #include "options.h"
-#include "output.h"
 
 #include "core/exchangestats.h"
 #include "core/reading.h"
@@ -14,15 +13,23 @@
 
 namespace cli {
 
+class Args;
+class Writer;
+
+// The options of the commands that go on taking readings (poll and listen):
+// how many, and where they go besides standard output; false when `name` is
+// none of them.
+bool readingsOption(Args& a, const QString& name, Options& o);
+
 // Where the readings of poll and listen go: standard output (a text line, or
 // the reading's one JSON shape), the CSV file and the MQTT broker.
 class ReadingOutputs {
 public:
-    explicit ReadingOutputs(const Options& options);
+    ReadingOutputs(const Options& options, Writer& out);
 
-    // Opens the CSV file and starts the publisher: 0, or the exit code when
-    // one of them cannot start (after saying why).
-    int open();
+    // Opens the CSV file and starts the publisher: Exit::Ok, or the exit code
+    // when one of them cannot start (after saying why).
+    Exit open();
     // One reading to every output; false once standard output takes no more.
     // The text line names the station when `withAddress`.
     bool put(const core::Reading& r, bool withAddress);
@@ -36,7 +43,7 @@ public:
 
 private:
     const Options& m_o;
-    const Output m_out;
+    Writer& m_out;
     record::CsvWriter m_csv;
     mqtt::Publisher m_publisher;
     std::optional<MqttReport> m_report;
