@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "options.h"
+#include "command.h"
 
 #include "commands/exchanger.h"
 #include "commands/linequeue.h"

@@ -49,24 +49,27 @@ QList<int> stationList(const QString& option, const QString& text) {
 
 // The command the next words name: a word, and for the commands of two
 // words its verb.
-std::shared_ptr<Command> commandOf(Args& a) {
+std::unique_ptr<Command> commandOf(Args& a) {
     const QString word = a.positional(Texts::tr("command"));
     const auto entries = commandEntries();
     const auto named = [&entries](QStringView name) {
-        return std::find_if(entries.begin(), entries.end(),
-                            [name](const CommandEntry& e) { return e.name == name; });
+        const auto e = std::find_if(entries.begin(), entries.end(),
+                                    [name](const CommandEntry* e) { return e->name == name; });
+        return e == entries.end() ? nullptr : *e;
     };
-    if (const auto e = named(word); e != entries.end())
+    // One argument is one word: "param get" in quotes names no command.
+    const bool oneWord = !word.contains(u' ');
+    if (const CommandEntry* e = oneWord ? named(word) : nullptr)
         return e->make();
-    const bool hasVerbs = std::any_of(entries.begin(), entries.end(), [&word](const auto& e) {
-        return e.name.startsWith(word) && e.name.size() > word.size() &&
-               e.name[word.size()] == u' ';
-    });
-    if (!hasVerbs)
+    // A word of the names of two words takes its verb next.
+    const QString prefix = word + u' ';
+    if (!oneWord || std::none_of(entries.begin(), entries.end(), [&prefix](const CommandEntry* e) {
+            return e->name.startsWith(prefix);
+        }))
         fail(Texts::tr("unknown command '%1' (the commands: %2)").arg(word, commandNames()));
     const QString verb = a.positional(Texts::tr("'get' or 'set' after '%1'").arg(word));
-    const auto e = named(QString(word + u' ' + verb));
-    if (e == entries.end())
+    const CommandEntry* e = named(QString(prefix + verb));
+    if (!e)
         fail(Texts::tr("%1: '%2' is neither 'get' nor 'set'").arg(word, verb));
     return e->make();
 }

@@ -2,18 +2,18 @@
 #include "readings.h"
 
 #include "args.h"
+#include "commandset.h"
 #include "language.h"
 #include "output.h"
 #include "writer.h"
 
-#include "commands/resultjson.h"
 #include "mqtt/settings.h"
 
 #include <limits>
 
 namespace cli {
 
-bool readingsOption(Args& a, const QString& name, Options& o) {
+bool ReadingsCommand::option(Args& a, const QString& name, Options& o) {
     if (name == u"--count") {
         o.count = wholeNumber(name, a.value(name), 0, std::numeric_limits<int>::max());
     } else if (name == u"--csv") {
@@ -33,6 +33,13 @@ bool readingsOption(Args& a, const QString& name, Options& o) {
         return false;
     }
     return true;
+}
+
+Exit ReadingsCommand::run(Run& run) {
+    ReadingOutputs outputs(run.options, run.out);
+    if (const Exit rc = outputs.open(); rc != Exit::Ok)
+        return rc;
+    return take(run, outputs);
 }
 
 ReadingOutputs::ReadingOutputs(const Options& options, Writer& out) : m_o(options), m_out(out) {}
@@ -73,29 +80,6 @@ void ReadingOutputs::stop() {
 
 bool ReadingOutputs::delivered() const {
     return !m_report || m_report->summarise();
-}
-
-QString readingLine(const core::Reading& r, bool withAddress) {
-    QString line;
-    line.reserve(128);
-    line += core::isoTime(r.time);
-    line += u"  ";
-    if (withAddress) {
-        line += u"addr ";
-        line += QString::number(r.address);
-        line += u"  ";
-    }
-    line += commands::verdictWithCode(r.verdict, r.exceptionCode);
-    if (r.ok()) {
-        line += u"  ";
-        line += valuesText(r);
-        if (r.rttMs) {
-            line += u"  rtt ";
-            line += QString::number(*r.rttMs, 'f', 1);
-            line += u" ms";
-        }
-    }
-    return line;
 }
 
 QString stationSummary(const core::ExchangeStats& stats, int address, std::int64_t unsent) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "command.h"
 #include "mqttreport.h"
-#include "options.h"
 
 #include "core/exchangestats.h"
 #include "core/reading.h"
@@ -13,13 +13,7 @@
 
 namespace cli {
 
-class Args;
 class Writer;
-
-// The options of the commands that go on taking readings (poll and listen):
-// how many, and where they go besides standard output; false when `name` is
-// none of them.
-bool readingsOption(Args& a, const QString& name, Options& o);
 
 // Where the readings of poll and listen go: standard output (a text line, or
 // the reading's one JSON shape), the CSV file and the MQTT broker.
@@ -49,10 +43,6 @@ private:
     std::optional<MqttReport> m_report;
     bool m_csvFailed = false;
 };
-
-// A reading's text line: "TIME  [addr N  ]VERDICT[  VALUES][  rtt X ms]",
-// the values of an ok reading and its round trip where it has one.
-QString readingLine(const core::Reading& r, bool withAddress);
 
 // What the readings of one station came to: "addr 7: polls 20, ok 18,
 // timeout 1, crc 0, exception 1, other 0, rtt median 23.4 ms, p95 31.0 ms";

@@ -10,7 +10,8 @@
 
 namespace cli {
 
-// A command as the command line names it.
+// A command as the command line names it; each command's file defines its
+// entry beside its class (commandset.h).
 struct CommandEntry {
     // One word, or two ("param get"): a word and its verb.
     QStringView name;
@@ -20,7 +21,7 @@ struct CommandEntry {
 };
 
 // Every command, in the order --help lists them.
-std::span<const CommandEntry> commandEntries();
+std::span<const CommandEntry* const> commandEntries();
 
 // The commands' names for a sentence, in the run's language: "ports, read,
 // ..., param get|set, ..." (the verbs of one word joined).

@@ -3,7 +3,6 @@
 
 #include "language.h"
 #include "output.h"
-#include "readings.h"
 
 #include "commands/resultjson.h"
 #include "core/channels.h"
@@ -14,6 +13,31 @@
 namespace cli {
 
 namespace {
+
+// A reading's text line: "TIME  [addr N  ]VERDICT[  VALUES][  rtt X ms]",
+// the values of an ok reading and its round trip where it has one.
+QString readingLine(const core::Reading& r, bool withAddress) {
+    QString line;
+    line.reserve(128);
+    line += core::isoTime(r.time);
+    line += u"  ";
+    if (withAddress) {
+        line += u"addr ";
+        line += QString::number(r.address);
+        line += u"  ";
+    }
+    line += commands::verdictWithCode(r.verdict, r.exceptionCode);
+    if (r.ok()) {
+        line += u"  ";
+        line += valuesText(r);
+        if (r.rttMs) {
+            line += u"  rtt ";
+            line += QString::number(*r.rttMs, 'f', 1);
+            line += u" ms";
+        }
+    }
+    return line;
+}
 
 class TextWriter final : public Writer {
 public:
