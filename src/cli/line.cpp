@@ -57,10 +57,6 @@ QString settingsDirectory(const QString& programDir) {
     return serial::findSettingsDirectory(programDir, serial::userConfigDirectory());
 }
 
-core::Reading readingNow(const commands::ExchangeOutcome& o) {
-    return core::readingOf(o.result, QDateTime::currentDateTime());
-}
-
 Line::Line(const Options& options, QString programDir)
     : m_o(options), m_programDir(std::move(programDir)) {
     QObject::connect(&m_log, &commands::TrafficLogFile::failed, [this](const QString& reason) {

@@ -19,7 +19,9 @@ namespace cli {
 QString settingsDirectory(const QString& programDir);
 
 // The reading an exchange gave, timed now.
-core::Reading readingNow(const commands::ExchangeOutcome& o);
+inline core::Reading readingNow(const commands::ExchangeOutcome& o) {
+    return core::readingOf(o.result, QDateTime::currentDateTime());
+}
 
 // The line a command talks on: the port the options name (or comm.set),
 // opened with their settings, its monitor, the one queue that writes it and
