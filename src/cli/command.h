@@ -9,6 +9,9 @@
 #include <QList>
 #include <QString>
 
+// What every command is given and gives back: the run's options as the
+// parser leaves them, the exit codes, and the interface of a command.
+
 namespace cli {
 
 // The exit codes scripts rely on.

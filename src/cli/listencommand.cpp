@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandset.h"
 
-#include "registry.h"
-
 #include "line.h"
 #include "output.h"
 #include "readings.h"
+#include "registry.h"
 
 #include "core/upload.h"
 

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandset.h"
 
-#include "registry.h"
-
 #include "args.h"
 #include "line.h"
 #include "output.h"
 #include "readings.h"
+#include "registry.h"
 
 #include "core/exchangestats.h"
 #include "core/numbers.h"

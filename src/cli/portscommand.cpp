@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandset.h"
 
-#include "registry.h"
-
 #include "line.h"
+#include "registry.h"
 #include "writer.h"
 
 #include "core/channels.h"

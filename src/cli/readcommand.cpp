@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandset.h"
 
-#include "registry.h"
-
 #include "args.h"
 #include "line.h"
 #include "output.h"
+#include "registry.h"
 #include "writer.h"
 
 #include "core/numbers.h"
