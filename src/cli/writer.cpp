@@ -29,7 +29,7 @@ QString readingLine(const core::Reading& r, bool withAddress) {
     line += commands::verdictWithCode(r.verdict, r.exceptionCode);
     if (r.ok()) {
         line += u"  ";
-        line += valuesText(r);
+        appendValues(line, r);
         if (r.rttMs) {
             line += u"  rtt ";
             line += QString::number(*r.rttMs, 'f', 1);
