@@ -396,8 +396,13 @@
         <translation>%1：站 %2 在 &apos;%3&apos; 中出现了两次</translation>
     </message>
     <message>
-        <source>unknown command &apos;%1&apos; (the commands: ports, read, poll, listen, param get|set, address get|set, scan, record)</source>
-        <translation>未知命令 &apos;%1&apos;（可用的命令：ports、read、poll、listen、param get|set、address get|set、scan、record）</translation>
+        <source>unknown command &apos;%1&apos; (the commands: %2)</source>
+        <translation>未知命令 &apos;%1&apos;（可用的命令：%2）</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>between the names of a list in a sentence</comment>
+        <translation>、</translation>
     </message>
     <message>
         <source>--addr: a list of stations is for read, poll and listen; this command takes one station</source>
@@ -475,66 +480,6 @@ Global options (before the command):
   --help, --version
 
 Commands:
-  ports                           COM1..COM16: device and whether it opens
-      sensortool-cli ports
-  read [--function 3|4] [--start N] [--length N]
-                                  one measurement query (3, 0, 4); start
-                                  0 to 255, length 1 to 24
-      sensortool-cli --port /dev/ttyUSB0 --addr 2 read
-  poll [--interval MS] [--count N] [--csv FILE] [read options]
-                                  repeated queries (interval 50..60000,
-                                  default 1000; count 0: until Ctrl-C);
-                                  with a list of stations each round polls
-                                  them in turn, the interval is the time of
-                                  a round, the count counts rounds, and the
-                                  summary has a line per station
-      sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
-      sensortool-cli --port COM1 --addr 1,7,12 poll --count 10
-                                  --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
-                                  also publishes each reading (password from
-                                  SENSORTOOL_MQTT_PASSWORD); the broker&apos;s
-                                  state on standard error, at the end how
-                                  many readings it acknowledged
-      sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
-  listen [--count N] [--csv FILE] [--mqtt URL ...]
-                                  send nothing; take the active uploads of
-                                  sensors in communication mode 2 as
-                                  readings, until N of them (count 0: until
-                                  Ctrl-C); frames that are no upload are
-                                  said on standard error and counted
-      sensortool-cli --port COM1 --addr 7 --json listen --count 5
-  param get 1|2|3                 read a parameter: 1 range scaling
-                                  coefficient, 2 communication mode,
-                                  3 active-upload interval
-      sensortool-cli --port COM1 param get 1
-  param set 1|2|3 VALUE [--force] write it, read it back, fail if it differs;
-                                  the values the device documents:
-                                  1 range scaling coefficient 0.2 to 5.0,
-                                  2 communication mode 1 (query) or
-                                  2 (active upload and query),
-                                  3 active-upload interval 1 to 65000 s;
-                                  --force writes any 16-bit value
-      sensortool-cli --port COM1 param set 3 10
-  address get                     ask the sensor for its address (FA 25 ...)
-      sensortool-cli --port COM1 address get
-  address set NEW                 change the address (1..35) and verify it
-      sensortool-cli --port COM1 --addr 1 address set 5
-  scan [--from 1] [--to 247] [--bauds LIST]
-                                  find the stations on the bus (addresses
-                                  1 to 247; rates of 4800, 9600, 14400, 19200)
-      sensortool-cli --port COM1 scan --to 35 --bauds 9600,19200
-  record FILE [--note TEXT] [--pdf PDF]
-                                  write a commissioning record (JSON), and
-                                  with --pdf its printable page, as the
-                                  window&apos;s record writes it
-      sensortool-cli --port COM1 --addr 5 record sensor5.json --note &quot;hall 2&quot; --pdf sensor5.pdf
-
-Exit status: 0 success; 1 the device refused or a verification failed;
-2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply
-(read or poll of several stations: any station; listen: no upload heard, or
-a frame that was no upload);
-5 poll or listen --mqtt: a reading was not delivered to the broker;
-6 the CSV file, the traffic log or standard output could not be written.
 </source>
         <translation>用法：sensortool-cli [全局选项] 命令 [参数]
 
@@ -562,13 +507,46 @@ a frame that was no upload);
   --help, --version
 
 命令：
-  ports                           COM1..COM16：设备及能否打开
+</translation>
+    </message>
+    <message>
+        <source>  ports                           COM1..COM16: device and whether it opens
       sensortool-cli ports
-  read [--function 3|4] [--start N] [--length N]
+</source>
+        <translation>  ports                           COM1..COM16：设备及能否打开
+      sensortool-cli ports
+</translation>
+    </message>
+    <message>
+        <source>  read [--function 3|4] [--start N] [--length N]
+                                  one measurement query (3, 0, 4); start
+                                  0 to 255, length 1 to 24
+      sensortool-cli --port /dev/ttyUSB0 --addr 2 read
+</source>
+        <translation>  read [--function 3|4] [--start N] [--length N]
                                   一次测量查询（3, 0, 4）；start 为
                                   0 到 255，length 为 1 到 24
       sensortool-cli --port /dev/ttyUSB0 --addr 2 read
-  poll [--interval 毫秒] [--count N] [--csv 文件] [read 的选项]
+</translation>
+    </message>
+    <message>
+        <source>  poll [--interval MS] [--count N] [--csv FILE] [read options]
+                                  repeated queries (interval 50..60000,
+                                  default 1000; count 0: until Ctrl-C);
+                                  with a list of stations each round polls
+                                  them in turn, the interval is the time of
+                                  a round, the count counts rounds, and the
+                                  summary has a line per station
+      sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
+      sensortool-cli --port COM1 --addr 1,7,12 poll --count 10
+                                  --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
+                                  also publishes each reading (password from
+                                  SENSORTOOL_MQTT_PASSWORD); the broker&apos;s
+                                  state on standard error, at the end how
+                                  many readings it acknowledged
+      sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
+</source>
+        <translation>  poll [--interval 毫秒] [--count N] [--csv 文件] [read 的选项]
                                   重复查询（interval 为 50..60000，
                                   默认 1000；count 为 0：直到 Ctrl-C）；
                                   有站点列表时每一轮依次轮询各站，
@@ -582,16 +560,47 @@ a frame that was no upload);
                                   写在标准错误上，结束时写出服务器确认了
                                   多少条读数
       sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
-  listen [--count N] [--csv 文件] [--mqtt URL ...]
+</translation>
+    </message>
+    <message>
+        <source>  listen [--count N] [--csv FILE] [--mqtt URL ...]
+                                  send nothing; take the active uploads of
+                                  sensors in communication mode 2 as
+                                  readings, until N of them (count 0: until
+                                  Ctrl-C); frames that are no upload are
+                                  said on standard error and counted
+      sensortool-cli --port COM1 --addr 7 --json listen --count 5
+</source>
+        <translation>  listen [--count N] [--csv 文件] [--mqtt URL ...]
                                   不发送任何请求；把通讯方式 2 的传感器的
                                   主动上传作为读数，直到 N 条（count 为 0：
                                   直到 Ctrl-C）；不是上传的帧写在标准错误上
                                   并计数
       sensortool-cli --port COM1 --addr 7 --json listen --count 5
-  param get 1|2|3                 读取参数：1 量程缩放系数，2 通讯方式，
+</translation>
+    </message>
+    <message>
+        <source>  param get 1|2|3                 read a parameter: 1 range scaling
+                                  coefficient, 2 communication mode,
+                                  3 active-upload interval
+      sensortool-cli --port COM1 param get 1
+</source>
+        <translation>  param get 1|2|3                 读取参数：1 量程缩放系数，2 通讯方式，
                                   3 主动上传间隔
       sensortool-cli --port COM1 param get 1
-  param set 1|2|3 值 [--force]    写入、读回，不一致时失败；
+</translation>
+    </message>
+    <message>
+        <source>  param set 1|2|3 VALUE [--force] write it, read it back, fail if it differs;
+                                  the values the device documents:
+                                  1 range scaling coefficient 0.2 to 5.0,
+                                  2 communication mode 1 (query) or
+                                  2 (active upload and query),
+                                  3 active-upload interval 1 to 65000 s;
+                                  --force writes any 16-bit value
+      sensortool-cli --port COM1 param set 3 10
+</source>
+        <translation>  param set 1|2|3 值 [--force]    写入、读回，不一致时失败；
                                   设备说明的取值：
                                   1 量程缩放系数 0.2 到 5.0，
                                   2 通讯方式 1（查询）或
@@ -599,19 +608,59 @@ a frame that was no upload);
                                   3 主动上传间隔 1 到 65000 秒；
                                   --force 可写入任何 16 位的值
       sensortool-cli --port COM1 param set 3 10
-  address get                     向传感器查询它的地址（FA 25 ...）
+</translation>
+    </message>
+    <message>
+        <source>  address get                     ask the sensor for its address (FA 25 ...)
       sensortool-cli --port COM1 address get
-  address set 新地址              修改地址（1..35）并验证
+</source>
+        <translation>  address get                     向传感器查询它的地址（FA 25 ...）
+      sensortool-cli --port COM1 address get
+</translation>
+    </message>
+    <message>
+        <source>  address set NEW                 change the address (1..35) and verify it
       sensortool-cli --port COM1 --addr 1 address set 5
-  scan [--from 1] [--to 247] [--bauds 列表]
+</source>
+        <translation>  address set 新地址              修改地址（1..35）并验证
+      sensortool-cli --port COM1 --addr 1 address set 5
+</translation>
+    </message>
+    <message>
+        <source>  scan [--from 1] [--to 247] [--bauds LIST]
+                                  find the stations on the bus (addresses
+                                  1 to 247; rates of 4800, 9600, 14400, 19200)
+      sensortool-cli --port COM1 scan --to 35 --bauds 9600,19200
+</source>
+        <translation>  scan [--from 1] [--to 247] [--bauds 列表]
                                   查找总线上的站点（地址 1 到 247；
                                   波特率 4800、9600、14400、19200）
       sensortool-cli --port COM1 scan --to 35 --bauds 9600,19200
-  record 文件 [--note 文字] [--pdf PDF]
+</translation>
+    </message>
+    <message>
+        <source>  record FILE [--note TEXT] [--pdf PDF]
+                                  write a commissioning record (JSON), and
+                                  with --pdf its printable page, as the
+                                  window&apos;s record writes it
+      sensortool-cli --port COM1 --addr 5 record sensor5.json --note &quot;hall 2&quot; --pdf sensor5.pdf
+</source>
+        <translation>  record 文件 [--note 文字] [--pdf PDF]
                                   写一份调试记录（JSON），加 --pdf 时
                                   同时写出可打印的页面，与窗口的调试记录相同
       sensortool-cli --port COM1 --addr 5 record sensor5.json --note &quot;hall 2&quot; --pdf sensor5.pdf
-
+</translation>
+    </message>
+    <message>
+        <source>
+Exit status: 0 success; 1 the device refused or a verification failed;
+2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply
+(read or poll of several stations: any station; listen: no upload heard, or
+a frame that was no upload);
+5 poll or listen --mqtt: a reading was not delivered to the broker;
+6 the CSV file, the traffic log or standard output could not be written.
+</source>
+        <translation>
 退出状态：0 成功；1 设备拒绝或验证失败；2 用法错误；
 3 串口无法打开或已断开；4 没有有效应答（多个站的 read 或 poll：
 任何一个站；listen：没有收到上传，或收到不是上传的帧）；

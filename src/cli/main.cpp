@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
 #endif
 
     const auto shown = [](const QString& text) {
-        return static_cast<int>(cli::Output(false).text(text) ? cli::Exit::Ok : cli::Exit::Output);
+        return static_cast<int>(cli::Output::text(text) ? cli::Exit::Ok : cli::Exit::Output);
     };
     const QStringList args = app.arguments().mid(1);
     // Every message, a usage error's too, comes in the run's language.
@@ -45,5 +45,5 @@ int main(int argc, char** argv) {
     }
     cli::Interrupts interrupts;
     cli::Runner runner(parsed.options, QCoreApplication::applicationDirPath(), interrupts);
-    return runner.run();
+    return static_cast<int>(runner.run(*parsed.command));
 }

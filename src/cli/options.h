@@ -1,94 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "language.h"
+#include "command.h"
 
-#include "commands/checks.h"
-
+#include <memory>
 #include <optional>
-#include <QList>
-#include <QString>
 #include <QStringList>
 
 namespace cli {
-
-// The exit codes scripts rely on.
-enum class Exit : int {
-    Ok = 0,
-    Refused = 1,         // an exception reply, or a verification failed
-    Usage = 2,           // bad arguments, or a value the window would refuse
-    Port = 3,            // no such port, it could not be opened, or it was lost
-    NoReply = 4,         // no valid reply (timeout, bad CRC, wrong address, short, ...)
-    MqttUndelivered = 5, // poll --mqtt: every poll answered, a reading not delivered to the broker
-    Output = 6,          // the CSV file, the traffic log or standard output could not be written
-};
-
-enum class Command {
-    Ports,
-    Read,
-    Poll,
-    Listen,
-    ParamGet,
-    ParamSet,
-    AddressGet,
-    AddressSet,
-    Scan,
-    Record
-};
-
-struct Options {
-    // Global options.
-    std::optional<QString> port;
-    std::optional<int> baud;
-    std::optional<char> parity;  // N, E or O; unset: N
-    std::optional<int> stopBits; // 1 or 2; unset: 1
-    int address = 1;             // the first of the stations
-    // The stations --addr names, in its order (read, poll and listen take a
-    // list); empty without --addr.
-    QList<int> stations;
-    std::optional<int> timeoutMs; // unset: 1000, or the scan's own default
-    int retries = 0;
-    bool json = false;
-    QString trafficLog;
-    std::optional<Language> language; // --lang; else the locale's
-
-    Command command = Command::Read;
-    // read and poll: the bus fields (the station from --addr), and the read
-    // they give once checked
-    commands::BusFields bus;
-    core::MeasurementRead read;
-    int intervalMs = 1000; // poll: the time of one round
-    int count = 0;         // poll: rounds, listen: good uploads; 0: until interrupted
-    QString csv;
-    // poll and listen: publishing to MQTT (the password from SENSORTOOL_MQTT_PASSWORD)
-    QString mqttUrl;
-    QString mqttPrefix;
-    QString mqttUser;
-    // param: the parameter's index 0..2 (given as 1..3) and the entry
-    int parameter = 0;
-    QString value;
-    bool force = false; // param set: write a value outside the documented range too
-    // address set
-    QString newAddress;
-    // scan
-    int from = 1;
-    int to = 247;
-    QList<int> bauds;
-    // record
-    QString file;
-    QString note;
-    QString pdf; // record --pdf: the PDF beside the JSON
-};
 
 struct Parsed {
     enum class Kind { Run, Help, Version, Error };
     Kind kind = Kind::Run;
     Options options;
-    QString error; // with Kind::Error
+    std::unique_ptr<Command> command; // with Kind::Run
+    QString error;                    // with Kind::Error
 };
-
-inline constexpr int kDefaultTimeoutMs = 1000;
-inline constexpr int kHighestStation = 247;
 
 // Reads the command line (without the program name). Every value is checked
 // here, with the window's checks where the window has one, so that a refused

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <QJsonDocument>
+#include <utility>
 
 namespace cli {
 
@@ -46,16 +47,12 @@ bool writeOut(const QString& line) {
 
 } // namespace
 
-bool Output::text(const QString& line) const {
+bool Output::text(const QString& line) {
     return writeOut(line);
 }
 
-bool Output::object(const QJsonObject& o) const {
+bool Output::object(const QJsonObject& o) {
     return writeOut(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
-}
-
-bool Output::result(const QString& line, const QJsonObject& o) const {
-    return m_json ? object(o) : text(line);
 }
 
 bool Output::failed() {
@@ -77,17 +74,21 @@ QString channelText(std::size_t channel, const QString& value) {
     return text;
 }
 
-QString valuesText(const core::Reading& r) {
-    // Appended in place: a poll prints this every time.
-    QString text;
-    text.reserve(64);
+void appendValues(QString& text, const core::Reading& r) {
+    bool first = true;
     for (std::size_t k = 0; k < r.values.size(); ++k) {
         if (r.values[k].isEmpty())
             continue;
-        if (!text.isEmpty())
+        if (!std::exchange(first, false))
             text += u"  ";
         appendChannel(text, k, r.values[k]);
     }
+}
+
+QString valuesText(const core::Reading& r) {
+    QString text;
+    text.reserve(64);
+    appendValues(text, r);
     return text;
 }
 

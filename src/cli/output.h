@@ -8,26 +8,19 @@
 
 namespace cli {
 
-// Standard output: text lines or one JSON object a line, each handed to the
+// Standard output: text lines or one JSON object a line (the writers of each
+// format, writer.h, put them together), each handed to the
 // system at once so that a pipe sees every reading as it comes. Standard
 // output that cannot be written (a closed pipe, a full disk) is said once on
 // standard error; every later line is dropped and failed() stays true for
 // the rest of the process.
 class Output {
 public:
-    explicit Output(bool json) : m_json(json) {}
-    bool json() const { return m_json; }
-
     // False once standard output has failed.
-    bool text(const QString& line) const;
-    bool object(const QJsonObject& o) const;
-    // A text line, or in JSON mode the object.
-    bool result(const QString& line, const QJsonObject& o) const;
+    static bool text(const QString& line);
+    static bool object(const QJsonObject& o);
 
     static bool failed();
-
-private:
-    bool m_json;
 };
 
 // A line on standard error.
@@ -40,4 +33,6 @@ QString channelText(std::size_t channel, const QString& value);
 // The four channels of a reading as the value boxes show them, with their
 // units: "1234 LX  25.3 ℃  45.6 %RH  3.2 m/S".
 QString valuesText(const core::Reading& r);
+// The same appended to `text` in place: a poll writes it every time.
+void appendValues(QString& text, const core::Reading& r);
 } // namespace cli

@@ -1,19 +1,53 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "readings.h"
 
+#include "args.h"
+#include "commandset.h"
 #include "language.h"
+#include "output.h"
+#include "writer.h"
 
-#include "commands/resultjson.h"
-#include "core/readingjson.h"
+#include "mqtt/settings.h"
+
+#include <limits>
 
 namespace cli {
 
-ReadingOutputs::ReadingOutputs(const Options& options) : m_o(options), m_out(options.json) {}
+bool ReadingsCommand::option(Args& a, const QString& name, Options& o) {
+    if (name == u"--count") {
+        o.count = wholeNumber(name, a.value(name), 0, std::numeric_limits<int>::max());
+    } else if (name == u"--csv") {
+        o.csv = nonEmpty(name, a.value(name));
+    } else if (name == u"--mqtt") {
+        o.mqttUrl = a.value(name);
+        QString reason;
+        if (!mqtt::parseBrokerUrl(o.mqttUrl, &reason))
+            fail(Texts::tr("--mqtt: %1").arg(reason));
+    } else if (name == u"--mqtt-prefix") {
+        o.mqttPrefix = nonEmpty(name, a.value(name));
+        if (const QString problem = mqtt::prefixProblem(o.mqttPrefix); !problem.isEmpty())
+            fail(Texts::tr("--mqtt-prefix: %1").arg(problem));
+    } else if (name == u"--mqtt-user") {
+        o.mqttUser = nonEmpty(name, a.value(name));
+    } else {
+        return false;
+    }
+    return true;
+}
 
-int ReadingOutputs::open() {
+Exit ReadingsCommand::run(Run& run) {
+    ReadingOutputs outputs(run.options, run.out);
+    if (const Exit rc = outputs.open(); rc != Exit::Ok)
+        return rc;
+    return take(run, outputs);
+}
+
+ReadingOutputs::ReadingOutputs(const Options& options, Writer& out) : m_o(options), m_out(out) {}
+
+Exit ReadingOutputs::open() {
     if (!m_o.csv.isEmpty() && !m_csv.open(m_o.csv)) {
         complain(Texts::tr("cannot write %1: %2").arg(m_o.csv, m_csv.errorString()));
-        return static_cast<int>(Exit::Usage);
+        return Exit::Usage;
     }
     if (!m_o.mqttUrl.isEmpty()) {
         m_report.emplace(m_publisher, m_o.mqttUrl);
@@ -24,15 +58,13 @@ int ReadingOutputs::open() {
         if (!m_o.mqttPrefix.isEmpty())
             settings.prefix = m_o.mqttPrefix;
         if (!m_publisher.start(settings))
-            return static_cast<int>(Exit::Usage);
+            return Exit::Usage;
     }
-    return 0;
+    return Exit::Ok;
 }
 
 bool ReadingOutputs::put(const core::Reading& r, bool withAddress) {
-    // In JSON the reading's one shape, written as it is.
-    const bool shown = m_out.json() ? m_out.text(QString::fromUtf8(core::readingJson(r)))
-                                    : m_out.text(readingLine(r, withAddress));
+    const bool shown = m_out.reading(r, withAddress);
     if (m_report)
         m_publisher.publish(r);
     if (m_csv.isOpen() && !m_csv.append(r)) {
@@ -48,29 +80,6 @@ void ReadingOutputs::stop() {
 
 bool ReadingOutputs::delivered() const {
     return !m_report || m_report->summarise();
-}
-
-QString readingLine(const core::Reading& r, bool withAddress) {
-    QString line;
-    line.reserve(128);
-    line += core::isoTime(r.time);
-    line += u"  ";
-    if (withAddress) {
-        line += u"addr ";
-        line += QString::number(r.address);
-        line += u"  ";
-    }
-    line += commands::verdictWithCode(r.verdict, r.exceptionCode);
-    if (r.ok()) {
-        line += u"  ";
-        line += valuesText(r);
-        if (r.rttMs) {
-            line += u"  rtt ";
-            line += QString::number(*r.rttMs, 'f', 1);
-            line += u" ms";
-        }
-    }
-    return line;
 }
 
 QString stationSummary(const core::ExchangeStats& stats, int address, std::int64_t unsent) {

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "command.h"
 #include "mqttreport.h"
-#include "options.h"
-#include "output.h"
 
 #include "core/exchangestats.h"
 #include "core/reading.h"
@@ -14,15 +13,17 @@
 
 namespace cli {
 
+class Writer;
+
 // Where the readings of poll and listen go: standard output (a text line, or
 // the reading's one JSON shape), the CSV file and the MQTT broker.
 class ReadingOutputs {
 public:
-    explicit ReadingOutputs(const Options& options);
+    ReadingOutputs(const Options& options, Writer& out);
 
-    // Opens the CSV file and starts the publisher: 0, or the exit code when
-    // one of them cannot start (after saying why).
-    int open();
+    // Opens the CSV file and starts the publisher: Exit::Ok, or the exit code
+    // when one of them cannot start (after saying why).
+    Exit open();
     // One reading to every output; false once standard output takes no more.
     // The text line names the station when `withAddress`.
     bool put(const core::Reading& r, bool withAddress);
@@ -36,16 +37,12 @@ public:
 
 private:
     const Options& m_o;
-    const Output m_out;
+    Writer& m_out;
     record::CsvWriter m_csv;
     mqtt::Publisher m_publisher;
     std::optional<MqttReport> m_report;
     bool m_csvFailed = false;
 };
-
-// A reading's text line: "TIME  [addr N  ]VERDICT[  VALUES][  rtt X ms]",
-// the values of an ok reading and its round trip where it has one.
-QString readingLine(const core::Reading& r, bool withAddress);
 
 // What the readings of one station came to: "addr 7: polls 20, ok 18,
 // timeout 1, crc 0, exception 1, other 0, rtt median 23.4 ms, p95 31.0 ms";

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandset.h"
+
+#include "args.h"
+#include "line.h"
+#include "output.h"
+#include "registry.h"
+#include "writer.h"
+
+#include "commands/addresscheck.h"
+#include "commands/resultjson.h"
+#include "core/frames.h"
+#include "core/numbers.h"
+
+namespace cli {
+
+namespace {
+
+// address get: the address query, answered by the one sensor on the line.
+class AddressGetCommand final : public Command {
+public:
+    Exit run(Run& run) override {
+        Line& line = *run.line;
+        const commands::ExchangeOutcome o =
+            line.exchanger().exchange(core::RequestKind::AddressQuery, core::addressQueryBytes());
+        if (!o.ok())
+            return line.failure(o, QStringLiteral("address get"));
+        run.out.address({static_cast<std::uint8_t>(o.result.reply[3]), o.result.rttMs,
+                         o.result.judgement.verdict});
+        return Exit::Ok;
+    }
+};
+
+} // namespace
+
+const CommandEntry kAddressGetCommand{
+    u"address get",
+    QT_TRANSLATE_NOOP(
+        "cli", R"(  address get                     ask the sensor for its address (FA 25 ...)
+      sensortool-cli --port COM1 address get
+)"),
+    []() -> std::unique_ptr<Command> { return std::make_unique<AddressGetCommand>(); }};
+
+namespace {
+
+const char* const kInterrupted = QT_TRANSLATE_NOOP("cli", "interrupted");
+
+// What a read of the check got: its verdict, and its values when it was ok.
+QString described(const Writer& out, const commands::ExchangeOutcome& o) {
+    if (!o.done())
+        return out.phrase(kInterrupted);
+    const core::Reading r = core::readingOf(o.result, {});
+    QString s = commands::verdictWithCode(r.verdict, r.exceptionCode);
+    if (r.ok())
+        s += QStringLiteral("  ") + valuesText(r);
+    return s;
+}
+
+// Why the change is not verified.
+QString unverified(const Writer& out, const commands::AddressCheck& check, const AddressChange& c,
+                   core::Verdict changeVerdict) {
+    if (!check.changeAnswered())
+        return changeVerdict == core::Verdict::Timeout
+                   ? out.phrase(QT_TRANSLATE_NOOP("cli", "no reply to the change"))
+                   : out.phrase(QT_TRANSLATE_NOOP("cli", "no valid reply to the change (%1)"))
+                         .arg(core::verdictWord(changeVerdict));
+    if (!check.newAnswers())
+        return out.phrase(QT_TRANSLATE_NOOP("cli", "no answer at %1")).arg(c.to);
+    if (check.oldAnswers())
+        return out.phrase(QT_TRANSLATE_NOOP("cli", "the old address %1 still answers")).arg(c.from);
+    return out.phrase(kInterrupted);
+}
+
+// address set NEW: the address change, verified by a read at the new address
+// (which must answer) and at the old one (which must not).
+class AddressSetCommand final : public Command {
+public:
+    void positionals(Args& a, Options& o) override {
+        o.newAddress = a.positional(Texts::tr("new address"));
+    }
+
+    void check(Options& o) override {
+        refuseIf(commands::refuseAddressChange(o.bus.station, o.newAddress),
+                 QStringLiteral("address set %1").arg(o.newAddress),
+                 Texts::tr("a whole number from 1 to %1").arg(commands::kMaxNewAddress));
+        // The window takes the integer part of the field ("5.5" is 5); on a
+        // command line a fraction is a typing error, never an address.
+        wholeNumber(QStringLiteral("address set"), o.newAddress, 1, commands::kMaxNewAddress);
+    }
+
+    Exit run(Run& run) override {
+        Line& line = *run.line;
+        const int from = run.options.address;
+        const int to = static_cast<int>(*core::integerPartByte(run.options.newAddress));
+        const commands::ExchangeOutcome change =
+            line.exchanger().exchange(core::RequestKind::AddressChange,
+                                      core::addressChangeBytes(static_cast<std::uint8_t>(from),
+                                                               static_cast<std::uint8_t>(to)));
+        if (change.status != commands::ExchangeStatus::Done)
+            return line.failure(change, QStringLiteral("address set"));
+        const core::Judgement& cj = change.result.judgement;
+        // A refusal comes from the old address, which the device keeps.
+        if (cj.verdict == core::Verdict::Exception)
+            return line.failure(change, QStringLiteral("address set %1").arg(to));
+
+        // Verified takes the change's own reply from the new address, then an
+        // answer there and none at the old address.
+        const commands::AddressCheck check =
+            commands::checkAddress(line.exchanger(), change.result, run.options.read);
+        AddressChange c;
+        c.from = from;
+        c.to = to;
+        c.change = commands::verdictWithCode(cj.verdict, cj.exceptionCode);
+        c.atNew = described(run.out, check.atNew);
+        if (check.atOld)
+            c.atOld = described(run.out, *check.atOld);
+        c.verified = check.verified();
+        if (!c.verified)
+            c.reason = unverified(run.out, check, c, cj.verdict);
+        run.out.addressChanged(c);
+        if (c.verified)
+            return Exit::Ok;
+        if (!check.newAnswers())
+            say(Texts::tr("warning: the device does not answer at its new address %1").arg(to));
+        else if (!check.changeAnswered())
+            // Without the change's reply, what answers there may have been there before.
+            say(Texts::tr("warning: a device answers at %1, but the change got no reply: it "
+                          "may be another device that already has address %1")
+                    .arg(to));
+        if (check.oldAnswers())
+            say(Texts::tr("warning: the old address %1 still answers").arg(from));
+        return check.changeAnswered() ? Exit::Refused : Exit::NoReply;
+    }
+};
+
+} // namespace
+
+const CommandEntry kAddressSetCommand{
+    u"address set",
+    QT_TRANSLATE_NOOP("cli",
+                      R"(  address set NEW                 change the address (1..35) and verify it
+      sensortool-cli --port COM1 --addr 1 address set 5
+)"),
+    []() -> std::unique_ptr<Command> { return std::make_unique<AddressSetCommand>(); }};
+
+} // namespace cli

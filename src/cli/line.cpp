@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "line.h"
+
+#include "output.h"
+
+#include "commands/resultjson.h"
+#include "core/channels.h"
+#include "core/frames.h"
+#include "serial/linecontrol.h"
+#include "serial/portcontrol.h"
+#include "serial/settingsfile.h"
+#include "serial/settingslocation.h"
+#include "serial/tcptransport.h"
+
+#include <algorithm>
+#include <QRegularExpression>
+
+namespace cli {
+
+namespace {
+
+// How long the opening of a line over TCP waits for the connection.
+constexpr int kConnectWaitMs = 3000;
+
+// A name of the form COMn (any case, n any whole number): it stands for a
+// port of the window's list, never for a file of that name.
+bool isComName(const QString& name) {
+    static const QRegularExpression com(QStringLiteral("^COM[+-]?[0-9]+$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return com.match(name).hasMatch();
+}
+
+// n of a name COM1..COM16 (any case); nothing for any other name. The digits
+// are looked at as text, so a number of any length never wraps into the list.
+std::optional<int> comNumber(const QString& name) {
+    static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]?)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const auto m = com.match(name);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int n = m.capturedView(1).toInt();
+    if (n > core::kPortCount)
+        return std::nullopt;
+    return n;
+}
+
+QString noSuchPort(const QString& name) {
+    return Texts::tr("no such port %1: the ports are COM1 to COM%2 (see 'sensortool-cli "
+                     "ports') or a device path")
+        .arg(name)
+        .arg(core::kPortCount);
+}
+
+} // namespace
+
+QString settingsDirectory(const QString& programDir) {
+    return serial::findSettingsDirectory(programDir, serial::userConfigDirectory());
+}
+
+Line::Line(const Options& options, QString programDir)
+    : m_o(options), m_programDir(std::move(programDir)) {
+    QObject::connect(&m_log, &commands::TrafficLogFile::failed, [this](const QString& reason) {
+        complain(reason);
+        m_outputFailed = true;
+    });
+}
+
+Line::~Line() = default;
+
+QString Line::settingsDir() const {
+    return settingsDirectory(m_programDir);
+}
+
+Exit Line::open() {
+    // comm.set is only looked for when the port or the rate is not given.
+    std::optional<serial::StoredSettings> stored;
+    QString settingsPath;
+    if (!m_o.port || !m_o.baud) {
+        settingsPath = serial::settingsFilePath(settingsDir());
+        stored = serial::readSettingsFile(settingsPath);
+    }
+    int rate = 9600;
+    if (m_o.baud)
+        rate = *m_o.baud;
+    else if (stored && std::find(core::kLineRates.begin(), core::kLineRates.end(), stored->rate) !=
+                           core::kLineRates.end())
+        rate = stored->rate;
+
+    int comPort = 1;
+    std::unique_ptr<serial::PortMap> map;
+    if (m_o.port) {
+        m_portName = *m_o.port;
+        if (const auto n = comNumber(m_portName)) {
+            comPort = *n;
+            map = std::make_unique<serial::PortMap>(settingsDir());
+        } else if (isComName(m_portName)) {
+            complain(noSuchPort(m_portName));
+            return Exit::Port;
+        } else if (!serial::looksLikeLineUrl(m_portName)) {
+            // A device path stands for itself: no ports/ folder, no enumeration.
+            const QString device = m_portName;
+            map = std::make_unique<serial::PortMap>(QString(),
+                                                    [device] { return QStringList{device}; });
+        }
+    } else {
+        if (!stored || stored->port <= 0) {
+            complain(Texts::tr("no port given and none saved in %1; use --port (see --help)")
+                         .arg(settingsPath));
+            return Exit::Usage;
+        }
+        comPort = stored->port;
+        m_portName = QStringLiteral("COM%1").arg(comPort);
+        if (comPort > core::kPortCount) {
+            complain(Texts::tr("%1 (saved in %2)").arg(noSuchPort(m_portName), settingsPath));
+            return Exit::Port;
+        }
+        map = std::make_unique<serial::PortMap>(settingsDir());
+    }
+
+    m_comm = makeControl(std::move(map));
+    m_comm->setCommPort(comPort);
+    m_comm->setSettings(QStringLiteral("%1,%2,8,%3")
+                            .arg(rate)
+                            .arg(QChar::fromLatin1(m_o.parity.value_or('N')))
+                            .arg(m_o.stopBits.value_or(1)));
+    if (!m_comm->setPortOpen(true)) {
+        // The control names the port as COMn (device): a path given as it is
+        // needs no second mention.
+        QString reason = m_comm->lastError();
+        const QString self = QStringLiteral("COM%1 (%2): ").arg(comPort).arg(m_portName);
+        if (!comNumber(m_portName) && reason.startsWith(self))
+            reason = reason.mid(self.size());
+        complain(Texts::tr("cannot open %1: %2").arg(m_portName, reason));
+        return Exit::Port;
+    }
+    if (!m_comm->characterTimeUs()) {
+        QStringList unused;
+        if (m_o.baud)
+            unused << QStringLiteral("--baud");
+        if (m_o.parity)
+            unused << QStringLiteral("--parity");
+        if (m_o.stopBits)
+            unused << QStringLiteral("--stop-bits");
+        if (!unused.isEmpty())
+            complain(Texts::tr("note: over TCP (%1) these have no effect: %2")
+                         .arg(m_portName, unused.join(QStringLiteral(", "))));
+    }
+    m_monitor = std::make_unique<commands::Monitor>(*m_comm);
+    m_monitor->setResponseTimeoutMs(m_o.timeoutMs.value_or(kDefaultTimeoutMs));
+    m_queue = std::make_unique<commands::LineQueue>(*m_comm);
+    m_queue->watch(*m_monitor);
+    m_exchanger = std::make_unique<commands::Exchanger>(m_queue->addClient(), *m_monitor);
+    m_exchanger->setRetries(m_o.retries);
+    if (!m_o.trafficLog.isEmpty()) {
+        if (!m_log.open(m_o.trafficLog)) {
+            complain(m_log.errorString());
+            return Exit::Usage;
+        }
+        m_log.follow(*m_monitor);
+    }
+    return Exit::Ok;
+}
+
+std::unique_ptr<serial::SerialControl>
+Line::makeControl(std::unique_ptr<serial::PortMap> map) const {
+    if (!map) {
+        auto line = std::make_unique<serial::LineControl>(
+            std::make_unique<serial::TcpTransport>(*serial::parseLineUrl(m_portName)));
+        line->setOpenWaitMs(kConnectWaitMs);
+        return line;
+    }
+    auto control = std::make_unique<serial::PortControl>(std::move(*map));
+    control->setOpenWaitMs(kConnectWaitMs);
+    return control;
+}
+
+core::Frame Line::measurementFrame(int station) const {
+    core::MeasurementRead read = m_o.read;
+    read.station = static_cast<std::uint8_t>(station);
+    return core::measurementReadBytes(read);
+}
+
+commands::ExchangeOutcome Line::measure(int station) {
+    return m_exchanger->exchange(core::RequestKind::MeasurementRead, measurementFrame(station));
+}
+
+commands::ExchangeOutcome Line::readParameter(int station) {
+    return m_exchanger->exchange(
+        core::RequestKind::ParameterRead,
+        core::parameterReadBytes(static_cast<std::uint8_t>(station), m_o.parameter));
+}
+
+Exit Line::failure(const commands::ExchangeOutcome& o, const QString& what) {
+    switch (o.status) {
+    case commands::ExchangeStatus::Stopped:
+        complain(Texts::tr("%1: interrupted").arg(what));
+        return Exit::NoReply;
+    case commands::ExchangeStatus::NotSent:
+        complain(Texts::tr("%1: the request could not be written to %2: %3")
+                     .arg(what, m_portName, m_comm->lastError()));
+        return Exit::Port;
+    case commands::ExchangeStatus::PortLost:
+        complain(Texts::tr("%1: the port was lost while waiting for the reply: %2")
+                     .arg(what, m_comm->lastError()));
+        return Exit::Port;
+    case commands::ExchangeStatus::LineHeld:
+        // The command line is the line's only client: nothing else holds it.
+        complain(Texts::tr("%1: the line is held by another client").arg(what));
+        return Exit::Port;
+    case commands::ExchangeStatus::Done:
+        break;
+    }
+    const core::Judgement& j = o.result.judgement;
+    if (j.verdict == core::Verdict::Exception) {
+        complain(Texts::tr("%1: the device refused (%2)")
+                     .arg(what, commands::verdictWithCode(j.verdict, j.exceptionCode)));
+        return Exit::Refused;
+    }
+    complain(Texts::tr("%1: no valid reply (%2)").arg(what, core::verdictWord(j.verdict)));
+    return Exit::NoReply;
+}
+
+} // namespace cli

@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandset.h"
+
+#include "args.h"
+#include "line.h"
+#include "output.h"
+#include "readings.h"
+#include "registry.h"
+
+#include "core/exchangestats.h"
+#include "core/numbers.h"
+
+#include <map>
+#include <QElapsedTimer>
+
+namespace cli {
+
+namespace {
+
+// poll: the measurement read repeated, of one station or of each of a list
+// every round, to standard output, the CSV file and the broker; a summary at
+// the end.
+class PollCommand final : public ReadingsCommand {
+public:
+    bool option(Args& a, const QString& name, Options& o) override {
+        if (name == u"--interval") {
+            const QString text = a.value(name);
+            // The window's message for a text that is no number names 100
+            // as the lowest interval, though 50 is: this one names the
+            // range the interval is checked against.
+            if (!core::parseNumber(text))
+                fail(Texts::tr("%1: '%2' is not a number from %3 to %4")
+                         .arg(name, text)
+                         .arg(commands::kMinPollInterval)
+                         .arg(commands::kMaxPollInterval));
+            refuseIf(commands::refusePollInterval(text), name,
+                     Texts::tr("%1 to %2 ms")
+                         .arg(commands::kMinPollInterval)
+                         .arg(commands::kMaxPollInterval));
+            o.intervalMs = commands::pollIntervalMs(text);
+            return true;
+        }
+        return ReadingsCommand::option(a, name, o) || measurementOption(a, name, o);
+    }
+
+    void check(Options& o) override { checkMeasurementRead(o); }
+
+protected:
+    Exit take(Run& run, ReadingOutputs& outputs) override {
+        const Options& options = run.options;
+        Line& line = *run.line;
+        const QList<int> stations =
+            options.stations.isEmpty() ? QList<int>{options.address} : options.stations;
+        const bool several = stations.size() > 1;
+        // The same requests every round: their fields are parsed once.
+        QList<core::Frame> requests;
+        for (int station : stations)
+            requests << line.measurementFrame(station);
+        int intervalMs = options.intervalMs;
+        if (several) {
+            // A round cannot be shorter than its exchanges on the line.
+            const qint64 roundUs = core::pollRoundUs(requests, line.comm().characterTimeUs());
+            const int roundMs = static_cast<int>((roundUs + 999) / 1000);
+            if (roundMs > intervalMs) {
+                say(Texts::tr("poll: a round of %1 stations takes at least %2 ms on the line; the "
+                              "interval is %2 ms, not %3")
+                        .arg(stations.size())
+                        .arg(roundMs)
+                        .arg(intervalMs));
+                intervalMs = roundMs;
+            }
+        }
+        int rounds = 0;
+        int polls = 0;
+        int failed = 0;
+        // Each station's polls as they ended (after the retries), for the summary.
+        core::ExchangeStats perStation;
+        std::map<int, std::int64_t> unsent;
+        QElapsedTimer since;
+        QString loss; // the loss of a line over TCP last told
+        bool ended = false;
+        while (!ended && (options.count == 0 || rounds < options.count)) {
+            since.start();
+            for (qsizetype i = 0; i < requests.size() && !ended; ++i) {
+                const commands::ExchangeOutcome o =
+                    line.exchanger().exchange(core::RequestKind::MeasurementRead, requests[i]);
+                if (o.status == commands::ExchangeStatus::Stopped) {
+                    ended = true;
+                    break;
+                }
+                ++polls;
+                if (o.status == commands::ExchangeStatus::NotSent ||
+                    o.status == commands::ExchangeStatus::PortLost) {
+                    if (!line.comm().reconnects())
+                        return line.failure(o, QStringLiteral("poll"));
+                    // A line over TCP comes back on a later request: the poll failed
+                    // and goes on. Each loss is told once.
+                    if (line.comm().lastError() != loss)
+                        complain(QStringLiteral("poll: %1").arg(loss = line.comm().lastError()));
+                    ++failed;
+                    ++unsent[stations[i]];
+                    continue;
+                }
+                loss.clear();
+                const core::Reading r = readingNow(o);
+                if (!r.ok())
+                    ++failed;
+                perStation.add(r.address, r.verdict, r.rttMs);
+                // Nobody reads on (a closed pipe) or nothing more fits: the run ends
+                // as an interrupt would end it, its reading recorded and published.
+                if (!outputs.put(r, several))
+                    ended = true;
+            }
+            if (ended)
+                break;
+            ++rounds;
+            if ((options.count != 0 && rounds >= options.count) ||
+                !line.exchanger().pause(std::max<int>(0, intervalMs - int(since.elapsed()))))
+                break;
+        }
+        outputs.stop();
+        say(line.monitor().stats().consoleSummary());
+        QStringList failing;
+        if (several) {
+            for (int station : stations) {
+                say(stationSummary(perStation, station, unsent[station]));
+                if (perStation.forAddress(station).count(core::Verdict::Ok) <
+                    perStation.forAddress(station).requests + unsent[station])
+                    failing << QString::number(station);
+            }
+        }
+        if (outputs.csvFailed())
+            line.outputStopped();
+        const bool delivered = outputs.delivered();
+        if (failed > 0) {
+            if (several)
+                complain(Texts::tr("%1 of %2 polls failed, at stations %3")
+                             .arg(failed)
+                             .arg(polls)
+                             .arg(failing.join(QStringLiteral(", "))));
+            else
+                complain(Texts::tr("%1 of %2 polls failed").arg(failed).arg(polls));
+            return Exit::NoReply;
+        }
+        return delivered ? Exit::Ok : Exit::MqttUndelivered;
+    }
+};
+
+} // namespace
+
+const CommandEntry kPollCommand{
+    u"poll",
+    QT_TRANSLATE_NOOP("cli", R"(  poll [--interval MS] [--count N] [--csv FILE] [read options]
+                                  repeated queries (interval 50..60000,
+                                  default 1000; count 0: until Ctrl-C);
+                                  with a list of stations each round polls
+                                  them in turn, the interval is the time of
+                                  a round, the count counts rounds, and the
+                                  summary has a line per station
+      sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
+      sensortool-cli --port COM1 --addr 1,7,12 poll --count 10
+                                  --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
+                                  also publishes each reading (password from
+                                  SENSORTOOL_MQTT_PASSWORD); the broker's
+                                  state on standard error, at the end how
+                                  many readings it acknowledged
+      sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
+)"),
+    []() -> std::unique_ptr<Command> { return std::make_unique<PollCommand>(); }};
+
+} // namespace cli

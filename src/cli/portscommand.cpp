@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandset.h"
+
+#include "line.h"
+#include "registry.h"
+#include "writer.h"
+
+#include "core/channels.h"
+#include "serial/portmap.h"
+#include "serial/tcptransport.h"
+
+#include <QSerialPort>
+
+namespace cli {
+
+// How long `ports` waits for a gateway's connection: sixteen entries must not
+// take a minute.
+constexpr int kPortsConnectWaitMs = 1000;
+
+namespace {
+
+// ports: COM1..COM16, the device each stands for and whether it opens.
+class PortsCommand final : public Command {
+public:
+    bool usesLine() const override { return false; }
+
+    Exit run(Run& run) override {
+        const serial::PortMap map(settingsDirectory(run.programDir));
+        const QList<serial::PortEntry> entries = map.describeAll(core::kPortCount);
+        for (int n = 1; n <= core::kPortCount; ++n) {
+            const serial::PortEntry& e = entries[n - 1];
+            PortState state{QStringLiteral("COM%1").arg(n), e.device, false, e.reason};
+            if (const auto url = serial::parseLineUrl(e.device)) {
+                // A gateway: it opens when its connection can be made.
+                serial::TcpTransport line(*url);
+                state.opens = line.open(kPortsConnectWaitMs);
+                if (state.opens)
+                    line.close();
+                else if (state.reason.isEmpty())
+                    state.reason = line.errorString();
+            } else if (!e.device.isEmpty()) {
+                QSerialPort port(e.device);
+                state.opens = port.open(QIODevice::ReadWrite);
+                if (state.opens)
+                    port.close();
+                else if (state.reason.isEmpty())
+                    state.reason = port.errorString();
+            }
+            run.out.port(state);
+        }
+        return Exit::Ok;
+    }
+};
+
+} // namespace
+
+const CommandEntry kPortsCommand{
+    u"ports",
+    QT_TRANSLATE_NOOP("cli",
+                      R"(  ports                           COM1..COM16: device and whether it opens
+      sensortool-cli ports
+)"),
+    []() -> std::unique_ptr<Command> { return std::make_unique<PortsCommand>(); }};
+
+} // namespace cli

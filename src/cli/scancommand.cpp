@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandset.h"
+
+#include "args.h"
+#include "interrupt.h"
+#include "line.h"
+#include "output.h"
+#include "registry.h"
+#include "writer.h"
+
+#include "commands/scan.h"
+
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace cli {
+
+namespace {
+
+bool stderrIsTerminal() {
+#ifdef Q_OS_UNIX
+    return ::isatty(STDERR_FILENO) == 1;
+#else
+    return false;
+#endif
+}
+
+// scan: every address of the range at each rate, then the address query; one
+// result per responder.
+class ScanCommand final : public Command {
+public:
+    bool option(Args& a, const QString& name, Options& o) override {
+        if (name == u"--from") {
+            o.from = wholeNumber(name, a.value(name), 1, kHighestStation);
+        } else if (name == u"--to") {
+            o.to = wholeNumber(name, a.value(name), 1, kHighestStation);
+        } else if (name == u"--bauds") {
+            o.bauds.clear();
+            for (const QString& rate : a.value(name).split(u','))
+                if (!o.bauds.contains(lineRate(name, rate)))
+                    o.bauds.append(lineRate(name, rate));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void check(Options& o) override {
+        if (o.from > o.to)
+            fail(Texts::tr("scan: --from %1 lies above --to %2").arg(o.from).arg(o.to));
+    }
+
+    Exit run(Run& run) override {
+        const Options& options = run.options;
+        Line& line = *run.line;
+        commands::ScanPlan plan;
+        plan.from = options.from;
+        plan.to = options.to;
+        plan.bauds = options.bauds;
+        plan.timeoutMs = options.timeoutMs.value_or(0);
+        commands::Scanner scanner(line.exchanger());
+        QObject::connect(&run.interrupts, &Interrupts::interrupted, &scanner,
+                         &commands::Scanner::stop);
+        // On a terminal, one line that says how far the scan got, overwritten at
+        // every address and cleared before anything else is said; never in a
+        // pipe, nor beside JSON.
+        const bool progress = run.out.besideProgress() && stderrIsTerminal();
+        const auto clearProgress = [progress] {
+            if (progress)
+                std::fputs("\r\033[K", stderr);
+        };
+        int answered = 0;
+        QObject::connect(&scanner, &commands::Scanner::responder,
+                         [&](const commands::Responder& r) {
+                             clearProgress();
+                             ++answered;
+                             run.out.responder(r);
+                         });
+        QObject::connect(&scanner, &commands::Scanner::addressQueryGarbled,
+                         [&](int baud, core::Verdict v) {
+                             clearProgress();
+                             say(Texts::tr("warning: the address query at %1 baud got a garbled "
+                                           "reply (%2): several sensors answer")
+                                     .arg(baud)
+                                     .arg(core::verdictWord(v)));
+                         });
+        if (progress)
+            QObject::connect(&scanner, &commands::Scanner::addressTried,
+                             [&answered](int baud, int tried, int addresses) {
+                                 std::fprintf(stderr, "\r\033[Kscan %d: %d/%d, %d found", baud,
+                                              tried, addresses, answered);
+                                 std::fflush(stderr);
+                             });
+        const QList<commands::Responder> found = scanner.run(plan);
+        clearProgress();
+        const commands::ScanSummary& summary = scanner.summary();
+        if (summary.strayBytes > 0)
+            say(Texts::tr("dropped %1 stray bytes: no reply to the scan's requests")
+                    .arg(summary.strayBytes));
+        if (summary.portLost) {
+            complain((summary.lastTried
+                          ? Texts::tr("scan incomplete, last address tried %1 at %2 baud")
+                                .arg(*summary.lastTried)
+                                .arg(summary.lastTriedBaud)
+                          : Texts::tr("scan incomplete, no address tried")) +
+                     Texts::tr(": the port was lost: %1").arg(summary.portError));
+            return Exit::Port;
+        }
+        if (scanner.stopped())
+            say(Texts::tr("scan interrupted"));
+        if (found.isEmpty()) {
+            complain(Texts::tr("no station answered"));
+            return Exit::NoReply;
+        }
+        return Exit::Ok;
+    }
+};
+
+} // namespace
+
+const CommandEntry kScanCommand{
+    u"scan", QT_TRANSLATE_NOOP("cli", R"(  scan [--from 1] [--to 247] [--bauds LIST]
+                                  find the stations on the bus (addresses
+                                  1 to 247; rates of 4800, 9600, 14400, 19200)
+      sensortool-cli --port COM1 scan --to 35 --bauds 9600,19200
+)"),
+    []() -> std::unique_ptr<Command> { return std::make_unique<ScanCommand>(); }};
+
+} // namespace cli
