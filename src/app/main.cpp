@@ -15,10 +15,33 @@
 #include <fontconfig/fontconfig.h>
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 #include <thread>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
+
+#ifdef __GLIBC__
+// The heap keeps the pages that freed blocks leave (start-up's fonts, a
+// repaint's images, the rows of a batch) and so grows while polling, by
+// space nothing uses. It hands them back once the window is up and then
+// every kTrimMs, on a very coarse timer that wakes with the others.
+constexpr int kFirstTrimMs = 1000;
+constexpr int kTrimMs = 10'000;
+
+void trimHeapWhileRunning(QObject* owner) {
+    auto* timer = new QTimer(owner);
+    timer->setTimerType(Qt::VeryCoarseTimer);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        malloc_trim(0);
+        timer->setInterval(kTrimMs);
+    });
+    timer->start(kFirstTrimMs);
+}
+#endif
 
 // Fontconfig reads and parses its configuration (dozens of XML files) the
 // first time a font is looked up. This does that on a thread of its own while
@@ -95,5 +118,8 @@ int main(int argc, char** argv) {
         window.move(frame.topLeft());
     }
     window.show();
+#ifdef __GLIBC__
+    trimHeapWhileRunning(&window);
+#endif
     return QApplication::exec();
 }
