@@ -66,5 +66,6 @@ int main(int argc, char** argv) {
         window.move(frame.topLeft());
     }
     window.show();
+    platform::trimHeapWhileRunning(&window);
     return QApplication::exec();
 }

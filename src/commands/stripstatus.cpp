@@ -87,19 +87,19 @@ void StripStatus::schedule() {
     if (m_timer.isActive())
         return;
     if (m_sincePublish.isValid() && m_sincePublish.elapsed() >= kPublishMs)
-        publish();
+        due();
     else
         m_timer.start();
 }
 
 void StripStatus::due() {
     // While polling, the window repaints at every query (the value boxes turn
-    // red). A batch due less than kPublishMs before the next query waits for
-    // it, so the strip is painted in that repaint instead of one of its own;
-    // should the query not come, the timer publishes kPublishMs after it.
+    // red). A batch due less than kHoldForQueryMs before the next query waits
+    // for it, so the strip is painted in that repaint instead of one of its
+    // own; should the query not come, the timer publishes kPublishMs after it.
     if (!m_held && m_session.Timer2.isActive()) {
         const int next = m_session.Timer2.remainingTime();
-        if (next >= 0 && next < kPublishMs) {
+        if (next >= 0 && next < kHoldForQueryMs) {
             m_held = true;
             m_timer.start(next + kPublishMs);
             return;

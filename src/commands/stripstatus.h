@@ -30,15 +30,16 @@ enum class StripTone { Normal, Good, Fault };
 // Changes are published at most every kPublishMs, and only the items whose
 // text or tone changed, so fast polling costs the strip a few label updates a
 // second. A change after a quiet kPublishMs is published at once, in the
-// handler that made it, so that slow polling paints the strip in the repaint
-// of the reply's values rather than in one of its own; changes closer
-// together are gathered. While polling, a batch that falls due shortly
-// before a query is published with the query, so the window paints the strip
-// in the repaint the query makes anyway.
+// handler that made it; changes closer together are gathered. While polling
+// every kHoldForQueryMs or faster, a batch waits for the next query and is
+// published with it, so the window paints the strip in the repaint the query
+// makes anyway (the verdict of an exchange, which closes after the reply's
+// quiet gap, would otherwise cost a repaint of its own at every poll).
 class StripStatus : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPublishMs = 100;
+    static constexpr int kHoldForQueryMs = 1000;
 
     StripStatus(Session& session, Monitor& monitor, QObject* parent = nullptr);
 

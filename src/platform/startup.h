@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+class QObject;
+
 namespace platform {
 
 // Settles what the C library reads from the environment once: call it first
@@ -13,5 +15,13 @@ namespace platform {
 // default zone, ":/etc/localtime", has it read the file once; a change of
 // the system's zone is then seen at the next start.
 void prepareEnvironment();
+
+// The heap keeps the pages that freed blocks leave (start-up's fonts, a
+// repaint's images, the rows of a batch) and so grows while polling, by space
+// nothing uses. With glibc this hands them back (malloc_trim) kFirstTrimMs
+// after the call and then every kTrimMs, on a very coarse timer owned by
+// `owner` that wakes with the others; elsewhere it does nothing. Measured in
+// bench/README.md (growth over 2 000 polls).
+void trimHeapWhileRunning(QObject* owner);
 
 } // namespace platform

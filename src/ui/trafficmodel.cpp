@@ -54,6 +54,8 @@ TrafficModel::TrafficModel(int capacity, QObject* parent)
     : QAbstractTableModel(parent), m_capacity(std::max(1, capacity)),
       m_fixedFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
     m_batch.setSingleShot(true);
+    // The waiting frames' timer keeps its time, so a batch is never early.
+    m_batch.setTimerType(Qt::PreciseTimer);
     connect(&m_batch, &QTimer::timeout, this, &TrafficModel::flush);
 }
 
@@ -131,10 +133,16 @@ void TrafficModel::append(const commands::TrafficEvent& e) {
         countDropped(1);
     }
     m_pending.push_back({e, station});
-    if (!m_paused && !m_batch.isActive())
-        m_batch.start(m_sinceBatch.isValid()
-                          ? static_cast<int>(std::max<qint64>(0, kBatchMs - m_sinceBatch.elapsed()))
-                          : 0);
+    if (m_paused)
+        return;
+    // The frames gathered go in with a frame that comes once the batch is
+    // due, at the end of its turn; a timer of their own runs only for frames
+    // that no such frame follows.
+    const bool due = !m_sinceBatch.isValid() || m_sinceBatch.elapsed() >= kBatchMs - kBatchSlackMs;
+    if (due && (!m_batch.isActive() || m_batch.interval() != 0))
+        m_batch.start(0);
+    else if (!m_batch.isActive())
+        m_batch.start(kBatchMs);
 }
 
 void TrafficModel::noteStation(int address) {

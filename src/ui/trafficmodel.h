@@ -16,9 +16,13 @@ namespace ui {
 // The rows of the traffic monitor ("通信监视"): one per frame the monitor
 // reports, oldest first, at most `capacity` of them (the oldest dropped and
 // counted), kept packed (PackedFrames). Frames are gathered and inserted in
-// one batch at most every kBatchMs, and not at all while paused; the batch
-// held meanwhile is bounded by the capacity too. With failures only, a failed reply or timeout
-// shows with the request before it; with one station, only that station's
+// one batch about every kBatchMs, and not at all while paused; the batch
+// held meanwhile is bounded by the capacity too. A frame that comes when the
+// batch is due goes in at the end of its turn with the frames that waited;
+// a frame that comes earlier waits for such a frame, or kBatchMs at the
+// most. The slack lets a poll every kBatchMs bring its batch in with its
+// query, a little early or late, so the rows cost no wake-up of their own. With failures only, a
+// failed reply or timeout shows with the request before it; with one station, only that station's
 // frames show. Every frame is kept either way, so the filters can be turned
 // off again.
 //
@@ -33,6 +37,7 @@ class TrafficModel : public QAbstractTableModel {
 public:
     static constexpr int kDefaultCapacity = 100'000;
     static constexpr int kBatchMs = 1000;
+    static constexpr int kBatchSlackMs = 100;
     enum class Column { Time, Direction, Bytes, Verdict, RoundTrip };
     static constexpr int kColumns = 5;
 

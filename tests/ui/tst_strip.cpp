@@ -238,9 +238,18 @@ private slots:
         disconnect(&status, nullptr, this, nullptr);
     }
 
-    // While polling fast, the counters are painted in the repaint a query
-    // makes anyway (the poll count, the red values), not in one of their own.
+    // While polling, fast or every few hundred ms, the counters are painted
+    // in the repaint a query makes anyway (the poll count, the red values),
+    // not in one of their own after each exchange closes.
+    void countersArePaintedWithTheQueries_data() {
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<int>("repaints");
+        QTest::newRow("every 50 ms") << "50" << 12;
+        QTest::newRow("every 400 ms") << "400" << 6;
+    }
     void countersArePaintedWithTheQueries() {
+        QFETCH(QString, interval);
+        QFETCH(int, repaints);
         f.reset();
         LiveWindow live;
         QString why;
@@ -248,13 +257,13 @@ private slots:
         ui::FrmMain& w = *live.w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.txtTimerSet->setText("50");
+        w.txtTimerSet->setText(interval);
         w.cmdOneM->click();
         // Start-up's batches (the port, the first verdict) are out of the way.
         QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 3, kWaitMs);
         RepaintLog log(&w);
         const QString counters = w.strip->label(StripItem::Counters)->objectName();
-        QTRY_VERIFY_WITH_TIMEOUT(log.painted(counters, "lblCounter").first >= 12, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.painted(counters, "lblCounter").first >= repaints, 10000);
         w.cmdStopOnce->click();
         const auto [n, withQuery] = log.painted(counters, "lblCounter");
         // A late poll tick on a busy machine lets a batch go alone.

@@ -143,6 +143,28 @@ private slots:
                  qPrintable(QString::number(clock.elapsed())));
     }
 
+    // A frame that comes once the batch is due brings the frames that waited
+    // in with it, at the end of its turn, not when their timer runs out.
+    void aDueFrameBringsTheWaitingOnesIn() {
+        ui::TrafficModel m;
+        QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+        m.append(numbered(0));
+        QTRY_COMPARE(m.rowCount(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        m.append(numbered(1));
+        QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >=
+                                     ui::TrafficModel::kBatchMs - ui::TrafficModel::kBatchSlackMs,
+                                 2 * ui::TrafficModel::kBatchMs);
+        QCOMPARE(m.rowCount(), 1);
+        m.append(numbered(2));
+        QCoreApplication::processEvents();
+        QCOMPARE(m.rowCount(), 3);
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted[1].at(1).toInt(), 1);
+        QCOMPARE(inserted[1].at(2).toInt(), 2);
+    }
+
     void pauseHoldsTheRowsUntilContinued() {
         ui::TrafficModel m(5);
         QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
