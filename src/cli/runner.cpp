@@ -390,7 +390,7 @@ int Runner::read() {
     if (!out.json()) {
         for (std::size_t k = 0; k < r.values.size(); ++k)
             if (!r.values[k].isEmpty())
-                out.text(QStringLiteral("%1 %2").arg(QLatin1String(core::kChannelNames[k]),
+                out.text(QStringLiteral("%1 %2").arg(QLatin1String(core::kChannels[k].key),
                                                      channelText(k, r.values[k])));
         QStringList regs;
         for (std::uint16_t reg : r.registers)
