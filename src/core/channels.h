@@ -69,6 +69,11 @@ inline constexpr std::array kChannels = {
 // unless told otherwise.
 inline constexpr int kValueBoxes = static_cast<int>(kChannels.size());
 
+// The sensor's register map holds its parameters (scaling coefficient,
+// communication mode, upload interval) right after its channels: parameter i
+// is read at this register plus i above the start address.
+inline constexpr int kFirstParameterRegister = kValueBoxes;
+
 // The rates of the baud list, the only ones a serial line is set to, in the
 // list's order.
 inline constexpr std::array<int, 4> kLineRates = {4800, 9600, 14400, 19200};
