@@ -68,11 +68,12 @@ int main(int argc, char** argv) {
         const double x = i;
         const bool failed = i % 997 == 0;
         const double nan = std::nan("");
-        store.append(t0 + qint64(i) * 1000,
-                     failed ? std::array{nan, nan, nan, nan}
-                            : std::array{1000 + 500 * std::sin(x / 300), 20 + 5 * std::sin(x / 900),
-                                         50 + 20 * std::cos(x / 700), 3 + std::sin(x / 60)},
-                     !failed);
+        std::array<double, record::ReadingStore::kChannels> values = {
+            1000 + 500 * std::sin(x / 300), 20 + 5 * std::sin(x / 900), 50 + 20 * std::cos(x / 700),
+            3 + std::sin(x / 60)};
+        if (failed)
+            values.fill(nan);
+        store.append(t0 + qint64(i) * 1000, values, !failed);
     }
     const double appendMs = double(timer.nsecsElapsed()) / 1e6;
     const long rssAfter = residentKb();

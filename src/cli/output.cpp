@@ -18,7 +18,7 @@ namespace {
 void appendChannel(QString& text, std::size_t channel, const QString& value) {
     text += value;
     text += u' ';
-    text += core::kChannelUnits[channel];
+    text += core::kChannels[channel].unit;
 }
 
 // Why standard output failed (an errno), 0 while it has not.

@@ -56,7 +56,7 @@ public:
             return;
         for (std::size_t k = 0; k < r.values.size(); ++k)
             if (!r.values[k].isEmpty())
-                Output::text(QStringLiteral("%1 %2").arg(QLatin1String(core::kChannelNames[k]),
+                Output::text(QStringLiteral("%1 %2").arg(QLatin1String(core::kChannels[k].key),
                                                          channelText(k, r.values[k])));
         QStringList regs;
         for (std::uint16_t reg : r.registers)

@@ -37,7 +37,7 @@ struct BusFields {
     QString station = QStringLiteral("1");
     QString function = QStringLiteral("3");
     QString start = QStringLiteral("0");
-    QString count = QStringLiteral("4");
+    QString count = QString::number(core::kValueBoxes);
 };
 
 // The measurement read the fields give (the texts' bytes, as the window

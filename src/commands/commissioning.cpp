@@ -88,8 +88,8 @@ QJsonObject CommissioningRecord::toJson() const {
     QJsonObject measured = core::readingJsonObject(reading);
     measured.insert("verdict", stepVerdict(readingStep, reading.verdict));
     QJsonObject channels;
-    for (std::size_t k = 0; k < core::kChannelNames.size(); ++k)
-        channels.insert(QLatin1String(core::kChannelNames[k]),
+    for (std::size_t k = 0; k < core::kChannels.size(); ++k)
+        channels.insert(QLatin1String(core::kChannels[k].key),
                         reading.values[k].isEmpty() ? QJsonValue() : QJsonValue(reading.values[k]));
     measured.insert("channels", channels);
 

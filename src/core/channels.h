@@ -1,21 +1,78 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "reply.h"
-
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <QStringView>
+#include <QtGlobal>
 
 namespace core {
 
 // What every place that shows a reading shares about its channels and its
-// line: one table each, read by the window, the command line, the trend and
-// the bus view.
+// line: one table each, read by the window, the command line, the record,
+// the publisher, the trend and the bus view.
 
-// The unit of each channel, in the order of the value boxes and of the
-// registers of a measurement reply: illuminance, temperature, humidity, wind
-// speed.
-inline constexpr std::array<QStringView, kValueBoxes> kChannelUnits = {u"LX", u"℃", u"%RH", u"m/S"};
+// How a channel's register becomes the text of its value box.
+enum class Scaling : std::uint8_t {
+    // The register value as it stands: 0..65535.
+    Whole,
+    // Hundredths: v/100 without trailing zeros for 0..20000, (v - 65536)/100
+    // as "#0.00" for 20001..65534 (below zero).
+    Hundredths,
+};
+
+// The side of the trend's chart that carries a channel's value axis.
+enum class AxisSide : std::uint8_t { Left, Right };
+
+struct Channel {
+    // The channel's name in the CSV columns, the JSON record and the MQTT
+    // topics: lower-case ASCII, fixed whatever the language.
+    const char* key;
+    // The value box's name, Chinese, translated in context "ui::ChannelText"
+    // (the bus view's columns, the record page).
+    const char* label;
+    // The trend's shorter name of it, translated in context "ui::TrendWindow"
+    // (its check box, readout and picture title).
+    const char* trendLabel;
+    QStringView unit;
+    Scaling scaling;
+    // The register value the sensor sends for "no measurement": it shows as
+    // "0" and counts as an error reading. None where every value is one.
+    std::optional<std::uint16_t> errorReading;
+    // The trend's line and axis colour, 0xRRGGBB, and the side of its axis.
+    std::uint32_t trendColour;
+    AxisSide trendAxis;
+};
+
+// The register the sensor sends for a channel without a measurement.
+inline constexpr std::uint16_t kErrorReading = 0xFFFF;
+
+// The channels in the order of the value boxes and of the registers of a
+// measurement reply (register 0 first).
+inline constexpr std::array kChannels = {
+    Channel{"illuminance", QT_TRANSLATE_NOOP("ui::ChannelText", "光照度"),
+            QT_TRANSLATE_NOOP("ui::TrendWindow", "照度"), u"LX", Scaling::Whole, std::nullopt,
+            0xC08000, AxisSide::Left},
+    Channel{"temperature", QT_TRANSLATE_NOOP("ui::ChannelText", "温度"),
+            QT_TRANSLATE_NOOP("ui::TrendWindow", "温度"), u"℃", Scaling::Hundredths, kErrorReading,
+            0xC02020, AxisSide::Left},
+    Channel{"humidity", QT_TRANSLATE_NOOP("ui::ChannelText", "湿度"),
+            QT_TRANSLATE_NOOP("ui::TrendWindow", "湿度"), u"%RH", Scaling::Hundredths,
+            kErrorReading, 0x2060C0, AxisSide::Right},
+    Channel{"wind", QT_TRANSLATE_NOOP("ui::ChannelText", "风速"),
+            QT_TRANSLATE_NOOP("ui::TrendWindow", "风速"), u"m/S", Scaling::Hundredths,
+            kErrorReading, 0x209040, AxisSide::Right},
+};
+
+// One value box per channel; a measurement read asks for this many registers
+// unless told otherwise.
+inline constexpr int kValueBoxes = static_cast<int>(kChannels.size());
+
+// The sensor's register map holds its parameters (scaling coefficient,
+// communication mode, upload interval) right after its channels: parameter i
+// is read at this register plus i above the start address.
+inline constexpr int kFirstParameterRegister = kValueBoxes;
 
 // The rates of the baud list, the only ones a serial line is set to, in the
 // list's order.

@@ -63,10 +63,10 @@ Frame parameterReadBytes(QStringView station, QStringView function, QStringView 
     f[0] = integerPartByte(station).value_or(0);
     f[1] = straightByte(function).value_or(0);
     f[2] = 0;
-    // The register is 4 + index above the start address; the sum is formed
-    // before its integer part is taken.
+    // The register is kFirstParameterRegister + index above the start
+    // address; the sum is formed before its integer part is taken.
     if (const auto s = parseNumber(start))
-        f[3] = byteOf(std::floor(*s + index + 4)).value_or(0);
+        f[3] = byteOf(std::floor(*s + index + kFirstParameterRegister)).value_or(0);
     f[4] = 0;
     f[5] = 1;
     return f;
@@ -75,7 +75,7 @@ Frame parameterReadBytes(QStringView station, QStringView function, QStringView 
 Frame parameterReadBytes(std::uint8_t station, int index) {
     const MeasurementRead defaults;
     return {station, defaults.function,
-            0,       static_cast<std::uint8_t>(defaults.start + 4 + index),
+            0,       static_cast<std::uint8_t>(defaults.start + kFirstParameterRegister + index),
             0,       1,
             0,       0};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "channels.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -35,12 +37,12 @@ Frame checksummed(Frame frame);
 
 // A measurement read as it goes on the line: station, function code, first
 // register and register count, one request byte each. The defaults are the
-// window's default fields: the four channels from register 0.
+// window's default fields: every channel from register 0.
 struct MeasurementRead {
     std::uint8_t station = 1;
     std::uint8_t function = 3;
     std::uint8_t start = 0;
-    std::uint8_t count = 4;
+    std::uint8_t count = kValueBoxes;
 };
 
 // The read the fields' texts give, as the window builds its request: a field

@@ -19,7 +19,7 @@ namespace core {
 struct Reading {
     QDateTime time;  // when the exchange ended (local time)
     int address = 0; // the station polled
-    // The four channels as the value boxes show them (formatMeasurement);
+    // The channels (kChannels) as the value boxes show them (formatMeasurement);
     // empty where the reply carried no value for the channel or failed.
     std::array<QString, kValueBoxes> values;
     QList<std::uint16_t> registers; // raw register values, in order
@@ -33,10 +33,6 @@ struct Reading {
 // Fills a good reply's registers into the reading, with the channels as the
 // value boxes show them (formatMeasurement); channels beyond them stay empty.
 void setRegisters(Reading& r, QList<std::uint16_t> registers);
-
-// English channel names, fixed: CSV columns and MQTT topics.
-inline constexpr std::array<const char*, kValueBoxes> kChannelNames = {"illuminance", "temperature",
-                                                                       "humidity", "wind"};
 
 // ISO 8601 local time with milliseconds and the UTC offset,
 // "2026-12-31T09:15:02.125+08:00".

@@ -42,10 +42,14 @@ bool isAddressReply(QByteArrayView block) {
 } // namespace
 
 QString formatMeasurement(int channel, std::uint16_t v) {
-    if (channel == 0)
-        return QString::number(v);
-    if (v == kErrorReading)
+    if (isErrorReading(channel, v))
         return QStringLiteral("0");
+    switch (kChannels[static_cast<std::size_t>(channel)].scaling) {
+    case Scaling::Whole:
+        return QString::number(v);
+    case Scaling::Hundredths:
+        break;
+    }
     if (v > 20000) {
         const unsigned magnitude = 65536u - v; // 2..45535 hundredths below zero
         return fraction(magnitude / 100, magnitude % 100, 2, true);

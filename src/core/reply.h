@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channels.h"
 #include "requests.h"
 
 #include <array>
@@ -10,18 +11,18 @@
 
 namespace core {
 
-inline constexpr int kValueBoxes = 4;
-inline constexpr std::uint16_t kErrorReading = 0xFFFF;
-
-// Text of a measurement register value in its value box. Channel 0 shows the
-// whole register value; other channels show v/100 (no trailing zeros) for
-// 0..20000, (v - 65536)/100 as "#0.00" for 20001..65534, and "0" for the error
-// reading 65535. Exact integer arithmetic, no floating point.
+// Text of a measurement register value in the value box of a channel
+// (0..kValueBoxes - 1): the channel's error reading shows as "0", any other
+// value as the channel's scaling gives it. Exact integer arithmetic, no
+// floating point.
 QString formatMeasurement(int channel, std::uint16_t v);
 
-// True when v counts as an error reading on this channel.
+// True when v counts as an error reading on this channel. Registers past the
+// channels (a longer read) count kErrorReading as one.
 inline bool isErrorReading(int channel, std::uint16_t v) {
-    return channel != 0 && v == kErrorReading;
+    if (channel < kValueBoxes)
+        return kChannels[static_cast<std::size_t>(channel)].errorReading == v;
+    return v == kErrorReading;
 }
 
 // Text of a parameter value: index 0 is v/10000 as "#0.0000", 1 and 2 the

@@ -19,7 +19,7 @@ enum class ReplyKind : std::int16_t {
 // The five requests the tool sends.
 enum class RequestKind : std::uint8_t {
     MeasurementRead, // ADDR FN 00 START 00 COUNT
-    ParameterRead,   // ADDR FN 00 START+4+i 00 01
+    ParameterRead,   // ADDR FN 00 START+kFirstParameterRegister+i 00 01
     ParameterWrite,  // ADDR 06 0A 04+i VH VL
     AddressChange,   // ADDR 06 0B 00 00 NEW
     AddressQuery,    // FA 25 02 00 00 01

@@ -392,7 +392,7 @@ void Link::feed() {
             publish(s->base + "availability", "online", true);
         for (std::size_t i = 0; i < s->values.size(); ++i) {
             if (!s->values[i].isEmpty())
-                publish(s->base + core::kChannelNames[i], s->values[i], true);
+                publish(s->base + core::kChannels[i].key, s->values[i], true);
             s->values[i].clear();
         }
         if (changed && s->now == Availability::Offline)

@@ -14,8 +14,9 @@ namespace mqtt {
 class Link;
 
 // Publishes readings to an MQTT broker (QoS 1), under PREFIX:
-//   PREFIX/ADDR/illuminance|temperature|humidity|wind  the value box text, retained,
-//       for each channel with a value of an ok reading
+//   PREFIX/ADDR/KEY           the value box text, retained, for each channel
+//       with a value of an ok reading; KEY is its key in core::kChannels
+//       (illuminance, temperature, humidity, wind)
 //   PREFIX/ADDR/json          one JSON object per reading, not retained
 //   PREFIX/ADDR/availability  online / offline, retained: online on an ok
 //       reading, offline after offlineAfter failed readings in a row

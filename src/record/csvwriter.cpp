@@ -12,8 +12,8 @@ namespace record {
 
 QByteArray csvHeader() {
     QByteArray header("time,address");
-    for (const char* name : core::kChannelNames)
-        header += QByteArray(",") + name;
+    for (const core::Channel& c : core::kChannels)
+        header += QByteArray(",") + c.key;
     header += ",verdict,rtt_ms,registers\r\n";
     return header;
 }

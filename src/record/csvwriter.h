@@ -16,11 +16,12 @@ namespace record {
 // file would grow past a size, or when a reading falls on a new local day.
 enum class Rotation { None, BySize, ByDay };
 
-// The header row: time,address,illuminance,temperature,humidity,wind,verdict,rtt_ms,registers
+// The header row: time,address,CHANNELS,verdict,rtt_ms,registers
+// (CHANNELS: the keys of core::kChannels, illuminance,temperature,humidity,wind)
 QByteArray csvHeader();
 
 // One reading as a CSV row, CR LF included: the ISO 8601 local time with
-// milliseconds and offset, the station, the four values as the value boxes
+// milliseconds and offset, the station, the channels' values as the value boxes
 // show them (empty for a failed poll), the verdict word, the round trip with
 // one decimal (empty without one), the raw registers as decimal numbers
 // separated by blanks.

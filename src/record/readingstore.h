@@ -16,7 +16,7 @@ namespace record {
 
 // The readings the trend chart draws from: a ring of fixed capacity (2^17
 // readings by default, 36 h at one reading per second) holding the time, the
-// four channel values as numbers and whether the poll succeeded. When full,
+// channel values as numbers and whether the poll succeeded. When full,
 // each new reading drops the oldest. Everything is allocated up front, so the
 // memory does not grow while polling.
 //
@@ -108,7 +108,7 @@ private:
 };
 
 // Writes the readings of [fromMs, toMs] as CSV: time (ISO 8601 local with
-// offset), then the four channel values as numbers, empty where a reading had
+// offset), then the channel values as numbers, empty where a reading had
 // none (so a failed poll is a row of empty values). The file is replaced whole
 // or not at all. (stationstores.cpp, with the export of several stations)
 bool exportRange(const ReadingStore& store, qint64 fromMs, qint64 toMs, const QString& path,

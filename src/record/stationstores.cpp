@@ -75,8 +75,8 @@ struct Source {
 bool writeExport(const std::vector<Source>& sources, bool addressColumn, qint64 fromMs, qint64 toMs,
                  const QString& path, QString* error) {
     QByteArray text(addressColumn ? "time,address" : "time");
-    for (const char* name : core::kChannelNames)
-        text += QByteArray(",") + name;
+    for (const core::Channel& c : core::kChannels)
+        text += QByteArray(",") + c.key;
     text += "\r\n";
     struct Row {
         qint64 timeMs;

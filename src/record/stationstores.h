@@ -60,7 +60,7 @@ private:
 
 // Writes the readings of the stores listed over [fromMs, toMs] as CSV, in
 // time order: time (ISO 8601 local with offset), the station (empty for the
-// first store while it is no station's), then the four channel values as
+// first store while it is no station's), then the channel values as
 // numbers, empty where a reading had none. Replaced whole or not at all.
 bool exportStations(const StationStores& stores, const QList<int>& indexes, qint64 fromMs,
                     qint64 toMs, const QString& path, QString* error);

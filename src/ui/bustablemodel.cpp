@@ -16,12 +16,15 @@ namespace ui {
 
 namespace {
 
-constexpr int kValueColumns[core::kValueBoxes] = {BusTableModel::Illuminance,
-                                                  BusTableModel::Temperature,
-                                                  BusTableModel::Humidity, BusTableModel::Wind};
-
 const QColor kFailureText(0xb0, 0x00, 0x00);
 const QColor kFailureFill(0xff, 0xd8, 0xd8);
+
+// The channel a value column shows.
+std::optional<std::size_t> channelOf(int column) {
+    if (column < BusTableModel::FirstChannel || column >= BusTableModel::Verdict)
+        return std::nullopt;
+    return std::size_t(column - BusTableModel::FirstChannel);
+}
 
 // The verdicts a count column adds up; Other takes every other one.
 std::optional<core::Verdict> verdictOf(int column) {
@@ -114,11 +117,10 @@ QString BusTableModel::text(int row, int column) const {
     default:
         break;
     }
-    for (std::size_t k = 0; k < core::kValueBoxes; ++k)
-        if (kValueColumns[k] == column)
-            return reading && !reading->values[k].isEmpty()
-                       ? reading->values[k] + u' ' + core::kChannelUnits[k].toString()
-                       : QStringLiteral("—");
+    if (const auto k = channelOf(column))
+        return reading && !reading->values[*k].isEmpty()
+                   ? valueText(core::kChannels[*k], reading->values[*k])
+                   : QStringLiteral("—");
     return QString::number(countOf(m_poller.counts(station.address), column));
 }
 
@@ -145,9 +147,8 @@ QVariant BusTableModel::data(const QModelIndex& index, int role) const {
 QVariant BusTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    for (std::size_t k = 0; k < core::kValueBoxes; ++k)
-        if (kValueColumns[k] == section)
-            return QCoreApplication::translate("ui::ChannelText", kChannelLabels[k]);
+    if (const auto k = channelOf(section))
+        return channelLabel(core::kChannels[*k]);
     switch (section) {
     case Name:
         return tr("名称");
@@ -227,8 +228,8 @@ void BusTableModel::refreshAll() {
 
 QByteArray BusTableModel::csv() const {
     QStringList header{QStringLiteral("name"), QStringLiteral("address")};
-    for (const char* name : core::kChannelNames)
-        header << QString::fromLatin1(name);
+    for (const core::Channel& c : core::kChannels)
+        header << QString::fromLatin1(c.key);
     header << QStringLiteral("verdict") << QStringLiteral("ok") << QStringLiteral("timeout")
            << QStringLiteral("crc") << QStringLiteral("exception") << QStringLiteral("other")
            << QStringLiteral("rtt_median_ms") << QStringLiteral("rtt_p95_ms")

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "commands/buspoller.h"
+#include "core/channels.h"
 
 #include <functional>
 #include <QAbstractTableModel>
@@ -21,11 +22,8 @@ public:
     enum Column {
         Name,
         Address,
-        Illuminance,
-        Temperature,
-        Humidity,
-        Wind,
-        Verdict,
+        FirstChannel, // a column per channel of core::kChannels, in its order
+        Verdict = FirstChannel + core::kValueBoxes,
         OkCount,
         TimeoutCount,
         CrcCount,
@@ -63,7 +61,8 @@ public:
     void refreshAll();
 
     // The table as CSV, CR LF line ends: a header row
-    // name,address,illuminance,temperature,humidity,wind,verdict,ok,timeout,crc,exception,other,rtt_median_ms,rtt_p95_ms,last_answer_s
+    // name,address,CHANNELS,verdict,ok,timeout,crc,exception,other,rtt_median_ms,rtt_p95_ms,last_answer_s
+    // (CHANNELS: the keys of core::kChannels, illuminance,temperature,humidity,wind)
     // then a row per station. The values are the last reading's as the
     // value boxes show them (empty unless it was ok), the verdict the
     // command-line tool's word (empty before the first poll), round trips in

@@ -8,11 +8,19 @@
 
 namespace ui {
 
+QString channelLabel(const core::Channel& channel) {
+    return QCoreApplication::translate("ui::ChannelText", channel.label);
+}
+
+QString valueText(const core::Channel& channel, const QString& value) {
+    return value + u' ' + channel.unit.toString();
+}
+
 QString readingText(const core::Reading& reading) {
     QStringList parts;
     for (std::size_t k = 0; k < reading.values.size(); ++k)
         if (!reading.values[k].isEmpty())
-            parts << reading.values[k] + u' ' + core::kChannelUnits[k].toString();
+            parts << valueText(core::kChannels[k], reading.values[k]);
     if (parts.isEmpty())
         return core::verdictText(reading.verdict, reading.exceptionCode,
                                  &QCoreApplication::translate);

@@ -4,16 +4,15 @@
 #include "core/channels.h"
 #include "core/reading.h"
 
-#include <array>
 #include <QString>
 
 namespace ui {
 
-// The four channels as the value boxes name them (to translate in context
-// "ui::ChannelText"); their units are core::kChannelUnits.
-inline constexpr std::array<const char*, core::kValueBoxes> kChannelLabels = {
-    QT_TRANSLATE_NOOP("ui::ChannelText", "光照度"), QT_TRANSLATE_NOOP("ui::ChannelText", "温度"),
-    QT_TRANSLATE_NOOP("ui::ChannelText", "湿度"), QT_TRANSLATE_NOOP("ui::ChannelText", "风速")};
+// The channel's name as the value boxes name it, in the window's language.
+QString channelLabel(const core::Channel& channel);
+
+// "25.3 ℃": a value as its box shows it, with the channel's unit.
+QString valueText(const core::Channel& channel, const QString& value);
 
 // "4660 LX  -10.50 ℃  60 %RH  0.02 m/S": the reading's values as the value
 // boxes show them, with units; its verdict in words when it has no values.

@@ -253,12 +253,10 @@ bool writeRecordPdf(const QJsonObject& r, const QString& path, QString* error) {
     // The value box texts ("channels"), as the record keeps them beside the numbers.
     const QJsonObject channels = measured["channels"].toObject();
     std::vector<std::pair<QString, QString>> reading;
-    for (std::size_t k = 0; k < core::kChannelNames.size(); ++k) {
-        const QJsonValue text = channels[QLatin1String(core::kChannelNames[k])];
-        reading.emplace_back(QCoreApplication::translate("ui::ChannelText", kChannelLabels[k]),
-                             text.isString()
-                                 ? text.toString() + u' ' + core::kChannelUnits[k].toString()
-                                 : QStringLiteral("—"));
+    for (const core::Channel& c : core::kChannels) {
+        const QJsonValue text = channels[QLatin1String(c.key)];
+        reading.emplace_back(channelLabel(c),
+                             text.isString() ? valueText(c, text.toString()) : QStringLiteral("—"));
     }
     QStringList registers;
     for (const QJsonValue reg : measured["registers"].toArray())

@@ -19,8 +19,8 @@ QString flag(bool on) {
 QByteArray scanCsv(const QList<commands::Responder>& responders) {
     QStringList header{QStringLiteral("address"), QStringLiteral("baud"),
                        QStringLiteral("verdict")};
-    for (const char* name : core::kChannelNames)
-        header << QString::fromLatin1(name);
+    for (const core::Channel& c : core::kChannels)
+        header << QString::fromLatin1(c.key);
     header << QStringLiteral("rtt_ms") << QStringLiteral("warning")
            << QStringLiteral("via_address_query") << QStringLiteral("late");
     QByteArray csv = header.join(u',').toUtf8() + "\r\n";

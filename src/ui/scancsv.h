@@ -9,7 +9,8 @@
 namespace ui {
 
 // The bus scan's responders as CSV, CR LF line ends: a header row
-// address,baud,verdict,illuminance,temperature,humidity,wind,rtt_ms,warning,via_address_query,late
+// address,baud,verdict,CHANNELS,rtt_ms,warning,via_address_query,late
+// (CHANNELS: the keys of core::kChannels, illuminance,temperature,humidity,wind)
 // then one row per responder in the order found. The values are the first
 // reading's as the value boxes show them (empty unless it was ok), the round
 // trip in ms with one decimal (empty without one), the flags true or false;

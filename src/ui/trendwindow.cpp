@@ -34,26 +34,38 @@ namespace {
 
 constexpr int kChannels = record::ReadingStore::kChannels;
 
-struct ChannelLook {
-    const char* label; // check box and readout (the unit comes from core::kChannelUnits)
-    const char* objectName;
-    QColor color;
-    Qt::Alignment side;
-};
-
-const std::array<ChannelLook, kChannels> kLook = {{
-    {QT_TRANSLATE_NOOP("ui::TrendWindow", "照度"), "showIlluminance", QColor(0xC0, 0x80, 0x00),
-     Qt::AlignLeft},
-    {QT_TRANSLATE_NOOP("ui::TrendWindow", "温度"), "showTemperature", QColor(0xC0, 0x20, 0x20),
-     Qt::AlignLeft},
-    {QT_TRANSLATE_NOOP("ui::TrendWindow", "湿度"), "showHumidity", QColor(0x20, 0x60, 0xC0),
-     Qt::AlignRight},
-    {QT_TRANSLATE_NOOP("ui::TrendWindow", "风速"), "showWind", QColor(0x20, 0x90, 0x40),
-     Qt::AlignRight},
-}};
+const core::Channel& channelAt(int channel) {
+    return core::kChannels[std::size_t(channel)];
+}
 
 QString unitOf(int channel) {
-    return core::kChannelUnits[std::size_t(channel)].toString();
+    return channelAt(channel).unit.toString();
+}
+
+// The check box's and the line's name: "温度 (℃)".
+QString labelOf(int channel) {
+    return QStringLiteral("%1 (%2)").arg(TrendWindow::tr(channelAt(channel).trendLabel),
+                                         unitOf(channel));
+}
+
+QColor colourOf(int channel) {
+    return QColor::fromRgb(QRgb(channelAt(channel).trendColour));
+}
+
+Qt::Alignment sideOf(int channel) {
+    switch (channelAt(channel).trendAxis) {
+    case core::AxisSide::Left:
+        return Qt::AlignLeft;
+    case core::AxisSide::Right:
+        return Qt::AlignRight;
+    }
+    return Qt::AlignLeft;
+}
+
+// The channel's check box: "show" and its key, "showIlluminance".
+QString checkBoxName(int channel) {
+    const QString key = QString::fromLatin1(channelAt(channel).key);
+    return QStringLiteral("show") + key.left(1).toUpper() + key.mid(1);
 }
 
 QString number(double v) {
@@ -134,19 +146,19 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     top->addWidget(m_pauseButton);
     top->addWidget(m_stationBox);
     for (int ch = 0; ch < kChannels; ++ch) {
-        const ChannelLook& look = kLook[std::size_t(ch)];
-        const QString label = QStringLiteral("%1 (%2)").arg(tr(look.label), unitOf(ch));
+        const QString label = labelOf(ch);
+        const QColor colour = colourOf(ch);
         auto* axis = new QValueAxis(m_chart);
         axis->setTitleText(unitOf(ch));
-        axis->setLabelsColor(look.color);
-        axis->setTitleBrush(look.color);
-        axis->setLinePenColor(look.color);
+        axis->setLabelsColor(colour);
+        axis->setTitleBrush(colour);
+        axis->setLinePenColor(colour);
         axis->setGridLineVisible(ch == 0);
-        m_chart->addAxis(axis, look.side);
+        m_chart->addAxis(axis, sideOf(ch));
         m_axes[std::size_t(ch)] = axis;
 
         auto* box = new QCheckBox(label, this);
-        box->setObjectName(QString::fromLatin1(look.objectName));
+        box->setObjectName(checkBoxName(ch));
         box->setAccessibleName(label);
         box->setChecked(true);
         connect(box, &QCheckBox::toggled, this, [this, ch](bool on) { setChannelVisible(ch, on); });
@@ -211,10 +223,9 @@ void TrendWindow::addLine() {
     const int index = int(m_lines.size());
     Line line{};
     for (int ch = 0; ch < kChannels; ++ch) {
-        const ChannelLook& look = kLook[std::size_t(ch)];
         auto* series = new QLineSeries(m_chart);
-        series->setObjectName(QString::fromLatin1(core::kChannelNames[std::size_t(ch)]));
-        series->setPen(linePen(look.color, index));
+        series->setObjectName(QString::fromLatin1(channelAt(ch).key));
+        series->setPen(linePen(colourOf(ch), index));
         m_chart->addSeries(series);
         series->attachAxis(m_timeAxis);
         series->attachAxis(m_axes[std::size_t(ch)]);
@@ -308,8 +319,7 @@ void TrendWindow::updateLegend() {
     const bool several = shownLines().size() > 1;
     for (int i = 0; i < int(m_lines.size()); ++i)
         for (int ch = 0; ch < kChannels; ++ch) {
-            const ChannelLook& look = kLook[std::size_t(ch)];
-            const QString channel = QStringLiteral("%1 (%2)").arg(tr(look.label), unitOf(ch));
+            const QString channel = labelOf(ch);
             m_lines[std::size_t(i)][std::size_t(ch)]->setName(
                 several ? QStringLiteral("%1 %2").arg(stationLabel(m_readings.address(i)), channel)
                         : channel);
@@ -466,7 +476,7 @@ void TrendWindow::showReadout(const QPoint& viewPos) {
             const double v = s.values[std::size_t(ch)];
             if (!std::isnan(v) && m_show[std::size_t(ch)]->isChecked())
                 parts << QStringLiteral("%1 %2 %3")
-                             .arg(tr(kLook[std::size_t(ch)].label), number(v), unitOf(ch));
+                             .arg(tr(channelAt(ch).trendLabel), number(v), unitOf(ch));
         }
     }
     m_readout->setText(parts.join(QStringLiteral("  ")));
@@ -484,7 +494,7 @@ QString TrendWindow::pictureTitle() const {
     QStringList channels;
     for (int ch = 0; ch < kChannels; ++ch)
         if (m_show[std::size_t(ch)]->isChecked())
-            channels << tr(kLook[std::size_t(ch)].label);
+            channels << tr(channelAt(ch).trendLabel);
     const auto [from, to] = shownRange();
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(from);
     const QDateTime end = QDateTime::fromMSecsSinceEpoch(to);

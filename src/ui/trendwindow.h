@@ -27,7 +27,7 @@ namespace ui {
 
 class Workbench;
 
-// The trend window ("趋势"): the four channels against time, each on its own
+// The trend window ("趋势"): the channels against time, each on its own
 // axis with its unit, a line per station and channel, drawn from the
 // station's ReadingStore decimated to the plot's pixel width. Live while
 // polling (redrawn at most ten times a second), or paused and scrolled back.

@@ -29,8 +29,8 @@ namespace {
 
 const QDateTime kStart(QDate(2026, 3, 14), QTime(9, 15, 2, 125), QTimeZone(8 * 3600));
 
-Reading okReading(const QDateTime& t, std::array<QString, 4> values, QList<std::uint16_t> registers,
-                  double rtt) {
+Reading okReading(const QDateTime& t, std::array<QString, core::kValueBoxes> values,
+                  QList<std::uint16_t> registers, double rtt) {
     Reading r;
     r.time = t;
     r.address = 1;
@@ -115,8 +115,10 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
-std::array<double, 4> same(double v) {
-    return {v, v, v, v};
+std::array<double, ReadingStore::kChannels> same(double v) {
+    std::array<double, ReadingStore::kChannels> values;
+    values.fill(v);
+    return values;
 }
 
 } // namespace
@@ -431,7 +433,11 @@ private slots:
         for (int i = 0; i < 1000; ++i) {
             t += 1 + int(rng() % 3);
             const bool gap = rng() % 17 == 0;
-            store.append(t, gap ? same(NAN) : std::array{value(rng), value(rng), 0.0, 1.0}, !gap);
+            store.append(
+                t,
+                gap ? same(NAN)
+                    : std::array<double, ReadingStore::kChannels>{value(rng), value(rng), 0.0, 1.0},
+                !gap);
         }
         for (int round = 0; round < 200; ++round) {
             const int ch = int(rng() % 4);

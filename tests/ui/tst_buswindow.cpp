@@ -171,8 +171,9 @@ private slots:
         }
         QCOMPARE(b.cell(row, M::Verdict), verdict);
         QCOMPARE(b.red(row, M::Verdict), verdictRed);
-        QCOMPARE(b.cell(row, M::Illuminance), illuminance);
-        QCOMPARE(b.cell(row, M::Temperature), temperature);
+        // The first two channel columns: illuminance, temperature.
+        QCOMPARE(b.cell(row, M::FirstChannel), illuminance);
+        QCOMPARE(b.cell(row, M::FirstChannel + 1), temperature);
         // Round trips and the last answer wherever bytes came back.
         QCOMPARE(b.cell(row, M::RttMedian) != "—", answered);
         QCOMPARE(b.cell(row, M::RttP95) != "—", answered);
