@@ -30,7 +30,7 @@ void complain(const QString& reason);
 
 // One channel's value with its unit: "25.3 ℃".
 QString channelText(std::size_t channel, const QString& value);
-// The four channels of a reading as the value boxes show them, with their
+// The channels of a reading (core::kChannels) as the value boxes show them, with their
 // units: "1234 LX  25.3 ℃  45.6 %RH  3.2 m/S".
 QString valuesText(const core::Reading& r);
 // The same appended to `text` in place: a poll writes it every time.

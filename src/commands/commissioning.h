@@ -67,7 +67,7 @@ inline constexpr std::array<const char*, 3> kParameterKeys = {
 
 // Gathers a commissioning record over an exchanger: counts every exchange
 // from construction (or restart()) on, and on gather() reads the three
-// parameters and one reading of the four channels from the device.
+// parameters and one reading of the channels from the device.
 class CommissioningRecorder : public QObject {
     Q_OBJECT
 public:

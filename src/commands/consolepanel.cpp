@@ -9,8 +9,8 @@ ConsolePanel::ConsolePanel() {
     setText(Field::txtStationID, QStringLiteral("2"));
     setText(Field::txtFunID, QStringLiteral("3"));
     setText(Field::txtStartID, QStringLiteral("0"));
-    setText(Field::txtDataLength, QStringLiteral("4"));
-    for (int k = 0; k < 4; ++k)
+    setText(Field::txtDataLength, QString::number(core::kValueBoxes));
+    for (int k = 0; k < core::kValueBoxes; ++k)
         setText(txtValue(k), QStringLiteral("0"));
     setText(txtsetValue(0), QStringLiteral("1.0000"));
     setText(txtsetValue(1), QStringLiteral("0.00"));

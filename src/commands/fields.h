@@ -5,6 +5,8 @@
 #include <optional>
 #include <QString>
 
+#include "core/channels.h"
+
 namespace commands {
 
 // The fields the handlers read and write, by their control names.
@@ -13,11 +15,9 @@ enum class Field : std::uint8_t {
     txtFunID,
     txtStartID,
     txtDataLength,
+    // The value boxes, one a channel of core::kChannels: txtValue(k).
     txtValue0,
-    txtValue1,
-    txtValue2,
-    txtValue3,
-    txtsetValue0,
+    txtsetValue0 = txtValue0 + core::kValueBoxes,
     txtsetValue1,
     txtsetValue2,
     txtSetID0,

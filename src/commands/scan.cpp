@@ -15,7 +15,7 @@ namespace commands {
 
 namespace {
 
-// The scan reads the four channels at the window's default fields.
+// The scan reads the channels at the window's default fields.
 core::Frame probeFrame(int address) {
     return core::measurementReadBytes(core::MeasurementRead{static_cast<std::uint8_t>(address)});
 }

@@ -94,7 +94,7 @@ qint64 frameGapUs(CharacterTime character);
 qint64 pollRoundUs(const QList<Frame>& requests, CharacterTime character);
 
 // The reading of a measurement exchange: the station, the registers of an ok
-// reply and the four channels as the value boxes show them; a failed exchange
+// reply and the channels as the value boxes show them; a failed exchange
 // has its verdict and no values.
 Reading readingOf(const ExchangeResult& r, const QDateTime& time);
 

@@ -180,6 +180,9 @@ void FrmMain::wire() {
 QLineEdit* FrmMain::lineEdit(commands::Field f) const {
     using commands::Field;
     const int i = static_cast<int>(f);
+    const int firstValue = static_cast<int>(Field::txtValue0);
+    if (i >= firstValue && i < firstValue + core::kValueBoxes)
+        return txtValue[static_cast<size_t>(i - firstValue)];
     switch (f) {
     case Field::txtStationID:
         return txtStationID;
@@ -189,11 +192,6 @@ QLineEdit* FrmMain::lineEdit(commands::Field f) const {
         return txtStartID;
     case Field::txtDataLength:
         return txtDataLength;
-    case Field::txtValue0:
-    case Field::txtValue1:
-    case Field::txtValue2:
-    case Field::txtValue3:
-        return txtValue[static_cast<size_t>(i - static_cast<int>(Field::txtValue0))];
     case Field::txtsetValue0:
     case Field::txtsetValue1:
     case Field::txtsetValue2:
@@ -205,6 +203,7 @@ QLineEdit* FrmMain::lineEdit(commands::Field f) const {
         return txtCommand;
     case Field::txtTimerSet:
         return txtTimerSet;
+    case Field::txtValue0: // the value boxes: above
     case Field::txtState:
     case Field::lblCounter:
     case Field::lblErrCounter:

@@ -75,7 +75,7 @@ public:
     // "观察窗".
     QGroupBox* Frame2;
     QFrame* PictureShow;
-    std::array<QLineEdit*, 4> txtValue{};
+    std::array<QLineEdit*, core::kValueBoxes> txtValue{};
 
     // "串口设置".
     QGroupBox* Frame5;

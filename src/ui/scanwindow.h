@@ -2,6 +2,7 @@
 #pragma once
 
 #include "commands/scan.h"
+#include "core/channels.h"
 
 #include <array>
 #include <QWidget>
@@ -32,7 +33,8 @@ class Desk;
 class ScanWindow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr std::array<int, 4> kBauds = {4800, 9600, 14400, 19200};
+    // The rates a scan may try: the baud list's.
+    static constexpr const auto& kBauds = core::kLineRates;
     enum Column { Address, Baud, Reading, RoundTrip, Remark, kColumns };
 
     // Scans on `exchanger`, pausing the session's polling; the responders
