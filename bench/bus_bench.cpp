@@ -15,6 +15,7 @@
 // Prints the figures; exits 1 when the round bound or the soak's "nothing
 // lost" does not hold.
 #include "commands/buspoller.h"
+#include "control.h"
 #include "core/frames.h"
 #include "core/linetiming.h"
 #include "core/requests.h"
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
                      QStringLiteral("1-%1").arg(stations)}))
         return 1;
     ui::FrmMain& window = *live.window;
-    ui::Workbench& bench = *window.workbench;
+    ui::Workbench& bench = *window.workbench();
     QList<commands::BusStation> list;
     for (int a = 1; a <= stations; ++a)
         list.append({a, QString()});
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
             b->click();
     auto* busWindow = qobject_cast<ui::BusWindow*>(bench.window(QStringLiteral("总线轮询")));
     // The shortest 定时时长: the round's time on the line sets the pace.
-    window.txtTimerSet->setText(QStringLiteral("50"));
+    control<QLineEdit>(window, "txtTimerSet")->setText(QStringLiteral("50"));
     commands::BusPoller& poller = bench.busPoller;
 
     std::vector<double> roundsMs;
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
             ++lost;
         if (polls != amount)
             return;
-        window.cmdStopOnce->click();
+        control<QPushButton>(window, "cmdStopOnce")->click();
         const double cpu = cpuMs() - cpuAtStart;
         std::printf("window's own poll of station 1 at %d baud, 定时时长 50 ms\n", baud);
         std::printf("polls                        %lld in %.1f s, lost %lld\n", polls,
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
         clock.start();
         cpuAtStart = cpuMs();
         if (alone)
-            window.cmdOneM->click();
+            control<QPushButton>(window, "cmdOneM")->click();
         else
             busWindow->startButton()->click();
     });

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         if (b->text() == QStringLiteral("总线扫描"))
             b->click();
     auto* scan =
-        qobject_cast<ui::ScanWindow*>(window.workbench->window(QStringLiteral("总线扫描")));
+        qobject_cast<ui::ScanWindow*>(window.workbench()->window(QStringLiteral("总线扫描")));
     scan->fromBox()->setValue(kFrom);
     scan->toBox()->setValue(kTo);
     scan->timeoutBox()->setValue(timeoutMs);

@@ -28,6 +28,7 @@
 #include "commands/consolepanel.h"
 #include "commands/handlers.h"
 #include "commands/measurement.h"
+#include "control.h"
 #include "platform/startup.h"
 #include "serial/clock.h"
 #include "serial/qserialcontrol.h"
@@ -263,14 +264,15 @@ int main(int argc, char** argv) {
         window = std::make_unique<ui::FrmMain>(comm, messages, dir.path(), dir.path());
         window->show();
         panel = window.get();
-        session = &window->session;
+        session = &window->session();
     }
     std::unique_ptr<PaintClock> paintClock;
     qint64 lastChunkUs = -1;
     bool measuring = false;
     long handledWhileMeasuring = 0;
     if (latency) {
-        paintClock = std::make_unique<PaintClock>(window.get(), window->txtValue[0]);
+        paintClock =
+            std::make_unique<PaintClock>(window.get(), control<QLineEdit>(*window, "txtValue", 0));
         QObject::connect(&comm, &serial::SerialControl::bytesArrived,
                          [&](const QByteArray&, qint64 atUs) { lastChunkUs = atUs; });
         QObject::connect(session, &commands::Session::blockReceived, [&] {
@@ -287,18 +289,18 @@ int main(int argc, char** argv) {
     }
     long fillKiB = 0;
     if (window) {
-        window->workbench->load();
+        window->workbench()->load();
         if (monitorWindow) {
-            for (QToolButton* b : window->strip->findChildren<QToolButton*>())
+            for (QToolButton* b : window->strip()->findChildren<QToolButton*>())
                 if (b->text() == QStringLiteral("通信监视"))
                     b->click();
             QCoreApplication::processEvents();
         }
-        if (!trafficLog.isEmpty() && !window->workbench->startTrafficLog(trafficLog))
+        if (!trafficLog.isEmpty() && !window->workbench()->startTrafficLog(trafficLog))
             return 1;
         if (fillRows > 0) {
             const long before = residentKiB();
-            fillTraffic(window->workbench->traffic, fillRows);
+            fillTraffic(window->workbench()->traffic, fillRows);
             fillKiB = residentKiB() - before;
         }
     }
@@ -354,8 +356,8 @@ int main(int argc, char** argv) {
     std::printf("longest event   %.2f ms\n", app.longestNs / 1e6);
     if (fillRows > 0)
         std::printf("monitor rows    %d (%d kept, %lld dropped): %+ld KiB resident\n", fillRows,
-                    window->workbench->traffic.rowCount(),
-                    static_cast<long long>(window->workbench->traffic.dropped()), fillKiB);
+                    window->workbench()->traffic.rowCount(),
+                    static_cast<long long>(window->workbench()->traffic.dropped()), fillKiB);
     std::printf("message boxes   %d\n", messages.shown);
     if (paintClock) {
         std::vector<double> fromTap, fromSim;

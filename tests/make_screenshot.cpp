@@ -4,6 +4,7 @@
 //   make_screenshot monitor OUTPUT.png   the traffic monitor ("通信监视")
 //   make_screenshot bus OUTPUT.png       the bus view ("总线轮询"), one station silent
 // With --lang en first, the window speaks English.
+#include "control.h"
 #include "eventwait.h"
 #include "livewindow.h"
 #include "record/csvwriter.h"
@@ -26,7 +27,7 @@
 namespace {
 
 void press(ui::FrmMain& w, const QString& text) {
-    for (QToolButton* b : w.strip->findChildren<QToolButton*>())
+    for (QToolButton* b : w.strip()->findChildren<QToolButton*>())
         if (b->text() == text)
             b->click();
 }
@@ -36,13 +37,13 @@ void press(ui::FrmMain& w, const QString& text) {
 bool poll(LiveWindow& live, int intervalMs, int polls) {
     ui::FrmMain& w = *live.w;
     int readings = 0;
-    QObject::connect(&w.workbench->monitor, &commands::Monitor::reading, &w,
+    QObject::connect(&w.workbench()->monitor, &commands::Monitor::reading, &w,
                      [&readings] { ++readings; });
-    w.txtTimerSet->setText(QString::number(intervalMs));
-    w.cmdOneM->click();
+    control<QLineEdit>(w, "txtTimerSet")->setText(QString::number(intervalMs));
+    control<QPushButton>(w, "cmdOneM")->click();
     const bool ok = waitFor([&] { return readings >= polls; }, polls * (intervalMs + 1500));
-    w.cmdStopOnce->click();
-    waitFor([&] { return !w.workbench->monitor.exchangeOpen(); }, 3000);
+    control<QPushButton>(w, "cmdStopOnce")->click();
+    waitFor([&] { return !w.workbench()->monitor.exchangeOpen(); }, 3000);
     waitFor([] { return false; }, 2 * commands::StripStatus::kPublishMs);
     return ok;
 }
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ui::FrmMain& w = *live.w;
-    ui::Workbench& wb = *w.workbench;
+    ui::Workbench& wb = *w.workbench();
     wb.setResponseTimeoutMs(250);
     ui::addTrendWindow(wb);
     // The strip's list shows the language of the picture.
@@ -101,9 +102,9 @@ int main(int argc, char** argv) {
     if (mode == "window") {
         // The strip with every item: a verified address change, the
         // recording, and MQTT queueing for a broker that is not there.
-        w.txtSetID[0]->setText(QStringLiteral("1"));
-        w.txtSetID[1]->setText(QStringLiteral("5"));
-        w.cmdChangeID->click();
+        control<QLineEdit>(w, "txtSetID", 0)->setText(QStringLiteral("1"));
+        control<QLineEdit>(w, "txtSetID", 1)->setText(QStringLiteral("5"));
+        control<QPushButton>(w, "cmdChangeID")->click();
         waitFor(
             [&] {
                 return !wb.status.text(commands::StripItem::Address).isEmpty() &&
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
         const QString name = QCoreApplication::translate("ui::Workbench", "总线轮询");
         press(w, name);
         auto* bus = qobject_cast<ui::BusWindow*>(wb.window(name));
-        w.txtTimerSet->setText(QStringLiteral("300"));
+        control<QLineEdit>(w, "txtTimerSet")->setText(QStringLiteral("300"));
         int rounds = 0;
         QObject::connect(&wb.busPoller, &commands::BusPoller::roundFinished, bus, [&](int round) {
             rounds = round;

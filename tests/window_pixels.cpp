@@ -7,6 +7,7 @@
 // fixed area without the strip (whose round-trip figures differ from run to
 // run). red.png is the window after the query of a second poll, the first
 // poll's values red.
+#include "control.h"
 #include "eventwait.h"
 #include "livewindow.h"
 #include "ui/strip.h"
@@ -28,9 +29,11 @@ bool save(ui::FrmMain& w, const QString& path) {
 // Queries `times` times; an answered query waits for its reply.
 bool query(ui::FrmMain& w, int times, bool answered) {
     for (int i = 0; i < times; ++i) {
-        const int events = w.lblErrCounter->text().toInt();
-        w.comDoOnce->click();
-        if (answered && !waitFor([&] { return w.lblErrCounter->text().toInt() > events; }, 5000))
+        const int events = control<QLabel>(w, "lblErrCounter")->text().toInt();
+        control<QPushButton>(w, "comDoOnce")->click();
+        if (answered &&
+            !waitFor([&] { return control<QLabel>(w, "lblErrCounter")->text().toInt() > events; },
+                     5000))
             return false;
         waitFor([] { return false; }, 30);
     }
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
              save(w, out.filePath("start.png")) && query(w, 5, true) &&
              save(w, out.filePath("answered.png"));
         w.activateWindow();
-        w.txtValue[1]->setFocus();
+        control<QLineEdit>(w, "txtValue", 1)->setFocus();
         ok = ok && save(w, out.filePath("focused.png"));
     }
     {
@@ -84,8 +87,9 @@ int main(int argc, char** argv) {
         ui::FrmMain& w = *live.w;
         w.show();
         ok = ok && waitFor([&] { return w.windowHandle()->isExposed(); }, 5000) &&
-             query(w, 1, true) && query(w, 1, false) && w.txtValue[0]->text() == kPinnedValues[0] &&
-             ui::FrmMain::textColor(w.txtValue[0]) == QColor(Qt::red) &&
+             query(w, 1, true) && query(w, 1, false) &&
+             control<QLineEdit>(w, "txtValue", 0)->text() == kPinnedValues[0] &&
+             ui::FrmMain::textColor(control<QLineEdit>(w, "txtValue", 0)) == QColor(Qt::red) &&
              save(w, out.filePath("red.png"));
     }
     return ok ? 0 : 1;

@@ -52,13 +52,12 @@ int main(int argc, char** argv) {
     const serial::PortMap ports(settingsDir);
     serial::PortControl comm(ports);
     ui::QtMessageBoxes boxes;
-    ui::FrmMain window(comm, boxes, programDir, settingsDir);
+    ui::FrmMain window(comm, boxes, programDir, settingsDir, &ports);
     boxes.setParent(&window);
-    window.session.setPortMap(&ports);
-    ui::addTrendWindow(*window.workbench, ui::trendModule(ui::trendModulePaths(programDir)));
+    ui::addTrendWindow(*window.workbench(), ui::trendModule(ui::trendModulePaths(programDir)));
     window.load();
     if (!options.trafficLog.isEmpty())
-        window.workbench->startTrafficLog(options.trafficLog);
+        window.workbench()->startTrafficLog(options.trafficLog);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = window.frameGeometry();

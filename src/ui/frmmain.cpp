@@ -32,26 +32,27 @@ QString lampTip() {
 } // namespace
 
 FrmMain::FrmMain(serial::SerialControl& comm, MessageBoxes& messageBoxes, QString dir,
-                 QString settingsDir, QWidget* parent)
+                 QString settingsDir, const serial::PortMap* ports, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      lineQueue(comm),
-      session(*this, lineQueue.addClient(), messageBoxes, std::move(dir), std::move(settingsDir)) {
-    session.setLineQueue(&lineQueue);
+      m_lineQueue(comm), m_session(*this, m_lineQueue.addClient(), messageBoxes, std::move(dir),
+                                   std::move(settingsDir)) {
+    m_session.setLineQueue(&m_lineQueue);
+    m_session.setPortMap(ports);
     setObjectName(QStringLiteral("frmMain"));
     build();
     paintLess();
     wire();
-    workbench = std::make_unique<Workbench>(session, lineQueue, *strip, *this);
+    m_workbench = std::make_unique<Workbench>(m_session, m_lineQueue, *m_strip, *this);
 }
 
 FrmMain::~FrmMain() = default;
 
 void FrmMain::load() {
-    workbench->loadLine();
-    session.load();
-    workbench->load();
+    m_workbench->loadLine();
+    m_session.load();
+    m_workbench->load();
 }
 
 void FrmMain::build() {
@@ -110,8 +111,8 @@ void FrmMain::build() {
     lblErrCounter->setToolTip(tr("误码率"));
     lblCounter->setToolTip(tr("测试统计"));
 
-    strip = new Strip(this);
-    strip->setGeometry(0, layout::px(layout::kHeightTwips), width(), Strip::kHeight);
+    m_strip = new Strip(this);
+    m_strip->setGeometry(0, layout::px(layout::kHeightTwips), width(), Strip::kHeight);
 }
 
 void FrmMain::paintLess() {
@@ -136,12 +137,12 @@ void FrmMain::paintLess() {
         counter->setFixedSize(counter->size());
     }
     // The strip's counters change with every batch while polling.
-    cache->cacheBackground(strip->label(commands::StripItem::Counters));
+    cache->cacheBackground(m_strip->label(commands::StripItem::Counters));
 }
 
 void FrmMain::wire() {
     using namespace commands;
-    installHandlers(session);
+    installHandlers(m_session);
     // The handlers read the fields from the field store: each line edit tells
     // it every text it takes, typed or set in code.
     for (int i = 0; i < kFieldCount; ++i) {
@@ -154,7 +155,7 @@ void FrmMain::wire() {
     }
     auto click = [this](QPushButton* b, std::function<void(Session&)> handler) {
         connect(b, &QPushButton::clicked, this,
-                [this, handler] { session.run([this, handler] { handler(session); }); });
+                [this, handler] { m_session.run([this, handler] { handler(m_session); }); });
     };
     click(comDoOnce, singleQuery);
     click(cmdOneM, startPolling);
@@ -338,12 +339,12 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void FrmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (strip)
-        strip->resize(width(), Strip::kHeight);
+    if (m_strip)
+        m_strip->resize(width(), Strip::kHeight);
 }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
-    session.close();
+    m_session.close();
     event->accept();
 }
 

@@ -28,9 +28,10 @@ class FrmMain : public QWidget, public commands::Panel {
     Q_OBJECT
 public:
     // `settingsDir` holds comm.set and sensortool.ini (the program directory
-    // for a portable copy).
+    // for a portable copy); `ports` names the line's ports (none: the plain
+    // port names).
     FrmMain(serial::SerialControl& comm, MessageBoxes& messages, QString programDir,
-            QString settingsDir, QWidget* parent = nullptr);
+            QString settingsDir, const serial::PortMap* ports = nullptr, QWidget* parent = nullptr);
     ~FrmMain() override;
 
     // Start-up; called once before the window first shows.
@@ -60,10 +61,36 @@ public:
     // The image of the status indicator now in front.
     QLabel* frontImage() const;
 
+    // Beyond the panel: the workbench for the program's start-up (the trend
+    // module, the traffic log); the session, the line and the strip for the
+    // tests that drive and watch the window.
+    commands::Session& session() { return m_session; }
+    commands::LineQueue& lineQueue() { return m_lineQueue; }
+    Strip* strip() const { return m_strip; }
+    Workbench* workbench() const { return m_workbench.get(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    // Attributes that spare repaints without changing a pixel.
+    void paintLess();
+    void wire();
+    // Shows a text in the receive dump (empty: clears it).
+    void showDump(const QString& text);
+    ListBox* list(commands::List l) const { return l == commands::List::Combo1 ? Combo1 : Combo2; }
+    QLineEdit* lineEdit(commands::Field f) const;
+
     // The one writer on the line: the session's handlers are its home
     // client, the workbench's tools clients of their own.
-    commands::LineQueue lineQueue;
-    commands::Session session;
+    commands::LineQueue m_lineQueue;
+    commands::Session m_session;
+
+    // The controls of the fixed area, each by its control name, which is
+    // also its objectName: tests and tools reach a control through that.
 
     // Bus fields, "MODBUS设置".
     QGroupBox* Frame10;
@@ -120,23 +147,8 @@ public:
     QLabel* Label4;
 
     // Below the fixed area: the strip, and what it shows and opens.
-    Strip* strip = nullptr;
-    std::unique_ptr<Workbench> workbench;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void build();
-    // Attributes that spare repaints without changing a pixel.
-    void paintLess();
-    void wire();
-    // Shows a text in the receive dump (empty: clears it).
-    void showDump(const QString& text);
-    ListBox* list(commands::List l) const { return l == commands::List::Combo1 ? Combo1 : Combo2; }
-    QLineEdit* lineEdit(commands::Field f) const;
+    Strip* m_strip = nullptr;
+    std::unique_ptr<Workbench> m_workbench;
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 // The whole exchange: the real window and the QSerialPort control against
 // sensorsim in its own process, found through ports/COM1 in the program
 // directory.
+#include "control.h"
 #include "livewindow.h"
 
 #include <fcntl.h>
@@ -46,71 +47,80 @@ private slots:
 
     void singleQueryShowsTheSensorsValues() {
         start(kPinned);
-        m_w->comDoOnce->click();
+        control<QPushButton>(*m_w, "comDoOnce")->click();
         QTRY_COMPARE_WITH_TIMEOUT(values(), kPinnedValues, kReplyTimeoutMs);
-        QCOMPARE(m_w->frontImage(), m_w->imgConnected);
-        QCOMPARE(m_w->txtState->toPlainText(), QString(" 01 03 08 12 34 FB E6 17 70 00 02 F9 32"));
+        QCOMPARE(m_w->frontImage(), control<QLabel>(*m_w, "imgConnected"));
+        QCOMPARE(control<QPlainTextEdit>(*m_w, "txtState")->toPlainText(),
+                 QString(" 01 03 08 12 34 FB E6 17 70 00 02 F9 32"));
         QVERIFY(m_sim->log().contains("RX 01 03 00 00 00 04 44 09"));
     }
 
     void pollingAt50msLosesNothing() {
         start(kPinned);
-        m_w->txtTimerSet->setText("50");
-        m_w->cmdOneM->click();
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->lblCounter->text().toInt() >= 40, 10000); // two seconds
-        m_w->cmdStopOnce->click();
+        control<QLineEdit>(*m_w, "txtTimerSet")->setText("50");
+        control<QPushButton>(*m_w, "cmdOneM")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(control<QLabel>(*m_w, "lblCounter")->text().toInt() >= 40,
+                                 10000); // two seconds
+        control<QPushButton>(*m_w, "cmdStopOnce")->click();
         // The reply to the last poll may still be on the line.
-        QTRY_COMPARE_WITH_TIMEOUT(m_w->lblErrCounter->text(), m_w->lblCounter->text(),
-                                  kReplyTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(*m_w, "lblErrCounter")->text(),
+                                  control<QLabel>(*m_w, "lblCounter")->text(), kReplyTimeoutMs);
         QVERIFY(m_live->messages.boxes.isEmpty());
         QCOMPARE(values(), kPinnedValues);
     }
 
     void parameterReadAndWriteRoundTrip() {
         start(kPinned);
-        m_w->txtsetValue[0]->setText("0");
-        m_w->cmdREAD[0]->click();
-        QTRY_COMPARE_WITH_TIMEOUT(m_w->txtsetValue[0]->text(), QString("1.0000"), kReplyTimeoutMs);
+        control<QLineEdit>(*m_w, "txtsetValue", 0)->setText("0");
+        control<QPushButton>(*m_w, "cmdREAD", 0)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(*m_w, "txtsetValue", 0)->text(),
+                                  QString("1.0000"), kReplyTimeoutMs);
 
-        m_w->txtsetValue[0]->setText("1.5");
-        m_w->cmdSet[0]->click();
+        control<QLineEdit>(*m_w, "txtsetValue", 0)->setText("1.5");
+        control<QPushButton>(*m_w, "cmdSet", 0)->click();
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains("TX 01 06 0A 04 3A 98"), kReplyTimeoutMs);
         QVERIFY(m_sim->log().contains("RX 01 06 0A 04 3A 98"));
         // The write arms its event at 6 bytes, so the dump shows the echo's head.
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->txtState->toPlainText().startsWith(" 01 06 0A 04 3A 98"),
+        QTRY_VERIFY_WITH_TIMEOUT(control<QPlainTextEdit>(*m_w, "txtState")
+                                     ->toPlainText()
+                                     .startsWith(" 01 06 0A 04 3A 98"),
                                  kReplyTimeoutMs);
 
-        m_w->txtsetValue[0]->setText("?");
-        m_w->cmdREAD[0]->click();
-        QTRY_COMPARE_WITH_TIMEOUT(m_w->txtsetValue[0]->text(), QString("1.5000"), kReplyTimeoutMs);
+        control<QLineEdit>(*m_w, "txtsetValue", 0)->setText("?");
+        control<QPushButton>(*m_w, "cmdREAD", 0)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(*m_w, "txtsetValue", 0)->text(),
+                                  QString("1.5000"), kReplyTimeoutMs);
         // The coefficient scales the illuminance the sensor reports.
-        m_w->comDoOnce->click();
-        QTRY_COMPARE_WITH_TIMEOUT(m_w->txtValue[0]->text(), QString("6990"), kReplyTimeoutMs);
+        control<QPushButton>(*m_w, "comDoOnce")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(*m_w, "txtValue", 0)->text(), QString("6990"),
+                                  kReplyTimeoutMs);
     }
 
     void addressChangeThenQueryAtTheNewAddress() {
         start(kPinned);
-        m_w->txtSetID[1]->setText("5");
-        m_w->cmdChangeID->click();
-        QTRY_COMPARE_WITH_TIMEOUT(m_w->txtStationID->text(), QString("5"), kReplyTimeoutMs);
-        QCOMPARE(m_w->txtSetID[0]->text(), QString("5"));
-        m_w->comDoOnce->click();
+        control<QLineEdit>(*m_w, "txtSetID", 1)->setText("5");
+        control<QPushButton>(*m_w, "cmdChangeID")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(*m_w, "txtStationID")->text(), QString("5"),
+                                  kReplyTimeoutMs);
+        QCOMPARE(control<QLineEdit>(*m_w, "txtSetID", 0)->text(), QString("5"));
+        control<QPushButton>(*m_w, "comDoOnce")->click();
         QTRY_COMPARE_WITH_TIMEOUT(values(), kPinnedValues, kReplyTimeoutMs);
         QVERIFY(m_sim->log().contains("RX 05 03 00 00 00 04"));
     }
 
     void addressQueryFillsBothBoxes() {
         start(kPinned + QStringList{"--address", "7"});
-        m_w->cmdReadAdd->click();
-        QTRY_COMPARE_WITH_TIMEOUT(m_w->txtSetID[0]->text(), QString("7"), kReplyTimeoutMs);
-        QCOMPARE(m_w->txtStationID->text(), QString("7"));
+        control<QPushButton>(*m_w, "cmdReadAdd")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(*m_w, "txtSetID", 0)->text(), QString("7"),
+                                  kReplyTimeoutMs);
+        QCOMPARE(control<QLineEdit>(*m_w, "txtStationID")->text(), QString("7"));
     }
 
     void startUpAndSaveOpenTheRealLineAtTheirRate() {
         start(kPinned);
         QCOMPARE(lineSpeed(m_sim->device()), speed_t(B9600));
-        pick(m_w->Combo2, 3); // 19200
-        m_w->cmdCom->click();
+        pick(control<ui::ListBox>(*m_w, "Combo2"), 3); // 19200
+        control<QPushButton>(*m_w, "cmdCom")->click();
         QCOMPARE(m_live->messages.texts(), QStringList{"串口设置保存成功"});
         QVERIFY(m_live->comm->portOpen());
         QCOMPARE(lineSpeed(m_sim->device()), speed_t(B19200));
@@ -118,27 +128,28 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("1,19200\r\n"));
         // The reopened port carries a query.
-        m_w->comDoOnce->click();
+        control<QPushButton>(*m_w, "comDoOnce")->click();
         QTRY_COMPARE_WITH_TIMEOUT(values(), kPinnedValues, kReplyTimeoutMs);
     }
 
     void portVanishingUnderPollingTellsOnce() {
         start(kPinned);
-        m_w->txtTimerSet->setText("50");
-        m_w->cmdOneM->click();
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->lblErrCounter->text().toInt() >= 3, kReplyTimeoutMs);
+        control<QLineEdit>(*m_w, "txtTimerSet")->setText("50");
+        control<QPushButton>(*m_w, "cmdOneM")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(control<QLabel>(*m_w, "lblErrCounter")->text().toInt() >= 3,
+                                 kReplyTimeoutMs);
         m_sim->kill();
         QTRY_COMPARE_WITH_TIMEOUT(m_live->messages.texts(),
                                   QStringList{"打开串口出错，请确定串口是否已被占用"},
                                   kReplyTimeoutMs);
-        QCOMPARE(m_w->frontImage(), m_w->imgNotConnected);
-        QVERIFY(!m_w->session.PortReady);
-        const QString polls = m_w->lblCounter->text();
+        QCOMPARE(m_w->frontImage(), control<QLabel>(*m_w, "imgNotConnected"));
+        QVERIFY(!m_w->session().PortReady);
+        const QString polls = control<QLabel>(*m_w, "lblCounter")->text();
         // Later ticks stay silent.
         QTest::qWait(300);
         QCOMPARE(m_live->messages.boxes.size(), 1);
-        QCOMPARE(m_w->lblCounter->text(), polls);
-        QVERIFY(m_w->imgNotConnected->toolTip().contains("COM1"));
+        QCOMPARE(control<QLabel>(*m_w, "lblCounter")->text(), polls);
+        QVERIFY(control<QLabel>(*m_w, "imgNotConnected")->toolTip().contains("COM1"));
     }
 };
 

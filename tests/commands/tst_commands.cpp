@@ -4,6 +4,7 @@
 #include "branding.h"
 #include "commands/exchanger.h"
 #include "commands/linequeue.h"
+#include "control.h"
 #include "hexbytes.h"
 #include "ui/workbench.h"
 #include "windowfixture.h"
@@ -62,23 +63,23 @@ class TestCommands : public QObject {
 
     // Nothing visible changed since markWindow().
     void markWindow() {
-        m_markedKind = int(w().session.RecKind);
-        w().txtState->setPlainText("dump");
-        w().txtCommand->setText("echo");
-        for (QLineEdit* box : w().txtValue)
+        m_markedKind = int(w().session().RecKind);
+        control<QPlainTextEdit>(w(), "txtState")->setPlainText("dump");
+        control<QLineEdit>(w(), "txtCommand")->setText("echo");
+        for (QLineEdit* box : controls<QLineEdit>(w(), "txtValue"))
             ui::FrmMain::setTextColor(box, Qt::blue);
-        w().imgConnected->raise();
+        control<QLabel>(w(), "imgConnected")->raise();
         leaveStaleBytes();
         m_markedThreshold = f->comm.threshold();
         m_markedWritten = f->comm.written.size();
     }
     // Nothing visible changed since markWindow().
     void verifyWindowUnchanged() {
-        QCOMPARE(w().txtState->toPlainText(), QString("dump"));
-        QCOMPARE(w().txtCommand->text(), QString("echo"));
-        for (QLineEdit* box : w().txtValue)
+        QCOMPARE(control<QPlainTextEdit>(w(), "txtState")->toPlainText(), QString("dump"));
+        QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(), QString("echo"));
+        for (QLineEdit* box : controls<QLineEdit>(w(), "txtValue"))
             QCOMPARE(ui::FrmMain::textColor(box), QColor(Qt::blue));
-        QCOMPARE(w().frontImage(), w().imgConnected);
+        QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgConnected"));
     }
     // The receive side is as markWindow() left it and nothing went out.
     void verifyControlUntouched() {
@@ -89,7 +90,7 @@ class TestCommands : public QObject {
     // Exactly one box with this text, and nothing changed since markWindow().
     void verifyRefused(const QString& message) {
         QCOMPARE(f->messages.texts(), QStringList{message});
-        QCOMPARE(int(w().session.RecKind), m_markedKind);
+        QCOMPARE(int(w().session().RecKind), m_markedKind);
         verifyWindowUnchanged();
         verifyControlUntouched();
     }
@@ -114,9 +115,9 @@ private slots:
             m_sent << Sent{frame,
                            f->comm.threshold(),
                            f->comm.buffered(),
-                           int(w().session.RecKind),
-                           w().txtCommand->text(),
-                           w().session.CmdText};
+                           int(w().session().RecKind),
+                           control<QLineEdit>(w(), "txtCommand")->text(),
+                           w().session().CmdText};
         };
     }
     void cleanup() { f.reset(); }
@@ -126,10 +127,11 @@ private slots:
     // Another client's request waits for the window's exchange to close; its
     // reply reaches no field, and the window's armed threshold comes back.
     void anotherClientLeavesTheWindowAlone() {
-        w().cmdOneM->click();
-        w().comDoOnce->click(); // a query is armed: its reply kind and threshold
+        control<QPushButton>(w(), "cmdOneM")->click();
+        control<QPushButton>(w(), "comDoOnce")
+            ->click(); // a query is armed: its reply kind and threshold
         QCOMPARE(f->comm.threshold(), 13);
-        commands::LineClient& tool = w().lineQueue.addClient();
+        commands::LineClient& tool = w().lineQueue().addClient();
         const QByteArray toolRequest = hexBytes("05 03 00 00 00 04 45 8D");
         const QList<QByteArray> sentBefore = f->comm.written;
         QVERIFY(tool.output(toolRequest));
@@ -138,31 +140,31 @@ private slots:
 
         // The window's reply closes its exchange; then the tool's goes out.
         f->comm.deliver(hexBytes(kReply));
-        QCOMPARE(w().txtValue[1]->text(), QString("-10.50"));
-        const QString events = w().lblErrCounter->text();
+        QCOMPARE(control<QLineEdit>(w(), "txtValue", 1)->text(), QString("-10.50"));
+        const QString events = control<QLabel>(w(), "lblErrCounter")->text();
         QTRY_VERIFY(!tool.waiting());
         QCOMPARE(f->comm.written, sentBefore + QList<QByteArray>{toolRequest});
-        const int kind = int(w().session.RecKind);
+        const int kind = int(w().session().RecKind);
         f->comm.deliver(hexBytes("05 03 08 00 01 00 02 00 03 00 04 00 00"));
         QCOMPARE(tool.input(), hexBytes("05 03 08 00 01 00 02 00 03 00 04 00 00"));
-        QCOMPARE(w().lblErrCounter->text(), events);
+        QCOMPARE(control<QLabel>(w(), "lblErrCounter")->text(), events);
         // Its exchange closes on the monitor's verdict: the window hears the
         // line again, with the threshold it had armed.
         QTRY_COMPARE(f->comm.threshold(), 13);
-        QCOMPARE(int(w().session.RecKind), kind);
-        w().comDoOnce->click();
+        QCOMPARE(int(w().session().RecKind), kind);
+        control<QPushButton>(w(), "comDoOnce")->click();
         f->comm.deliver(hexBytes(kReply));
-        QCOMPARE(w().txtValue[1]->text(), QString("-10.50"));
-        QCOMPARE(ui::FrmMain::textColor(w().txtValue[1]), QColor(Qt::black));
+        QCOMPARE(control<QLineEdit>(w(), "txtValue", 1)->text(), QString("-10.50"));
+        QCOMPARE(ui::FrmMain::textColor(control<QLineEdit>(w(), "txtValue", 1)), QColor(Qt::black));
     }
 
     void requestAskedAsAnotherGoesOutWaits() {
         // A client that asks for the line the moment another client's
         // request is written waits for that request's exchange: the two never
         // share the line.
-        w().cmdOneM->click(); // the port is open
-        commands::Exchanger& exchanger = w().workbench->exchanger;
-        commands::LineClient& tool = w().lineQueue.addClient();
+        control<QPushButton>(w(), "cmdOneM")->click(); // the port is open
+        commands::Exchanger& exchanger = w().workbench()->exchanger;
+        commands::LineClient& tool = w().lineQueue().addClient();
         const QByteArray toolRequest = hexBytes("05 03 00 00 00 04 45 8D");
         bool asked = false;
         connect(&exchanger.comm(), &commands::LineClient::requestWritten, this, [&] {
@@ -189,26 +191,28 @@ private slots:
     // ---- single query, polling, listening ----
 
     void singleQuery() {
-        ui::FrmMain::setTextColor(w().txtValue[3], Qt::blue);
-        w().txtState->setPlainText("old");
+        ui::FrmMain::setTextColor(control<QLineEdit>(w(), "txtValue", 3), Qt::blue);
+        control<QPlainTextEdit>(w(), "txtState")->setPlainText("old");
         leaveStaleBytes();
-        w().comDoOnce->click();
+        control<QPushButton>(w(), "comDoOnce")->click();
         verifySent("01 03 00 00 00 04 44 09", 13);
-        QCOMPARE(w().txtCommand->text(), QString("01 03 00 00 00 04 44 09 "));
-        QCOMPARE(w().session.CmdText, w().txtCommand->text());
-        QCOMPARE(int(w().session.RecLength), 13);
-        QCOMPARE(int(w().session.RecKind), 1);
-        QCOMPARE(w().txtState->toPlainText(), QString());
+        QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(),
+                 QString("01 03 00 00 00 04 44 09 "));
+        QCOMPARE(w().session().CmdText, control<QLineEdit>(w(), "txtCommand")->text());
+        QCOMPARE(int(w().session().RecLength), 13);
+        QCOMPARE(int(w().session().RecKind), 1);
+        QCOMPARE(control<QPlainTextEdit>(w(), "txtState")->toPlainText(), QString());
         for (int k = 0; k < 3; ++k)
-            QCOMPARE(ui::FrmMain::textColor(w().txtValue[k]), QColor(Qt::red));
-        QCOMPARE(ui::FrmMain::textColor(w().txtValue[3]), QColor(Qt::blue));
-        QCOMPARE(w().frontImage(), w().ImgYellow);
+            QCOMPARE(ui::FrmMain::textColor(control<QLineEdit>(w(), "txtValue", k)),
+                     QColor(Qt::red));
+        QCOMPARE(ui::FrmMain::textColor(control<QLineEdit>(w(), "txtValue", 3)), QColor(Qt::blue));
+        QCOMPARE(w().frontImage(), control<QLabel>(w(), "ImgYellow"));
         QVERIFY(f->messages.boxes.isEmpty());
         // The reply, read without the stale bytes, fills the boxes and turns
         // the lamp green.
         f->comm.deliver(QByteArray::fromHex("0203081234FBE6177000C87621"));
-        QCOMPARE(w().txtValue[1]->text(), QString("-10.50"));
-        QCOMPARE(w().frontImage(), w().imgConnected);
+        QCOMPARE(control<QLineEdit>(w(), "txtValue", 1)->text(), QString("-10.50"));
+        QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgConnected"));
     }
 
     void registerCount_data() {
@@ -221,10 +225,10 @@ private slots:
     void registerCount() {
         QFETCH(QString, count);
         QFETCH(int, length);
-        w().txtDataLength->setText(count);
-        w().comDoOnce->click();
+        control<QLineEdit>(w(), "txtDataLength")->setText(count);
+        control<QPushButton>(w(), "comDoOnce")->click();
         QVERIFY(f->messages.boxes.isEmpty());
-        QCOMPARE(int(w().session.RecLength), length);
+        QCOMPARE(int(w().session().RecLength), length);
         QCOMPARE(f->comm.threshold(), length);
     }
 
@@ -263,12 +267,12 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, count);
         QFETCH(QString, message);
-        w().txtStationID->setText(station);
-        w().txtFunID->setText(function);
-        w().txtStartID->setText(start);
-        w().txtDataLength->setText(count);
+        control<QLineEdit>(w(), "txtStationID")->setText(station);
+        control<QLineEdit>(w(), "txtFunID")->setText(function);
+        control<QLineEdit>(w(), "txtStartID")->setText(start);
+        control<QLineEdit>(w(), "txtDataLength")->setText(count);
         markWindow();
-        w().comDoOnce->click();
+        control<QPushButton>(w(), "comDoOnce")->click();
         verifyRefused(message);
         QCOMPARE(f->messages.boxes[0].title, kTitle);
     }
@@ -276,14 +280,14 @@ private slots:
     void queryOnClosedPort() {
         markWindow();
         closePort();
-        w().comDoOnce->click();
+        control<QPushButton>(w(), "comDoOnce")->click();
         QCOMPARE(f->messages.texts(), QStringList{kPortMessage});
         QCOMPARE(f->messages.boxes[0].title, kTitle);
-        QCOMPARE(w().frontImage(), w().imgNotConnected);
-        QVERIFY(!w().session.PortReady);
-        QCOMPARE(w().txtState->toPlainText(), QString());
-        QCOMPARE(w().txtCommand->text(), QString("echo"));
-        QCOMPARE(ui::FrmMain::textColor(w().txtValue[0]), QColor(Qt::red));
+        QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgNotConnected"));
+        QVERIFY(!w().session().PortReady);
+        QCOMPARE(control<QPlainTextEdit>(w(), "txtState")->toPlainText(), QString());
+        QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(), QString("echo"));
+        QCOMPARE(ui::FrmMain::textColor(control<QLineEdit>(w(), "txtValue", 0)), QColor(Qt::red));
         verifyControlUntouched();
     }
 
@@ -305,16 +309,16 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, interval);
         QFETCH(QString, message);
-        w().session.setPollCount(77);
-        w().session.RecCount = 77;
-        w().txtTimerSet->setText(text);
-        w().cmdOneM->click();
-        QCOMPARE(w().lblCounter->text(), QString("1"));
-        QCOMPARE(w().lblErrCounter->text(), QString("1"));
-        QCOMPARE(w().session.RecCount, 1);
-        QCOMPARE(w().session.Timer2.isActive(), interval > 0);
+        w().session().setPollCount(77);
+        w().session().RecCount = 77;
+        control<QLineEdit>(w(), "txtTimerSet")->setText(text);
+        control<QPushButton>(w(), "cmdOneM")->click();
+        QCOMPARE(control<QLabel>(w(), "lblCounter")->text(), QString("1"));
+        QCOMPARE(control<QLabel>(w(), "lblErrCounter")->text(), QString("1"));
+        QCOMPARE(w().session().RecCount, 1);
+        QCOMPARE(w().session().Timer2.isActive(), interval > 0);
         if (interval > 0) {
-            QCOMPARE(w().session.Timer2.interval(), interval);
+            QCOMPARE(w().session().Timer2.interval(), interval);
             QVERIFY(f->messages.boxes.isEmpty());
         } else {
             QCOMPARE(f->messages.texts(), QStringList{message});
@@ -323,21 +327,21 @@ private slots:
     }
 
     void refusedStartKeepsTimerRunning() {
-        w().txtTimerSet->setText("1000");
-        w().cmdOneM->click();
-        w().txtTimerSet->setText("10");
-        w().cmdOneM->click();
-        QVERIFY(w().session.Timer2.isActive());
-        QCOMPARE(w().session.Timer2.interval(), 1000);
-        w().cmdStopOnce->click();
-        QVERIFY(!w().session.Timer2.isActive());
-        QCOMPARE(w().lblCounter->text(), QString("1"));
+        control<QLineEdit>(w(), "txtTimerSet")->setText("1000");
+        control<QPushButton>(w(), "cmdOneM")->click();
+        control<QLineEdit>(w(), "txtTimerSet")->setText("10");
+        control<QPushButton>(w(), "cmdOneM")->click();
+        QVERIFY(w().session().Timer2.isActive());
+        QCOMPARE(w().session().Timer2.interval(), 1000);
+        control<QPushButton>(w(), "cmdStopOnce")->click();
+        QVERIFY(!w().session().Timer2.isActive());
+        QCOMPARE(control<QLabel>(w(), "lblCounter")->text(), QString("1"));
     }
 
     void tickCountsAndQueries() {
-        w().cmdOneM->click();
-        w().session.pollTimerTick();
-        QCOMPARE(w().lblCounter->text(), QString("2"));
+        control<QPushButton>(w(), "cmdOneM")->click();
+        w().session().pollTimerTick();
+        QCOMPARE(control<QLabel>(w(), "lblCounter")->text(), QString("2"));
         QCOMPARE(f->comm.written, QList<QByteArray>{hexBytes("01 03 00 00 00 04 44 09")});
     }
 
@@ -350,64 +354,66 @@ private slots:
     void tickWrapsCounter() {
         QFETCH(bool, ready);
         QFETCH(QString, after);
-        w().session.PortReady = ready;
-        w().session.setPollCount(65536);
-        w().session.pollTimerTick();
-        QCOMPARE(w().lblCounter->text(), after);
-        w().session.setPollCount(65535);
-        w().session.pollTimerTick();
-        QCOMPARE(w().lblCounter->text(), ready ? QString("65536") : QString("65535"));
+        w().session().PortReady = ready;
+        w().session().setPollCount(65536);
+        w().session().pollTimerTick();
+        QCOMPARE(control<QLabel>(w(), "lblCounter")->text(), after);
+        w().session().setPollCount(65535);
+        w().session().pollTimerTick();
+        QCOMPARE(control<QLabel>(w(), "lblCounter")->text(),
+                 ready ? QString("65536") : QString("65535"));
     }
 
     void tickRepairsRegisterCount() {
-        w().session.PortReady = false;
-        w().txtDataLength->setText("many");
-        w().session.pollTimerTick();
-        QCOMPARE(w().txtDataLength->text(), QString("1"));
-        w().session.PortReady = true;
-        w().txtDataLength->setText("many");
-        w().session.pollTimerTick();
+        w().session().PortReady = false;
+        control<QLineEdit>(w(), "txtDataLength")->setText("many");
+        w().session().pollTimerTick();
+        QCOMPARE(control<QLineEdit>(w(), "txtDataLength")->text(), QString("1"));
+        w().session().PortReady = true;
+        control<QLineEdit>(w(), "txtDataLength")->setText("many");
+        w().session().pollTimerTick();
         QVERIFY(f->messages.boxes.isEmpty());
         QCOMPARE(f->comm.written, QList<QByteArray>{hexBytes("01 03 00 00 00 01 84 0A")});
-        QCOMPARE(int(w().session.RecLength), 7);
+        QCOMPARE(int(w().session().RecLength), 7);
     }
 
     void pollingClosedPortTellsOnce() {
-        w().cmdOneM->click();
+        control<QPushButton>(w(), "cmdOneM")->click();
         closePort();
-        w().session.pollTimerTick();
-        QCOMPARE(w().lblCounter->text(), QString("2"));
+        w().session().pollTimerTick();
+        QCOMPARE(control<QLabel>(w(), "lblCounter")->text(), QString("2"));
         QCOMPARE(f->messages.texts(), QStringList{kPortMessage});
-        QCOMPARE(w().frontImage(), w().imgNotConnected);
-        w().imgConnected->raise();
-        w().session.pollTimerTick();
-        w().session.pollTimerTick();
-        QCOMPARE(w().lblCounter->text(), QString("2"));
+        QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgNotConnected"));
+        control<QLabel>(w(), "imgConnected")->raise();
+        w().session().pollTimerTick();
+        w().session().pollTimerTick();
+        QCOMPARE(control<QLabel>(w(), "lblCounter")->text(), QString("2"));
         QCOMPARE(f->messages.boxes.size(), 1);
-        QCOMPARE(w().frontImage(), w().imgConnected);
-        QVERIFY(w().session.Timer2.isActive());
+        QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgConnected"));
+        QVERIFY(w().session().Timer2.isActive());
     }
 
     void listening() {
-        w().session.RecLength = 13;
+        w().session().RecLength = 13;
         leaveStaleBytes();
         QVERIFY(f->comm.setInputMode(0));
-        w().Command1->setEnabled(true); // created disabled; its handler still works
-        w().Command1->click();
+        control<QPushButton>(w(), "Command1")
+            ->setEnabled(true); // created disabled; its handler still works
+        control<QPushButton>(w(), "Command1")->click();
         // The receive side is emptied and waits, in binary, for the 11 bytes
         // of an upload frame; nothing goes out.
         QCOMPARE(f->comm.buffered(), QByteArray());
         QCOMPARE(f->comm.threshold(), 11);
         QCOMPARE(f->comm.inputMode(), serial::kInputModeBinary);
         QVERIFY(f->comm.written.isEmpty());
-        QCOMPARE(int(w().session.RecKind), 1);
-        QCOMPARE(int(w().session.RecLength), 13);
-        QCOMPARE(w().frontImage(), w().imgNotConnected);
+        QCOMPARE(int(w().session().RecKind), 1);
+        QCOMPARE(int(w().session().RecLength), 13);
+        QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgNotConnected"));
         // The upload frame alone fills the boxes.
         f->comm.deliver(hexBytes("01 03 06 00 64 09 E2 13 88 AB CD"));
-        QCOMPARE(w().txtValue[0]->text(), QString("100"));
-        QCOMPARE(w().txtValue[1]->text(), QString("25.3"));
-        QCOMPARE(w().frontImage(), w().imgConnected);
+        QCOMPARE(control<QLineEdit>(w(), "txtValue", 0)->text(), QString("100"));
+        QCOMPARE(control<QLineEdit>(w(), "txtValue", 1)->text(), QString("25.3"));
+        QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgConnected"));
     }
 
     // ---- the fields as each tick finds them ----
@@ -431,11 +437,11 @@ private slots:
         QFETCH(QString, frame);
         auto* edit = w().findChild<QLineEdit*>(box);
         QVERIFY(edit);
-        w().cmdOneM->click();
-        w().session.pollTimerTick();
+        control<QPushButton>(w(), "cmdOneM")->click();
+        w().session().pollTimerTick();
         editField(edit, text, typed);
         QCOMPARE(edit->text(), text);
-        w().session.pollTimerTick();
+        w().session().pollTimerTick();
         QVERIFY(f->messages.boxes.isEmpty());
         QCOMPARE(f->comm.written, (QList<QByteArray>{hexBytes("01 03 00 00 00 04 44 09"),
                                                      hexBytes(qPrintable(frame))}));
@@ -444,11 +450,11 @@ private slots:
     // A field the handlers fill from a reply is what the next tick reads: the
     // address the device answered is the station polled.
     void tickAsksTheAddressAReplyFilledIn() {
-        w().cmdReadAdd->click();
+        control<QPushButton>(w(), "cmdReadAdd")->click();
         f->comm.deliver(QByteArray::fromHex("FA2501076165"));
-        QCOMPARE(w().txtStationID->text(), QString("7"));
-        w().cmdOneM->click();
-        w().session.pollTimerTick();
+        QCOMPARE(control<QLineEdit>(w(), "txtStationID")->text(), QString("7"));
+        control<QPushButton>(w(), "cmdOneM")->click();
+        w().session().pollTimerTick();
         QCOMPARE(f->comm.written.last(), hexBytes("07 03 00 00 00 04 44 6F"));
     }
 
@@ -473,33 +479,33 @@ private slots:
         QVERIFY(edit);
         const QString right = edit->text();
         const QByteArray query = hexBytes("01 03 00 00 00 04 44 09");
-        w().cmdOneM->click();
-        w().session.pollTimerTick();
+        control<QPushButton>(w(), "cmdOneM")->click();
+        w().session().pollTimerTick();
         editField(edit, text, true);
-        w().session.pollTimerTick();
+        w().session().pollTimerTick();
         QCOMPARE(f->messages.texts(), QStringList{message});
         QCOMPARE(f->comm.written, QList<QByteArray>{query});
-        QCOMPARE(w().lblCounter->text(), QString("3"));
+        QCOMPARE(control<QLabel>(w(), "lblCounter")->text(), QString("3"));
         QCOMPARE(edit->text(), text);
         editField(edit, right, false);
-        w().session.pollTimerTick();
+        w().session().pollTimerTick();
         QCOMPARE(f->messages.boxes.size(), 1);
         QCOMPARE(f->comm.written, (QList<QByteArray>{query, query}));
     }
 
     void tickDuringPolledMessageIsDropped() {
-        w().cmdOneM->click();
-        w().txtStationID->setText("bad");
+        control<QPushButton>(w(), "cmdOneM")->click();
+        control<QLineEdit>(w(), "txtStationID")->setText("bad");
         int nestedBoxes = -1;
         f->messages.onShow = [&] {
             f->messages.onShow = nullptr;
-            w().session.pollTimerTick();
+            w().session().pollTimerTick();
             nestedBoxes = f->messages.boxes.size();
         };
-        w().session.pollTimerTick();
+        w().session().pollTimerTick();
         QCOMPARE(nestedBoxes, 1);
         QCOMPARE(f->messages.boxes.size(), 1);
-        QCOMPARE(w().lblCounter->text(), QString("2"));
+        QCOMPARE(control<QLabel>(w(), "lblCounter")->text(), QString("2"));
     }
 
     void receiveDuringMessageWaitsForHandler() {
@@ -508,13 +514,13 @@ private slots:
             // Threshold 1 after the save opened the port: two events, held as one.
             f->comm.deliver(QByteArray("\x01", 1));
             f->comm.deliver(QByteArray("\x02", 1));
-            countInside = w().session.RecCount;
+            countInside = w().session().RecCount;
         };
-        w().cmdCom->click();
+        control<QPushButton>(w(), "cmdCom")->click();
         QCOMPARE(f->messages.texts(), QStringList{"串口设置保存成功"});
         QCOMPARE(countInside, 0);
-        QCOMPARE(w().session.RecCount, 1);
-        QCOMPARE(w().txtState->toPlainText(), QString(" 01 02"));
+        QCOMPARE(w().session().RecCount, 1);
+        QCOMPARE(control<QPlainTextEdit>(w(), "txtState")->toPlainText(), QString(" 01 02"));
     }
 
     void sendSequence_data() {
@@ -535,12 +541,12 @@ private slots:
         QFETCH(bool, kindOnClosed);
         QPushButton* b = w().findChild<QPushButton*>(button);
         QVERIFY(b);
-        w().session.RecKind = static_cast<core::ReplyKind>(9);
-        w().session.CmdText = "old";
-        w().txtCommand->setText("old");
+        w().session().RecKind = static_cast<core::ReplyKind>(9);
+        w().session().CmdText = "old";
+        control<QLineEdit>(w(), "txtCommand")->setText("old");
         leaveStaleBytes();
         b->click();
-        const QString echo = w().txtCommand->text();
+        const QString echo = control<QLineEdit>(w(), "txtCommand")->text();
         QCOMPARE(echo.size(), 24);
         QCOMPARE(m_sent.size(), 1);
         const Sent& at = m_sent[0];
@@ -557,9 +563,9 @@ private slots:
         // The commands record the kind before they look at the port; the
         // queries stop at a closed port first.
         closePort();
-        w().session.RecKind = static_cast<core::ReplyKind>(9);
+        w().session().RecKind = static_cast<core::ReplyKind>(9);
         b->click();
-        QCOMPARE(int(w().session.RecKind), kindOnClosed ? kind : 9);
+        QCOMPARE(int(w().session().RecKind), kindOnClosed ? kind : 9);
     }
 
     // ---- parameters ----
@@ -574,29 +580,30 @@ private slots:
     void readParameter() {
         QFETCH(int, index);
         QFETCH(QString, frame);
-        w().cmdREAD[index]->setEnabled(true);
+        control<QPushButton>(w(), "cmdREAD", index)->setEnabled(true);
         leaveStaleBytes();
-        w().cmdREAD[index]->click();
+        control<QPushButton>(w(), "cmdREAD", index)->click();
         verifySent(frame, 7);
-        QCOMPARE(w().txtCommand->text(), frame + ' ');
-        QCOMPARE(int(w().session.RecLength), 7);
-        QCOMPARE(int(w().session.RecKind), 2);
-        QCOMPARE(int(w().session.ParamIndex), index);
-        QCOMPARE(w().frontImage(), w().ImgYellow);
+        QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(), frame + ' ');
+        QCOMPARE(int(w().session().RecLength), 7);
+        QCOMPARE(int(w().session().RecKind), 2);
+        QCOMPARE(int(w().session().ParamIndex), index);
+        QCOMPARE(w().frontImage(), control<QLabel>(w(), "ImgYellow"));
         f->comm.deliver(QByteArray::fromHex("0103022710A278"));
-        QCOMPARE(w().txtsetValue[index]->text(), index == 0 ? QString("1.0000") : QString("10000"));
+        QCOMPARE(control<QLineEdit>(w(), "txtsetValue", index)->text(),
+                 index == 0 ? QString("1.0000") : QString("10000"));
     }
 
     void readParameterOnClosedPort() {
         markWindow();
         closePort();
-        w().cmdREAD[1]->click();
+        control<QPushButton>(w(), "cmdREAD", 1)->click();
         QCOMPARE(f->messages.texts(), QStringList{kPortMessage});
-        QCOMPARE(w().frontImage(), w().imgNotConnected);
-        QVERIFY(!w().session.PortReady);
-        QCOMPARE(int(w().session.ParamIndex), 1);
-        QCOMPARE(w().txtState->toPlainText(), QString());
-        QCOMPARE(w().txtCommand->text(), QString("echo"));
+        QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgNotConnected"));
+        QVERIFY(!w().session().PortReady);
+        QCOMPARE(int(w().session().ParamIndex), 1);
+        QCOMPARE(control<QPlainTextEdit>(w(), "txtState")->toPlainText(), QString());
+        QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(), QString("echo"));
     }
 
     void readParameterRefused_data() {
@@ -633,20 +640,20 @@ private slots:
         QFETCH(QString, function);
         QFETCH(QString, start);
         QFETCH(QString, message);
-        w().txtStationID->setText(station);
-        w().txtFunID->setText(function);
-        w().txtStartID->setText(start);
-        w().cmdREAD[index]->setEnabled(true);
-        w().session.ParamIndex = 1;
+        control<QLineEdit>(w(), "txtStationID")->setText(station);
+        control<QLineEdit>(w(), "txtFunID")->setText(function);
+        control<QLineEdit>(w(), "txtStartID")->setText(start);
+        control<QPushButton>(w(), "cmdREAD", index)->setEnabled(true);
+        w().session().ParamIndex = 1;
         markWindow();
-        w().cmdREAD[index]->click();
+        control<QPushButton>(w(), "cmdREAD", index)->click();
         verifyRefused(message);
-        QCOMPARE(int(w().session.ParamIndex), 1);
+        QCOMPARE(int(w().session().ParamIndex), 1);
     }
 
     void readParameterHighestRegister() {
-        w().txtStartID->setText("251.5"); // 251.5 + 4 = 255.5: register 255
-        w().cmdREAD[0]->click();
+        control<QLineEdit>(w(), "txtStartID")->setText("251.5"); // 251.5 + 4 = 255.5: register 255
+        control<QPushButton>(w(), "cmdREAD", 0)->click();
         QVERIFY(f->messages.boxes.isEmpty());
         QCOMPARE(f->comm.written.value(0).left(6), hexBytes("01 03 00 FF 00 01"));
     }
@@ -691,11 +698,11 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, entry);
         QFETCH(QString, value);
-        w().txtsetValue[index]->setText(entry);
-        w().cmdSet[index]->setEnabled(true);
-        w().session.RecKind = core::ReplyKind::Measurement;
+        control<QLineEdit>(w(), "txtsetValue", index)->setText(entry);
+        control<QPushButton>(w(), "cmdSet", index)->setEnabled(true);
+        w().session().RecKind = core::ReplyKind::Measurement;
         markWindow();
-        w().cmdSet[index]->click();
+        control<QPushButton>(w(), "cmdSet", index)->click();
         if (value.isEmpty())
             return verifyRefused("你输入的值有误!");
         QVERIFY(f->messages.boxes.isEmpty());
@@ -720,38 +727,39 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, entry);
         QFETCH(QString, frame);
-        w().txtStationID->setText("2");
-        w().txtsetValue[index]->setText(entry);
-        w().cmdSet[index]->setEnabled(true);
+        control<QLineEdit>(w(), "txtStationID")->setText("2");
+        control<QLineEdit>(w(), "txtsetValue", index)->setText(entry);
+        control<QPushButton>(w(), "cmdSet", index)->setEnabled(true);
         leaveStaleBytes();
-        w().cmdSet[index]->click();
+        control<QPushButton>(w(), "cmdSet", index)->click();
         verifySent(frame, 6);
-        QCOMPARE(w().txtCommand->text(), frame + ' ');
-        QCOMPARE(int(w().session.RecKind), 3);
-        QCOMPARE(int(w().session.RecLength), 6);
-        QCOMPARE(w().frontImage(), w().imgConnected);
+        QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(), frame + ' ');
+        QCOMPARE(int(w().session().RecKind), 3);
+        QCOMPARE(int(w().session().RecLength), 6);
+        QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgConnected"));
     }
 
     void writeOnClosedPort() {
         closePort();
-        w().cmdSet[1]->click();
+        control<QPushButton>(w(), "cmdSet", 1)->click();
         QVERIFY(f->messages.boxes.isEmpty());
-        QCOMPARE(w().txtCommand->text(), QString("01 06 0A 05 00 00 9A 13 "));
-        QCOMPARE(w().frontImage(), w().imgNotConnected);
-        QCOMPARE(int(w().session.RecKind), 3);
+        QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(),
+                 QString("01 06 0A 05 00 00 9A 13 "));
+        QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgNotConnected"));
+        QCOMPARE(int(w().session().RecKind), 3);
     }
 
     void writeWithBadAddressIsRefused() {
-        w().txtStationID->setText("256");
+        control<QLineEdit>(w(), "txtStationID")->setText("256");
         markWindow();
-        w().cmdSet[0]->click();
+        control<QPushButton>(w(), "cmdSet", 0)->click();
         verifyRefused("你输入的设备地址格式有误!");
     }
 
     void writeLeavesParamIndex() {
-        w().cmdREAD[1]->click();
-        w().cmdSet[0]->click();
-        QCOMPARE(int(w().session.ParamIndex), 1);
+        control<QPushButton>(w(), "cmdREAD", 1)->click();
+        control<QPushButton>(w(), "cmdSet", 0)->click();
+        QCOMPARE(int(w().session().ParamIndex), 1);
     }
 
     // ---- device address ----
@@ -781,11 +789,11 @@ private slots:
         QFETCH(QString, present);
         QFETCH(QString, next);
         QFETCH(QString, result);
-        w().txtSetID[0]->setText(present);
-        w().txtSetID[1]->setText(next);
-        w().session.RecKind = core::ReplyKind::Measurement;
+        control<QLineEdit>(w(), "txtSetID", 0)->setText(present);
+        control<QLineEdit>(w(), "txtSetID", 1)->setText(next);
+        w().session().RecKind = core::ReplyKind::Measurement;
         markWindow();
-        w().cmdChangeID->click();
+        control<QPushButton>(w(), "cmdChangeID")->click();
         if (!QRegularExpression("^[0-9A-F ]+$").match(result).hasMatch())
             return verifyRefused(result);
         QVERIFY(f->messages.boxes.isEmpty());
@@ -794,45 +802,46 @@ private slots:
                  m_sent[0].frame.toHex(' ').constData());
         QCOMPARE(m_sent[0].leftInBuffer, QByteArray());
         QCOMPARE(m_sent[0].threshold, 6);
-        QCOMPARE(int(w().session.RecKind), 5);
-        QCOMPARE(int(w().session.RecLength), 6);
-        QCOMPARE(w().frontImage(), w().imgConnected);
-        QCOMPARE(w().txtState->toPlainText(), QString());
+        QCOMPARE(int(w().session().RecKind), 5);
+        QCOMPARE(int(w().session().RecLength), 6);
+        QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgConnected"));
+        QCOMPARE(control<QPlainTextEdit>(w(), "txtState")->toPlainText(), QString());
     }
 
     void queryAddressOnClosedPort() {
         closePort();
-        w().cmdReadAdd->click();
-        QCOMPARE(w().txtCommand->text(), QString("FA 25 02 00 00 01 99 FE "));
-        QCOMPARE(w().frontImage(), w().imgNotConnected);
-        QCOMPARE(int(w().session.RecKind), 5);
-        QCOMPARE(int(w().session.RecLength), 7);
+        control<QPushButton>(w(), "cmdReadAdd")->click();
+        QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(),
+                 QString("FA 25 02 00 00 01 99 FE "));
+        QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgNotConnected"));
+        QCOMPARE(int(w().session().RecKind), 5);
+        QCOMPARE(int(w().session().RecLength), 7);
         QCOMPARE(f->comm.threshold(), 6);
         QVERIFY(f->messages.boxes.isEmpty());
     }
 
     void queryAddressFillsBothBoxes() {
         leaveStaleBytes();
-        w().cmdReadAdd->click();
+        control<QPushButton>(w(), "cmdReadAdd")->click();
         verifySent("FA 25 02 00 00 01 99 FE", 6);
         f->comm.deliver(QByteArray::fromHex("FA2501076165"));
-        QCOMPARE(w().txtSetID[0]->text(), QString("7"));
-        QCOMPARE(w().txtStationID->text(), QString("7"));
+        QCOMPARE(control<QLineEdit>(w(), "txtSetID", 0)->text(), QString("7"));
+        QCOMPARE(control<QLineEdit>(w(), "txtStationID")->text(), QString("7"));
         // The answer to a change is decoded as an address too.
-        w().cmdChangeID->click();
+        control<QPushButton>(w(), "cmdChangeID")->click();
         f->comm.deliver(QByteArray::fromHex("09060109222F"));
-        QCOMPARE(w().txtStationID->text(), QString("9"));
+        QCOMPARE(control<QLineEdit>(w(), "txtStationID")->text(), QString("9"));
     }
 
     void disabledButtonsStayDisabled() {
-        w().comDoOnce->click();
-        w().cmdOneM->click();
-        w().session.pollTimerTick();
-        w().cmdReadAdd->click();
+        control<QPushButton>(w(), "comDoOnce")->click();
+        control<QPushButton>(w(), "cmdOneM")->click();
+        w().session().pollTimerTick();
+        control<QPushButton>(w(), "cmdReadAdd")->click();
         f->comm.deliver(QByteArray(20, '\1'));
-        QVERIFY(!w().Command1->isEnabled());
-        QVERIFY(!w().cmdREAD[2]->isEnabled());
-        QVERIFY(!w().cmdSet[2]->isEnabled());
+        QVERIFY(!control<QPushButton>(w(), "Command1")->isEnabled());
+        QVERIFY(!control<QPushButton>(w(), "cmdREAD", 2)->isEnabled());
+        QVERIFY(!control<QPushButton>(w(), "cmdSet", 2)->isEnabled());
     }
 };
 

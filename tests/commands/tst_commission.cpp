@@ -7,6 +7,7 @@
 #include "branding.h"
 #include "commands/linequeue.h"
 #include "commands/session.h"
+#include "control.h"
 #include "livewindow.h"
 #include "simprocess.h"
 #include "ui/channeltext.h"
@@ -46,7 +47,7 @@ const QString kPinnedText = QStringLiteral("4660 LX  -10.50 ℃  60 %RH  0.02 m/
 constexpr int kVerifyWaitMs = 8000;
 
 QToolButton* stripButton(ui::FrmMain& w, const QString& text) {
-    for (QToolButton* b : w.strip->findChildren<QToolButton*>())
+    for (QToolButton* b : w.strip()->findChildren<QToolButton*>())
         if (b->text() == text)
             return b;
     return nullptr;
@@ -77,25 +78,25 @@ class TestCommission : public QObject {
 
     ui::ScanWindow* openScan(ui::FrmMain& w) {
         stripButton(w, "总线扫描")->click();
-        return qobject_cast<ui::ScanWindow*>(w.workbench->window("总线扫描"));
+        return qobject_cast<ui::ScanWindow*>(w.workbench()->window("总线扫描"));
     }
 
     ui::RecordDialog* openRecord(ui::FrmMain& w) {
         stripButton(w, "调试记录")->click();
-        return qobject_cast<ui::RecordDialog*>(w.workbench->window("调试记录"));
+        return qobject_cast<ui::RecordDialog*>(w.workbench()->window("调试记录"));
     }
 
     // One "单次" query, decoded.
     void queryOnce(ui::FrmMain& w) {
-        QSignalSpy closed(&w.workbench->monitor, &commands::Monitor::exchangeClosed);
-        w.comDoOnce->click();
+        QSignalSpy closed(&w.workbench()->monitor, &commands::Monitor::exchangeClosed);
+        control<QPushButton>(w, "comDoOnce")->click();
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWaitMs);
     }
 
     void changeAddress(ui::FrmMain& w, const QString& from, const QString& to) {
-        w.txtSetID[0]->setText(from);
-        w.txtSetID[1]->setText(to);
-        w.cmdChangeID->click();
+        control<QLineEdit>(w, "txtSetID", 0)->setText(from);
+        control<QLineEdit>(w, "txtSetID", 1)->setText(to);
+        control<QPushButton>(w, "cmdChangeID")->click();
     }
 
 private slots:
@@ -173,23 +174,23 @@ private slots:
         scan->toBox()->setValue(4);
         // What the window's client put on the line, and whether a tool held
         // the line then.
-        auto& windowClient = static_cast<commands::LineClient&>(w.session.MSComm1);
+        auto& windowClient = static_cast<commands::LineClient&>(w.session().MSComm1);
         QList<bool> windowWroteWhileHeld;
         connect(&windowClient, &commands::LineClient::requestWritten, this,
-                [&] { windowWroteWhileHeld << w.workbench->lineHeld(); });
+                [&] { windowWroteWhileHeld << w.workbench()->lineHeld(); });
         QList<bool> heldDuringScan;
         connect(scan->progressBar(), &QProgressBar::valueChanged, this, [&](int done) {
             if (done != 1)
                 return;
-            heldDuringScan << w.workbench->lineHeld();
+            heldDuringScan << w.workbench()->lineHeld();
             // The operator presses "单次" meanwhile: the query waits for the scan.
-            QTest::mouseClick(w.comDoOnce, Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(w, "comDoOnce"), Qt::LeftButton);
         });
         scan->startButton()->click();
         QCOMPARE(heldDuringScan, QList<bool>{true});
         QCOMPARE(addresses(scan->responders()), QList<int>{1});
         QVERIFY(scan->pollingLabel()->text().isEmpty()); // it was not polling
-        QVERIFY(!w.workbench->lineHeld());
+        QVERIFY(!w.workbench()->lineHeld());
         // The query went out once the scan had ended, and was answered: the
         // window shows what it showed before, its reply counted.
         QCOMPARE(windowWroteWhileHeld, QList<bool>{false});
@@ -198,33 +199,33 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(windowState(w), answered, kWaitMs);
 
         // Afterwards the window works as ever.
-        QTest::mouseClick(w.comDoOnce, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(w, "comDoOnce"), Qt::LeftButton);
         QCOMPARE(windowWroteWhileHeld, (QList<bool>{false, false}));
     }
 
     void scanPausesPollingAndSaysSo() {
         ui::FrmMain& w = start(kPinnedSensor);
-        w.txtTimerSet->setText("100");
-        w.cmdOneM->click();
-        QVERIFY(w.session.Timer2.isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(w.lblCounter->text().toInt() >= 2, kWaitMs);
+        control<QLineEdit>(w, "txtTimerSet")->setText("100");
+        control<QPushButton>(w, "cmdOneM")->click();
+        QVERIFY(w.session().Timer2.isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(control<QLabel>(w, "lblCounter")->text().toInt() >= 2, kWaitMs);
         ui::ScanWindow* scan = openScan(w);
         scan->toBox()->setValue(3);
         QList<bool> pollingDuringScan;
         QString counterAtStart;
         connect(scan->progressBar(), &QProgressBar::valueChanged, this, [&](int done) {
             if (done == 1)
-                counterAtStart = w.lblCounter->text();
-            pollingDuringScan << w.session.Timer2.isActive();
+                counterAtStart = control<QLabel>(w, "lblCounter")->text();
+            pollingDuringScan << w.session().Timer2.isActive();
         });
         scan->startButton()->click();
         QCOMPARE(pollingDuringScan, QList<bool>(4, false));
-        QCOMPARE(w.lblCounter->text(), counterAtStart); // no poll meanwhile
+        QCOMPARE(control<QLabel>(w, "lblCounter")->text(), counterAtStart); // no poll meanwhile
         QCOMPARE(scan->pollingLabel()->text(),
                  QString("扫描前已停止循环查询，扫描结束后自动继续。"));
-        QVERIFY(w.session.Timer2.isActive());
-        const int after = w.lblCounter->text().toInt();
-        QTRY_VERIFY_WITH_TIMEOUT(w.lblCounter->text().toInt() > after, kWaitMs);
+        QVERIFY(w.session().Timer2.isActive());
+        const int after = control<QLabel>(w, "lblCounter")->text().toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(control<QLabel>(w, "lblCounter")->text().toInt() > after, kWaitMs);
     }
 
     void stopEndsTheScan() {
@@ -244,8 +245,8 @@ private slots:
         QCOMPARE(addresses(scan->responders()), QList<int>{1});
         QVERIFY(scan->startButton()->isEnabled());
         // The line is back at its rate, and the tool's own exchanges work again.
-        QCOMPARE(w.session.MSComm1.settings(), QString("9600,N,8,1"));
-        QVERIFY(!w.workbench->exchanger.stopped());
+        QCOMPARE(w.session().MSComm1.settings(), QString("9600,N,8,1"));
+        QVERIFY(!w.workbench()->exchanger.stopped());
     }
 
     void addressChangeIsVerified_data() {
@@ -264,7 +265,7 @@ private slots:
         QFETCH(QString, strip);
         QFETCH(int, tone);
         ui::FrmMain& w = start(kPinnedSensor + sim);
-        commands::AddressVerifier& verifier = w.workbench->addressVerifier;
+        commands::AddressVerifier& verifier = w.workbench()->addressVerifier;
         QStringList afterHandler;
         connect(&verifier, &commands::AddressVerifier::started, this,
                 [&] { afterHandler = windowState(w); });
@@ -273,13 +274,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, kVerifyWaitMs);
         // The handler's own work is done and stays as it was: the reply came from 5.
         QCOMPARE(afterHandler.isEmpty(), false);
-        QCOMPARE(w.txtStationID->text(), QString("5"));
-        QCOMPARE(w.txtSetID[0]->text(), QString("5"));
-        QVERIFY(w.txtState->toPlainText().startsWith(" 05 06 01 05"));
+        QCOMPARE(control<QLineEdit>(w, "txtStationID")->text(), QString("5"));
+        QCOMPARE(control<QLineEdit>(w, "txtSetID", 0)->text(), QString("5"));
+        QVERIFY(control<QPlainTextEdit>(w, "txtState")->toPlainText().startsWith(" 05 06 01 05"));
         QCOMPARE(windowState(w), afterHandler);
-        QTRY_COMPARE_WITH_TIMEOUT(w.strip->label(StripItem::Address)->text(), strip, kWaitMs);
-        QCOMPARE(int(w.workbench->status.tone(StripItem::Address)), tone);
-        QVERIFY(!w.workbench->lineHeld());
+        QTRY_COMPARE_WITH_TIMEOUT(w.strip()->label(StripItem::Address)->text(), strip, kWaitMs);
+        QCOMPARE(int(w.workbench()->status.tone(StripItem::Address)), tone);
+        QVERIFY(!w.workbench()->lineHeld());
 
         // The record names both addresses.
         ui::RecordDialog* record = openRecord(w);
@@ -305,8 +306,8 @@ private slots:
 
         QTemporaryDir out;
         const QString path = out.filePath("record.json");
-        w.workbench->desk.askSaveFileName = [&](const QString&, const QString& suggested,
-                                                const QString&) {
+        w.workbench()->desk.askSaveFileName = [&](const QString&, const QString& suggested,
+                                                  const QString&) {
             return suggested.endsWith(".json") ? path : QString();
         };
         QVERIFY(dialog->saveJson());
@@ -375,7 +376,7 @@ private slots:
         QVERIFY(dialog->generate());
         QTemporaryDir out;
         const QString pdf = out.filePath("record.pdf");
-        w.workbench->desk.askSaveFileName = [&](const QString&, const QString&, const QString&) {
+        w.workbench()->desk.askSaveFileName = [&](const QString&, const QString&, const QString&) {
             return pdf;
         };
         QVERIFY(dialog->savePdf());
@@ -523,11 +524,11 @@ private slots:
         QVERIFY(b);
         QCOMPARE(b->accessibleName(), text);
         QVERIFY(b->toolTip().contains(shortcut.toString(QKeySequence::NativeText)));
-        QVERIFY(!w.workbench->window(text));
+        QVERIFY(!w.workbench()->window(text));
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::keySequence(&w, shortcut);
         QTRY_VERIFY_WITH_TIMEOUT(
-            w.workbench->window(text) && w.workbench->window(text)->isVisible(), kWaitMs);
+            w.workbench()->window(text) && w.workbench()->window(text)->isVisible(), kWaitMs);
     }
 };
 

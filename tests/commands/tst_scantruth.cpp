@@ -7,6 +7,7 @@
 // scan starts, a late reply to the last scan's address query) are dropped
 // and counted, never listed as a station.
 #include "commands/session.h"
+#include "control.h"
 #include "livewindow.h"
 #include "ui/scanwindow.h"
 #include "ui/strip.h"
@@ -64,10 +65,10 @@ class TestScanTruth : public QObject {
     }
 
     ui::ScanWindow* openScan(ui::FrmMain& w, int to) {
-        for (QToolButton* b : w.strip->findChildren<QToolButton*>())
+        for (QToolButton* b : w.strip()->findChildren<QToolButton*>())
             if (b->text() == "总线扫描")
                 b->click();
-        auto* scan = qobject_cast<ui::ScanWindow*>(w.workbench->window("总线扫描"));
+        auto* scan = qobject_cast<ui::ScanWindow*>(w.workbench()->window("总线扫描"));
         if (scan)
             scan->toBox()->setValue(to);
         return scan;
@@ -91,18 +92,18 @@ private slots:
         QFETCH(QStringList, sim);
         QFETCH(QString, strip);
         ui::FrmMain& w = start(sim);
-        const QString stationBefore = w.txtStationID->text();
-        QSignalSpy checked(&w.workbench->addressVerifier, &commands::AddressVerifier::checked);
-        w.txtSetID[0]->setText("1");
-        w.txtSetID[1]->setText("5");
-        w.cmdChangeID->click();
+        const QString stationBefore = control<QLineEdit>(w, "txtStationID")->text();
+        QSignalSpy checked(&w.workbench()->addressVerifier, &commands::AddressVerifier::checked);
+        control<QLineEdit>(w, "txtSetID", 0)->setText("1");
+        control<QLineEdit>(w, "txtSetID", 1)->setText("5");
+        control<QPushButton>(w, "cmdChangeID")->click();
         QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, kVerifyWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(w.strip->label(StripItem::Address)->text(), strip, kWaitMs);
-        QCOMPARE(w.workbench->status.tone(StripItem::Address), StripTone::Fault);
+        QTRY_COMPARE_WITH_TIMEOUT(w.strip()->label(StripItem::Address)->text(), strip, kWaitMs);
+        QCOMPARE(w.workbench()->status.tone(StripItem::Address), StripTone::Fault);
         // No reply: the handler moved nothing, as ever.
-        QCOMPARE(w.txtStationID->text(), stationBefore);
-        QCOMPARE(w.txtSetID[0]->text(), QString("1"));
-        QVERIFY(!w.workbench->lineHeld());
+        QCOMPARE(control<QLineEdit>(w, "txtStationID")->text(), stationBefore);
+        QCOMPARE(control<QLineEdit>(w, "txtSetID", 0)->text(), QString("1"));
+        QVERIFY(!w.workbench()->lineHeld());
     }
 
     // The sensor goes away at the third address: the scan ends there.
@@ -137,8 +138,8 @@ private slots:
         QVERIFY(scan);
         bool started = false;
         bool over = false;
-        connect(&w.session.MSComm1, &serial::SerialControl::bytesArrived, this, [&] {
-            if (started || w.workbench->monitor.exchangeOpen())
+        connect(&w.session().MSComm1, &serial::SerialControl::bytesArrived, this, [&] {
+            if (started || w.workbench()->monitor.exchangeOpen())
                 return;
             started = true;
             QTimer::singleShot(0, this, [&] {

@@ -3,6 +3,7 @@
 // the test's own.
 #include "branding.h"
 #include "commands/startup.h"
+#include "control.h"
 #include "ptypair.h"
 #include "serial/portmap.h"
 #include "windowfixture.h"
@@ -62,34 +63,34 @@ private slots:
         QCOMPARE(f->comm.inputMode(), serial::kInputModeBinary);
         QCOMPARE(f->comm.threshold(), 11);
         ui::FrmMain& w = *f->w;
-        QCOMPARE(w.Combo1->selectedIndex(), 2);
-        QCOMPARE(w.Combo1->currentText(), QString("COM3"));
-        QCOMPARE(w.Combo2->selectedIndex(), 1);
-        QCOMPARE(w.Combo2->currentText(), QString("9600"));
-        QCOMPARE(int(w.session.CommNum), 3);
-        QCOMPARE(int(w.session.CommRate), 9600);
-        QCOMPARE(int(w.session.RecKind), 0);
-        QCOMPARE(int(w.session.RecLength), 11);
-        QCOMPARE(w.session.RecCount, 0);
-        QCOMPARE(int(w.session.ParamIndex), 0);
-        QVERIFY(w.session.PortReady);
-        QCOMPARE(w.txtStationID->text(), QString("1"));
-        QCOMPARE(w.txtCommand->text(), QString());
-        QCOMPARE(w.txtState->toPlainText(), QString());
-        QCOMPARE(w.lblCounter->text(), QString("0"));
-        QCOMPARE(w.lblErrCounter->text(), QString("0"));
-        QVERIFY(!w.PictureShow->isHidden());
-        QCOMPARE(w.frontImage(), w.imgNotConnected);
+        QCOMPARE(control<ui::ListBox>(w, "Combo1")->selectedIndex(), 2);
+        QCOMPARE(control<ui::ListBox>(w, "Combo1")->currentText(), QString("COM3"));
+        QCOMPARE(control<ui::ListBox>(w, "Combo2")->selectedIndex(), 1);
+        QCOMPARE(control<ui::ListBox>(w, "Combo2")->currentText(), QString("9600"));
+        QCOMPARE(int(w.session().CommNum), 3);
+        QCOMPARE(int(w.session().CommRate), 9600);
+        QCOMPARE(int(w.session().RecKind), 0);
+        QCOMPARE(int(w.session().RecLength), 11);
+        QCOMPARE(w.session().RecCount, 0);
+        QCOMPARE(int(w.session().ParamIndex), 0);
+        QVERIFY(w.session().PortReady);
+        QCOMPARE(control<QLineEdit>(w, "txtStationID")->text(), QString("1"));
+        QCOMPARE(control<QLineEdit>(w, "txtCommand")->text(), QString());
+        QCOMPARE(control<QPlainTextEdit>(w, "txtState")->toPlainText(), QString());
+        QCOMPARE(control<QLabel>(w, "lblCounter")->text(), QString("0"));
+        QCOMPARE(control<QLabel>(w, "lblErrCounter")->text(), QString("0"));
+        QVERIFY(!control<QFrame>(w, "PictureShow")->isHidden());
+        QCOMPARE(w.frontImage(), control<QLabel>(w, "imgNotConnected"));
         QVERIFY(f->messages.boxes.isEmpty());
     }
 
     void storedRateZeroMeans9600() {
         f->writeSettings("2,0\r\n");
         f->w->load();
-        QCOMPARE(int(f->w->session.CommRate), 9600);
+        QCOMPARE(int(f->w->session().CommRate), 9600);
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
-        QCOMPARE(f->w->Combo2->currentText(), QString("9600"));
-        QCOMPARE(f->w->Combo2->selectedIndex(), 1);
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo2")->currentText(), QString("9600"));
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo2")->selectedIndex(), 1);
     }
 
     void storedRateTheControlRefuses_data() {
@@ -107,7 +108,7 @@ private slots:
         f->w->load();
         QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口3无法打开!"});
         QCOMPARE(f->messages.boxes[0].title, QString("KOVA系统出错提示"));
-        QVERIFY(!f->w->session.PortReady);
+        QVERIFY(!f->w->session().PortReady);
         // Start-up stopped at the refused rate: COM3 is named and the receive
         // event armed for one byte as before that step; the control keeps its
         // own rate, no entry is selected, the port was never opened and the
@@ -117,16 +118,16 @@ private slots:
         QCOMPARE(f->comm.openings, 0);
         QVERIFY(!f->comm.portOpen());
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
-        QCOMPARE(f->w->Combo1->selectedIndex(), -1);
-        QCOMPARE(f->w->Combo2->selectedIndex(), -1);
-        QCOMPARE(int(f->w->session.RecLength), 0);
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo1")->selectedIndex(), -1);
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo2")->selectedIndex(), -1);
+        QCOMPARE(int(f->w->session().RecLength), 0);
 
         // Picking a port then opens it at the kept 9600; saving without a
         // rate chosen stores the first entry of the baud list.
-        pick(f->w->Combo1, 2);
+        pick(control<ui::ListBox>(*f->w, "Combo1"), 2);
         QVERIFY(f->comm.portOpen());
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
-        f->w->cmdCom->click();
+        control<QPushButton>(*f->w, "cmdCom")->click();
         QCOMPARE(f->settingsOnDisk(), QByteArray("3,4800\r\n"));
         QCOMPARE(f->comm.settings(), QString("4800,N,8,1"));
     }
@@ -135,11 +136,11 @@ private slots:
         f->writeSettings("17,9600\r\n");
         f->w->load();
         QVERIFY(!f->comm.portOpen());
-        QVERIFY(!f->w->session.PortReady);
-        QCOMPARE(f->w->Combo1->selectedIndex(), -1);
-        QCOMPARE(f->w->Combo1->currentText(), QString("COM4"));
+        QVERIFY(!f->w->session().PortReady);
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo1")->selectedIndex(), -1);
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo1")->currentText(), QString("COM4"));
         QVERIFY(f->messages.boxes.isEmpty());
-        QCOMPARE(int(f->w->session.RecLength), 11);
+        QCOMPARE(int(f->w->session().RecLength), 11);
     }
 
     void noSettingsFile() {
@@ -148,31 +149,31 @@ private slots:
         QCOMPARE(f->messages.boxes[0].text, QString("请检查串口端口,串口端口0无法打开!"));
         QCOMPARE(f->messages.boxes[0].title, QString("KOVA系统出错提示"));
         QCOMPARE(f->messages.boxes[0].icon, ui::MessageIcon::None);
-        QCOMPARE(f->w->txtStationID->text(), QString("2"));
-        QCOMPARE(f->w->Combo1->selectedIndex(), -1);
-        QCOMPARE(f->w->Combo2->selectedIndex(), -1);
+        QCOMPARE(control<QLineEdit>(*f->w, "txtStationID")->text(), QString("2"));
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo1")->selectedIndex(), -1);
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo2")->selectedIndex(), -1);
         QVERIFY(!f->comm.portOpen());
-        QVERIFY(!f->w->session.PortReady);
-        QCOMPARE(int(f->w->session.RecLength), 0);
+        QVERIFY(!f->w->session().PortReady);
+        QCOMPARE(int(f->w->session().RecLength), 0);
         verifyControlUntouched();
 
         // CommRate is still 0, which the control refuses: the port opens at
         // the control's initial 9600 baud.
-        pick(f->w->Combo1, 0);
+        pick(control<ui::ListBox>(*f->w, "Combo1"), 0);
         QVERIFY(f->comm.portOpen());
         QCOMPARE(f->comm.commPort(), 1);
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
-        QVERIFY(f->w->session.PortReady);
+        QVERIFY(f->w->session().PortReady);
     }
 
     void controlRefusesStoredPort() {
         f->writeSettings("-3,9600\r\n");
         f->w->load();
         QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口-3无法打开!"});
-        QVERIFY(!f->w->session.PortReady);
+        QVERIFY(!f->w->session().PortReady);
         // Start-up stopped at that step.
         verifyControlUntouched();
-        QCOMPARE(f->w->txtStationID->text(), QString("1"));
+        QCOMPARE(control<QLineEdit>(*f->w, "txtStationID")->text(), QString("1"));
     }
 
     void unreadableSettingsFile_data() {
@@ -186,7 +187,7 @@ private slots:
         f->writeSettings(content);
         f->w->load();
         QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口0无法打开!"});
-        QVERIFY(!f->w->session.PortReady);
+        QVERIFY(!f->w->session().PortReady);
     }
 
     void settingsFileThatIsNoFile_data() {
@@ -215,7 +216,7 @@ private slots:
         // hang ends in the test's timeout.
         f->w->load();
         QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口0无法打开!"});
-        QVERIFY(!f->w->session.PortReady);
+        QVERIFY(!f->w->session().PortReady);
         verifyControlUntouched();
     }
 
@@ -223,9 +224,9 @@ private slots:
         f->comm.deviceAvailable = false;
         f->startWith(3, 9600);
         QVERIFY(!f->comm.portOpen());
-        QVERIFY(f->w->session.PortReady);
+        QVERIFY(f->w->session().PortReady);
         QVERIFY(f->messages.boxes.isEmpty());
-        f->w->cmdCom->click();
+        control<QPushButton>(*f->w, "cmdCom")->click();
         QCOMPARE(f->messages.texts(), QStringList{"串口设置保存成功"});
         QCOMPARE(f->messages.boxes[0].title, QString("系统提示"));
         QCOMPARE(f->settingsOnDisk(), QByteArray("3,9600\r\n"));
@@ -235,21 +236,21 @@ private slots:
         f->startWith(3, 9600);
         QVERIFY(f->comm.portOpen());
         f->writeSettings("3,9600\r\n");
-        QTest::keyClicks(f->w->Combo1->lineEdit(), "7");
-        QCOMPARE(f->w->Combo1->selectedIndex(), -1);
-        f->w->cmdCom->click();
+        QTest::keyClicks(control<ui::ListBox>(*f->w, "Combo1")->lineEdit(), "7");
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo1")->selectedIndex(), -1);
+        control<QPushButton>(*f->w, "cmdCom")->click();
         QVERIFY(!f->comm.portOpen());
         QCOMPARE(f->messages.texts(), QStringList{"请选择端口"});
         QCOMPARE(f->messages.boxes[0].title, QString(branding::kAppTitle));
         QCOMPARE(f->settingsOnDisk(), QByteArray("3,9600\r\n"));
-        QVERIFY(f->w->session.PortReady);
+        QVERIFY(f->w->session().PortReady);
     }
 
     void save16At19200() {
         f->startWith(3, 9600);
-        pick(f->w->Combo1, 15);
-        pick(f->w->Combo2, 3);
-        f->w->cmdCom->click();
+        pick(control<ui::ListBox>(*f->w, "Combo1"), 15);
+        pick(control<ui::ListBox>(*f->w, "Combo2"), 3);
+        control<QPushButton>(*f->w, "cmdCom")->click();
         const QByteArray file = f->settingsOnDisk();
         QCOMPARE(file, QByteArray("16,19200\r\n"));
         QCOMPARE(file.size(), 10);
@@ -260,11 +261,11 @@ private slots:
 
     void rateChoiceWaitsForSave() {
         f->startWith(3, 9600);
-        pick(f->w->Combo2, 3); // 19200
-        pick(f->w->Combo1, 4); // COM5
+        pick(control<ui::ListBox>(*f->w, "Combo2"), 3); // 19200
+        pick(control<ui::ListBox>(*f->w, "Combo1"), 4); // COM5
         QCOMPARE(f->comm.commPort(), 5);
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
-        QCOMPARE(int(f->w->session.CommNum), 5);
+        QCOMPARE(int(f->w->session().CommNum), 5);
     }
 
     void eachPickRunsTheSwitchOnce() {
@@ -273,7 +274,7 @@ private slots:
         // Line settings and input mode the switch has to set again.
         QVERIFY(f->comm.setSettings("4800,N,8,1"));
         QVERIFY(f->comm.setInputMode(0));
-        pick(f->w->Combo1, 2); // the entry already selected
+        pick(control<ui::ListBox>(*f->w, "Combo1"), 2); // the entry already selected
         // Closed and opened again once, at the session's rate, in binary,
         // with the receive event back at every byte.
         QCOMPARE(f->comm.openings, opened + 1);
@@ -282,15 +283,15 @@ private slots:
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
         QCOMPARE(f->comm.inputMode(), serial::kInputModeBinary);
         QCOMPARE(f->comm.threshold(), 1);
-        f->w->Combo1->select(6); // in code
+        control<ui::ListBox>(*f->w, "Combo1")->select(6); // in code
         QCOMPARE(f->comm.openings, opened + 2);
         QCOMPARE(f->comm.commPort(), 7);
     }
 
     void switchWithNoEntrySelected() {
         f->startWith(3, 9600);
-        QTest::keyClicks(f->w->Combo1->lineEdit(), "x");
-        emit f->w->Combo1->selected(-1);
+        QTest::keyClicks(control<ui::ListBox>(*f->w, "Combo1")->lineEdit(), "x");
+        emit control<ui::ListBox>(*f->w, "Combo1")->selected(-1);
         QCOMPARE(f->messages.texts(), QStringList{"请选择端口"});
         QVERIFY(!f->comm.portOpen());
     }
@@ -299,12 +300,14 @@ private slots:
         QVERIFY(QDir(f->dir.path()).mkpath("ports"));
         QVERIFY(QFile::link("/dev/ttyUSB7", f->dir.filePath("ports/COM2")));
         const serial::PortMap ports(f->dir.path());
-        f->w->session.setPortMap(&ports);
+        f->w->session().setPortMap(&ports);
         auto tip = [this](int entry) {
-            return f->w->Combo1->itemData(entry, Qt::ToolTipRole).toString();
+            return control<ui::ListBox>(*f->w, "Combo1")
+                ->itemData(entry, Qt::ToolTipRole)
+                .toString();
         };
         // Every port switch looks the devices up again.
-        pick(f->w->Combo1, 0);
+        pick(control<ui::ListBox>(*f->w, "Combo1"), 0);
         QVERIFY(tip(1).startsWith(f->dir.filePath("ports/COM2")));
         QVERIFY(tip(1).contains("ports/COM2 -> /dev/ttyUSB7")); // dangling: says why
         QVERIFY(tip(2).contains("ports/ 文件夹中没有此项"));
@@ -312,11 +315,11 @@ private slots:
         // An adapter plugged in shows as soon as the list opens.
         QVERIFY(QFile::link("/dev/null", f->dir.filePath("ports/COM3")));
         QVERIFY(QFile::remove(f->dir.filePath("ports/COM2")));
-        f->w->Combo1->showPopup();
+        control<ui::ListBox>(*f->w, "Combo1")->showPopup();
         QCOMPARE(tip(2), f->dir.filePath("ports/COM3"));
         QVERIFY(tip(1).contains("ports/ 文件夹中没有此项"));
-        f->w->Combo1->hidePopup();
-        f->w->session.setPortMap(nullptr);
+        control<ui::ListBox>(*f->w, "Combo1")->hidePopup();
+        f->w->session().setPortMap(nullptr);
     }
 
     // An installed program keeps comm.set in the user's configuration folder:
@@ -331,11 +334,11 @@ private slots:
         f->w = std::make_unique<ui::FrmMain>(f->comm, f->messages, f->dir.path(), config.path());
         f->w->load();
         QVERIFY(f->messages.boxes.isEmpty());
-        QCOMPARE(int(f->w->session.CommNum), 5);
+        QCOMPARE(int(f->w->session().CommNum), 5);
         QCOMPARE(f->comm.settings(), QString("4800,N,8,1"));
-        pick(f->w->Combo1, 1);
+        pick(control<ui::ListBox>(*f->w, "Combo1"), 1);
         f->messages.boxes.clear();
-        f->w->cmdCom->click();
+        control<QPushButton>(*f->w, "cmdCom")->click();
         QCOMPARE(f->messages.texts(), QStringList{"串口设置保存成功"});
         QVERIFY(stored.open(QIODevice::ReadOnly));
         QCOMPARE(stored.readAll(), QByteArray("2,4800\r\n"));
@@ -347,13 +350,13 @@ private slots:
         // A directory where the file should be: it cannot be replaced.
         QVERIFY(QFile::remove(f->dir.filePath("comm.set")));
         QVERIFY(QDir(f->dir.path()).mkdir("comm.set"));
-        f->w->cmdCom->click();
+        control<QPushButton>(*f->w, "cmdCom")->click();
         QCOMPARE(f->messages.boxes.size(), 1);
         QVERIFY(f->messages.boxes[0].text.startsWith("串口设置保存失败"));
         QVERIFY(f->messages.boxes[0].text.contains("comm.set"));
         QCOMPARE(f->messages.boxes[0].icon, ui::MessageIcon::Warning);
         QVERIFY(f->comm.portOpen());
-        QVERIFY(f->w->session.PortReady);
+        QVERIFY(f->w->session().PortReady);
     }
 };
 

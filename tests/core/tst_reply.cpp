@@ -2,6 +2,7 @@
 // decoder; then what the receive event handler makes of it in the real
 // window on the fake serial control: the boxes it fills and colours, the
 // counters, the receive dump, the lamp and the receive side.
+#include "control.h"
 #include "core/reply.h"
 #include "windowfixture.h"
 
@@ -35,19 +36,19 @@ class TestReply : public QObject {
     // Arms the receive side as a command of the given kind would. The
     // control is left reading text, so that a re-arm by the handler shows.
     void arm(ReplyKind kind, int length, int threshold) {
-        f->w->session.RecKind = kind;
-        f->w->session.RecLength = static_cast<std::int16_t>(length);
+        f->w->session().RecKind = kind;
+        f->w->session().RecLength = static_cast<std::int16_t>(length);
         QVERIFY(f->comm.setRThreshold(threshold));
         QVERIFY(f->comm.setInputMode(0));
     }
     QStringList values() const {
         QStringList v;
-        for (QLineEdit* box : f->w->txtValue)
+        for (QLineEdit* box : controls<QLineEdit>(*f->w, "txtValue"))
             v << box->text();
         return v;
     }
     void paintRed() {
-        for (QLineEdit* box : f->w->txtValue)
+        for (QLineEdit* box : controls<QLineEdit>(*f->w, "txtValue"))
             ui::FrmMain::setTextColor(box, Qt::red);
     }
 
@@ -190,12 +191,13 @@ private slots:
         paintRed();
         f->comm.deliver(hexBytes(kFourValues));
         QCOMPARE(values(), QStringList({"4660", "-10.50", "60", "2"}));
-        for (QLineEdit* box : f->w->txtValue)
+        for (QLineEdit* box : controls<QLineEdit>(*f->w, "txtValue"))
             QCOMPARE(ui::FrmMain::textColor(box), QColor(Qt::black));
-        QCOMPARE(f->w->session.RecCount, 1);
-        QCOMPARE(f->w->lblErrCounter->text(), QString("1"));
-        QCOMPARE(f->w->txtState->toPlainText(), QString(" 02 03 08 12 34 FB E6 17 70 00 C8 76 21"));
-        QCOMPARE(f->w->frontImage(), f->w->imgConnected);
+        QCOMPARE(f->w->session().RecCount, 1);
+        QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->text(), QString("1"));
+        QCOMPARE(control<QPlainTextEdit>(*f->w, "txtState")->toPlainText(),
+                 QString(" 02 03 08 12 34 FB E6 17 70 00 C8 76 21"));
+        QCOMPARE(f->w->frontImage(), control<QLabel>(*f->w, "imgConnected"));
         // A measurement reply re-arms the receive side.
         QCOMPARE(f->comm.inputMode(), serial::kInputModeBinary);
     }
@@ -203,9 +205,9 @@ private slots:
     void errorReadingCountsTwice() {
         arm(ReplyKind::Measurement, 13, 13);
         f->comm.deliver(hexBytes("02 03 08 12 34 FF FF 17 70 00 C8 6A 67"));
-        QCOMPARE(f->w->txtValue[1]->text(), QString("0"));
-        QCOMPARE(f->w->session.RecCount, 2);
-        QCOMPARE(f->w->lblErrCounter->text(), QString("2"));
+        QCOMPARE(control<QLineEdit>(*f->w, "txtValue", 1)->text(), QString("0"));
+        QCOMPARE(f->w->session().RecCount, 2);
+        QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->text(), QString("2"));
     }
 
     void shortBlockKeepsUnfilledBoxes() {
@@ -213,11 +215,12 @@ private slots:
         // its box keeps its text and stays red.
         arm(ReplyKind::Measurement, 13, 9);
         paintRed();
-        f->w->txtValue[3]->setText("old");
+        control<QLineEdit>(*f->w, "txtValue", 3)->setText("old");
         f->comm.deliver(hexBytes("02 03 08 12 34 FB E6 17 70"));
         QCOMPARE(values(), QStringList({"4660", "-10.50", "60", "old"}));
-        QCOMPARE(ui::FrmMain::textColor(f->w->txtValue[2]), QColor(Qt::black));
-        QCOMPARE(ui::FrmMain::textColor(f->w->txtValue[3]), QColor(Qt::red));
+        QCOMPARE(ui::FrmMain::textColor(control<QLineEdit>(*f->w, "txtValue", 2)),
+                 QColor(Qt::black));
+        QCOMPARE(ui::FrmMain::textColor(control<QLineEdit>(*f->w, "txtValue", 3)), QColor(Qt::red));
     }
 
     void blockThatDecodesNothing_data() {
@@ -239,22 +242,22 @@ private slots:
         QFETCH(QString, block);
         QFETCH(bool, rearmed);
         const QByteArray bytes = hexBytes(qPrintable(block));
-        f->w->txtSetID[0]->setText("1");
+        control<QLineEdit>(*f->w, "txtSetID", 0)->setText("1");
         paintRed();
         // The whole block in one receive event.
         arm(kind, length, int(bytes.size()));
         f->comm.deliver(bytes);
         QCOMPARE(values(), QStringList({"0", "0", "0", "0"}));
-        for (QLineEdit* box : f->w->txtValue)
+        for (QLineEdit* box : controls<QLineEdit>(*f->w, "txtValue"))
             QCOMPARE(ui::FrmMain::textColor(box), QColor(Qt::red));
-        QCOMPARE(f->w->txtsetValue[0]->text(), QString("1.0000"));
-        QCOMPARE(f->w->txtSetID[0]->text(), QString("1"));
-        QCOMPARE(f->w->txtStationID->text(), QString("1"));
+        QCOMPARE(control<QLineEdit>(*f->w, "txtsetValue", 0)->text(), QString("1.0000"));
+        QCOMPARE(control<QLineEdit>(*f->w, "txtSetID", 0)->text(), QString("1"));
+        QCOMPARE(control<QLineEdit>(*f->w, "txtStationID")->text(), QString("1"));
         // Whatever the block, it is shown and counted, and the lamp is green.
-        QCOMPARE(f->w->txtState->toPlainText(), u' ' + block);
-        QCOMPARE(f->w->session.RecCount, 1);
-        QCOMPARE(f->w->lblErrCounter->text(), QString("1"));
-        QCOMPARE(f->w->frontImage(), f->w->imgConnected);
+        QCOMPARE(control<QPlainTextEdit>(*f->w, "txtState")->toPlainText(), u' ' + block);
+        QCOMPARE(f->w->session().RecCount, 1);
+        QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->text(), QString("1"));
+        QCOMPARE(f->w->frontImage(), control<QLabel>(*f->w, "imgConnected"));
         QCOMPARE(f->comm.inputMode(), rearmed ? serial::kInputModeBinary : 0);
     }
 
@@ -269,45 +272,46 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, text);
         QStringList boxes;
-        for (QLineEdit* box : f->w->txtsetValue)
+        for (QLineEdit* box : controls<QLineEdit>(*f->w, "txtsetValue"))
             boxes << box->text();
         boxes[index] = text;
-        f->w->session.ParamIndex = static_cast<std::int16_t>(index);
+        f->w->session().ParamIndex = static_cast<std::int16_t>(index);
         arm(ReplyKind::Parameter, 7, 7);
         f->comm.deliver(hexBytes("02 03 02 61 A8 00 00"));
         // Only the box of the parameter asked for changes.
         QStringList shown;
-        for (QLineEdit* box : f->w->txtsetValue)
+        for (QLineEdit* box : controls<QLineEdit>(*f->w, "txtsetValue"))
             shown << box->text();
         QCOMPARE(shown, boxes);
-        QCOMPARE(f->w->frontImage(), f->w->imgConnected);
+        QCOMPARE(f->w->frontImage(), control<QLabel>(*f->w, "imgConnected"));
         // A parameter reply leaves the receive side as it was.
         QCOMPARE(f->comm.inputMode(), 0);
     }
 
     void addressFillsBothBoxes() {
-        f->w->txtSetID[0]->setText("1");
-        f->w->txtStationID->setText("1");
+        control<QLineEdit>(*f->w, "txtSetID", 0)->setText("1");
+        control<QLineEdit>(*f->w, "txtStationID")->setText("1");
         arm(ReplyKind::Address, 7, 6);
         f->comm.deliver(hexBytes("FA 25 01 05 E0 A4"));
-        QCOMPARE(f->w->txtSetID[0]->text(), QString("5"));
-        QCOMPARE(f->w->txtStationID->text(), QString("5"));
-        QCOMPARE(f->w->txtState->toPlainText(), QString(" FA 25 01 05 E0 A4"));
-        QCOMPARE(f->w->session.RecCount, 1);
-        QCOMPARE(f->w->frontImage(), f->w->imgConnected);
+        QCOMPARE(control<QLineEdit>(*f->w, "txtSetID", 0)->text(), QString("5"));
+        QCOMPARE(control<QLineEdit>(*f->w, "txtStationID")->text(), QString("5"));
+        QCOMPARE(control<QPlainTextEdit>(*f->w, "txtState")->toPlainText(),
+                 QString(" FA 25 01 05 E0 A4"));
+        QCOMPARE(f->w->session().RecCount, 1);
+        QCOMPARE(f->w->frontImage(), control<QLabel>(*f->w, "imgConnected"));
     }
 
     void nonDataEventOnlyCounts() {
         arm(ReplyKind::Measurement, 13, 13);
-        f->w->txtState->setPlainText("before");
-        f->w->imgNotConnected->raise();
+        control<QPlainTextEdit>(*f->w, "txtState")->setPlainText("before");
+        control<QLabel>(*f->w, "imgNotConnected")->raise();
         // The start of a reply, short of the threshold, when a line event comes.
         f->comm.deliver(hexBytes("02 03 08 12"));
         f->comm.raiseEvent(1001);
-        QCOMPARE(f->w->session.RecCount, 1);
-        QCOMPARE(f->w->lblErrCounter->text(), QString("1"));
-        QCOMPARE(f->w->txtState->toPlainText(), QString("before"));
-        QCOMPARE(f->w->frontImage(), f->w->imgNotConnected);
+        QCOMPARE(f->w->session().RecCount, 1);
+        QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->text(), QString("1"));
+        QCOMPARE(control<QPlainTextEdit>(*f->w, "txtState")->toPlainText(), QString("before"));
+        QCOMPARE(f->w->frontImage(), control<QLabel>(*f->w, "imgNotConnected"));
         // The receive side is left alone: the bytes stay for the reply ...
         QCOMPARE(f->comm.buffered(), hexBytes("02 03 08 12"));
         QCOMPARE(f->comm.threshold(), 13);
@@ -315,31 +319,31 @@ private slots:
         // ... which decodes whole when the rest arrives.
         f->comm.deliver(hexBytes("34 FB E6 17 70 00 C8 76 21"));
         QCOMPARE(values(), QStringList({"4660", "-10.50", "60", "2"}));
-        QCOMPARE(f->w->session.RecCount, 2);
+        QCOMPARE(f->w->session().RecCount, 2);
     }
 
     void dataEventOnEmptyBufferOnlyCounts() {
-        f->w->txtState->setPlainText("before");
+        control<QPlainTextEdit>(*f->w, "txtState")->setPlainText("before");
         f->comm.raiseEvent(serial::kEvReceive);
-        QCOMPARE(f->w->session.RecCount, 1);
-        QCOMPARE(f->w->txtState->toPlainText(), QString("before"));
+        QCOMPARE(f->w->session().RecCount, 1);
+        QCOMPARE(control<QPlainTextEdit>(*f->w, "txtState")->toPlainText(), QString("before"));
     }
 
     void countStopsAtItsMaximum() {
-        f->w->session.RecCount = std::numeric_limits<std::int32_t>::max() - 1;
+        f->w->session().RecCount = std::numeric_limits<std::int32_t>::max() - 1;
         arm(ReplyKind::Measurement, 13, 13);
         f->comm.deliver(hexBytes("02 03 08 12 34 FF FF 17 70 00 C8 6A 67"));
-        QCOMPARE(f->w->session.RecCount, std::numeric_limits<std::int32_t>::max());
-        QCOMPARE(f->w->lblErrCounter->text(), QString("2147483647"));
+        QCOMPARE(f->w->session().RecCount, std::numeric_limits<std::int32_t>::max());
+        QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->text(), QString("2147483647"));
     }
 
     void stateSurvivesTheHandler() {
         arm(ReplyKind::Measurement, 13, 13);
-        f->w->session.ParamIndex = 2;
+        f->w->session().ParamIndex = 2;
         f->comm.deliver(hexBytes(kFourValues));
-        QCOMPARE(int(f->w->session.RecKind), 1);
-        QCOMPARE(int(f->w->session.RecLength), 13);
-        QCOMPARE(int(f->w->session.ParamIndex), 2);
+        QCOMPARE(int(f->w->session().RecKind), 1);
+        QCOMPARE(int(f->w->session().RecLength), 13);
+        QCOMPARE(int(f->w->session().ParamIndex), 2);
         QCOMPARE(f->comm.threshold(), 13);
     }
 };

@@ -243,8 +243,8 @@ private slots:
         f.startWith(1, 9600);
         const QRegularExpression re(strip);
         QTRY_VERIFY_WITH_TIMEOUT(
-            re.match(f.w->strip->label(commands::StripItem::Mqtt)->text()).hasMatch(), kWaitMs);
-        QCOMPARE(f.w->workbench->status.tone(commands::StripItem::Mqtt),
+            re.match(f.w->strip()->label(commands::StripItem::Mqtt)->text()).hasMatch(), kWaitMs);
+        QCOMPARE(f.w->workbench()->status.tone(commands::StripItem::Mqtt),
                  commands::StripTone::Fault);
     }
 };

@@ -559,7 +559,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(Fault, fault);
         WindowFixture f;
-        ui::Workbench& bench = *f.w->workbench;
+        ui::Workbench& bench = *f.w->workbench();
         Mount mount(needsMount(fault));
         if (!mount.ok())
             QSKIP(qPrintable(mount.why()));

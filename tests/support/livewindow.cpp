@@ -1,4 +1,5 @@
 #include "livewindow.h"
+#include "control.h"
 
 #include "commands/session.h"
 
@@ -29,7 +30,7 @@ bool LiveWindow::restartSim(const QStringList& simArgs) {
 
 QStringList LiveWindow::values() const {
     QStringList v;
-    for (QLineEdit* box : w->txtValue)
+    for (QLineEdit* box : controls<QLineEdit>(*w, "txtValue"))
         v << box->text();
     return v;
 }
@@ -42,13 +43,16 @@ LiveWindow::~LiveWindow() {
 
 QStringList windowState(ui::FrmMain& w) {
     QStringList s;
-    for (QLineEdit* box : w.txtValue)
+    for (QLineEdit* box : controls<QLineEdit>(w, "txtValue"))
         s << box->text() << ui::FrmMain::textColor(box).name();
-    s << w.lblErrCounter->text() << w.lblCounter->text() << w.txtState->toPlainText()
-      << w.txtCommand->text() << w.txtStationID->text() << w.txtSetID[0]->text()
-      << w.txtSetID[1]->text() << w.frontImage()->objectName()
-      << QString::number(int(w.session.RecKind)) << QString::number(w.session.RecLength)
-      << QString::number(w.session.MSComm1.rThreshold());
+    s << control<QLabel>(w, "lblErrCounter")->text() << control<QLabel>(w, "lblCounter")->text()
+      << control<QPlainTextEdit>(w, "txtState")->toPlainText()
+      << control<QLineEdit>(w, "txtCommand")->text()
+      << control<QLineEdit>(w, "txtStationID")->text()
+      << control<QLineEdit>(w, "txtSetID", 0)->text()
+      << control<QLineEdit>(w, "txtSetID", 1)->text() << w.frontImage()->objectName()
+      << QString::number(int(w.session().RecKind)) << QString::number(w.session().RecLength)
+      << QString::number(w.session().MSComm1.rThreshold());
     return s;
 }
 

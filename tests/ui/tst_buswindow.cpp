@@ -7,6 +7,7 @@
 // sensortool.ini; and the scan's "加入轮询".
 #include "commands/buspoller.h"
 #include "commands/busstations.h"
+#include "control.h"
 #include "livewindow.h"
 #include "ui/buswindow.h"
 #include "ui/scanwindow.h"
@@ -51,7 +52,7 @@ const QStringList kFaultyBus = {"--baud",
                                 "12=1"};
 
 QToolButton* stripButton(ui::FrmMain& w, const QString& text) {
-    for (QToolButton* b : w.strip->findChildren<QToolButton*>())
+    for (QToolButton* b : w.strip()->findChildren<QToolButton*>())
         if (b->text() == text)
             return b;
     return nullptr;
@@ -71,15 +72,15 @@ struct Live {
             return false;
         live.w->show();
         // The silent station costs this much a round.
-        live.w->workbench->setResponseTimeoutMs(150);
-        live.w->txtTimerSet->setText("50");
+        live.w->workbench()->setResponseTimeoutMs(150);
+        control<QLineEdit>(*live.w, "txtTimerSet")->setText("50");
         return true;
     }
     ui::FrmMain& w() { return *live.w; }
-    commands::BusPoller& poller() { return live.w->workbench->busPoller; }
+    commands::BusPoller& poller() { return live.w->workbench()->busPoller; }
     ui::BusWindow* openBus() {
         stripButton(w(), "总线轮询")->click();
-        bus = qobject_cast<ui::BusWindow*>(w().workbench->window("总线轮询"));
+        bus = qobject_cast<ui::BusWindow*>(w().workbench()->window("总线轮询"));
         return bus;
     }
     QString cell(int row, int column) const {
@@ -117,7 +118,7 @@ private slots:
         QString why;
         QVERIFY2(m_faulty->start(kFaultyBus, &why), qPrintable(why));
         QVERIFY(m_faulty->openBus());
-        QVERIFY(m_faulty->w().workbench->busStations.set(kStations));
+        QVERIFY(m_faulty->w().workbench()->busStations.set(kStations));
         QCOMPARE(m_faulty->bus->model()->rowCount(), 3);
         QVERIFY(m_faulty->poll(kRounds));
         // Three reads of four registers at 9600 baud hold the line 77 ms.
@@ -216,10 +217,10 @@ private slots:
         {
             Live a;
             QVERIFY2(a.start(healthy, &why), qPrintable(why));
-            a.w().txtStationID->setText("7");
+            control<QLineEdit>(a.w(), "txtStationID")->setText("7");
             for (int i = 0; i < 2; ++i) {
-                QSignalSpy closed(&a.w().workbench->monitor, &commands::Monitor::exchangeClosed);
-                a.w().comDoOnce->click();
+                QSignalSpy closed(&a.w().workbench()->monitor, &commands::Monitor::exchangeClosed);
+                control<QPushButton>(a.w(), "comDoOnce")->click();
                 QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWaitMs);
             }
             QTRY_COMPARE_WITH_TIMEOUT(a.live.values(), kPinnedValues, kWaitMs);
@@ -227,43 +228,44 @@ private slots:
         }
         Live b;
         QVERIFY2(b.start(healthy, &why), qPrintable(why));
-        b.w().txtStationID->setText("7");
+        control<QLineEdit>(b.w(), "txtStationID")->setText("7");
         QVERIFY(b.openBus());
-        QVERIFY(b.w().workbench->busStations.set(kStations));
+        QVERIFY(b.w().workbench()->busStations.set(kStations));
         const QString csvPath = b.live.dir.path() + "/bus.csv";
-        QVERIFY(b.w().workbench->startRecording(csvPath));
+        QVERIFY(b.w().workbench()->startRecording(csvPath));
         {
-            QSignalSpy closed(&b.w().workbench->monitor, &commands::Monitor::exchangeClosed);
-            b.w().comDoOnce->click();
+            QSignalSpy closed(&b.w().workbench()->monitor, &commands::Monitor::exchangeClosed);
+            control<QPushButton>(b.w(), "comDoOnce")->click();
             QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWaitMs);
         }
         // Who wrote each request on the line, in order.
         QStringList order;
-        connect(&static_cast<commands::LineClient&>(b.w().session.MSComm1),
+        connect(&static_cast<commands::LineClient&>(b.w().session().MSComm1),
                 &commands::LineClient::requestWritten, this, [&] { order << "window"; });
-        connect(&b.w().workbench->busExchanger.comm(), &commands::LineClient::requestWritten, this,
-                [&](const QByteArray& bytes) { order << QString::number(quint8(bytes[0])); });
+        connect(&b.w().workbench()->busExchanger.comm(), &commands::LineClient::requestWritten,
+                this, [&](const QByteArray& bytes) { order << QString::number(quint8(bytes[0])); });
         QList<int> stationReadings;
         QList<int> readings;
-        connect(b.w().workbench.get(), &ui::Workbench::stationReading, this,
+        connect(b.w().workbench(), &ui::Workbench::stationReading, this,
                 [&](int address, const core::Reading& r) {
                     QCOMPARE(r.address, address);
                     stationReadings << address;
                 });
-        connect(b.w().workbench.get(), &ui::Workbench::reading, this,
+        connect(b.w().workbench(), &ui::Workbench::reading, this,
                 [&](const core::Reading& r) { readings << r.address; });
         // The operator presses 单次 while the first station's request is on the line.
         QMetaObject::Connection press;
-        press = connect(&b.w().workbench->busExchanger.comm(),
+        press = connect(&b.w().workbench()->busExchanger.comm(),
                         &commands::LineClient::requestWritten, this, [&] {
                             disconnect(press);
                             QTimer::singleShot(0, this, [&] {
-                                QVERIFY(b.w().workbench->monitor.exchangeOpen());
-                                QTest::mouseClick(b.w().comDoOnce, Qt::LeftButton);
+                                QVERIFY(b.w().workbench()->monitor.exchangeOpen());
+                                QTest::mouseClick(control<QPushButton>(b.w(), "comDoOnce"),
+                                                  Qt::LeftButton);
                             });
                         });
         QVERIFY(b.poll(2));
-        b.w().workbench->stopRecording();
+        b.w().workbench()->stopRecording();
 
         QCOMPARE(order, QStringList({"1", "window", "7", "12", "1", "7", "12"}));
         QCOMPARE(stationReadings, QList<int>({1, 7, 12, 1, 7, 12}));
@@ -289,18 +291,18 @@ private slots:
         Live b;
         QString why;
         QVERIFY2(b.start({"--baud", "9600", "--stations", "1,7,12"}, &why), qPrintable(why));
-        ui::addTrendWindow(*b.w().workbench);
+        ui::addTrendWindow(*b.w().workbench());
         stripButton(b.w(), "趋势")->click();
-        auto* trend = qobject_cast<ui::TrendWindow*>(b.w().workbench->window("趋势"));
+        auto* trend = qobject_cast<ui::TrendWindow*>(b.w().workbench()->window("趋势"));
         QVERIFY(trend);
-        b.w().txtStationID->setText("7");
+        control<QLineEdit>(b.w(), "txtStationID")->setText("7");
         {
-            QSignalSpy closed(&b.w().workbench->monitor, &commands::Monitor::exchangeClosed);
-            b.w().comDoOnce->click();
+            QSignalSpy closed(&b.w().workbench()->monitor, &commands::Monitor::exchangeClosed);
+            control<QPushButton>(b.w(), "comDoOnce")->click();
             QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWaitMs);
         }
         QVERIFY(b.openBus());
-        QVERIFY(b.w().workbench->busStations.set(kStations));
+        QVERIFY(b.w().workbench()->busStations.set(kStations));
         QVERIFY(b.poll(2));
         const record::StationStores& stores = trend->stations();
         std::map<int, qsizetype> points;
@@ -316,9 +318,9 @@ private slots:
         QString why;
         QVERIFY2(b.start({"--baud", "9600", "--stations", "1,7,12"}, &why), qPrintable(why));
         QVERIFY(b.openBus());
-        QVERIFY(b.w().workbench->busStations.set(kStations));
+        QVERIFY(b.w().workbench()->busStations.set(kStations));
         stripButton(b.w(), "总线扫描")->click();
-        auto* scan = qobject_cast<ui::ScanWindow*>(b.w().workbench->window("总线扫描"));
+        auto* scan = qobject_cast<ui::ScanWindow*>(b.w().workbench()->window("总线扫描"));
         QVERIFY(scan);
         scan->toBox()->setValue(12);
         QStringList stateDuringScan;
@@ -407,9 +409,9 @@ private slots:
         Live b;
         QString why;
         QVERIFY2(b.start({"--baud", "9600", "--stations", "1,7,12"}, &why), qPrintable(why));
-        QVERIFY(b.w().workbench->busStations.set(before));
+        QVERIFY(b.w().workbench()->busStations.set(before));
         stripButton(b.w(), "总线扫描")->click();
-        auto* scan = qobject_cast<ui::ScanWindow*>(b.w().workbench->window("总线扫描"));
+        auto* scan = qobject_cast<ui::ScanWindow*>(b.w().workbench()->window("总线扫描"));
         QVERIFY(scan);
         scan->toBox()->setValue(12);
         QVERIFY(!scan->joinButton()->isEnabled());

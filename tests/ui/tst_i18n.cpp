@@ -3,6 +3,7 @@
 // place in its font, Chinese shows the captions as written, English shows no
 // Chinese, and the language of a run follows --lang, the strip's setting and
 // the system locale in that order.
+#include "control.h"
 #include "ui/commandline.h"
 #include "ui/language.h"
 #include "ui/strip.h"
@@ -247,13 +248,14 @@ private slots:
         QVERIFY(clipping(hint).isEmpty());
         hint->setText(hint->text().repeated(2)); // three lines
         QVERIFY(clipping(hint).contains("lines"));
-        f.w->cmdCom->setText(QStringLiteral("Save the settings"));
-        QVERIFY(!clipping(f.w->cmdCom).isEmpty());
-        f.w->Frame6->setTitle(QStringLiteral(
-            "Status of the data acquisition, the events received and the polls sent"));
-        QVERIFY(!clipping(f.w->Frame6).isEmpty());
-        f.w->txtTimerSet->setText(QStringLiteral("1000000000000"));
-        QVERIFY(!clipping(f.w->txtTimerSet).isEmpty());
+        control<QPushButton>(*f.w, "cmdCom")->setText(QStringLiteral("Save the settings"));
+        QVERIFY(!clipping(control<QPushButton>(*f.w, "cmdCom")).isEmpty());
+        control<QGroupBox>(*f.w, "Frame6")
+            ->setTitle(QStringLiteral(
+                "Status of the data acquisition, the events received and the polls sent"));
+        QVERIFY(!clipping(control<QGroupBox>(*f.w, "Frame6")).isEmpty());
+        control<QLineEdit>(*f.w, "txtTimerSet")->setText(QStringLiteral("1000000000000"));
+        QVERIFY(!clipping(control<QLineEdit>(*f.w, "txtTimerSet")).isEmpty());
     }
 
     // In Chinese the captions are the ones the window was drawn with.
@@ -317,7 +319,8 @@ private slots:
             QCOMPARE(qobject_cast<QLabel*>(w)->text(), caption);
         QVERIFY(zh->w->windowTitle().startsWith(
             QStringLiteral("TX8812光照度风速及温湿茺传感器工具软件-")));
-        QCOMPARE(zh->w->imgNotConnected->toolTip(), QStringLiteral("数据采集通讯状态指示"));
+        QCOMPARE(control<QLabel>(*zh->w, "imgNotConnected")->toolTip(),
+                 QStringLiteral("数据采集通讯状态指示"));
     }
 
     // In English no text, tooltip or accessible name of the window or its
@@ -328,8 +331,8 @@ private slots:
         QVERIFY2(!hasChinese(w.windowTitle().section(u'-', 0, 0)), qPrintable(w.windowTitle()));
         int texts = 0;
         for (QWidget* c : w.findChildren<QWidget*>()) {
-            if (c->objectName() == u"Label4" || c == w.workbench->languageChoice ||
-                c->parentWidget() == w.workbench->languageChoice)
+            if (c->objectName() == u"Label4" || c == w.workbench()->languageChoice ||
+                c->parentWidget() == w.workbench()->languageChoice)
                 continue;
             QStringList shown{c->toolTip(), c->accessibleName()};
             if (auto* l = qobject_cast<QLabel*>(c))
@@ -347,7 +350,7 @@ private slots:
             }
         }
         QVERIFY(texts > 60);
-        QVERIFY(w.workbench->languageChoice->toolTip().contains(QStringLiteral("next start")));
+        QVERIFY(w.workbench()->languageChoice->toolTip().contains(QStringLiteral("next start")));
     }
 
     // The handlers' message boxes speak the language installed when they show.
@@ -370,11 +373,11 @@ private slots:
         QFETCH(QString, message);
         WindowFixture f;
         f.comm.setPortOpen(false);
-        f.w->txtStationID->setText(station);
+        control<QLineEdit>(*f.w, "txtStationID")->setText(station);
         std::optional<English> on;
         if (inEnglish)
             on.emplace(*english);
-        f.w->comDoOnce->click();
+        control<QPushButton>(*f.w, "comDoOnce")->click();
         QCOMPARE(f.messages.boxes.size(), 1);
         QCOMPARE(f.messages.boxes[0].text, message);
     }
@@ -499,7 +502,7 @@ private slots:
         WindowFixture f;
         if (translation)
             QCoreApplication::removeTranslator(translation.get());
-        QCOMPARE(f.w->comDoOnce->text(), caption);
+        QCOMPARE(control<QPushButton>(*f.w, "comDoOnce")->text(), caption);
     }
 
     // The strip's list keeps its choice for the next start; this run keeps
@@ -507,20 +510,20 @@ private slots:
     void stripChoiceIsKeptForTheNextStart() {
         WindowFixture f;
         f.w->load();
-        QComboBox* choice = f.w->workbench->languageChoice;
+        QComboBox* choice = f.w->workbench()->languageChoice;
         QCOMPARE(choice->currentIndex(), int(LanguageSetting::Chinese));
         QTest::keyClick(choice, Qt::Key_Down);
         QCOMPARE(choice->currentIndex(), int(LanguageSetting::English));
         QSettings prefs(f.dir.filePath("sensortool.ini"), QSettings::IniFormat);
         QCOMPARE(prefs.value(ui::kLanguageKey).toString(), QStringLiteral("en"));
-        QCOMPARE(f.w->comDoOnce->text(), QStringLiteral("单次"));
+        QCOMPARE(control<QPushButton>(*f.w, "comDoOnce")->text(), QStringLiteral("单次"));
         QCOMPARE(ui::languageOfThisRun(std::nullopt, f.dir.path(), QLocale("zh_CN")),
                  Language::English);
 
         ui::FrmMain again(f.comm, f.messages, f.dir.path(), f.dir.path());
         again.load();
-        QCOMPARE(again.workbench->languageChoice->currentIndex(), int(LanguageSetting::English));
-        QTest::keyClick(again.workbench->languageChoice, Qt::Key_Down);
+        QCOMPARE(again.workbench()->languageChoice->currentIndex(), int(LanguageSetting::English));
+        QTest::keyClick(again.workbench()->languageChoice, Qt::Key_Down);
         QCOMPARE(QSettings(f.dir.filePath("sensortool.ini"), QSettings::IniFormat)
                      .value(ui::kLanguageKey)
                      .toString(),

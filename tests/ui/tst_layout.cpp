@@ -1,5 +1,6 @@
 // The window's arrangement: every control's place and size (given in twips,
 // 15 to a pixel), captions, colours, fonts and the status lamps.
+#include "control.h"
 #include "ui/fonts.h"
 #include "ui/lamps.h"
 #include "ui/strip.h"
@@ -145,9 +146,9 @@ private slots:
         QVERIFY(!(f->w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(f->w->palette().color(QPalette::Window), QColor(224, 224, 224));
         // Resizing moves nothing.
-        const QRect before = f->w->txtState->geometry();
+        const QRect before = control<QPlainTextEdit>(*f->w, "txtState")->geometry();
         f->w->resize(1000, 800);
-        QCOMPARE(f->w->txtState->geometry(), before);
+        QCOMPARE(control<QPlainTextEdit>(*f->w, "txtState")->geometry(), before);
     }
 
     // The strip lies below the fixed client area and the footer, across the
@@ -155,10 +156,10 @@ private slots:
     // into it.
     void stripBelowTheFixedArea() {
         f->w->show();
-        QWidget* strip = f->w->strip;
+        QWidget* strip = f->w->strip();
         QCOMPARE(strip->parentWidget(), f->w.get());
         QCOMPARE(strip->geometry(), QRect(0, 653, 834, ui::Strip::kHeight));
-        QVERIFY(strip->geometry().top() > f->w->Label4->geometry().bottom());
+        QVERIFY(strip->geometry().top() > control<QLabel>(*f->w, "Label4")->geometry().bottom());
         for (QWidget* child : strip->findChildren<QWidget*>())
             if (child->isVisibleTo(strip))
                 QVERIFY2(strip->rect().contains(child->geometry()),
@@ -181,7 +182,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QKeySequence, shortcut);
         QToolButton* found = nullptr;
-        for (QToolButton* b : f->w->strip->findChildren<QToolButton*>())
+        for (QToolButton* b : f->w->strip()->findChildren<QToolButton*>())
             if (b->text() == text)
                 found = b;
         QVERIFY(found);
@@ -203,22 +204,23 @@ private slots:
             QCOMPARE(find<QLabel>(red)->palette().color(QPalette::WindowText), QColor(Qt::red));
         QCOMPARE(find<QLabel>("lblDanWei(6)")->palette().color(QPalette::WindowText),
                  QColor(Qt::black));
-        QCOMPARE(f->w->Combo1->count(), 16);
-        QCOMPARE(f->w->Combo1->itemText(15), QString("COM16"));
-        QCOMPARE(f->w->Combo1->currentText(), QString("COM4"));
-        QCOMPARE(f->w->Combo2->currentText(), QString("19200"));
-        QCOMPARE(f->w->lblErrCounter->toolTip(), QString("误码率"));
-        QCOMPARE(f->w->lblCounter->toolTip(), QString("测试统计"));
-        QCOMPARE(f->w->imgConnected->toolTip(), QString("数据采集通讯状态指示"));
-        QCOMPARE(f->w->txtsetValue[1]->text(), QString("0.00"));
-        QCOMPARE(f->w->cmdSet[0]->text(), QString("写入"));
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo1")->count(), 16);
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo1")->itemText(15), QString("COM16"));
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo1")->currentText(), QString("COM4"));
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo2")->currentText(), QString("19200"));
+        QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->toolTip(), QString("误码率"));
+        QCOMPARE(control<QLabel>(*f->w, "lblCounter")->toolTip(), QString("测试统计"));
+        QCOMPARE(control<QLabel>(*f->w, "imgConnected")->toolTip(),
+                 QString("数据采集通讯状态指示"));
+        QCOMPARE(control<QLineEdit>(*f->w, "txtsetValue", 1)->text(), QString("0.00"));
+        QCOMPARE(control<QPushButton>(*f->w, "cmdSet", 0)->text(), QString("写入"));
     }
 
     void redLampInFrontAtLaunch() {
-        QCOMPARE(f->w->frontImage(), f->w->imgNotConnected);
-        const QObjectList stack = f->w->Picture2->children();
-        QCOMPARE(stack.indexOf(f->w->imgConnected), 0);
-        QCOMPARE(stack.indexOf(f->w->ImgYellow), 1);
+        QCOMPARE(f->w->frontImage(), control<QLabel>(*f->w, "imgNotConnected"));
+        const QObjectList stack = control<QFrame>(*f->w, "Picture2")->children();
+        QCOMPARE(stack.indexOf(control<QLabel>(*f->w, "imgConnected")), 0);
+        QCOMPARE(stack.indexOf(control<QLabel>(*f->w, "ImgYellow")), 1);
     }
 
     void lampPixels_data() {
@@ -256,7 +258,7 @@ private slots:
     }
 
     void fontsResolve() {
-        const QFont value = f->w->txtValue[0]->font();
+        const QFont value = control<QLineEdit>(*f->w, "txtValue", 0)->font();
         QVERIFY(value.pointSizeF() >= 36);
         QVERIFY(QFontInfo(value).pointSizeF() >= 35.5);
         QVERIFY(QFontMetrics(value).inFont(u'8'));
@@ -264,14 +266,14 @@ private slots:
         for (QChar c : QString("光照度设备地址")) {
             QVERIFY2(normal.inFont(c), qPrintable(QFontInfo(f->w->font()).family()));
         }
-        const QFont big = f->w->comDoOnce->font();
+        const QFont big = control<QPushButton>(*f->w, "comDoOnce")->font();
         QCOMPARE(big.pointSizeF(), 14.25);
         QCOMPARE(big.weight(), QFont::Bold);
         QVERIFY(QFontMetrics(big).inFont(u'单'));
         QCOMPARE(find<QLabel>("lblDanWei(2)")->font().pointSizeF(), 18.0);
         QVERIFY(QFontMetrics(find<QLabel>("lblDanWei(2)")->font()).inFont(u'照'));
         // Text boxes and plain labels keep the window's default font.
-        QCOMPARE(f->w->txtStationID->font(), f->w->font());
+        QCOMPARE(control<QLineEdit>(*f->w, "txtStationID")->font(), f->w->font());
     }
 
     // The channel names are set in the Latin unit face, which has no
@@ -280,7 +282,8 @@ private slots:
     // would be one more CJK face in memory, with Japanese glyph forms).
     void captionChineseFromTheSongFace() {
         const QLabel* name = find<QLabel>("lblDanWei(2)");
-        const QString song = QRawFont::fromFont(f->w->txtValue[0]->font()).familyName();
+        const QString song =
+            QRawFont::fromFont(control<QLineEdit>(*f->w, "txtValue", 0)->font()).familyName();
         QTextLayout layout(QStringLiteral("光照度温湿风速"), name->font());
         layout.beginLayout();
         layout.createLine();
@@ -292,10 +295,10 @@ private slots:
     }
 
     void disabledForTheWholeRun() {
-        QVERIFY(!f->w->Command1->isEnabled());
-        QVERIFY(!f->w->cmdREAD[2]->isEnabled());
-        QVERIFY(!f->w->cmdSet[2]->isEnabled());
-        QVERIFY(f->w->cmdREAD[1]->isEnabled());
+        QVERIFY(!control<QPushButton>(*f->w, "Command1")->isEnabled());
+        QVERIFY(!control<QPushButton>(*f->w, "cmdREAD", 2)->isEnabled());
+        QVERIFY(!control<QPushButton>(*f->w, "cmdSet", 2)->isEnabled());
+        QVERIFY(control<QPushButton>(*f->w, "cmdREAD", 1)->isEnabled());
     }
 
     void realMessageBoxWaitsAndShowsWhatItIsGiven_data() {

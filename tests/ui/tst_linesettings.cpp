@@ -4,6 +4,7 @@
 // the terminal settings of a pty with sensorsim on the far end, and a COM
 // number over TCP named with its URL in the strip, the port list and the
 // dialog.
+#include "control.h"
 #include "livewindow.h"
 #include "serial/portcontrol.h"
 #include "serial/portmap.h"
@@ -33,7 +34,7 @@ namespace {
 const QString kButton = QStringLiteral("串口参数");
 
 QToolButton* stripButton(ui::FrmMain& w) {
-    for (QToolButton* b : w.strip->findChildren<QToolButton*>())
+    for (QToolButton* b : w.strip()->findChildren<QToolButton*>())
         if (b->text() == kButton)
             return b;
     return nullptr;
@@ -45,7 +46,7 @@ ui::LineDialog* openDialog(ui::FrmMain& w) {
     if (!b)
         return nullptr;
     b->click();
-    return qobject_cast<ui::LineDialog*>(w.workbench->window(kButton));
+    return qobject_cast<ui::LineDialog*>(w.workbench()->window(kButton));
 }
 
 // Chooses parity and stop bits in the dialog and presses OK.
@@ -101,7 +102,7 @@ struct TcpWindow {
         entry.close();
         commSet.close();
         w = std::make_unique<ui::FrmMain>(comm, messages, dir.path(), dir.path());
-        w->session.setPortMap(&map);
+        w->session().setPortMap(&map);
         w->load();
         return true;
     }
@@ -126,13 +127,14 @@ private slots:
         QApplication::setActiveWindow(f.w.get());
         QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
         QTest::keyClick(f.w.get(), Qt::Key_L, Qt::ControlModifier);
-        QTRY_VERIFY(f.w->workbench->window(kButton));
+        QTRY_VERIFY(f.w->workbench()->window(kButton));
         // Beside the port's item, on its line, within the strip.
-        const ui::StripLabel* port = f.w->strip->label(StripItem::Port);
+        const ui::StripLabel* port = f.w->strip()->label(StripItem::Port);
         QVERIFY(b->x() > port->geometry().right());
-        QVERIFY(b->geometry().intersects(QRect(0, port->y(), f.w->strip->width(), port->height())));
-        QVERIFY(f.w->strip->rect().contains(b->geometry()));
-        auto* d = qobject_cast<ui::LineDialog*>(f.w->workbench->window(kButton));
+        QVERIFY(
+            b->geometry().intersects(QRect(0, port->y(), f.w->strip()->width(), port->height())));
+        QVERIFY(f.w->strip()->rect().contains(b->geometry()));
+        auto* d = qobject_cast<ui::LineDialog*>(f.w->workbench()->window(kButton));
         QVERIFY(d);
         QTRY_VERIFY(d->isVisible());
         // The defaults, and no word of TCP on a serial port.
@@ -172,7 +174,7 @@ private slots:
         QCOMPARE(f.settingsOnDisk(), commSet);
 
         // 保存设置 keeps them and writes comm.set as ever: port and rate.
-        f.w->cmdCom->click();
+        control<QPushButton>(*f.w, "cmdCom")->click();
         QCOMPARE(f.comm.settings(), expected);
         QCOMPARE(f.settingsOnDisk(), commSet);
 
@@ -203,7 +205,7 @@ private slots:
                  qPrintable(f.messages.boxes[0].text));
         // The line keeps what it had, the dialog stays open with the choice.
         QCOMPARE(f.comm.settings(), QStringLiteral("9600,N,8,1"));
-        QCOMPARE(f.w->session.framing, commands::LineFraming{});
+        QCOMPARE(f.w->session().framing, commands::LineFraming{});
         QVERIFY(d->isVisible());
     }
 
@@ -250,7 +252,7 @@ private slots:
         QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
 
         // The sensor still answers (a pty carries the bytes whatever the framing).
-        live.w->cmdOneM->click();
+        control<QPushButton>(*live.w, "cmdOneM")->click();
         QTRY_COMPARE_WITH_TIMEOUT(live.values(), kPinnedValues, 5000);
 
         // The next start opens the port with them.
@@ -274,7 +276,7 @@ private slots:
 
         // The connection is refused: the strip names the URL, the reason and
         // that the window's rate has no effect.
-        ui::StripLabel* item = t.w->strip->label(StripItem::Port);
+        ui::StripLabel* item = t.w->strip()->label(StripItem::Port);
         const QString named = QStringLiteral("COM3 ") + t.url;
         QTRY_VERIFY2(item->text().startsWith(named + QStringLiteral(" 已断开：")),
                      qPrintable(item->text()));
@@ -290,8 +292,13 @@ private slots:
                  qPrintable(item->shownText()));
 
         // The port list's entry for COM3 names the URL.
-        QVERIFY2(t.w->Combo1->itemData(2, Qt::ToolTipRole).toString().contains(t.url),
-                 qPrintable(t.w->Combo1->itemData(2, Qt::ToolTipRole).toString()));
+        QVERIFY2(
+            control<ui::ListBox>(*t.w, "Combo1")
+                ->itemData(2, Qt::ToolTipRole)
+                .toString()
+                .contains(t.url),
+            qPrintable(
+                control<ui::ListBox>(*t.w, "Combo1")->itemData(2, Qt::ToolTipRole).toString()));
 
         // The dialog says its values have no effect here, and takes them anyway.
         ui::LineDialog* d = openDialog(*t.w);
@@ -301,7 +308,7 @@ private slots:
         choose(*d, 'E', 2);
         QVERIFY(t.messages.boxes.isEmpty());
         QCOMPARE(t.comm.settings(), QStringLiteral("9600,E,8,2"));
-        QCOMPARE(t.w->session.framing.stopBits, 2);
+        QCOMPARE(t.w->session().framing.stopBits, 2);
     }
 
     void openPortOverTcpShowsItsUrlInPlaceOfTheRate() {
@@ -311,7 +318,7 @@ private slots:
         QVERIFY(t.start());
         QTRY_VERIFY(server.hasPendingConnections());
 
-        ui::StripLabel* item = t.w->strip->label(StripItem::Port);
+        ui::StripLabel* item = t.w->strip()->label(StripItem::Port);
         const QString named = QStringLiteral("COM3 ") + t.url;
         QTRY_COMPARE(item->shownText(), named);
         QVERIFY2(item->text().startsWith(named + QStringLiteral(" 已打开")),

@@ -3,6 +3,7 @@
 // written on the far end of a pseudo-terminal, or sent by sensorsim in
 // communication mode 2, judged frame by frame in the monitor and taken as
 // readings by the recording and the trend; nothing written on the line.
+#include "control.h"
 #include "filelines.h"
 #include "hexbytes.h"
 #include "livewindow.h"
@@ -59,10 +60,10 @@ QStringList column(const ui::TrafficModel& m, ui::TrafficModel::Column c) {
 
 // Presses the strip button `text` and gives the window it opened.
 QWidget* openWindow(ui::FrmMain& w, const QString& text) {
-    for (auto* b : w.strip->findChildren<QAbstractButton*>())
+    for (auto* b : w.strip()->findChildren<QAbstractButton*>())
         if (b->text() == text)
             b->click();
-    return w.workbench->window(text);
+    return w.workbench()->window(text);
 }
 
 ui::TrafficWindow* openMonitor(ui::FrmMain& w) {
@@ -101,7 +102,7 @@ struct PtyWindow {
         *why = QStringLiteral("the monitor or the trend did not open");
         return monitor && trend;
     }
-    ui::Workbench& bench() { return *w->workbench; }
+    ui::Workbench& bench() { return *w->workbench(); }
     ~PtyWindow() {
         w.reset();
         comm.reset();
@@ -326,7 +327,7 @@ private slots:
         LiveWindow live;
         QString why;
         QVERIFY2(live.start(kPinnedSensor, &why), qPrintable(why));
-        ui::Workbench& bench = *live.w->workbench;
+        ui::Workbench& bench = *live.w->workbench();
         ui::TrafficWindow* monitor = openMonitor(*live.w);
         QVERIFY(monitor);
         monitor->listenButton()->click();
@@ -337,10 +338,10 @@ private slots:
         connect(&bench, &ui::Workbench::stationReading, this, [&] { ++uploads; });
         QVERIFY(bench.startRecording(live.dir.filePath("poll.csv")));
 
-        live.w->txtTimerSet->setText("250");
-        live.w->cmdOneM->click();
+        control<QLineEdit>(*live.w, "txtTimerSet")->setText("250");
+        control<QPushButton>(*live.w, "cmdOneM")->click();
         QTRY_VERIFY_WITH_TIMEOUT(polled >= 3, kWaitMs);
-        live.w->cmdStopOnce->click();
+        control<QPushButton>(*live.w, "cmdStopOnce")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!bench.monitor.exchangeOpen(), kWaitMs);
         bench.stopRecording();
 
@@ -365,7 +366,7 @@ private slots:
         QString why;
         QVERIFY2(live.start(kPinnedSensor + QStringList{"--mode", "2", "--interval", "1"}, &why),
                  qPrintable(why));
-        ui::Workbench& bench = *live.w->workbench;
+        ui::Workbench& bench = *live.w->workbench();
         ui::TrafficWindow* monitor = openMonitor(*live.w);
         QVERIFY(monitor);
         const QString csv = live.dir.filePath("uploads.csv");

@@ -57,10 +57,10 @@ private:
 using Secrets = std::shared_ptr<QMap<QString, QString>>;
 
 ui::MqttDialog* openDialog(ui::FrmMain& w) {
-    for (QToolButton* b : w.strip->findChildren<QToolButton*>())
+    for (QToolButton* b : w.strip()->findChildren<QToolButton*>())
         if (b->text() == "MQTT") {
             b->click();
-            return qobject_cast<ui::MqttDialog*>(w.workbench->window("MQTT"));
+            return qobject_cast<ui::MqttDialog*>(w.workbench()->window("MQTT"));
         }
     return nullptr;
 }
@@ -93,7 +93,7 @@ void restart(WindowFixture& f, const Secrets& secrets) {
     f.w.reset();
     f.w = std::make_unique<ui::FrmMain>(f.comm, f.messages, f.dir.path(), f.dir.path());
     if (secrets)
-        f.w->workbench->mqtt->setKeychain(std::make_unique<FakeKeychain>(secrets));
+        f.w->workbench()->mqtt->setKeychain(std::make_unique<FakeKeychain>(secrets));
     f.w->load();
 }
 
@@ -127,7 +127,7 @@ private slots:
         const Secrets secrets = keychain ? std::make_shared<QMap<QString, QString>>() : nullptr;
         WindowFixture f;
         if (secrets)
-            f.w->workbench->mqtt->setKeychain(std::make_unique<FakeKeychain>(secrets));
+            f.w->workbench()->mqtt->setKeychain(std::make_unique<FakeKeychain>(secrets));
         f.startWith(1, 9600);
         const QString ini = ui::preferencesFilePath(f.dir.path());
         const QString file = f.dir.filePath("mqtt-password");
@@ -194,7 +194,7 @@ private slots:
         const Secrets secrets = keychain ? std::make_shared<QMap<QString, QString>>() : nullptr;
         WindowFixture f;
         if (secrets)
-            f.w->workbench->mqtt->setKeychain(std::make_unique<FakeKeychain>(secrets));
+            f.w->workbench()->mqtt->setKeychain(std::make_unique<FakeKeychain>(secrets));
         const QString ini = ui::preferencesFilePath(f.dir.path());
         {
             QSettings old(ini, QSettings::IniFormat);

@@ -4,6 +4,7 @@
 // password asked at start, and sensorsim's polled readings reaching a broker
 // of the test's own on 127.0.0.1, with the broker's state on the strip and a
 // refused login told once.
+#include "control.h"
 #include "livewindow.h"
 #include "mqttbroker.h"
 #include "ui/buswindow.h"
@@ -33,7 +34,7 @@ namespace {
 constexpr int kWaitMs = 10000;
 
 QToolButton* stripButton(ui::FrmMain& w, const QString& text) {
-    for (QToolButton* b : w.strip->findChildren<QToolButton*>())
+    for (QToolButton* b : w.strip()->findChildren<QToolButton*>())
         if (b->text() == text)
             return b;
     return nullptr;
@@ -45,7 +46,7 @@ ui::MqttDialog* openDialog(ui::FrmMain& w) {
     if (!button)
         return nullptr;
     button->click();
-    return qobject_cast<ui::MqttDialog*>(w.workbench->window("MQTT"));
+    return qobject_cast<ui::MqttDialog*>(w.workbench()->window("MQTT"));
 }
 
 QString fileText(const QString& path) {
@@ -54,7 +55,7 @@ QString fileText(const QString& path) {
 }
 
 QString stripText(ui::FrmMain& w) {
-    return w.strip->label(StripItem::Mqtt)->text();
+    return w.strip()->label(StripItem::Mqtt)->text();
 }
 
 QByteArray lastPayload(const MqttSubscriber& sub, const QString& topic) {
@@ -102,8 +103,8 @@ private slots:
               (QWidget*)d->rememberBox(), (QWidget*)d->caFileButton()})
             QVERIFY2(!field->accessibleName().isEmpty(),
                      qPrintable(field->metaObject()->className()));
-        QVERIFY(f.w->strip->label(StripItem::Mqtt)->isHidden());
-        QCOMPARE(f.w->workbench->mqtt->publisher.state(), mqtt::State::Off);
+        QVERIFY(f.w->strip()->label(StripItem::Mqtt)->isHidden());
+        QCOMPARE(f.w->workbench()->mqtt->publisher.state(), mqtt::State::Off);
     }
 
     void dialogRefusesUnusableSettings_data() {
@@ -148,8 +149,8 @@ private slots:
         QVERIFY(d->isVisible());
         QVERIFY(d->messageLabel()->isVisible());
         QCOMPARE(d->messageLabel()->text(), message);
-        QCOMPARE(f.w->workbench->mqtt->publisher.state(), mqtt::State::Off);
-        QVERIFY(!f.w->workbench->mqtt->preferences().enabled);
+        QCOMPARE(f.w->workbench()->mqtt->publisher.state(), mqtt::State::Off);
+        QVERIFY(!f.w->workbench()->mqtt->preferences().enabled);
         QVERIFY(!fileText(ui::preferencesFilePath(f.dir.path())).contains("mqtt"));
         QVERIFY(f.messages.boxes.isEmpty());
 
@@ -159,7 +160,7 @@ private slots:
         d->enableBox()->setChecked(false);
         d->okButton()->click();
         QVERIFY(!d->isVisible());
-        QCOMPARE(f.w->workbench->mqtt->preferences().publisher.prefix, QString("site/a"));
+        QCOMPARE(f.w->workbench()->mqtt->preferences().publisher.prefix, QString("site/a"));
     }
 
     // What the dialog stores comes back in a new window, the password only
@@ -259,18 +260,18 @@ private slots:
         f.w.reset();
         f.w = std::make_unique<ui::FrmMain>(f.comm, f.messages, f.dir.path(), f.dir.path());
         QStringList prompts;
-        f.w->workbench->mqtt->askPassword = [&](const QString& prompt) -> std::optional<QString> {
+        f.w->workbench()->mqtt->askPassword = [&](const QString& prompt) -> std::optional<QString> {
             prompts << prompt;
             if (!answer)
                 return std::nullopt;
             return QString("right-pw");
         };
         f.startWith(1, 9600);
-        ui::MqttControl& mqtt = *f.w->workbench->mqtt;
+        ui::MqttControl& mqtt = *f.w->workbench()->mqtt;
         if (answer) {
             QTRY_COMPARE_WITH_TIMEOUT(mqtt.publisher.state(), mqtt::State::Connected, kWaitMs);
             QTRY_COMPARE_WITH_TIMEOUT(stripText(*f.w), QString("MQTT 已连接"), kWaitMs);
-            QCOMPARE(f.w->workbench->status.tone(StripItem::Mqtt), StripTone::Good);
+            QCOMPARE(f.w->workbench()->status.tone(StripItem::Mqtt), StripTone::Good);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(stripText(*f.w), QString("MQTT 未启用（未输入密码）"),
                                       kWaitMs);
@@ -294,7 +295,7 @@ private slots:
         QString why;
         QVERIFY2(live.start(kPinnedSensor, &why), qPrintable(why));
         ui::FrmMain& w = *live.w;
-        ui::Workbench& wb = *w.workbench;
+        ui::Workbench& wb = *w.workbench();
 
         ui::MqttDialog* d = openDialog(w);
         QVERIFY(d);
@@ -309,10 +310,10 @@ private slots:
 
         int readings = 0;
         connect(&wb.monitor, &commands::Monitor::reading, this, [&] { ++readings; });
-        w.txtTimerSet->setText("250");
-        w.cmdOneM->click();
+        control<QLineEdit>(w, "txtTimerSet")->setText("250");
+        control<QPushButton>(w, "cmdOneM")->click();
         QTRY_VERIFY_WITH_TIMEOUT(readings >= 3, kWaitMs);
-        w.cmdStopOnce->click();
+        control<QPushButton>(w, "cmdStopOnce")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!wb.monitor.exchangeOpen(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(wb.mqtt->publisher.queuedCount(), 0, kWaitMs);
 
@@ -353,7 +354,7 @@ private slots:
                             &why),
                  qPrintable(why));
         ui::FrmMain& w = *live.w;
-        ui::Workbench& wb = *w.workbench;
+        ui::Workbench& wb = *w.workbench();
         wb.setResponseTimeoutMs(150);
         MqttSubscriber sub(broker.port(), "site/b/#");
         QTRY_VERIFY_WITH_TIMEOUT(sub.subscribed(), kWaitMs);
@@ -368,7 +369,7 @@ private slots:
         stripButton(w, "总线轮询")->click();
         auto* bus = qobject_cast<ui::BusWindow*>(wb.window("总线轮询"));
         QVERIFY(bus);
-        w.txtTimerSet->setText("50");
+        control<QLineEdit>(w, "txtTimerSet")->setText("50");
         QSignalSpy finished(&wb.busPoller, &commands::BusPoller::finished);
         connect(&wb.busPoller, &commands::BusPoller::roundFinished, bus, [bus](int round) {
             if (round == 2)
@@ -409,12 +410,12 @@ private slots:
         QString why;
         QVERIFY2(live.start(kPinnedSensor, &why), qPrintable(why));
         ui::FrmMain& w = *live.w;
-        ui::Workbench& wb = *w.workbench;
+        ui::Workbench& wb = *w.workbench();
 
         int readings = 0;
         connect(&wb.monitor, &commands::Monitor::reading, this, [&] { ++readings; });
-        w.txtTimerSet->setText("250");
-        w.cmdOneM->click();
+        control<QLineEdit>(w, "txtTimerSet")->setText("250");
+        control<QPushButton>(w, "cmdOneM")->click();
 
         ui::MqttDialog* d = openDialog(w);
         QVERIFY(d);
@@ -434,7 +435,7 @@ private slots:
         // Well past the first retry's second: still one connection, one message.
         const int seen = readings;
         QTRY_VERIFY_WITH_TIMEOUT(readings >= seen + 10, kWaitMs);
-        w.cmdStopOnce->click();
+        control<QPushButton>(w, "cmdStopOnce")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!wb.monitor.exchangeOpen(), kWaitMs);
         QCOMPARE(broker.connections(), 1);
         QCOMPARE(live.messages.boxes.size(), 1);

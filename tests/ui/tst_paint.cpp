@@ -5,6 +5,7 @@
 // twice-blended pixels behind. Values that stay are repainted from kept
 // pixels that are those the boxes painted. The receive dump, edited in
 // place, reads, paints and takes the focus as a text set afresh.
+#include "control.h"
 #include "livewindow.h"
 #include "ui/paintcache.h"
 
@@ -72,18 +73,19 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         for (int i = 0; i < 12; ++i) {
-            const int events = w->lblErrCounter->text().toInt();
-            w->comDoOnce->click();
+            const int events = control<QLabel>(*w, "lblErrCounter")->text().toInt();
+            control<QPushButton>(*w, "comDoOnce")->click();
             QCoreApplication::processEvents(); // the red values and the lamp painted
             if (answered) {
-                QTRY_COMPARE_WITH_TIMEOUT(w->lblErrCounter->text().toInt(), events + 1,
-                                          kReplyTimeoutMs);
+                QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(*w, "lblErrCounter")->text().toInt(),
+                                          events + 1, kReplyTimeoutMs);
             }
             QCoreApplication::processEvents();
         }
         QCOMPARE(m_live->values(), values);
-        QCOMPARE(w->frontImage(), answered ? w->imgConnected : w->ImgYellow);
-        QCOMPARE(ui::FrmMain::textColor(w->txtValue[0]),
+        QCOMPARE(w->frontImage(),
+                 answered ? control<QLabel>(*w, "imgConnected") : control<QLabel>(*w, "ImgYellow"));
+        QCOMPARE(ui::FrmMain::textColor(control<QLineEdit>(*w, "txtValue", 0)),
                  answered ? QColor(Qt::black) : QColor(Qt::red));
         QTRY_VERIFY2(
             onScreen(w) == fullRepaint(w),
@@ -102,25 +104,27 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const auto* cache = w->findChild<ui::PaintCache*>();
         QVERIFY(cache);
-        const QRect values(w->PictureShow->mapTo(w, QPoint()), w->PictureShow->size());
+        const QRect values(control<QFrame>(*w, "PictureShow")->mapTo(w, QPoint()),
+                           control<QFrame>(*w, "PictureShow")->size());
         QImage firstRed, firstBlack;
         int redSeen = 0;
         for (int i = 0; i < 8; ++i) {
-            const int events = w->lblErrCounter->text().toInt();
-            w->comDoOnce->click();
+            const int events = control<QLabel>(*w, "lblErrCounter")->text().toInt();
+            control<QPushButton>(*w, "comDoOnce")->click();
             QCoreApplication::processEvents(); // the red values painted
             const QImage red = onScreen(w).copy(values);
             // The first query's are the boxes' zeros; and a reply may have
             // come in the meantime.
-            if (i > 0 && ui::FrmMain::textColor(w->txtValue[0]) == QColor(Qt::red)) {
+            if (i > 0 &&
+                ui::FrmMain::textColor(control<QLineEdit>(*w, "txtValue", 0)) == QColor(Qt::red)) {
                 if (firstRed.isNull())
                     firstRed = red;
                 else
                     QCOMPARE(red, firstRed);
                 ++redSeen;
             }
-            QTRY_COMPARE_WITH_TIMEOUT(w->lblErrCounter->text().toInt(), events + 1,
-                                      kReplyTimeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(*w, "lblErrCounter")->text().toInt(),
+                                      events + 1, kReplyTimeoutMs);
             QCoreApplication::processEvents();
             const QImage black = onScreen(w).copy(values);
             if (firstBlack.isNull())
@@ -133,7 +137,7 @@ private slots:
         // The boxes that turn red at the query keep both states; the last
         // stays black and has nothing to repaint.
         for (int k = 0; k < 3; ++k)
-            QCOMPARE(cache->keptRepaints(w->txtValue[k]), 2);
+            QCOMPARE(cache->keptRepaints(control<QLineEdit>(*w, "txtValue", k)), 2);
     }
 
     // The dump's texts one after the other, the last as it stays.
@@ -150,11 +154,11 @@ private slots:
         QString why;
         QVERIFY2(m_live->start(kPinnedSensor, &why), qPrintable(why));
         ui::FrmMain* w = m_live->w.get();
-        QPlainTextEdit* dump = w->txtState;
+        QPlainTextEdit* dump = control<QPlainTextEdit>(*w, "txtState");
         w->show();
         QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
-        w->txtValue[0]->setFocus();
+        control<QLineEdit>(*w, "txtValue", 0)->setFocus();
         for (const QString& text : texts)
             w->setText(commands::Field::txtState, text);
         const QString shown = dump->toPlainText();
@@ -170,7 +174,7 @@ private slots:
         w->setText(commands::Field::txtState, "01 03 08");
         QCOMPARE(dump->textCursor().position(), 0);
         w->setText(commands::Field::txtState, texts.back());
-        w->txtValue[0]->setFocus();
+        control<QLineEdit>(*w, "txtValue", 0)->setFocus();
         QTRY_VERIFY(!dump->hasFocus());
 
         dump->setPlainText(texts.back());

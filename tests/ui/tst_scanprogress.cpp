@@ -66,10 +66,10 @@ QStringList progressLines(const QByteArray& terminal) {
 }
 
 ui::ScanWindow* openScanWindow(ui::FrmMain& w) {
-    for (QToolButton* b : w.strip->findChildren<QToolButton*>())
+    for (QToolButton* b : w.strip()->findChildren<QToolButton*>())
         if (b->text() == "总线扫描") {
             b->click();
-            return qobject_cast<ui::ScanWindow*>(w.workbench->window("总线扫描"));
+            return qobject_cast<ui::ScanWindow*>(w.workbench()->window("总线扫描"));
         }
     return nullptr;
 }
@@ -169,8 +169,8 @@ private slots:
         QTemporaryDir dir;
         QString asked;
         QString answer = dir.filePath("scan.csv");
-        live.w->workbench->desk.askSaveFileName = [&](const QString&, const QString& suggested,
-                                                      const QString& filter) {
+        live.w->workbench()->desk.askSaveFileName = [&](const QString&, const QString& suggested,
+                                                        const QString& filter) {
             asked = suggested + u'|' + filter;
             return answer;
         };
@@ -238,8 +238,8 @@ private slots:
         scan->startButton()->click();
         QCOMPARE(scan->table()->rowCount(), 1);
         QTemporaryDir dir;
-        live.w->workbench->desk.askSaveFileName = [&](const QString&, const QString&,
-                                                      const QString&) {
+        live.w->workbench()->desk.askSaveFileName = [&](const QString&, const QString&,
+                                                        const QString&) {
             return dir.filePath("scan.csv");
         };
         scan->saveButton()->click();

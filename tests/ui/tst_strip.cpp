@@ -4,6 +4,7 @@
 // did, the counters, the port's state, the traffic monitor window, the
 // traffic log, the trend chart and the recording, on the fake serial control
 // and on sensorsim.
+#include "control.h"
 #include "core/frames.h"
 #include "hexbytes.h"
 #include "livewindow.h"
@@ -43,7 +44,7 @@ const QStringList kDecoded = {"4676", "25.3", "50", "1.15"};
 const QStringList kUntouched = {"0", "0", "0", "0"};
 
 QToolButton* stripButton(ui::FrmMain& w, const QString& text) {
-    for (QToolButton* b : w.strip->findChildren<QToolButton*>())
+    for (QToolButton* b : w.strip()->findChildren<QToolButton*>())
         if (b->text() == text)
             return b;
     return nullptr;
@@ -51,7 +52,7 @@ QToolButton* stripButton(ui::FrmMain& w, const QString& text) {
 
 QStringList values(const ui::FrmMain& w) {
     QStringList v;
-    for (QLineEdit* box : w.txtValue)
+    for (QLineEdit* box : controls<QLineEdit>(w, "txtValue"))
         v << box->text();
     return v;
 }
@@ -105,16 +106,16 @@ class TestStrip : public QObject {
 
     std::unique_ptr<WindowFixture> f;
 
-    QString stripText(StripItem item) const { return f->w->strip->label(item)->text(); }
+    QString stripText(StripItem item) const { return f->w->strip()->label(item)->text(); }
     QColor stripColour(StripItem item) const {
-        return f->w->strip->label(item)->palette().color(QPalette::WindowText);
+        return f->w->strip()->label(item)->palette().color(QPalette::WindowText);
     }
     void query(const QByteArray& reply) {
-        f->w->comDoOnce->click();
+        control<QPushButton>(*f->w, "comDoOnce")->click();
         if (!reply.isEmpty())
             f->comm.deliver(reply);
     }
-    ui::Workbench& bench() { return *f->w->workbench; }
+    ui::Workbench& bench() { return *f->w->workbench(); }
 
 private slots:
     void init() {
@@ -166,7 +167,8 @@ private slots:
         QCOMPARE(stripColour(StripItem::Verdict), QColor(Qt::red));
         QCOMPARE(stripText(StripItem::Counters), QString("应答 0 · 超时 1"));
         // The specified window still shows only its red boxes.
-        QCOMPARE(f->w->txtValue[0]->palette().color(QPalette::Text), QColor(Qt::red));
+        QCOMPARE(control<QLineEdit>(*f->w, "txtValue", 0)->palette().color(QPalette::Text),
+                 QColor(Qt::red));
     }
 
     void countersOfMixedExchanges() {
@@ -198,11 +200,11 @@ private slots:
             // Opening fails with the reason "busy"; the port switch tries again.
             f->comm.setPortOpen(false);
             f->comm.deviceAvailable = false;
-            pick(f->w->Combo1, 0);
+            pick(control<ui::ListBox>(*f->w, "Combo1"), 0);
         }
         if (how == 2) {
             f->comm.deviceAvailable = true;
-            pick(f->w->Combo1, 0);
+            pick(control<ui::ListBox>(*f->w, "Combo1"), 0);
             QTRY_VERIFY_WITH_TIMEOUT(stripText(StripItem::Port).contains("已打开"), kWaitMs);
             f->comm.raiseEvent(serial::kEvPortLost);
         }
@@ -257,14 +259,14 @@ private slots:
         ui::FrmMain& w = *live.w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.txtTimerSet->setText(interval);
-        w.cmdOneM->click();
+        control<QLineEdit>(w, "txtTimerSet")->setText(interval);
+        control<QPushButton>(w, "cmdOneM")->click();
         // Start-up's batches (the port, the first verdict) are out of the way.
-        QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 3, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(control<QLabel>(w, "lblErrCounter")->text().toInt() >= 3, kWaitMs);
         RepaintLog log(&w);
-        const QString counters = w.strip->label(StripItem::Counters)->objectName();
+        const QString counters = w.strip()->label(StripItem::Counters)->objectName();
         QTRY_VERIFY_WITH_TIMEOUT(log.painted(counters, "lblCounter").first >= repaints, 10000);
-        w.cmdStopOnce->click();
+        control<QPushButton>(w, "cmdStopOnce")->click();
         const auto [n, withQuery] = log.painted(counters, "lblCounter");
         // A late poll tick on a busy machine lets a batch go alone.
         QVERIFY2(withQuery >= n * 3 / 4,
@@ -429,7 +431,7 @@ private slots:
         ui::FrmMain again(f->comm, f->messages, f->dir.path(), f->dir.path());
         f->comm.setPortOpen(false);
         again.load();
-        QCOMPARE(again.workbench->monitor.responseTimeoutMs(), 300);
+        QCOMPARE(again.workbench()->monitor.responseTimeoutMs(), 300);
     }
 
     void recordingThatCannotStartIsToldAndPollingGoesOn() {
@@ -471,7 +473,7 @@ private slots:
         QVERIFY2(live.start(kPinnedSensor + QStringList{"--drop-every", "2"}, &why),
                  qPrintable(why));
         ui::FrmMain& w = *live.w;
-        ui::Workbench& wb = *w.workbench;
+        ui::Workbench& wb = *w.workbench();
         wb.setResponseTimeoutMs(150);
         const QString path = live.dir.filePath("poll.csv");
         QString suggested;
@@ -486,20 +488,21 @@ private slots:
         record->click();
         QVERIFY(suggested.endsWith(".csv"));
         QVERIFY(record->isChecked());
-        QTRY_COMPARE_WITH_TIMEOUT(w.strip->label(StripItem::Recording)->text(),
+        QTRY_COMPARE_WITH_TIMEOUT(w.strip()->label(StripItem::Recording)->text(),
                                   QString("记录 poll.csv · 0 行"), kWaitMs);
 
-        w.txtTimerSet->setText("250");
-        w.cmdOneM->click();
+        control<QLineEdit>(w, "txtTimerSet")->setText("250");
+        control<QPushButton>(w, "cmdOneM")->click();
         QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= 6, 10000);
-        w.cmdStopOnce->click();
+        control<QPushButton>(w, "cmdStopOnce")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!wb.monitor.exchangeOpen(), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(w.strip->label(StripItem::Recording)->text(),
+        QTRY_COMPARE_WITH_TIMEOUT(w.strip()->label(StripItem::Recording)->text(),
                                   QStringLiteral("记录 poll.csv · %1 行").arg(readings.size()),
                                   kWaitMs);
         record->click();
         QVERIFY(!wb.recorder.isRecording());
-        QTRY_COMPARE_WITH_TIMEOUT(w.strip->label(StripItem::Recording)->text(), QString(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w.strip()->label(StripItem::Recording)->text(), QString(),
+                                  kWaitMs);
 
         const QStringList lines = readLines(path);
         QCOMPARE(lines.value(0) + '\n', QString::fromUtf8(record::csvHeader()));

@@ -5,6 +5,7 @@
 // failure, the traffic monitor shows a log started on the command line, and
 // a port that did not open shows its real reason whole.
 #include "commands/addresscheck.h"
+#include "control.h"
 #include "core/exchangestats.h"
 #include "core/frames.h"
 #include "hexbytes.h"
@@ -35,7 +36,7 @@ namespace {
 constexpr int kWaitMs = 5000;
 
 QToolButton* stripButton(ui::FrmMain& w, const QString& text) {
-    for (QToolButton* b : w.strip->findChildren<QToolButton*>())
+    for (QToolButton* b : w.strip()->findChildren<QToolButton*>())
         if (b->text() == text)
             return b;
     return nullptr;
@@ -71,7 +72,7 @@ private slots:
         WindowFixture f;
         f.startWith(1, 9600);
         ui::FrmMain& w = *f.w;
-        ui::Workbench& bench = *w.workbench;
+        ui::Workbench& bench = *w.workbench();
         // Every button of the program's strip.
         ui::addTrendWindow(bench);
         w.show();
@@ -123,39 +124,39 @@ private slots:
         QVERIFY(!bench.lineHeld());
         bench.status.publish();
 
-        ui::StripLabel* count = w.strip->label(StripItem::Counters);
-        QTRY_VERIFY_WITH_TIMEOUT(w.strip->label(StripItem::Mqtt)->text().contains("12345"),
+        ui::StripLabel* count = w.strip()->label(StripItem::Counters);
+        QTRY_VERIFY_WITH_TIMEOUT(w.strip()->label(StripItem::Mqtt)->text().contains("12345"),
                                  kWaitMs);
         QCOMPARE(count->accessibleName(), counters);
         QCOMPARE(count->shownText(), counters);
         QCOMPARE(count->toolTip(), counters);
         QVERIFY(counters.contains("12345") && counters.contains("10234"));
-        QCOMPARE(w.strip->label(StripItem::Verdict)->accessibleName(),
+        QCOMPARE(w.strip()->label(StripItem::Verdict)->accessibleName(),
                  commands::expectedSilenceText());
 
-        const QString recording = w.strip->label(StripItem::Recording)->accessibleName();
+        const QString recording = w.strip()->label(StripItem::Recording)->accessibleName();
         QVERIFY2(recording.contains(QFileInfo(csv).fileName()) && recording.contains("12345"),
                  qPrintable(recording));
-        QVERIFY(w.strip->label(StripItem::Recording)->shownText().contains("12345"));
-        const QString mqttText = w.strip->label(StripItem::Mqtt)->accessibleName();
+        QVERIFY(w.strip()->label(StripItem::Recording)->shownText().contains("12345"));
+        const QString mqttText = w.strip()->label(StripItem::Mqtt)->accessibleName();
         QVERIFY2(mqttText.contains(bench.mqtt->publisher.reason()) && mqttText.contains("12345"),
                  qPrintable(mqttText));
         QVERIFY(!bench.mqtt->publisher.reason().isEmpty());
-        QVERIFY(w.strip->label(StripItem::Mqtt)->shownText().contains("12345"));
-        QCOMPARE(w.strip->label(StripItem::Address)->accessibleName(),
+        QVERIFY(w.strip()->label(StripItem::Mqtt)->shownText().contains("12345"));
+        QCOMPARE(w.strip()->label(StripItem::Address)->accessibleName(),
                  commands::addressCheckText(check));
-        QVERIFY(w.strip->label(StripItem::Address)->shownText().contains("35"));
-        QVERIFY(w.strip->label(StripItem::Port)->accessibleName().contains("COM1"));
+        QVERIFY(w.strip()->label(StripItem::Address)->shownText().contains("35"));
+        QVERIFY(w.strip()->label(StripItem::Port)->accessibleName().contains("COM1"));
 
         // Side by side on their lines in the order of the items, each as
         // wide as what it shows, the second line's before the buttons.
         QTRY_VERIFY(count->width() >= count->sizeHint().width());
-        int buttons = w.strip->width();
-        for (QToolButton* b : w.strip->findChildren<QToolButton*>())
+        int buttons = w.strip()->width();
+        for (QToolButton* b : w.strip()->findChildren<QToolButton*>())
             buttons = std::min(buttons, b->x());
         QMap<int, int> rightOfLine; // by the labels' top
         for (StripItem item : kItems) {
-            ui::StripLabel* l = w.strip->label(item);
+            ui::StripLabel* l = w.strip()->label(item);
             QVERIFY2(l->isVisible(), qPrintable(l->objectName()));
             QCOMPARE(l->accessibleName(), l->text());
             QCOMPARE(l->toolTip(), l->text());
@@ -166,7 +167,7 @@ private slots:
             QVERIFY(l->geometry().bottom() < ui::Strip::kHeight);
         }
         QCOMPARE(rightOfLine.size(), 2);
-        QVERIFY2(rightOfLine.first() < w.strip->width(),
+        QVERIFY2(rightOfLine.first() < w.strip()->width(),
                  qPrintable(QString::number(rightOfLine.first())));
         QVERIFY2(rightOfLine.last() < buttons, qPrintable(QString::number(rightOfLine.last())));
         bench.stopRecording();
@@ -181,12 +182,12 @@ private slots:
         f.startWith(1, 9600);
         f.w->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
-        ui::StripLabel* count = f.w->strip->label(StripItem::Counters);
+        ui::StripLabel* count = f.w->strip()->label(StripItem::Counters);
         const QByteArray badCrc = hexBytes("01 03 08 12 44 09 E2 13 88 00 73 00 00");
         for (int i = 1; i <= 300; ++i) {
-            f.w->comDoOnce->click();
+            control<QPushButton>(*f.w, "comDoOnce")->click();
             f.comm.deliver(badCrc);
-            QTRY_COMPARE_WITH_TIMEOUT(f.w->workbench->monitor.stats().total().requests, qint64(i),
+            QTRY_COMPARE_WITH_TIMEOUT(f.w->workbench()->monitor.stats().total().requests, qint64(i),
                                       kWaitMs);
             if (i == 14)
                 QTRY_VERIFY_WITH_TIMEOUT(count->toolTip().contains("校验错 14"), kWaitMs);
@@ -205,20 +206,20 @@ private slots:
         QString why;
         QVERIFY2(live.start(kPinnedSensor, &why), qPrintable(why));
         ui::FrmMain& w = *live.w;
-        ui::Workbench& bench = *w.workbench;
+        ui::Workbench& bench = *w.workbench();
         bench.setResponseTimeoutMs(150);
-        w.txtSetID[0]->setText("1");
-        w.txtSetID[1]->setText("5");
-        w.cmdChangeID->click();
-        ui::StripLabel* address = w.strip->label(StripItem::Address);
+        control<QLineEdit>(w, "txtSetID", 0)->setText("1");
+        control<QLineEdit>(w, "txtSetID", 1)->setText("5");
+        control<QPushButton>(w, "cmdChangeID")->click();
+        ui::StripLabel* address = w.strip()->label(StripItem::Address);
         QTRY_COMPARE_WITH_TIMEOUT(address->text(), QString("地址已验证: 5"), 8000);
         QCOMPARE(address->shownText(), address->text());
-        QTRY_COMPARE_WITH_TIMEOUT(w.strip->label(StripItem::Verdict)->text(),
+        QTRY_COMPARE_WITH_TIMEOUT(w.strip()->label(StripItem::Verdict)->text(),
                                   QString("旧地址无应答 (预期)"), kWaitMs);
         QCOMPARE(bench.status.tone(StripItem::Verdict), StripTone::Normal);
         const core::ExchangeStats::Totals t = bench.monitor.stats().total();
         QCOMPARE(t.requests, t.count(core::Verdict::Ok));
-        QVERIFY(!w.strip->label(StripItem::Counters)->text().contains("超时"));
+        QVERIFY(!w.strip()->label(StripItem::Counters)->text().contains("超时"));
 
         bench.traffic.flush();
         ui::TrafficModel& model = bench.traffic;
@@ -246,7 +247,7 @@ private slots:
     void monitorShowsATrafficLogStartedBefore() {
         WindowFixture f;
         f.startWith(1, 9600);
-        ui::Workbench& bench = *f.w->workbench;
+        ui::Workbench& bench = *f.w->workbench();
         int asked = 0;
         bench.desk.askSaveFileName = [&](const QString&, const QString&, const QString&) {
             ++asked;
@@ -300,18 +301,18 @@ private slots:
         w.load();
         // Start-up is silent about the port; a query tells with the box.
         QVERIFY(messages.boxes.isEmpty());
-        w.comDoOnce->click();
+        control<QPushButton>(w, "comDoOnce")->click();
         QCOMPARE(messages.boxes.size(), 1);
         QCOMPARE(messages.boxes[0].text, QString("打开串口出错，请确定串口是否已被占用"));
-        ui::StripLabel* port = w.strip->label(StripItem::Port);
+        ui::StripLabel* port = w.strip()->label(StripItem::Port);
         QTRY_VERIFY_WITH_TIMEOUT(port->text().contains(comm.lastError()), kWaitMs);
         QVERIFY2(port->text().contains(reason), qPrintable(port->text()));
         QVERIFY(port->isVisible());
         QCOMPARE(port->shownText(), port->text());
         QCOMPARE(port->accessibleName(), port->text());
-        QCOMPARE(w.workbench->status.tone(StripItem::Port), StripTone::Fault);
+        QCOMPARE(w.workbench()->status.tone(StripItem::Port), StripTone::Fault);
         QTRY_VERIFY(port->width() >= port->sizeHint().width());
-        QVERIFY(port->geometry().right() < w.strip->width());
+        QVERIFY(port->geometry().right() < w.strip()->width());
     }
 };
 

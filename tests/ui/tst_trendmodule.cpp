@@ -221,7 +221,7 @@ private slots:
         QFETCH(QString, content);
         QFETCH(QString, reason);
         WindowFixture f;
-        ui::Workbench& bench = *f.w->workbench;
+        ui::Workbench& bench = *f.w->workbench();
         const QString path = f.dir.filePath(QStringLiteral("sensortool-trend.so"));
         if (content == u"nofactory") {
             QVERIFY(QFile::copy(QStringLiteral(NO_FACTORY_MODULE_PATH), path));
@@ -257,7 +257,7 @@ private slots:
 
     void moduleWindowTakesTheReadings() {
         WindowFixture f;
-        ui::Workbench& bench = *f.w->workbench;
+        ui::Workbench& bench = *f.w->workbench();
         ui::addTrendWindow(bench, ui::trendModule({f.dir.filePath(QStringLiteral("none.so")),
                                                    QStringLiteral(TREND_MODULE_PATH)}));
         f.w->show();
