@@ -13,8 +13,12 @@
 #include "ui/workbench.h"
 
 #include <fontconfig/fontconfig.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 #include <thread>
 
@@ -39,6 +43,27 @@ public:
 private:
     std::thread m_thread;
 };
+
+// glibc keeps the heap that is freed for later allocations, and gives back
+// to the system only a free end of it: what the start leaves freed (the
+// fonts' configuration parsed, the first paint's buffers) and the holes that
+// polling leaves (a squeezed history chunk, replaced texts and images) stay
+// counted as the program's memory. malloc_trim returns the free pages inside
+// the heap too: once when the window has shown, and then every
+// kTrimEveryExchanges exchanges (a few milliseconds' work every ~13 s at
+// 50 ms).
+void giveBackFreedHeap(const commands::Monitor& monitor) {
+#ifdef __GLIBC__
+    constexpr int kTrimEveryExchanges = 256;
+    QTimer::singleShot(0, [] { malloc_trim(0); });
+    QObject::connect(&monitor, &commands::Monitor::exchangeClosed, [count = 0]() mutable {
+        if (++count % kTrimEveryExchanges == 0)
+            malloc_trim(0);
+    });
+#else
+    Q_UNUSED(monitor);
+#endif
+}
 
 } // namespace
 
@@ -94,5 +119,6 @@ int main(int argc, char** argv) {
         window.move(frame.topLeft());
     }
     window.show();
+    giveBackFreedHeap(window.workbench->monitor);
     return QApplication::exec();
 }
