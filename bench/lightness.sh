@@ -213,7 +213,8 @@ if ((memory_only)); then
   echo "measuring window $((t1 - t0)) ms; polls: tool50 ${polls[tool50]}"
   echo "RssAnon while polling, KiB: tool50 $rss0 -> $rss1, fair_rb50 $fair_rss0 -> $fair_rss1"
   echo "private memory (RssAnon) at 2 s: $rss_tool / $rss_fair KiB, $(ratio "$rss_tool" "$rss_fair") (<= 1.05 x)"
-  echo "private memory growth, $polls_wanted polls at 50 ms: +$((rss1 - rss0)) KiB (fair window $((fair_rss1 - fair_rss0)) KiB; <= 128 KiB)"
+  printf "private memory growth, %s polls at 50 ms: %+d KiB (fair window %+d KiB; <= 128 KiB)\n" \
+    "$polls_wanted" $((rss1 - rss0)) $((fair_rss1 - fair_rss0))
   exit 0
 fi
 
