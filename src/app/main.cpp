@@ -49,16 +49,18 @@ private:
 // fonts' configuration parsed, the first paint's buffers) and the holes that
 // polling leaves (a squeezed history chunk, replaced texts and images) stay
 // counted as the program's memory. malloc_trim returns the free pages inside
-// the heap too: once when the window has shown, and then every
-// kTrimEveryExchanges exchanges (a few milliseconds' work every ~13 s at
-// 50 ms).
+// the heap too: once on the event loop's first turn after the window is
+// shown, and then every kTrimEveryExchanges exchanges (some 0.2 ms of work
+// every ~13 s at 50 ms).
 void giveBackFreedHeap(const commands::Monitor& monitor) {
 #ifdef __GLIBC__
     constexpr int kTrimEveryExchanges = 256;
     QTimer::singleShot(0, [] { malloc_trim(0); });
     QObject::connect(&monitor, &commands::Monitor::exchangeClosed, [count = 0]() mutable {
-        if (++count % kTrimEveryExchanges == 0)
-            malloc_trim(0);
+        if (++count < kTrimEveryExchanges)
+            return;
+        count = 0;
+        malloc_trim(0);
     });
 #else
     Q_UNUSED(monitor);
