@@ -4,7 +4,12 @@
 # How light the tool is, as ratios against anchors run side by side in the
 # same run, under one Xvfb of its own:
 #
-#   bench/lightness.sh [polls=2000]
+#   bench/lightness.sh [--memory] [polls=2000]
+#
+# With --memory, only the private memory: at 2 s, and its growth over the
+# polls of the tool at 50 ms against the fair window painting red then black
+# at 50 ms, the two alone (no start timing printed, no CPU, system calls or
+# latency).
 #
 # The anchors: the fair window (bench/fair_window: the main window's layout
 # in plain widgets, a timer setting the values as a poll does) and mbpoll.
@@ -46,6 +51,11 @@ if [[ -z ${LIGHTNESS_IN_XVFB:-} ]]; then
   LIGHTNESS_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
 fi
 
+memory_only=0
+if [[ ${1:-} == --memory ]]; then
+  memory_only=1
+  shift
+fi
 polls_wanted=${1:-2000}
 strace_seconds=${STRACE_SECONDS:-10}
 runs=7
@@ -111,8 +121,19 @@ echo "                   fair $(field map_ms "$tmp/start.fair" | tr '\n' ' ')"
 echo "RssAnon at 2 s, KiB: tool $(field rss_anon_kib "$tmp/start.tool" | tr '\n' ' ')"
 echo "                     fair $(field rss_anon_kib "$tmp/start.fair" | tr '\n' ' ')"
 
-# Everything polls at once.
 declare -A pid interval
+fair_window() { # fair_window NAME INTERVAL ARGS...
+  local name=$1
+  interval[$name]=$2
+  shift 2
+  "$fair" --interval "${interval[$name]}" "$@" 2>"$tmp/$name.err" &
+  pid[$name]=$!
+  pids+=("${pid[$name]}")
+}
+fair_window fair_rb50 50 --red-black
+
+# Everything else polls at once.
+if ((!memory_only)); then
 sim mbpoll
 stdbuf -oL mbpoll -m rtu -a 1 -b 9600 -P none -t 4 -r 1 -c 4 -l 50 "$(cat "$tmp/mbpoll.dev")" \
   > >("$bin/bench/linestamp" >"$tmp/mbpoll.out") 2>"$tmp/mbpoll.err" &
@@ -125,15 +146,6 @@ sim cli
 pid[cli]=$!
 pids+=("${pid[cli]}")
 
-fair_window() { # fair_window NAME INTERVAL ARGS...
-  local name=$1
-  interval[$name]=$2
-  shift 2
-  "$fair" --interval "${interval[$name]}" "$@" 2>"$tmp/$name.err" &
-  pid[$name]=$!
-  pids+=("${pid[$name]}")
-}
-fair_window fair_rb50 50 --red-black
 fair_window fair_v50 50 --values-only
 fair_window fair_v1000 1000 --values-only
 fair_window fair_rb1000 1000 --red-black
@@ -143,6 +155,7 @@ QT_QPA_PLATFORM=xcb "$bin/bench/soak" --latency $((polls_wanted * 50 / 1000 + 10
   >"$tmp/soak.out" 2>&1 &
 soak_pid=$!
 pids+=("$soak_pid")
+fi
 
 # The tool polling at MS: poll_window NAME MS. Types MS into 定时时长 and
 # clicks 循环 (window coordinates: the layout's twips / 15), until its sensor
@@ -170,12 +183,16 @@ poll_window() {
   exit 1
 }
 poll_window tool50 50
-poll_window tool1000 1000
+polled=(tool50)
+ticking=(fair_rb50)
+if ((!memory_only)); then
+  poll_window tool1000 1000
+  polled+=(tool1000 cli mbpoll)
+  ticking+=(fair_v50 fair_v1000 fair_rb1000)
+fi
 sleep 10
 
 declare -A ns0 req0
-polled=(tool50 tool1000 cli mbpoll)
-ticking=(fair_rb50 fair_v50 fair_v1000 fair_rb1000)
 for n in "${polled[@]}" "${ticking[@]}"; do ns0[$n]=$(cpu_ns "${pid[$n]}"); done
 for n in "${polled[@]}"; do req0[$n]=$(requests "$n"); done
 rss0=$(rss_anon "${pid[tool50]}")
@@ -191,6 +208,15 @@ for n in "${ticking[@]}"; do polls[$n]=$(((t1 - t0) / interval[$n])); done
 for n in "${polled[@]}" "${ticking[@]}"; do
   cpu[$n]=$(per $(($(cpu_ns "${pid[$n]}") - ns0[$n])) $((polls[$n] * 1000000)))
 done
+
+if ((memory_only)); then
+  echo "measuring window $((t1 - t0)) ms; polls: tool50 ${polls[tool50]}"
+  echo "RssAnon while polling, KiB: tool50 $rss0 -> $rss1, fair_rb50 $fair_rss0 -> $fair_rss1"
+  echo "private memory (RssAnon) at 2 s: $rss_tool / $rss_fair KiB, $(ratio "$rss_tool" "$rss_fair") (<= 1.05 x)"
+  printf "private memory growth, %s polls at 50 ms: %+d KiB (fair window %+d KiB; <= 128 KiB)\n" \
+    "$polls_wanted" $((rss1 - rss0)) $((fair_rss1 - fair_rss0))
+  exit 0
+fi
 
 # System calls: strace -c -f on four at once.
 traced=(tool50 fair_rb50 cli mbpoll)

@@ -62,6 +62,8 @@ void RttHistogram::add(double ms) {
     if (std::isnan(ms))
         return;
     ms = std::max(ms, 0.0);
+    if (bins_.empty())
+        bins_.resize(kBinCount);
     ++bins_[static_cast<std::size_t>(binOf(ms))];
     min_ = count_ == 0 ? ms : std::min(min_, ms);
     max_ = count_ == 0 ? ms : std::max(max_, ms);

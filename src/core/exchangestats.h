@@ -9,6 +9,7 @@
 #include <optional>
 #include <QList>
 #include <QString>
+#include <vector>
 
 namespace core {
 
@@ -21,7 +22,9 @@ namespace core {
 //   100 ms  below 60 s
 // and every longer time to one last bin. A percentile is its bin's rounded
 // time (the maximum for the last bin), kept within the minimum and maximum:
-// off by at most half a bin width.
+// off by at most half a bin width. The bins (13 KB) are made with the first
+// time: the window keeps a histogram for each client of the line and each
+// station, most of which never see an exchange.
 class RttHistogram {
 public:
     void add(double ms);
@@ -35,7 +38,7 @@ public:
     static constexpr int kBinCount = 1000 + 900 + 900 + 500 + 1;
 
 private:
-    std::array<std::uint32_t, kBinCount> bins_{};
+    std::vector<std::uint32_t> bins_; // empty until the first time, then kBinCount
     std::int64_t count_ = 0;
     double min_ = 0;
     double max_ = 0;

@@ -60,13 +60,18 @@ public:
         const Key key{option->rect.size(), option->state,
                       option->palette.brush(QPalette::Base).color().rgba(), dpr};
         Entry& e = m_panels[widget];
-        if (e.image.isNull() || !(e.key == key)) {
-            e.key = key;
-            e.image = PaintCache::parentPixels(const_cast<QWidget*>(widget), dpr);
-            QPainter p(&e.image);
+        if (e.pieces.isEmpty() || !(e.key == key)) {
+            QImage image = PaintCache::parentPixels(const_cast<QWidget*>(widget), dpr);
+            QPainter p(&image);
             QProxyStyle::drawPrimitive(element, option, &p, widget);
+            p.end();
+            e = split(key, std::move(image));
         }
-        painter->drawImage(option->rect.topLeft(), e.image);
+        const QPoint at = option->rect.topLeft();
+        for (const Piece& piece : e.pieces)
+            painter->drawImage(at + piece.at, piece.image);
+        if (!e.inside.isEmpty())
+            painter->fillRect(e.inside.translated(at), QColor::fromRgba(e.fill));
     }
 
     void forget(const QWidget* w) { m_panels.remove(w); }
@@ -79,10 +84,57 @@ private:
         qreal dpr;
         bool operator==(const Key&) const = default;
     };
-    struct Entry {
-        Key key;
+    struct Piece {
+        QPoint at;
         QImage image;
     };
+    // The panel as images and, inside them, a rectangle of one colour.
+    struct Entry {
+        Key key;
+        QList<Piece> pieces;
+        QRect inside;
+        QRgb fill = 0;
+    };
+
+    // Inside its frame a panel is its base colour alone: what is kept is the
+    // four edges around the largest such rectangle with even margins, a
+    // tenth of the whole image for a value box. A panel with no such inside,
+    // or painted at a scale other than 1, is kept whole.
+    static Entry split(const Key& key, QImage image) {
+        Entry e{key, {}, {}, 0};
+        const QRect all = image.rect();
+        const QPoint centre = all.center();
+        const QRgb fill =
+            image.depth() == 32
+                ? reinterpret_cast<const QRgb*>(image.constScanLine(centre.y()))[centre.x()]
+                : 0;
+        const auto uniform = [&image, fill](const QRect& r) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                if (!std::all_of(line + r.left(), line + r.right() + 1,
+                                 [fill](QRgb px) { return px == fill; }))
+                    return false;
+            }
+            return true;
+        };
+        if (key.dpr == 1 && image.depth() == 32 && qAlpha(fill) == 255) {
+            for (int m = 1; 2 * m < std::min(all.width(), all.height()); ++m) {
+                const QRect inside = all.adjusted(m, m, -m, -m);
+                if (!uniform(inside))
+                    continue;
+                e.inside = inside;
+                e.fill = fill;
+                const int w = all.width();
+                const int h = all.height();
+                for (const QRect& edge : {QRect(0, 0, w, m), QRect(0, h - m, w, m),
+                                          QRect(0, m, m, h - 2 * m), QRect(w - m, m, m, h - 2 * m)})
+                    e.pieces.append({edge.topLeft(), image.copy(edge)});
+                return e;
+            }
+        }
+        e.pieces.append({QPoint(), std::move(image)});
+        return e;
+    }
     mutable QHash<const QWidget*, Entry> m_panels;
 };
 

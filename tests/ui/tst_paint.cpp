@@ -4,12 +4,15 @@
 // the value boxes, the lamp, the counters and the dumps leave no stale or
 // twice-blended pixels behind. Values that stay are repainted from kept
 // pixels that are those the boxes painted. The receive dump, edited in
-// place, reads, paints and takes the focus as a text set afresh.
+// place, reads, paints and takes the focus as a text set afresh. A box whose
+// panel comes from the cache paints as the style paints it.
 #include "control.h"
 #include "livewindow.h"
 #include "ui/paintcache.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
@@ -91,6 +94,65 @@ private slots:
             onScreen(w) == fullRepaint(w),
             qPrintable(
                 QStringLiteral("%1 pixels differ").arg(differing(onScreen(w), fullRepaint(w)))));
+    }
+
+    // The cache keeps a panel as its edges and the colour inside them, or
+    // whole when the inside is not one colour: either way the box shows what
+    // the style paints, over a tinted group box whose corners show through.
+    void cachedPanelPaintsAsTheStyle_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QBrush>("base");
+        QTest::addColumn<bool>("enabled");
+        QLinearGradient shaded(0, 0, 60, 21);
+        shaded.setColorAt(0, Qt::white);
+        shaded.setColorAt(1, Qt::gray);
+        QTest::newRow("value box") << QSize(137, 33) << QBrush(Qt::white) << true;
+        QTest::newRow("tinted base") << QSize(60, 21) << QBrush(QColor(255, 255, 192)) << true;
+        QTest::newRow("disabled") << QSize(60, 21) << QBrush(Qt::white) << false;
+        QTest::newRow("small") << QSize(5, 5) << QBrush(Qt::white) << true;
+        QTest::newRow("shaded base, kept whole") << QSize(60, 21) << QBrush(shaded) << true;
+    }
+    void cachedPanelPaintsAsTheStyle() {
+        QFETCH(QSize, size);
+        QFETCH(QBrush, base);
+        QFETCH(bool, enabled);
+        // The same box twice, side by side in one window: the left one cached.
+        QWidget window;
+        window.resize(2 * size.width() + 40, size.height() + 40);
+        QPalette tint = window.palette();
+        tint.setColor(QPalette::Window, QColor(200, 220, 240));
+        std::array<QLineEdit*, 2> boxes{};
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            auto* group = new QGroupBox(&window);
+            group->setPalette(tint);
+            group->setAutoFillBackground(true);
+            group->setGeometry(int(i) * (size.width() + 20), 0, size.width() + 20,
+                               size.height() + 40);
+            boxes[i] = new QLineEdit(group);
+            boxes[i]->setGeometry(10, 30, size.width(), size.height());
+            QPalette pal = boxes[i]->palette();
+            pal.setBrush(QPalette::Base, base);
+            boxes[i]->setPalette(pal);
+            boxes[i]->setText(QStringLiteral("12.5"));
+            boxes[i]->setEnabled(enabled);
+            boxes[i]->setFocusPolicy(Qt::NoFocus);
+        }
+        ui::PaintCache cache;
+        cache.cachePanel(boxes[0]);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto shown = [&](QLineEdit* box) {
+            return onScreen(&window).copy(QRect(box->mapTo(&window, QPoint()), box->size()));
+        };
+        QTRY_VERIFY2(shown(boxes[0]) == shown(boxes[1]),
+                     qPrintable(QStringLiteral("%1 pixels differ")
+                                    .arg(differing(shown(boxes[0]), shown(boxes[1])))));
+        // Painted again from what was kept.
+        boxes[0]->setText(QStringLiteral("13.0"));
+        boxes[1]->setText(QStringLiteral("13.0"));
+        QTRY_VERIFY2(shown(boxes[0]) == shown(boxes[1]),
+                     qPrintable(QStringLiteral("%1 pixels differ")
+                                    .arg(differing(shown(boxes[0]), shown(boxes[1])))));
     }
 
     // Steady values, red after each query and black after each reply: the
