@@ -7,6 +7,7 @@
 #include "livewindow.h"
 #include "serial/portcontrol.h"
 #include "serial/portmap.h"
+#include "serial/tcptransport.h"
 #include "ui/linedialog.h"
 #include "ui/strip.h"
 #include "ui/workbench.h"
@@ -80,16 +81,17 @@ quint16 refusedPort() {
 }
 
 // A window whose comm.set names COM3, a ports/COM3 entry holding `url`, on
-// the port control of the program.
+// the port control of the program, with the TCP transport from `tcp`.
 struct TcpWindow {
     QTemporaryDir dir;
     QString url;
     serial::PortMap map{dir.path()};
-    serial::PortControl comm{map};
+    serial::PortControl comm;
     RecordingMessages messages;
     std::unique_ptr<ui::FrmMain> w;
 
-    explicit TcpWindow(QString u) : url(std::move(u)) {}
+    explicit TcpWindow(QString u, serial::TcpTransportFactory tcp = serial::tcpLinked())
+        : url(std::move(u)), comm(map, std::move(tcp)) {}
 
     bool start() {
         QFile entry(dir.filePath(QStringLiteral("ports/COM3")));
@@ -302,6 +304,30 @@ private slots:
         QVERIFY(t.messages.boxes.isEmpty());
         QCOMPARE(t.comm.settings(), QStringLiteral("9600,E,8,2"));
         QCOMPARE(t.w->session.framing.stopBits, 2);
+    }
+
+    // The TCP transport's module missing: the port item says so, on the
+    // strip and in its tooltip, naming the place tried, and nothing connects.
+    void missingTcpModuleIsToldOnTheStrip() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTemporaryDir elsewhere;
+        const QString missing = elsewhere.filePath(QStringLiteral("sensortool-tcp.so"));
+        TcpWindow t(QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()),
+                    serial::tcpModule({missing}));
+        QVERIFY(t.start());
+        QVERIFY(!t.comm.portOpen());
+        const QString error = t.comm.lastError();
+        QVERIFY2(error.startsWith(QStringLiteral("COM3: the TCP transport cannot be loaded: ")) &&
+                     error.contains(missing),
+                 qPrintable(error));
+        ui::StripLabel* item = t.w->strip->label(StripItem::Port);
+        const QString told = QStringLiteral("COM3 %1 未打开：%2").arg(t.url, error);
+        QTRY_COMPARE(item->shownText(), told);
+        QVERIFY2(item->toolTip().startsWith(told), qPrintable(item->toolTip()));
+        // No box: the strip tells it, as any port that does not open.
+        QCOMPARE(t.messages.texts(), QStringList{});
+        QVERIFY(!server.hasPendingConnections());
     }
 
     void openPortOverTcpShowsItsUrlInPlaceOfTheRate() {
