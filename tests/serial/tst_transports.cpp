@@ -47,6 +47,13 @@ quint16 freePort() {
     return probe.serverPort();
 }
 
+// Writes ports/COMn of dir holding text.
+bool writePortEntry(const QTemporaryDir& dir, int n, const QString& text) {
+    QFile entry(dir.filePath(QStringLiteral("ports/COM%1").arg(n)));
+    return QDir(dir.path()).mkpath(QStringLiteral("ports")) && entry.open(QIODevice::WriteOnly) &&
+           entry.write(text.toUtf8()) == text.toUtf8().size();
+}
+
 // Waits for a line of the process's current read channel that contains
 // `text`, passing over the lines before it.
 bool waitForLine(QProcess& p, const QString& text, QString* line = nullptr) {
@@ -467,11 +474,7 @@ private slots:
         ModbusServer server;
         QVERIFY(server.running());
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath("ports"));
-        QFile entry(dir.filePath("ports/COM2"));
-        QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write((server.url() + "\ngateway in hall 2\n").toUtf8());
-        entry.close();
+        QVERIFY(writePortEntry(dir, 2, server.url() + "\ngateway in hall 2\n"));
         const serial::PortMap map(dir.path());
         QCOMPARE(map.deviceFor(2), server.url());
 
@@ -508,11 +511,7 @@ private slots:
     void windowLineReconnectsAfterARefusal() {
         const quint16 port = freePort();
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath("ports"));
-        QFile entry(dir.filePath("ports/COM1"));
-        QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write(localUrl("tcp", port).toUtf8());
-        entry.close();
+        QVERIFY(writePortEntry(dir, 1, localUrl("tcp", port)));
         LiveLine line(std::make_unique<serial::PortControl>(serial::PortMap(dir.path()),
                                                             serial::tcpLinked()));
         QList<int> events;
@@ -550,11 +549,7 @@ private slots:
         ModbusServer server;
         QVERIFY(server.running());
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath("ports"));
-        QFile entry(dir.filePath("ports/COM4"));
-        QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write(server.url().toUtf8());
-        entry.close();
+        QVERIFY(writePortEntry(dir, 4, server.url()));
         const QString path = dir.filePath(QStringLiteral("sensortool-tcp.so"));
         if (!module.isEmpty())
             QVERIFY(QFile::copy(module == u"tcp" ? QStringLiteral(TCP_MODULE_PATH)

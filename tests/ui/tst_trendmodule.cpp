@@ -66,6 +66,14 @@ bool copyTo(const QString& from, const QString& to) {
     return QDir().mkpath(QFileInfo(to).path()) && QFile::copy(from, to);
 }
 
+// Where the program copied to tool keeps comm.set and ports/: in the
+// configuration folder of an installed program (under usr/), beside a
+// portable one.
+QString settingsDirOf(const QString& program, const QString& tool, const QString& configHome) {
+    return program.startsWith(u"usr/") ? configHome + QStringLiteral("/sensortool")
+                                       : QFileInfo(tool).path();
+}
+
 QToolButton* stripButton(ui::FrmMain& w, const QString& text) {
     for (QToolButton* b : w.findChildren<QToolButton*>())
         if (b->text() == text)
@@ -161,12 +169,9 @@ private slots:
                                        : QStringLiteral(TREND_MODULE_PATH),
                            modulePath));
         }
-        // A sensor at COM1, as the window is used: ports/ lies in the configuration folder of
-        // an installed program, beside a portable one.
+        // A sensor at COM1, as the window is used.
         const QString configHome = dir.filePath(QStringLiteral("config"));
-        const QString settingsDir = program.startsWith(u"usr/")
-                                        ? configHome + QStringLiteral("/sensortool")
-                                        : QFileInfo(tool).path();
+        const QString settingsDir = settingsDirOf(program, tool, configHome);
         QVERIFY(QDir().mkpath(settingsDir));
         std::unique_ptr<SimProcess> sim;
         QString why;
@@ -239,9 +244,7 @@ private slots:
         QTcpServer gateway;
         QVERIFY(gateway.listen(QHostAddress::LocalHost));
         const QString configHome = dir.filePath(QStringLiteral("config"));
-        const QString settingsDir = program.startsWith(u"usr/")
-                                        ? configHome + QStringLiteral("/sensortool")
-                                        : QFileInfo(tool).path();
+        const QString settingsDir = settingsDirOf(program, tool, configHome);
         QFile entry(settingsDir + QStringLiteral("/ports/COM1"));
         QFile commSet(settingsDir + QStringLiteral("/comm.set"));
         QVERIFY(QDir().mkpath(settingsDir + QStringLiteral("/ports")));
