@@ -111,7 +111,9 @@ relative humidity and wind speed sensors on a serial line: measurement
 queries, device parameters, address query and change, and the traffic as
 hexadecimal text.")
 # The libraries come from dpkg-shlibdeps, Qt Charts through the trend window's module
-# (lib/<multiarch>/sensortool/sensortool-trend.so, installed by src/ui/trend); the fonts, the
+# (lib/<multiarch>/sensortool/sensortool-trend.so, installed by src/ui/trend), Qt Network
+# through the command line and the TCP transport's module (sensortool-tcp.so beside it,
+# installed by src/serial); the fonts, the
 # platform plugins, Qt's Chinese catalogue and libmosquitto are loaded at run time, so no library dependency names them. libmosquitto is opened on the first MQTT
 # connection (src/mqtt/mosquittolib.cpp); 2.0 is the first with MOSQ_OPT_TLS_USE_OS_CERTS.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

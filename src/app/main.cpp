@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
     // ports/ lies with comm.set: beside a portable copy, in the configuration folder of an
     // installed one.
     const serial::PortMap ports(settingsDir);
-    serial::PortControl comm(ports);
+    // The transport of a line over TCP comes from its module, at the first
+    // opening over TCP: a run on a serial port never maps Qt Network.
+    serial::PortControl comm(ports, serial::tcpModule(serial::tcpModulePaths(programDir)));
     ui::QtMessageBoxes boxes;
     ui::FrmMain window(comm, boxes, programDir, settingsDir, &ports);
     boxes.setParent(&window);

@@ -169,7 +169,7 @@ Line::makeControl(std::unique_ptr<serial::PortMap> map) const {
         line->setOpenWaitMs(kConnectWaitMs);
         return line;
     }
-    auto control = std::make_unique<serial::PortControl>(std::move(*map));
+    auto control = std::make_unique<serial::PortControl>(std::move(*map), serial::tcpLinked());
     control->setOpenWaitMs(kConnectWaitMs);
     return control;
 }

@@ -5,7 +5,7 @@
 #include "registry.h"
 
 #include "core/stationlist.h"
-#include "serial/tcptransport.h"
+#include "serial/lineurl.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "branding.h"
 #include "linequeue.h"
+#include "serial/lineurl.h"
 #include "serial/portmap.h"
-#include "serial/tcptransport.h"
 
 #include <utility>
 

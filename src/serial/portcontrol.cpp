@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "portcontrol.h"
 
-#include "tcptransport.h"
-
 namespace serial {
 
-PortControl::PortControl(PortMap map, QObject* parent)
-    : SerialControl(parent), m_map(map), m_serial(std::move(map)) {
+PortControl::PortControl(PortMap map, TcpTransportFactory tcp, QObject* parent)
+    : SerialControl(parent), m_map(map), m_tcp(std::move(tcp)), m_serial(std::move(map)) {
     follow(m_serial);
 }
 
@@ -64,7 +62,13 @@ bool PortControl::setPortOpen(bool open) {
                       .arg(entry);
         return false;
     }
-    auto line = std::make_unique<LineControl>(std::make_unique<TcpTransport>(*url));
+    QString why = QStringLiteral("this program has no TCP transport");
+    std::unique_ptr<Transport> transport = m_tcp ? m_tcp(*url, &why) : nullptr;
+    if (!transport) {
+        m_error = QStringLiteral("COM%1: %2").arg(n).arg(why);
+        return false;
+    }
+    auto line = std::make_unique<LineControl>(std::move(transport));
     line->setOpenWaitMs(m_openWaitMs);
     line->setCommPort(n);
     line->setSettings(m_serial.settings());

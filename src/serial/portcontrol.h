@@ -3,6 +3,7 @@
 
 #include "linecontrol.h"
 #include "qserialcontrol.h"
+#include "tcpfactory.h"
 
 namespace serial {
 
@@ -10,11 +11,12 @@ namespace serial {
 // serial device opens it with the serial control; one whose entry is one of
 // the URLs of a line over TCP (tcp://HOST:PORT, rtu+tcp://HOST:PORT) opens
 // the connection with a line control. The settings, the port number and the
-// thresholds carry over from one to the other.
+// thresholds carry over from one to the other. The line's transport comes
+// from tcp; where it gives none, the opening fails with its reason.
 class PortControl : public SerialControl {
     Q_OBJECT
 public:
-    explicit PortControl(PortMap map, QObject* parent = nullptr);
+    PortControl(PortMap map, TcpTransportFactory tcp, QObject* parent = nullptr);
     ~PortControl() override;
 
     // How long an opening over TCP waits for the connection (see LineControl).
@@ -52,6 +54,7 @@ private:
     void follow(SerialControl& control);
 
     PortMap m_map;
+    TcpTransportFactory m_tcp;
     mutable QSerialControl m_serial;
     std::unique_ptr<LineControl> m_line; // while a COMn over TCP is open
     int m_openWaitMs = 0;

@@ -1,6 +1,6 @@
 #include "portmap.h"
 
-#include "tcptransport.h"
+#include "lineurl.h"
 
 #include <algorithm>
 #include <QCoreApplication>

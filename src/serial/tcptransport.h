@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "lineurl.h"
+#include "tcpfactory.h"
 #include "transport.h"
 
 #include <cstdint>
@@ -8,25 +10,6 @@
 #include <QTcpSocket>
 
 namespace serial {
-
-// Where a line over TCP leads, and how its frames travel:
-//   rtu+tcp://HOST:PORT  the RTU bytes as they are, over a raw connection (a
-//                        serial device server in transparent mode)
-//   tcp://HOST:PORT      Modbus TCP: each request an MBAP frame (a Modbus TCP
-//                        gateway)
-struct LineUrl {
-    enum class Framing { Rtu, Mbap };
-    Framing framing = Framing::Mbap;
-    QString host;
-    quint16 port = 0;
-
-    friend bool operator==(const LineUrl&, const LineUrl&) = default;
-};
-
-// Nothing unless text is one of the two URLs with a host and a port 1..65535.
-std::optional<LineUrl> parseLineUrl(const QString& text);
-// True for text that starts as one of the URLs, well formed or not.
-bool looksLikeLineUrl(const QString& text);
 
 // The line over a TCP connection.
 //
@@ -81,5 +64,9 @@ private:
     int m_corrupt = 0;
     bool m_closing = false;
 };
+
+// The factory of the programs that link the transport (the command line, the
+// tests): every call makes one.
+TcpTransportFactory tcpLinked();
 
 } // namespace serial

@@ -24,8 +24,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#ifndef MODBUS_TCP_SERVER_PATH
-#error "MODBUS_TCP_SERVER_PATH must name the test's Modbus TCP server"
+#if !defined(MODBUS_TCP_SERVER_PATH) || !defined(TCP_MODULE_PATH) ||                               \
+    !defined(NO_FACTORY_MODULE_PATH)
+#error "the test's Modbus TCP server and the modules under test must be named"
 #endif
 
 namespace {
@@ -44,6 +45,13 @@ quint16 freePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+// Writes ports/COMn of dir holding text.
+bool writePortEntry(const QTemporaryDir& dir, int n, const QString& text) {
+    QFile entry(dir.filePath(QStringLiteral("ports/COM%1").arg(n)));
+    return QDir(dir.path()).mkpath(QStringLiteral("ports")) && entry.open(QIODevice::WriteOnly) &&
+           entry.write(text.toUtf8()) == text.toUtf8().size();
 }
 
 // Waits for a line of the process's current read channel that contains
@@ -466,15 +474,11 @@ private slots:
         ModbusServer server;
         QVERIFY(server.running());
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath("ports"));
-        QFile entry(dir.filePath("ports/COM2"));
-        QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write((server.url() + "\ngateway in hall 2\n").toUtf8());
-        entry.close();
+        QVERIFY(writePortEntry(dir, 2, server.url() + "\ngateway in hall 2\n"));
         const serial::PortMap map(dir.path());
         QCOMPARE(map.deviceFor(2), server.url());
 
-        LiveLine line(std::make_unique<serial::PortControl>(map));
+        LiveLine line(std::make_unique<serial::PortControl>(map, serial::tcpLinked()));
         QVERIFY(line.comm->setCommPort(2));
         QVERIFY(line.comm->setPortOpen(true));
         QVERIFY(line.comm->reconnects());
@@ -507,12 +511,9 @@ private slots:
     void windowLineReconnectsAfterARefusal() {
         const quint16 port = freePort();
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath("ports"));
-        QFile entry(dir.filePath("ports/COM1"));
-        QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write(localUrl("tcp", port).toUtf8());
-        entry.close();
-        LiveLine line(std::make_unique<serial::PortControl>(serial::PortMap(dir.path())));
+        QVERIFY(writePortEntry(dir, 1, localUrl("tcp", port)));
+        LiveLine line(std::make_unique<serial::PortControl>(serial::PortMap(dir.path()),
+                                                            serial::tcpLinked()));
         QList<int> events;
         connect(line.comm.get(), &serial::SerialControl::OnComm, this,
                 [&] { events << line.comm->commEvent(); });
@@ -529,6 +530,61 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(line.read().ok(), kStartMs);
         QVERIFY(server.requests().contains(u"unit 1 function 3"));
         QVERIFY(line.comm->lastError().isEmpty());
+    }
+
+    // The window's port control takes its transport from the module
+    // sensortool-tcp, loaded at the first opening over TCP: with the module
+    // the line reads through it; without it, or with a library that lacks
+    // the factory, each opening fails and says why, naming the place tried.
+    void windowLineComesFromTheModule_data() {
+        QTest::addColumn<QString>("module"); // "tcp", "nofactory", or none
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the module") << "tcp" << QString();
+        QTest::newRow("no module") << QString() << "sensortool-tcp.so";
+        QTest::newRow("a module without the factory") << "nofactory" << serial::kTcpModuleFactory;
+    }
+    void windowLineComesFromTheModule() {
+        QFETCH(QString, module);
+        QFETCH(QString, reason);
+        ModbusServer server;
+        QVERIFY(server.running());
+        QTemporaryDir dir;
+        QVERIFY(writePortEntry(dir, 4, server.url()));
+        const QString path = dir.filePath(QStringLiteral("sensortool-tcp.so"));
+        if (!module.isEmpty())
+            QVERIFY(QFile::copy(module == u"tcp" ? QStringLiteral(TCP_MODULE_PATH)
+                                                 : QStringLiteral(NO_FACTORY_MODULE_PATH),
+                                path));
+        auto control = std::make_unique<serial::PortControl>(
+            serial::PortMap(dir.path()), serial::tcpModule(serial::tcpModulePaths(dir.path())));
+        control->setOpenWaitMs(kStartMs);
+        LiveLine line(std::move(control));
+        QVERIFY(line.comm->setCommPort(4));
+        if (reason.isEmpty()) {
+            QVERIFY2(line.comm->setPortOpen(true), qPrintable(line.comm->lastError()));
+            QVERIFY(line.comm->reconnects());
+            for (int poll = 0; poll < 3; ++poll) {
+                const commands::ExchangeOutcome o = line.read();
+                QVERIFY(o.ok());
+                QCOMPARE(core::registersOf(o.result.reply),
+                         (QList<std::uint16_t>{1234, 2530, 4560, 320}));
+            }
+            QCOMPARE(server.requests().count(u"unit 1 function 3"), 3);
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            QVERIFY(maps.open(QIODevice::ReadOnly));
+            QVERIFY(maps.readAll().contains(QFile::encodeName(path)));
+            return;
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QVERIFY(!line.comm->setPortOpen(true));
+            QVERIFY(!line.comm->portOpen());
+            const QString error = line.comm->lastError();
+            QVERIFY2(error.startsWith(QStringLiteral("COM4: the TCP transport cannot be loaded: ")),
+                     qPrintable(error));
+            QVERIFY2(error.contains(reason), qPrintable(error));
+            QVERIFY2(error.contains(path), qPrintable(error));
+        }
+        QVERIFY(server.requests().isEmpty());
     }
 
     // The parity and stop bits given are those of the line the tool opened:

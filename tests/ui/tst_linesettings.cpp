@@ -3,11 +3,13 @@
 // sensortool.ini beside an untouched comm.set, the Settings of every opening,
 // the terminal settings of a pty with sensorsim on the far end, and a COM
 // number over TCP named with its URL in the strip, the port list and the
-// dialog.
+// dialog; the window's line over TCP through the TCP transport's module, and
+// that module missing.
 #include "control.h"
 #include "livewindow.h"
 #include "serial/portcontrol.h"
 #include "serial/portmap.h"
+#include "serial/tcptransport.h"
 #include "ui/linedialog.h"
 #include "ui/strip.h"
 #include "ui/workbench.h"
@@ -22,12 +24,17 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
 #include <termios.h>
 #include <unistd.h>
 
 using commands::StripItem;
+
+#ifndef TCP_MODULE_PATH
+#error "TCP_MODULE_PATH must name the TCP transport's module"
+#endif
 
 namespace {
 
@@ -80,17 +87,53 @@ quint16 refusedPort() {
     return port;
 }
 
+// A serial device server in front of one sensor, played in this process:
+// each measurement read it takes is answered with the same reply.
+class FakeDeviceServer : public QObject {
+public:
+    static inline const QByteArray kRequest = QByteArray::fromHex("010300000004"
+                                                                  "4409");
+    static inline const QByteArray kReply = QByteArray::fromHex("010308"
+                                                                "1234FBE617700002"
+                                                                "F932");
+
+    bool listen() {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = m_server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                m_pending += socket->readAll();
+                for (qsizetype at; (at = m_pending.indexOf(kRequest)) >= 0;) {
+                    m_pending.remove(0, at + kRequest.size());
+                    ++m_requests;
+                    socket->write(kReply);
+                }
+            });
+        });
+        return m_server.listen(QHostAddress::LocalHost);
+    }
+    QString url() const {
+        return QStringLiteral("rtu+tcp://127.0.0.1:%1").arg(m_server.serverPort());
+    }
+    int requests() const { return m_requests; }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_pending;
+    int m_requests = 0;
+};
+
 // A window whose comm.set names COM3, a ports/COM3 entry holding `url`, on
-// the port control of the program.
+// the port control of the program, with the TCP transport from `tcp`.
 struct TcpWindow {
     QTemporaryDir dir;
     QString url;
     serial::PortMap map{dir.path()};
-    serial::PortControl comm{map};
+    serial::PortControl comm;
     RecordingMessages messages;
     std::unique_ptr<ui::FrmMain> w;
 
-    explicit TcpWindow(QString u) : url(std::move(u)) {}
+    explicit TcpWindow(QString u, serial::TcpTransportFactory tcp = serial::tcpLinked())
+        : url(std::move(u)), comm(map, std::move(tcp)) {}
 
     bool start() {
         QFile entry(dir.filePath(QStringLiteral("ports/COM3")));
@@ -309,6 +352,62 @@ private slots:
         QVERIFY(t.messages.boxes.isEmpty());
         QCOMPARE(t.comm.settings(), QStringLiteral("9600,E,8,2"));
         QCOMPARE(t.w->session().framing.stopBits, 2);
+    }
+
+    // The window's line over TCP through the module: a single query and a
+    // poll at 50 ms go out and their replies come back.
+    void windowPollsThroughTheTcpModule() {
+        FakeDeviceServer device;
+        QVERIFY(device.listen());
+        QTemporaryDir elsewhere;
+        TcpWindow t(device.url(),
+                    serial::tcpModule({elsewhere.filePath(QStringLiteral("sensortool-tcp.so")),
+                                       QStringLiteral(TCP_MODULE_PATH)}));
+        QVERIFY(t.start());
+        QVERIFY2(t.comm.portOpen(), qPrintable(t.comm.lastError()));
+        ui::StripLabel* item = t.w->strip()->label(StripItem::Port);
+        QTRY_COMPARE(item->shownText(), QStringLiteral("COM3 ") + t.url);
+
+        control<QPushButton>(*t.w, "comDoOnce")->click();
+        QTRY_COMPARE(control<QPlainTextEdit>(*t.w, "txtState")->toPlainText(),
+                     QStringLiteral(" 01 03 08 12 34 FB E6 17 70 00 02 F9 32"));
+        QCOMPARE(device.requests(), 1);
+
+        control<QLineEdit>(*t.w, "txtTimerSet")->setText(QStringLiteral("50"));
+        control<QPushButton>(*t.w, "cmdOneM")->click();
+        QTRY_VERIFY(device.requests() >= 6);
+        control<QPushButton>(*t.w, "cmdStopOnce")->click();
+        QTRY_COMPARE(control<QLabel>(*t.w, "lblErrCounter")->text(),
+                     control<QLabel>(*t.w, "lblCounter")->text());
+        QVERIFY(control<QLabel>(*t.w, "lblCounter")->text().toInt() >= 5);
+        QCOMPARE(t.messages.texts(), QStringList{});
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(maps.readAll().contains(TCP_MODULE_PATH));
+    }
+
+    // The TCP transport's module missing: the port item says so, on the
+    // strip and in its tooltip, naming the place tried, and nothing connects.
+    void missingTcpModuleIsToldOnTheStrip() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTemporaryDir elsewhere;
+        const QString missing = elsewhere.filePath(QStringLiteral("sensortool-tcp.so"));
+        TcpWindow t(QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()),
+                    serial::tcpModule({missing}));
+        QVERIFY(t.start());
+        QVERIFY(!t.comm.portOpen());
+        const QString error = t.comm.lastError();
+        QVERIFY2(error.startsWith(QStringLiteral("COM3: the TCP transport cannot be loaded: ")) &&
+                     error.contains(missing),
+                 qPrintable(error));
+        ui::StripLabel* item = t.w->strip()->label(StripItem::Port);
+        const QString told = QStringLiteral("COM3 %1 未打开：%2").arg(t.url, error);
+        QTRY_COMPARE(item->shownText(), told);
+        QVERIFY2(item->toolTip().startsWith(told), qPrintable(item->toolTip()));
+        // No box: the strip tells it, as any port that does not open.
+        QCOMPARE(t.messages.texts(), QStringList{});
+        QVERIFY(!server.hasPendingConnections());
     }
 
     void openPortOverTcpShowsItsUrlInPlaceOfTheRate() {

@@ -3,7 +3,9 @@
 // Charts and the Qt OpenGL libraries only once the window is opened, finds
 // the module beside itself or where it is installed, and tells, without
 // falling over, when the module is missing or wrong; in this process, the
-// module's window takes the monitor's readings.
+// module's window takes the monitor's readings. Likewise the TCP transport
+// as the module sensortool-tcp: the program maps Qt Network only for a line
+// over TCP, from the module beside itself or where it is installed.
 #include "simprocess.h"
 #include "ui/trendwindow.h"
 #include "ui/workbench.h"
@@ -18,11 +20,13 @@
 #include <QLineSeries>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 #include <QToolButton>
 
 #if !defined(SENSORTOOL_PATH) || !defined(TREND_MODULE_PATH) || !defined(TREND_MODULE_FROM_BIN) || \
-    !defined(NO_FACTORY_MODULE_PATH) || !defined(STRIP_CLICK_HOOK_PATH)
+    !defined(NO_FACTORY_MODULE_PATH) || !defined(STRIP_CLICK_HOOK_PATH) ||                         \
+    !defined(TCP_MODULE_PATH)
 #error "the programs and modules under test must be named"
 #endif
 
@@ -60,6 +64,14 @@ bool hasLibrary(const QStringList& mapped, const char* name) {
 
 bool copyTo(const QString& from, const QString& to) {
     return QDir().mkpath(QFileInfo(to).path()) && QFile::copy(from, to);
+}
+
+// Where the program copied to tool keeps comm.set and ports/: in the
+// configuration folder of an installed program (under usr/), beside a
+// portable one.
+QString settingsDirOf(const QString& program, const QString& tool, const QString& configHome) {
+    return program.startsWith(u"usr/") ? configHome + QStringLiteral("/sensortool")
+                                       : QFileInfo(tool).path();
 }
 
 QToolButton* stripButton(ui::FrmMain& w, const QString& text) {
@@ -157,12 +169,9 @@ private slots:
                                        : QStringLiteral(TREND_MODULE_PATH),
                            modulePath));
         }
-        // A sensor at COM1, as the window is used: ports/ lies in the configuration folder of
-        // an installed program, beside a portable one.
+        // A sensor at COM1, as the window is used.
         const QString configHome = dir.filePath(QStringLiteral("config"));
-        const QString settingsDir = program.startsWith(u"usr/")
-                                        ? configHome + QStringLiteral("/sensortool")
-                                        : QFileInfo(tool).path();
+        const QString settingsDir = settingsDirOf(program, tool, configHome);
         QVERIFY(QDir().mkpath(settingsDir));
         std::unique_ptr<SimProcess> sim;
         QString why;
@@ -177,6 +186,8 @@ private slots:
         const QStringList atStart = mappedFiles(run.pid());
         QVERIFY2(hasLibrary(atStart, "libQt6Widgets"), qPrintable(atStart.join(u'\n')));
         QCOMPARE(chartLibraries(atStart), QStringList{});
+        // On a serial port, nor Qt Network.
+        QVERIFY(!hasLibrary(atStart, "libQt6Network"));
         QCOMPARE(run.lines(), QStringList{QStringLiteral("ready")});
 
         run.command("click");
@@ -207,6 +218,61 @@ private slots:
             // A module without the factory is let go again.
             QCOMPARE(chartLibraries(mappedFiles(run.pid())), QStringList{});
         }
+    }
+
+    void programMapsNetworkForALineOverTcp_data() {
+        QTest::addColumn<QString>("program"); // in the scratch folder
+        QTest::addColumn<QString>("module");  // in the scratch folder, or none
+        QTest::newRow("module beside the program") << "sensortool"
+                                                   << "sensortool-tcp.so";
+        QTest::newRow("module where it is installed")
+            << "usr/bin/sensortool"
+            << QStringLiteral("usr/bin/%1/sensortool-tcp.so").arg(TREND_MODULE_FROM_BIN);
+        QTest::newRow("no module") << "sensortool" << QString();
+    }
+    void programMapsNetworkForALineOverTcp() {
+        QFETCH(QString, program);
+        QFETCH(QString, module);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString tool = dir.filePath(program);
+        QVERIFY(copyTo(QStringLiteral(SENSORTOOL_PATH), tool));
+        const QString modulePath = QDir::cleanPath(dir.filePath(module));
+        if (!module.isEmpty())
+            QVERIFY(copyTo(QStringLiteral(TCP_MODULE_PATH), modulePath));
+        // COM1 is a Modbus TCP gateway, opened as the window loads.
+        QTcpServer gateway;
+        QVERIFY(gateway.listen(QHostAddress::LocalHost));
+        const QString configHome = dir.filePath(QStringLiteral("config"));
+        const QString settingsDir = settingsDirOf(program, tool, configHome);
+        QFile entry(settingsDir + QStringLiteral("/ports/COM1"));
+        QFile commSet(settingsDir + QStringLiteral("/comm.set"));
+        QVERIFY(QDir().mkpath(settingsDir + QStringLiteral("/ports")));
+        QVERIFY(entry.open(QIODevice::WriteOnly) && commSet.open(QIODevice::WriteOnly));
+        entry.write(QStringLiteral("tcp://127.0.0.1:%1\n").arg(gateway.serverPort()).toUtf8());
+        commSet.write("1,9600\r\n");
+        entry.close();
+        commSet.close();
+
+        HookedProgram run;
+        QString why;
+        QVERIFY2(run.start(tool, configHome, &why), qPrintable(why));
+        QTRY_VERIFY_WITH_TIMEOUT(run.lines().contains(QStringLiteral("ready")) || !run.running(),
+                                 kWaitMs);
+        QVERIFY2(run.running(), "the program ended before its window was up");
+        if (module.isEmpty()) {
+            // The port does not open; the window is up without Qt Network.
+            const QStringList mapped = mappedFiles(run.pid());
+            QVERIFY(!hasLibrary(mapped, "libQt6Network"));
+            QVERIFY(mapped.filter(QStringLiteral("sensortool-tcp")).isEmpty());
+            QVERIFY(!gateway.hasPendingConnections());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(gateway.hasPendingConnections(), kWaitMs);
+        const QStringList mapped = mappedFiles(run.pid());
+        QVERIFY(hasLibrary(mapped, "libQt6Network"));
+        QVERIFY2(mapped.contains(modulePath), qPrintable(modulePath));
+        QVERIFY(run.running());
     }
 
     void missingModuleIsTold_data() {

@@ -2,19 +2,15 @@
 // The strip's "趋势" button and the loading of the trend module. Nothing here
 // links Qt Charts: the program maps it, and the Qt OpenGL libraries it
 // brings, only when the window is first opened.
+#include "serial/modulefile.h"
 #include "ui/trendwindow.h"
 #include "ui/workbench.h"
 
 #include <memory>
 #include <QCoreApplication>
-#include <QDir>
-#include <QLibrary>
 
 #ifndef SENSORTOOL_TREND_MODULE_NAME
 #error "SENSORTOOL_TREND_MODULE_NAME must name the module's file"
-#endif
-#ifndef SENSORTOOL_TREND_MODULE_FROM_BIN
-#error "SENSORTOOL_TREND_MODULE_FROM_BIN must name the installed module's folder"
 #endif
 
 namespace ui {
@@ -43,26 +39,10 @@ TrendWindowFactory trendModule(QStringList paths) {
     return [paths = std::move(paths), factory](QObject* monitor, QObject* workbench,
                                                QString* error) -> QWidget* {
         if (!*factory) {
-            QStringList failures;
-            for (const QString& path : paths) {
-                QLibrary module(path);
-                if (!module.load()) {
-                    failures << module.errorString();
-                    continue;
-                }
-                *factory =
-                    reinterpret_cast<TrendModuleFactory>(module.resolve(kTrendModuleFactory));
-                if (*factory)
-                    break;
-                failures << QStringLiteral("%1 has no function %2")
-                                .arg(module.fileName(), QLatin1String(kTrendModuleFactory));
-                module.unload();
-            }
-            if (!*factory) {
-                *error = paths.isEmpty() ? QStringLiteral("no place to look for the module")
-                                         : failures.join(QLatin1Char('\n'));
+            *factory = reinterpret_cast<TrendModuleFactory>(
+                serial::resolveModule(paths, kTrendModuleFactory, error));
+            if (!*factory)
                 return nullptr;
-            }
         }
         QWidget* trend = (*factory)(monitor, workbench);
         if (!trend)
@@ -72,11 +52,7 @@ TrendWindowFactory trendModule(QStringList paths) {
 }
 
 QStringList trendModulePaths(const QString& programDir) {
-    const QDir dir(programDir);
-    const QString name = QStringLiteral(SENSORTOOL_TREND_MODULE_NAME);
-    return {dir.filePath(name),
-            QDir::cleanPath(dir.filePath(QStringLiteral(SENSORTOOL_TREND_MODULE_FROM_BIN)) +
-                            QLatin1Char('/') + name)};
+    return serial::modulePaths(programDir, QStringLiteral(SENSORTOOL_TREND_MODULE_NAME));
 }
 
 } // namespace ui

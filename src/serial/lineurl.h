@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <QString>
+
+namespace serial {
+
+// Where a line over TCP leads, and how its frames travel:
+//   rtu+tcp://HOST:PORT  the RTU bytes as they are, over a raw connection (a
+//                        serial device server in transparent mode)
+//   tcp://HOST:PORT      Modbus TCP: each request an MBAP frame (a Modbus TCP
+//                        gateway)
+// Parsing needs Qt Core alone: the port map, the session and the command line
+// read these addresses without the TCP transport (tcptransport.h).
+struct LineUrl {
+    enum class Framing { Rtu, Mbap };
+    Framing framing = Framing::Mbap;
+    QString host;
+    quint16 port = 0;
+
+    friend bool operator==(const LineUrl&, const LineUrl&) = default;
+};
+
+// Nothing unless text is one of the two URLs with a host and a port 1..65535.
+std::optional<LineUrl> parseLineUrl(const QString& text);
+// True for text that starts as one of the URLs, well formed or not.
+bool looksLikeLineUrl(const QString& text);
+
+} // namespace serial

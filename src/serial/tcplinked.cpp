@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The transport linked in, for the programs that link Qt Network anyway (the
+// command line, the tests).
+#include "tcptransport.h"
+
+namespace serial {
+
+TcpTransportFactory tcpLinked() {
+    return [](const LineUrl& url, QString*) -> std::unique_ptr<Transport> {
+        return std::make_unique<TcpTransport>(url);
+    };
+}
+
+} // namespace serial
