@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     const int stations = args[1].toInt();
     const int amount = args[2].toInt(); // rounds, or seconds of soak
     const int baud = args.size() > 3 ? args[3].toInt() : 9600;
-    if (stations < 1 || stations > commands::kMaxStationAddress || amount < 1)
+    if (stations < 1 || stations > core::kHighestStation || amount < 1)
         return usage();
 
     SimWindow live;

@@ -60,7 +60,7 @@ struct Options {
     QString newAddress;
     // scan
     int from = 1;
-    int to = 247;
+    int to = core::kHighestStation;
     QList<int> bauds;
     // record
     QString file;
@@ -69,7 +69,7 @@ struct Options {
 };
 
 inline constexpr int kDefaultTimeoutMs = 1000;
-inline constexpr int kHighestStation = 247;
+using core::kHighestStation;
 
 class Args;
 class Interrupts;

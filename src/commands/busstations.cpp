@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "busstations.h"
 
+#include "core/frames.h"
+
 #include <algorithm>
 #include <QCoreApplication>
 #include <QSettings>
@@ -20,10 +22,10 @@ bool listed(const QList<BusStation>& stations, int address) {
 } // namespace
 
 std::optional<QString> refuseBusStation(const QList<BusStation>& stations, int address) {
-    if (address < kMinStationAddress || address > kMaxStationAddress)
+    if (address < core::kLowestStation || address > core::kHighestStation)
         return QCoreApplication::translate("commands", "站点地址须为 %1 至 %2")
-            .arg(kMinStationAddress)
-            .arg(kMaxStationAddress);
+            .arg(core::kLowestStation)
+            .arg(core::kHighestStation);
     if (listed(stations, address))
         return QCoreApplication::translate("commands", "地址 %1 已在列表中").arg(address);
     return std::nullopt;
@@ -40,8 +42,8 @@ BusStationsRead readBusStations(QSettings& settings) {
         const std::optional<QString> refusal =
             number ? refuseBusStation(read.stations, address)
                    : QCoreApplication::translate("commands", "站点地址须为 %1 至 %2")
-                         .arg(kMinStationAddress)
-                         .arg(kMaxStationAddress);
+                         .arg(core::kLowestStation)
+                         .arg(core::kHighestStation);
         if (refusal) {
             read.refused << QCoreApplication::translate("commands", "第 %1 项（地址 \"%2\"）：%3")
                                 .arg(i + 1)

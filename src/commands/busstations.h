@@ -10,9 +10,6 @@ class QSettings;
 
 namespace commands {
 
-inline constexpr int kMinStationAddress = 1;
-inline constexpr int kMaxStationAddress = 247;
-
 // One station of the bus view's list: its address and, if the user gave one,
 // a name.
 struct BusStation {

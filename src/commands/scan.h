@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/exchange.h"
+#include "core/frames.h"
 #include "core/reading.h"
 #include "core/verdict.h"
 
@@ -20,7 +21,7 @@ struct ExchangeOutcome;
 // What a scan tries: every address of a range at each rate of a list.
 struct ScanPlan {
     int from = 1;
-    int to = 247;
+    int to = core::kHighestStation;
     QList<int> bauds;  // empty: the line's current rate
     int timeoutMs = 0; // per address; 0: Scanner::defaultTimeoutMs at each rate
 };

@@ -11,6 +11,11 @@
 
 namespace core {
 
+// A station's address on the bus: 1 to 247 (0 is the broadcast, 248 to 255
+// are reserved).
+inline constexpr int kLowestStation = 1;
+inline constexpr int kHighestStation = 247;
+
 // A request frame: bytes 0..5 the request, bytes 6 and 7 the CRC-16/MODBUS of
 // bytes 0..5 with the low-order CRC byte first.
 using Frame = std::array<std::uint8_t, 8>;

@@ -12,12 +12,12 @@ bool allDigits(QStringView text) {
            std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// The value of a run of digits, held at kHighestStationAddress + 1 so that a
+// The value of a run of digits, held at kHighestStation + 1 so that a
 // number of any length stays out of range without wrapping.
 int stationNumber(QStringView digits) {
     int n = 0;
     for (QChar c : digits)
-        n = std::min(n * 10 + (c.unicode() - u'0'), kHighestStationAddress + 1);
+        n = std::min(n * 10 + (c.unicode() - u'0'), kHighestStation + 1);
     return n;
 }
 
@@ -40,9 +40,9 @@ ParsedStations parseStationList(QStringView text) {
             return refuse(StationListFault::NotANumber, item);
         const int from = stationNumber(first);
         const int to = stationNumber(last);
-        if (from < kLowestStation || from > kHighestStationAddress)
+        if (from < kLowestStation || from > kHighestStation)
             return refuse(StationListFault::OutOfRange, first);
-        if (to < kLowestStation || to > kHighestStationAddress)
+        if (to < kLowestStation || to > kHighestStation)
             return refuse(StationListFault::OutOfRange, last);
         if (to < from)
             return refuse(StationListFault::Downwards, item);

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "frames.h"
+
 #include <optional>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
 namespace core {
-
-inline constexpr int kLowestStation = 1;
-inline constexpr int kHighestStationAddress = 247;
 
 // Why a list of stations is refused.
 enum class StationListFault {

@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::uint8_t kReadFunction = 0x03;
 constexpr std::uint8_t kUploadDataBytes = 6;
-constexpr int kHighestStation = 247;
 
 } // namespace
 

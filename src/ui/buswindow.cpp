@@ -43,7 +43,7 @@ BusWindow::BusWindow(commands::Session& session, commands::BusPoller& poller,
     setWindowTitle(tr("总线轮询"));
 
     m_address = new QSpinBox(this);
-    m_address->setRange(commands::kMinStationAddress, commands::kMaxStationAddress);
+    m_address->setRange(core::kLowestStation, core::kHighestStation);
     m_address->setAccessibleName(tr("站点地址"));
     m_address->setToolTip(tr("要加入列表的站点地址（1–247）"));
     m_name = new QLineEdit(this);
@@ -129,7 +129,7 @@ bool BusWindow::start() {
     commands::Panel& panel = m_session.panel;
     commands::BusFields bus = commands::busFieldsOf(panel);
     // Each station's own address replaces the field's.
-    bus.station = QString::number(commands::kMinStationAddress);
+    bus.station = QString::number(core::kLowestStation);
     const QString timer = panel.text(commands::Field::txtTimerSet);
     std::optional<QString> refusal = commands::refuseMeasurementRead(bus);
     if (!refusal)

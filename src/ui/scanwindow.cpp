@@ -6,6 +6,7 @@
 #include "commands/exchanger.h"
 #include "commands/linequeue.h"
 #include "commands/session.h"
+#include "core/frames.h"
 #include "core/verdict.h"
 #include "desk.h"
 #include "scancsv.h"
@@ -28,12 +29,11 @@ namespace ui {
 
 namespace {
 
-constexpr int kMaxAddress = 247;
 constexpr int kMaxTimeoutMs = 5000;
 
 QSpinBox* addressBox(QWidget* parent, const QString& name, int value) {
     auto* box = new QSpinBox(parent);
-    box->setRange(1, kMaxAddress);
+    box->setRange(1, core::kHighestStation);
     box->setValue(value);
     box->setAccessibleName(name);
     box->setToolTip(name);
@@ -57,7 +57,8 @@ ScanWindow::ScanWindow(commands::Session& session, commands::Exchanger& exchange
     resize(720, 460);
 
     m_from = addressBox(this, QCoreApplication::translate("ui::ScanWindow", "起始地址"), 1);
-    m_to = addressBox(this, QCoreApplication::translate("ui::ScanWindow", "结束地址"), kMaxAddress);
+    m_to = addressBox(this, QCoreApplication::translate("ui::ScanWindow", "结束地址"),
+                      core::kHighestStation);
     auto* range = new QHBoxLayout;
     range->addWidget(m_from);
     range->addWidget(new QLabel(QCoreApplication::translate("ui::ScanWindow", "至"), this));

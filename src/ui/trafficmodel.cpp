@@ -2,6 +2,7 @@
 #include "trafficmodel.h"
 
 #include "commands/addresscheck.h"
+#include "core/frames.h"
 #include "core/trafficlog.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 namespace ui {
 
 namespace {
-
-constexpr int kHighestStation = 247;
 
 QString directionText(core::Direction d) {
     switch (d) {
@@ -146,7 +145,7 @@ void TrafficModel::append(const commands::TrafficEvent& e) {
 }
 
 void TrafficModel::noteStation(int address) {
-    if (address < 1 || address > kHighestStation)
+    if (address < core::kLowestStation || address > core::kHighestStation)
         return;
     const auto at = std::lower_bound(m_stations.begin(), m_stations.end(), address);
     if (at != m_stations.end() && *at == address)
