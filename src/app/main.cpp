@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 
 int main(int argc, char** argv) {
@@ -27,7 +28,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(branding::kAppTitle));
     QApplication::setApplicationVersion(QStringLiteral(SENSORTOOL_VERSION));
     const ui::StartOptions options = ui::parseStartOptions(QApplication::arguments());
-    QApplication::setWindowIcon(ui::windowIcon());
 
     const QString programDir = QCoreApplication::applicationDirPath();
     const QString settingsDir =
@@ -54,6 +54,11 @@ int main(int argc, char** argv) {
     // opening over TCP: a run on a serial port never maps Qt Network.
     serial::PortControl comm(ports, serial::tcpModule(serial::tcpModulePaths(programDir)));
     ui::QtMessageBoxes boxes;
+    // The icon goes to the windows with the event loop's first turn, once the
+    // main window is mapped (or with a start-up error's box, whose own loop
+    // runs it): X takes all five sizes at once, and drawing and sending them
+    // before the map put a few milliseconds on the start (bench/README.md).
+    QTimer::singleShot(0, [] { QApplication::setWindowIcon(ui::windowIcon()); });
     ui::FrmMain window(comm, boxes, programDir, settingsDir, &ports);
     boxes.setParent(&window);
     ui::addTrendWindow(*window.workbench(), ui::trendModule(ui::trendModulePaths(programDir)));
