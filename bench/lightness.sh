@@ -22,7 +22,9 @@
 #   at 50 ms and another at 1000 ms (the interval typed into 定时时长 and 循环
 #   clicked with xdotool, no hook in the program, no tool window opened), the
 #   fair window at 50 ms and at 1000 ms painting red then black and setting
-#   the values only, sensortool-cli poll --interval 50, mbpoll -l 50,
+#   the values only (at 1000 ms both with the receive dump, the anchor of
+#   the goal, and the values alone), sensortool-cli poll --interval 50,
+#   mbpoll -l 50,
 #   and bench/soak --latency (the real window in-process on xcb);
 # - after a 10 s warm-up, one measuring window lasting until the tool at
 #   50 ms has made POLLS polls: the growth of its private memory over them,
@@ -148,6 +150,7 @@ pids+=("${pid[cli]}")
 
 fair_window fair_v50 50 --values-only
 fair_window fair_v1000 1000 --values-only
+fair_window fair_d1000 1000
 fair_window fair_rb1000 1000 --red-black
 
 # The soak measures for as long as the window below lasts, at the least.
@@ -188,7 +191,7 @@ ticking=(fair_rb50)
 if ((!memory_only)); then
   poll_window tool1000 1000
   polled+=(tool1000 cli mbpoll)
-  ticking+=(fair_v50 fair_v1000 fair_rb1000)
+  ticking+=(fair_v50 fair_v1000 fair_d1000 fair_rb1000)
 fi
 sleep 10
 
@@ -268,8 +271,10 @@ row "private memory (RssAnon) at 2 s" "$rss_tool" "$rss_fair" KiB "<= 1.05 x fai
 # shellcheck disable=SC2059
 printf "$fmt" "private memory growth, $polls_wanted polls at 50 ms" "$((rss1 - rss0)) KiB" \
   "$((fair_rss1 - fair_rss0)) KiB" "-" "<= 128 KiB"
+row "CPU per poll at 1000 ms" "${cpu[tool1000]}" "${cpu[fair_d1000]}" ms \
+  "<= 1.35 x fair window, values and dump"
 row "CPU per poll at 1000 ms" "${cpu[tool1000]}" "${cpu[fair_v1000]}" ms \
-  "<= 1.35 x fair window, values only"
+  "(fair window, values alone)"
 row "CPU per poll at 1000 ms" "${cpu[tool1000]}" "${cpu[fair_rb1000]}" ms \
   "(fair window, red then black)"
 row "CPU per poll at 50 ms" "${cpu[tool50]}" "${cpu[fair_rb50]}" ms \
