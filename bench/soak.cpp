@@ -300,6 +300,8 @@ int main(int argc, char** argv) {
             return 1;
         if (fillRows > 0) {
             const long before = residentKiB();
+            // As the monitor's first opening does: the rows up to the full bound.
+            window->workbench()->traffic.raiseCapacity(ui::TrafficModel::kDefaultCapacity);
             fillTraffic(window->workbench()->traffic, fillRows);
             fillKiB = residentKiB() - before;
         }

@@ -58,6 +58,10 @@ TrafficModel::TrafficModel(int capacity, QObject* parent)
     connect(&m_batch, &QTimer::timeout, this, &TrafficModel::flush);
 }
 
+void TrafficModel::raiseCapacity(int capacity) {
+    m_capacity = std::max(m_capacity, capacity);
+}
+
 int TrafficModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
         return 0;

@@ -36,6 +36,10 @@ class TrafficModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kDefaultCapacity = 100'000;
+    // The bound while the monitor's window has never been opened: the last
+    // 500 polls' frames, some 15 KiB packed, instead of a history that grows
+    // to its full bound unseen.
+    static constexpr int kUnopenedCapacity = 1'000;
     static constexpr int kBatchMs = 1000;
     static constexpr int kBatchSlackMs = 100;
     enum class Column { Time, Direction, Bytes, Verdict, RoundTrip };
@@ -66,6 +70,9 @@ public:
     // Frames dropped to keep within the capacity since the last clear().
     qint64 dropped() const { return m_dropped; }
     int capacity() const { return m_capacity; }
+    // Lets the history grow to `capacity` frames from now on; what is kept
+    // stays (a smaller bound changes nothing).
+    void raiseCapacity(int capacity);
 
     // Rows as the table shows them, tab-separated, one per line.
     QString rowsText(QList<int> rows) const;

@@ -75,6 +75,7 @@ Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st
 
     addWindow(tr("通信监视"), tr("通信监视：每一帧的时间、字节、判定与往返时间"),
               QKeySequence(Qt::CTRL | Qt::Key_M), [this] {
+                  traffic.raiseCapacity(TrafficModel::kDefaultCapacity);
                   auto* w = new TrafficWindow(traffic, monitor, trafficLog, desk);
                   connect(w, &TrafficWindow::responseTimeoutChosen, this,
                           &Workbench::setResponseTimeoutMs);

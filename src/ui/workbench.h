@@ -88,7 +88,8 @@ public:
     commands::StripStatus status;
     commands::TrafficLogFile trafficLog;
     record::Recorder recorder;
-    TrafficModel traffic;
+    // Kept small until the monitor's window first opens (TrafficModel::kUnopenedCapacity).
+    TrafficModel traffic{TrafficModel::kUnopenedCapacity};
     // The tool's own exchanges on the session's line: the bus scan, the
     // commissioning record and the verification of an address change.
     commands::Exchanger exchanger;

@@ -339,6 +339,21 @@ private slots:
         QCOMPARE(monitor->table()->model()->rowCount(), 6);
     }
 
+    // Until the monitor first opens its history is kept small; what it held
+    // shows when it opens, and from then on it keeps up to the full bound.
+    void theHistoryIsSmallUntilTheMonitorOpens() {
+        QCOMPARE(bench().traffic.capacity(), ui::TrafficModel::kUnopenedCapacity);
+        query(withCrc(kData));
+        QTRY_COMPARE_WITH_TIMEOUT(bench().monitor.stats().total().requests, qint64(1), kWaitMs);
+        bench().traffic.flush();
+        QTRY_COMPARE_WITH_TIMEOUT(bench().traffic.rowCount(), 2, kWaitMs);
+        stripButton(*f->w, "通信监视")->click();
+        auto* monitor = qobject_cast<ui::TrafficWindow*>(bench().window("通信监视"));
+        QVERIFY(monitor);
+        QCOMPARE(bench().traffic.capacity(), ui::TrafficModel::kDefaultCapacity);
+        QCOMPARE(monitor->table()->model()->rowCount(), 2);
+    }
+
     void saveAsTextWritesTheTrafficLogLines() {
         stripButton(*f->w, "通信监视")->click();
         auto* monitor = qobject_cast<ui::TrafficWindow*>(bench().window("通信监视"));

@@ -112,6 +112,28 @@ private slots:
             QCOMPARE(numberOf(m.event(row)), frames - kept + row);
     }
 
+    // A raised bound keeps what is held and counted, and lets more in; a
+    // lower one changes nothing.
+    void raisingTheCapacityKeepsWhatIsHeld() {
+        ui::TrafficModel m(5);
+        for (int n = 0; n < 8; ++n)
+            m.append(numbered(n));
+        m.flush();
+        QCOMPARE(m.rowCount(), 5);
+        QCOMPARE(m.dropped(), qint64(3));
+        m.raiseCapacity(10);
+        m.raiseCapacity(2);
+        QCOMPARE(m.capacity(), 10);
+        QCOMPARE(m.rowCount(), 5);
+        for (int n = 8; n < 15; ++n)
+            m.append(numbered(n));
+        m.flush();
+        QCOMPARE(m.rowCount(), 10);
+        QCOMPARE(m.dropped(), qint64(5));
+        for (int row = 0; row < 10; ++row)
+            QCOMPARE(numberOf(m.event(row)), 5 + row);
+    }
+
     // Rows come in batches: nothing shows before the batch is due, then
     // everything gathered in one insert.
     void insertsInBatches() {
