@@ -1,5 +1,6 @@
 #include "branding.h"
 #include "commands/startup.h"
+#include "platform/interrupts.h"
 #include "platform/startup.h"
 #include "serial/portcontrol.h"
 #include "serial/settingslocation.h"
@@ -73,5 +74,9 @@ int main(int argc, char** argv) {
     }
     window.show();
     platform::trimHeapWhileRunning(&window);
+    // SIGTERM or Ctrl-C in the terminal that started it close the window as its
+    // close button does: the line is closed and its lock file goes with it.
+    platform::Interrupts interrupts;
+    QObject::connect(&interrupts, &platform::Interrupts::interrupted, &window, &QWidget::close);
     return QApplication::exec();
 }

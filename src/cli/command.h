@@ -12,6 +12,10 @@
 // What every command is given and gives back: the run's options as the
 // parser leaves them, the exit codes, and the interface of a command.
 
+namespace platform {
+class Interrupts;
+}
+
 namespace cli {
 
 // The exit codes scripts rely on.
@@ -72,7 +76,7 @@ inline constexpr int kDefaultTimeoutMs = 1000;
 using core::kHighestStation;
 
 class Args;
-class Interrupts;
+using platform::Interrupts;
 class Line;
 class Writer;
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // sensortool-cli: the tool's commands without a window, for scripts and test rigs.
-#include "interrupt.h"
+#include "platform/interrupts.h"
 #include "language.h"
 #include "options.h"
 #include "output.h"
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     case cli::Parsed::Kind::Run:
         break;
     }
-    cli::Interrupts interrupts;
+    platform::Interrupts interrupts;
     cli::Runner runner(parsed.options, QCoreApplication::applicationDirPath(), interrupts);
     return static_cast<int>(runner.run(*parsed.command));
 }

@@ -2,7 +2,7 @@
 #include "commandset.h"
 
 #include "args.h"
-#include "interrupt.h"
+#include "platform/interrupts.h"
 #include "line.h"
 #include "output.h"
 #include "registry.h"

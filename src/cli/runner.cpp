@@ -2,7 +2,7 @@
 #include "runner.h"
 
 #include "command.h"
-#include "interrupt.h"
+#include "platform/interrupts.h"
 #include "line.h"
 #include "output.h"
 #include "writer.h"

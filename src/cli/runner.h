@@ -5,10 +5,14 @@
 
 #include <QString>
 
+namespace platform {
+class Interrupts;
+}
+
 namespace cli {
 
 class Command;
-class Interrupts;
+using platform::Interrupts;
 
 // One run of a command: opens the line the command talks on, runs it with
 // the writer of the run's format and gives the exit code.

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #ifndef SENSORTOOL_PATH
@@ -78,6 +80,38 @@ private slots:
         // Nothing was made beside an installed program.
         if (installed)
             QCOMPARE(entries(bin), before);
+    }
+
+    // SIGTERM (a logout, a service stop, kill) ends the window as its close
+    // button does: a normal exit, the line closed and its lock file removed,
+    // so nothing is left that a later start must find stale.
+    void terminatedWindowClosesItsLine() {
+        QTemporaryDir root;
+        const QString bin = root.filePath("tool");
+        QVERIFY(copyTo(kWindow, bin + "/sensortool"));
+        std::unique_ptr<SimProcess> sim;
+        QString why;
+        QVERIFY2(startSimAtCom1(bin, {}, &sim, &why), qPrintable(why));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess window;
+        window.setProcessEnvironment(env);
+        window.start(bin + "/sensortool");
+        QVERIFY(window.waitForStarted());
+        auto killed = qScopeGuard([&window] {
+            window.kill();
+            window.waitForFinished();
+        });
+        // QSerialPort's lock: the device's path, '/' as '_', in the lock folder.
+        if (!QFileInfo(QStringLiteral("/var/lock")).isWritable())
+            QSKIP("/var/lock is not writable here: QSerialPort takes no lock file to watch");
+        const QString lock = QStringLiteral("/var/lock/LCK..") +
+                             QFileInfo(bin + "/ports/COM1").absoluteFilePath().replace('/', '_');
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 20000);
+        window.terminate();
+        const Run ended = finish(window, 20000);
+        QVERIFY2(ended.code == 0, qPrintable(ended.err));
+        QVERIFY(!QFile::exists(lock));
     }
 };
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interrupt.h"
+#include "interrupts.h"
 
 #include <csignal>
 #include <QSocketNotifier>
@@ -12,7 +12,7 @@
 #include <windows.h>
 #endif
 
-namespace cli {
+namespace platform {
 
 namespace {
 
@@ -79,4 +79,4 @@ void Interrupts::onReadable() {
     emit interrupted();
 }
 
-} // namespace cli
+} // namespace platform

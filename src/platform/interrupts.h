@@ -5,11 +5,13 @@
 
 class QSocketNotifier;
 
-namespace cli {
+namespace platform {
 
 // Turns Ctrl-C (SIGINT) and SIGTERM into a signal on the event loop: the
 // handler only writes a byte to a pipe, the loop reads it and emits
-// interrupted(), so the command can stop cleanly and print its summary.
+// interrupted(), so a command can stop cleanly and print its summary, and
+// the window can close as if its close button were pressed (the line
+// closed, its lock file gone, the files written to closed). One at a time.
 class Interrupts : public QObject {
     Q_OBJECT
 public:
@@ -25,4 +27,4 @@ private:
     QSocketNotifier* m_notifier = nullptr;
 };
 
-} // namespace cli
+} // namespace platform
