@@ -86,6 +86,8 @@ private slots:
     // button does: a normal exit, the line closed and its lock file removed,
     // so nothing is left that a later start must find stale.
     void terminatedWindowClosesItsLine() {
+        if (!QFileInfo(QStringLiteral("/var/lock")).isWritable())
+            QSKIP("/var/lock is not writable here: QSerialPort takes no lock file to watch");
         QTemporaryDir root;
         const QString bin = root.filePath("tool");
         QVERIFY(copyTo(kWindow, bin + "/sensortool"));
@@ -103,8 +105,6 @@ private slots:
             window.waitForFinished();
         });
         // QSerialPort's lock: the device's path, '/' as '_', in the lock folder.
-        if (!QFileInfo(QStringLiteral("/var/lock")).isWritable())
-            QSKIP("/var/lock is not writable here: QSerialPort takes no lock file to watch");
         const QString lock = QStringLiteral("/var/lock/LCK..") +
                              QFileInfo(bin + "/ports/COM1").absoluteFilePath().replace('/', '_');
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 20000);
