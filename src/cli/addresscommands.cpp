@@ -19,15 +19,15 @@ namespace {
 // address get: the address query, answered by the one sensor on the line.
 class AddressGetCommand final : public Command {
 public:
-    Exit run(Run& run) override {
+    core::Task<Exit> run(Run& run) override {
         Line& line = *run.line;
-        const commands::ExchangeOutcome o =
-            line.exchanger().exchange(core::RequestKind::AddressQuery, core::addressQueryBytes());
+        const commands::ExchangeOutcome o = co_await line.exchanger().exchange(
+            core::RequestKind::AddressQuery, core::addressQueryBytes());
         if (!o.ok())
-            return line.failure(o, QStringLiteral("address get"));
+            co_return line.failure(o, QStringLiteral("address get"));
         run.out.address({static_cast<std::uint8_t>(o.result.reply[3]), o.result.rttMs,
                          o.result.judgement.verdict});
-        return Exit::Ok;
+        co_return Exit::Ok;
     }
 };
 
@@ -88,25 +88,25 @@ public:
         wholeNumber(QStringLiteral("address set"), o.newAddress, 1, commands::kMaxNewAddress);
     }
 
-    Exit run(Run& run) override {
+    core::Task<Exit> run(Run& run) override {
         Line& line = *run.line;
         const int from = run.options.address;
         const int to = static_cast<int>(*core::integerPartByte(run.options.newAddress));
-        const commands::ExchangeOutcome change =
-            line.exchanger().exchange(core::RequestKind::AddressChange,
-                                      core::addressChangeBytes(static_cast<std::uint8_t>(from),
-                                                               static_cast<std::uint8_t>(to)));
+        const commands::ExchangeOutcome change = co_await line.exchanger().exchange(
+            core::RequestKind::AddressChange,
+            core::addressChangeBytes(static_cast<std::uint8_t>(from),
+                                     static_cast<std::uint8_t>(to)));
         if (change.status != commands::ExchangeStatus::Done)
-            return line.failure(change, QStringLiteral("address set"));
+            co_return line.failure(change, QStringLiteral("address set"));
         const core::Judgement& cj = change.result.judgement;
         // A refusal comes from the old address, which the device keeps.
         if (cj.verdict == core::Verdict::Exception)
-            return line.failure(change, QStringLiteral("address set %1").arg(to));
+            co_return line.failure(change, QStringLiteral("address set %1").arg(to));
 
         // Verified takes the change's own reply from the new address, then an
         // answer there and none at the old address.
         const commands::AddressCheck check =
-            commands::checkAddress(line.exchanger(), change.result, run.options.read);
+            co_await commands::checkAddress(line.exchanger(), change.result, run.options.read);
         AddressChange c;
         c.from = from;
         c.to = to;
@@ -119,7 +119,7 @@ public:
             c.reason = unverified(run.out, check, c, cj.verdict);
         run.out.addressChanged(c);
         if (c.verified)
-            return Exit::Ok;
+            co_return Exit::Ok;
         if (!check.newAnswers())
             say(Texts::tr("warning: the device does not answer at its new address %1").arg(to));
         else if (!check.changeAnswered())
@@ -129,7 +129,7 @@ public:
                     .arg(to));
         if (check.oldAnswers())
             say(Texts::tr("warning: the old address %1 still answers").arg(from));
-        return check.changeAnswered() ? Exit::Refused : Exit::NoReply;
+        co_return check.changeAnswered() ? Exit::Refused : Exit::NoReply;
     }
 };
 

@@ -4,6 +4,7 @@
 #include "language.h"
 
 #include "commands/checks.h"
+#include "core/task.h"
 
 #include <optional>
 #include <QList>
@@ -108,7 +109,7 @@ public:
     // Whether the command talks on a line (opened before run()).
     virtual bool usesLine() const;
 
-    virtual Exit run(Run& run) = 0;
+    virtual core::Task<Exit> run(Run& run) = 0;
 };
 
 } // namespace cli

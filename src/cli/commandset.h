@@ -30,10 +30,10 @@ public:
     // How many, and where they go besides standard output.
     bool option(Args& a, const QString& name, Options& o) override;
     bool takesStationList() const override { return true; }
-    Exit run(Run& run) final;
+    core::Task<Exit> run(Run& run) final;
 
 protected:
-    virtual Exit take(Run& run, ReadingOutputs& outputs) = 0;
+    virtual core::Task<Exit> take(Run& run, ReadingOutputs& outputs) = 0;
 };
 
 // poll: the measurement read repeated, of one station or of each of a list

@@ -180,11 +180,11 @@ core::Frame Line::measurementFrame(int station) const {
     return core::measurementReadBytes(read);
 }
 
-commands::ExchangeOutcome Line::measure(int station) {
+core::Task<commands::ExchangeOutcome> Line::measure(int station) {
     return m_exchanger->exchange(core::RequestKind::MeasurementRead, measurementFrame(station));
 }
 
-commands::ExchangeOutcome Line::readParameter(int station) {
+core::Task<commands::ExchangeOutcome> Line::readParameter(int station) {
     return m_exchanger->exchange(
         core::RequestKind::ParameterRead,
         core::parameterReadBytes(static_cast<std::uint8_t>(station), m_o.parameter));

@@ -44,8 +44,8 @@ public:
 
     // The measurement read of a station, checksum bytes still 0.
     core::Frame measurementFrame(int station) const;
-    commands::ExchangeOutcome measure(int station);
-    commands::ExchangeOutcome readParameter(int station);
+    core::Task<commands::ExchangeOutcome> measure(int station);
+    core::Task<commands::ExchangeOutcome> readParameter(int station);
     // The exit code of an exchange that did not give a clean reply, after
     // saying why on standard error.
     Exit failure(const commands::ExchangeOutcome& o, const QString& what);

@@ -20,7 +20,7 @@ namespace {
 // listen: sends nothing; the active uploads heard, as readings.
 class ListenCommand final : public ReadingsCommand {
 protected:
-    Exit take(Run& run, ReadingOutputs& outputs) override {
+    core::Task<Exit> take(Run& run, ReadingOutputs& outputs) override {
         const Options& options = run.options;
         Line& line = *run.line;
         int good = 0;
@@ -61,7 +61,7 @@ protected:
                              }
                          });
         bool lost = false;
-        while (!ended && line.exchanger().pause(kListenSliceMs)) {
+        while (!ended && co_await line.exchanger().pause(kListenSliceMs)) {
             if (!line.comm().portOpen()) {
                 lost = true;
                 break;
@@ -85,7 +85,7 @@ protected:
         const bool delivered = outputs.delivered();
         if (lost) {
             complain(Texts::tr("listen: the port was lost: %1").arg(line.comm().lastError()));
-            return Exit::Port;
+            co_return Exit::Port;
         }
         if (good == 0) {
             QStringList named;
@@ -94,13 +94,13 @@ protected:
             complain(named.isEmpty() ? Texts::tr("no upload heard")
                                      : Texts::tr("no upload heard from station %1")
                                            .arg(named.join(QStringLiteral(", "))));
-            return Exit::NoReply;
+            co_return Exit::NoReply;
         }
         if (badFrames > 0) {
             complain(Texts::tr("%1 frames heard were no upload").arg(badFrames));
-            return Exit::NoReply;
+            co_return Exit::NoReply;
         }
-        return delivered ? Exit::Ok : Exit::MqttUndelivered;
+        co_return delivered ? Exit::Ok : Exit::MqttUndelivered;
     }
 };
 

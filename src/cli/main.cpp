@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // sensortool-cli: the tool's commands without a window, for scripts and test rigs.
-#include "platform/interrupts.h"
 #include "language.h"
 #include "options.h"
 #include "output.h"
+#include "platform/interrupts.h"
 #include "platform/startup.h"
 #include "runner.h"
 
@@ -45,5 +45,5 @@ int main(int argc, char** argv) {
     }
     platform::Interrupts interrupts;
     cli::Runner runner(parsed.options, QCoreApplication::applicationDirPath(), interrupts);
-    return static_cast<int>(runner.run(*parsed.command));
+    return static_cast<int>(runner.exec(*parsed.command));
 }

@@ -45,18 +45,18 @@ public:
                  Texts::tr("--addr 1 to %1").arg(kHighestStation));
     }
 
-    Exit run(Run& run) override {
+    core::Task<Exit> run(Run& run) override {
         const Options& options = run.options;
         Line& line = *run.line;
-        const commands::ExchangeOutcome o = line.readParameter(options.address);
+        const commands::ExchangeOutcome o = co_await line.readParameter(options.address);
         const QString what = QStringLiteral("param get %1").arg(options.parameter + 1);
         const QList<std::uint16_t> regs = core::registersOf(o.result.reply);
         if (!o.ok() || regs.isEmpty())
-            return line.failure(o, what);
+            co_return line.failure(o, what);
         run.out.parameter({options.address, options.parameter,
                            core::formatParameter(options.parameter, regs.front()), regs.front(),
                            o.result.judgement.verdict});
-        return Exit::Ok;
+        co_return Exit::Ok;
     }
 };
 
@@ -104,26 +104,26 @@ public:
                      .arg(o.value, documentedRange(o.parameter)));
     }
 
-    Exit run(Run& run) override {
+    core::Task<Exit> run(Run& run) override {
         const Options& options = run.options;
         Line& line = *run.line;
         const std::uint16_t value =
             *commands::parameterRegisterValue(options.parameter, options.value);
         const QString what = QStringLiteral("param set %1").arg(options.parameter + 1);
-        const commands::ExchangeOutcome write = line.exchanger().exchange(
+        const commands::ExchangeOutcome write = co_await line.exchanger().exchange(
             core::RequestKind::ParameterWrite,
             core::parameterWriteBytes(static_cast<std::uint8_t>(options.address), options.parameter,
                                       value));
         if (write.status != commands::ExchangeStatus::Done ||
             write.result.judgement.verdict == core::Verdict::Exception)
-            return line.failure(write, what);
+            co_return line.failure(write, what);
         if (!write.ok())
             complain(Texts::tr("%1: the write got no valid reply (%2); reading back")
                          .arg(what, core::verdictWord(write.result.judgement.verdict)));
-        const commands::ExchangeOutcome back = line.readParameter(options.address);
+        const commands::ExchangeOutcome back = co_await line.readParameter(options.address);
         const QList<std::uint16_t> regs = core::registersOf(back.result.reply);
         if (!back.ok() || regs.isEmpty())
-            return line.failure(back, what + Texts::tr(" (read back)"));
+            co_return line.failure(back, what + Texts::tr(" (read back)"));
         const QString written = core::formatParameter(options.parameter, value);
         const QString readBack = core::formatParameter(options.parameter, regs.front());
         const bool verified = regs.front() == value;
@@ -131,9 +131,9 @@ public:
             {options.address, options.parameter, written, value, readBack, regs.front(), verified});
         if (!verified) {
             complain(Texts::tr("%1: the device holds %2, not %3").arg(what, readBack, written));
-            return Exit::Refused;
+            co_return Exit::Refused;
         }
-        return Exit::Ok;
+        co_return Exit::Ok;
     }
 };
 

@@ -46,7 +46,7 @@ public:
     void check(Options& o) override { checkMeasurementRead(o); }
 
 protected:
-    Exit take(Run& run, ReadingOutputs& outputs) override {
+    core::Task<Exit> take(Run& run, ReadingOutputs& outputs) override {
         const Options& options = run.options;
         Line& line = *run.line;
         const QList<int> stations =
@@ -82,8 +82,8 @@ protected:
         while (!ended && (options.count == 0 || rounds < options.count)) {
             since.start();
             for (qsizetype i = 0; i < requests.size() && !ended; ++i) {
-                const commands::ExchangeOutcome o =
-                    line.exchanger().exchange(core::RequestKind::MeasurementRead, requests[i]);
+                const commands::ExchangeOutcome o = co_await line.exchanger().exchange(
+                    core::RequestKind::MeasurementRead, requests[i]);
                 if (o.status == commands::ExchangeStatus::Stopped) {
                     ended = true;
                     break;
@@ -92,7 +92,7 @@ protected:
                 if (o.status == commands::ExchangeStatus::NotSent ||
                     o.status == commands::ExchangeStatus::PortLost) {
                     if (!line.comm().reconnects())
-                        return line.failure(o, QStringLiteral("poll"));
+                        co_return line.failure(o, QStringLiteral("poll"));
                     // A line over TCP comes back on a later request: the poll failed
                     // and goes on. Each loss is told once.
                     if (line.comm().lastError() != loss)
@@ -114,8 +114,10 @@ protected:
             if (ended)
                 break;
             ++rounds;
-            if ((options.count != 0 && rounds >= options.count) ||
-                !line.exchanger().pause(std::max<int>(0, intervalMs - int(since.elapsed()))))
+            if (options.count != 0 && rounds >= options.count)
+                break;
+            if (!co_await line.exchanger().pause(
+                    std::max<int>(0, intervalMs - int(since.elapsed()))))
                 break;
         }
         outputs.stop();
@@ -140,9 +142,9 @@ protected:
                              .arg(failing.join(QStringLiteral(", "))));
             else
                 complain(Texts::tr("%1 of %2 polls failed").arg(failed).arg(polls));
-            return Exit::NoReply;
+            co_return Exit::NoReply;
         }
-        return delivered ? Exit::Ok : Exit::MqttUndelivered;
+        co_return delivered ? Exit::Ok : Exit::MqttUndelivered;
     }
 };
 

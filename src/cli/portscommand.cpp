@@ -24,7 +24,7 @@ class PortsCommand final : public Command {
 public:
     bool usesLine() const override { return false; }
 
-    Exit run(Run& run) override {
+    core::Task<Exit> run(Run& run) override {
         const serial::PortMap map(settingsDirectory(run.programDir));
         const QList<serial::PortEntry> entries = map.describeAll(core::kPortCount);
         for (int n = 1; n <= core::kPortCount; ++n) {
@@ -48,7 +48,7 @@ public:
             }
             run.out.port(state);
         }
-        return Exit::Ok;
+        co_return Exit::Ok;
     }
 };
 

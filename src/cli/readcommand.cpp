@@ -44,27 +44,27 @@ public:
 
     void check(Options& o) override { checkMeasurementRead(o); }
 
-    Exit run(Run& run) override {
+    core::Task<Exit> run(Run& run) override {
         const Options& o = run.options;
         if (o.stations.size() > 1)
-            return readStations(run);
+            co_return co_await readStations(run);
         Line& line = *run.line;
-        const commands::ExchangeOutcome x = line.measure(o.address);
+        const commands::ExchangeOutcome x = co_await line.measure(o.address);
         if (x.done())
             run.out.measurement(readingNow(x));
         if (!x.ok())
-            return line.failure(x, Texts::tr("read at %1").arg(o.address));
-        return Exit::Ok;
+            co_return line.failure(x, Texts::tr("read at %1").arg(o.address));
+        co_return Exit::Ok;
     }
 
 private:
-    Exit readStations(Run& run) {
+    core::Task<Exit> readStations(Run& run) {
         Line& line = *run.line;
         QStringList failing;
         for (int station : run.options.stations) {
-            const commands::ExchangeOutcome x = line.measure(station);
+            const commands::ExchangeOutcome x = co_await line.measure(station);
             if (x.status != commands::ExchangeStatus::Done)
-                return line.failure(x, Texts::tr("read at %1").arg(station));
+                co_return line.failure(x, Texts::tr("read at %1").arg(station));
             const core::Reading r = readingNow(x);
             run.out.stationReading(r);
             if (!r.ok()) {
@@ -75,9 +75,9 @@ private:
         if (!failing.isEmpty()) {
             complain(
                 Texts::tr("read failed at stations %1").arg(failing.join(QStringLiteral(", "))));
-            return Exit::NoReply;
+            co_return Exit::NoReply;
         }
-        return Exit::Ok;
+        co_return Exit::Ok;
     }
 };
 

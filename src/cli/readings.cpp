@@ -35,11 +35,11 @@ bool ReadingsCommand::option(Args& a, const QString& name, Options& o) {
     return true;
 }
 
-Exit ReadingsCommand::run(Run& run) {
+core::Task<Exit> ReadingsCommand::run(Run& run) {
     ReadingOutputs outputs(run.options, run.out);
     if (const Exit rc = outputs.open(); rc != Exit::Ok)
-        return rc;
-    return take(run, outputs);
+        co_return rc;
+    co_return co_await take(run, outputs);
 }
 
 ReadingOutputs::ReadingOutputs(const Options& options, Writer& out) : m_o(options), m_out(out) {}

@@ -2,9 +2,9 @@
 #include "commandset.h"
 
 #include "args.h"
-#include "platform/interrupts.h"
 #include "line.h"
 #include "output.h"
+#include "platform/interrupts.h"
 #include "registry.h"
 #include "writer.h"
 
@@ -67,7 +67,7 @@ public:
         return true;
     }
 
-    Exit run(Run& run) override {
+    core::Task<Exit> run(Run& run) override {
         const Options& options = run.options;
         Line& line = *run.line;
         // The record goes out only after four reads: a file that could not be
@@ -76,37 +76,38 @@ public:
         for (const QString& out : {options.file, options.pdf})
             if (!out.isEmpty() && !serial::checkWritableOutput(out, &error)) {
                 complain(Texts::tr("cannot write %1: %2").arg(out, error));
-                return Exit::Usage;
+                co_return Exit::Usage;
             }
         commands::CommissioningRecorder recorder(line.exchanger(), line.portName());
         // A record cut short by Ctrl-C, or by a port that went away.
         bool signalled = false;
         const QMetaObject::Connection watch = QObject::connect(
             &run.interrupts, &Interrupts::interrupted, [&signalled] { signalled = true; });
-        const commands::CommissioningRecord rec = recorder.gather(options.address, options.note);
+        const commands::CommissioningRecord rec =
+            co_await recorder.gather(options.address, options.note);
         QObject::disconnect(watch);
         if (!commands::writeRecordJson(rec, options.file, &error)) {
             complain(Texts::tr("cannot write %1: %2").arg(options.file, error));
-            return Exit::Usage;
+            co_return Exit::Usage;
         }
         if (!options.pdf.isEmpty() && !renderPdf(options, &error)) {
             complain(Texts::tr("record written to %1, but not the PDF %2: %3")
                          .arg(options.file, options.pdf, error));
-            return Exit::Usage;
+            co_return Exit::Usage;
         }
         run.out.recordWritten({options.address, options.file, rec.complete(), rec.interrupted()});
         if (rec.complete())
-            return Exit::Ok;
+            co_return Exit::Ok;
         if (rec.interrupted() && !signalled) {
             complain(
                 Texts::tr("record: the port was lost: %1; not done: %2")
                     .arg(line.comm().lastError(), rec.stepsNotDone().join(QStringLiteral(", "))));
-            return Exit::Port;
+            co_return Exit::Port;
         }
         if (rec.interrupted()) {
             complain(Texts::tr("record interrupted; not done: %1")
                          .arg(rec.stepsNotDone().join(QStringLiteral(", "))));
-            return Exit::NoReply;
+            co_return Exit::NoReply;
         }
         const bool refusal =
             rec.reading.verdict == core::Verdict::Exception ||
@@ -114,10 +115,10 @@ public:
                         [](const auto& p) { return p.verdict == core::Verdict::Exception; });
         if (refusal) {
             complain(Texts::tr("record: the device refused a read; see the record's verdicts"));
-            return Exit::Refused;
+            co_return Exit::Refused;
         }
         complain(Texts::tr("record: some reads got no valid reply; see the record's verdicts"));
-        return Exit::NoReply;
+        co_return Exit::NoReply;
     }
 };
 

@@ -2,36 +2,51 @@
 #include "runner.h"
 
 #include "command.h"
-#include "platform/interrupts.h"
 #include "line.h"
 #include "output.h"
+#include "platform/interrupts.h"
 #include "writer.h"
 
 #include <optional>
+#include <QCoreApplication>
 
 namespace cli {
 
 Runner::Runner(Options options, QString programDir, Interrupts& interrupts)
     : m_o(std::move(options)), m_programDir(std::move(programDir)), m_interrupts(interrupts) {}
 
-Exit Runner::run(Command& command) {
+Exit Runner::exec(Command& command) {
+    core::Task<Exit> task = run(command);
+    std::optional<Exit> ended;
+    task.start([&ended](Exit rc) {
+        ended = rc;
+        QCoreApplication::exit(static_cast<int>(rc));
+    });
+    // A run that ended before waiting for anything (a refused port, the
+    // port list) needs no event loop.
+    if (!ended)
+        QCoreApplication::exec();
+    return *ended;
+}
+
+core::Task<Exit> Runner::run(Command& command) {
     const std::unique_ptr<Writer> out = makeWriter(m_o.json);
     Run run{m_o, *out, m_interrupts, m_programDir};
     std::optional<Line> line;
     if (command.usesLine()) {
         line.emplace(m_o, m_programDir);
         if (const Exit rc = line->open(); rc != Exit::Ok)
-            return rc;
+            co_return rc;
         QObject::connect(&m_interrupts, &Interrupts::interrupted, &line->exchanger(),
                          &commands::Exchanger::stop);
         run.line = &*line;
     }
-    const Exit rc = command.run(run);
+    const Exit rc = co_await command.run(run);
     // An output that failed along the way makes a run that otherwise went
     // well fail; a run that failed for another reason keeps its own code.
     if (rc == Exit::Ok && ((line && line->outputFailed()) || Output::failed()))
-        return Exit::Output;
-    return rc;
+        co_return Exit::Output;
+    co_return rc;
 }
 
 } // namespace cli

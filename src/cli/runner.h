@@ -20,9 +20,13 @@ class Runner {
 public:
     Runner(Options options, QString programDir, Interrupts& interrupts);
 
-    Exit run(Command& command);
+    // Runs the command to its end with the application's event loop, which
+    // its waits return to; the exit code.
+    Exit exec(Command& command);
 
 private:
+    core::Task<Exit> run(Command& command);
+
     Options m_o;
     QString m_programDir;
     Interrupts& m_interrupts;

@@ -2,9 +2,9 @@
 #include "commandset.h"
 
 #include "args.h"
-#include "platform/interrupts.h"
 #include "line.h"
 #include "output.h"
+#include "platform/interrupts.h"
 #include "registry.h"
 #include "writer.h"
 
@@ -53,7 +53,7 @@ public:
             fail(Texts::tr("scan: --from %1 lies above --to %2").arg(o.from).arg(o.to));
     }
 
-    Exit run(Run& run) override {
+    core::Task<Exit> run(Run& run) override {
         const Options& options = run.options;
         Line& line = *run.line;
         commands::ScanPlan plan;
@@ -94,7 +94,7 @@ public:
                                               tried, addresses, answered);
                                  std::fflush(stderr);
                              });
-        const QList<commands::Responder> found = scanner.run(plan);
+        const QList<commands::Responder> found = co_await scanner.run(plan);
         clearProgress();
         const commands::ScanSummary& summary = scanner.summary();
         if (summary.strayBytes > 0)
@@ -107,15 +107,15 @@ public:
                                 .arg(summary.lastTriedBaud)
                           : Texts::tr("scan incomplete, no address tried")) +
                      Texts::tr(": the port was lost: %1").arg(summary.portError));
-            return Exit::Port;
+            co_return Exit::Port;
         }
         if (scanner.stopped())
             say(Texts::tr("scan interrupted"));
         if (found.isEmpty()) {
             complain(Texts::tr("no station answered"));
-            return Exit::NoReply;
+            co_return Exit::NoReply;
         }
-        return Exit::Ok;
+        co_return Exit::Ok;
     }
 };
 

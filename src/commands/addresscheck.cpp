@@ -34,20 +34,20 @@ bool AddressCheck::interrupted() const {
     return !atNew.done() || (from != to && (!atOld || !atOld->done()));
 }
 
-AddressCheck checkAddress(Exchanger& exchanger, const core::ExchangeResult& change,
-                          core::MeasurementRead read) {
+core::Task<AddressCheck> checkAddress(Exchanger& exchanger, core::ExchangeResult change,
+                                      core::MeasurementRead read) {
     AddressCheck check;
     check.from = change.request[0];
     check.to = change.request[5];
     check.change = change.judgement;
-    check.atNew = readMeasurement(exchanger, check.to, read);
+    check.atNew = co_await readMeasurement(exchanger, check.to, read);
     if (check.from != check.to && !exchanger.stopped()) {
         // The old address is meant to stay silent: that is no failure.
         exchanger.monitor().expectSilence(true);
-        check.atOld = readMeasurement(exchanger, check.from, read);
+        check.atOld = co_await readMeasurement(exchanger, check.from, read);
         exchanger.monitor().expectSilence(false);
     }
-    return check;
+    co_return check;
 }
 
 QString expectedSilenceText() {
@@ -109,18 +109,27 @@ void AddressVerifier::verify(const core::ExchangeResult& change) {
     }
     m_running = true;
     emit started(from, to);
-    AddressCheck check;
+    m_check = check(change);
+    m_check.start();
+}
+
+core::Task<> AddressVerifier::check(core::ExchangeResult change) {
+    AddressCheck result;
     {
         // The reads at the new and the old address follow each other on the
         // line; the window's own requests wait meanwhile.
         const LineQueue::Hold hold(m_exchanger.comm().queue(), m_exchanger.comm());
         m_exchanger.resume();
-        check = checkAddress(m_exchanger, change);
+        result = co_await checkAddress(m_exchanger, change);
     }
     m_running = false;
-    emit checked(check);
+    emit checked(result);
+    // The next check starts from the event loop: this one's frame ends first.
     if (m_next)
-        verify(*std::exchange(m_next, std::nullopt));
+        QTimer::singleShot(0, this, [this] {
+            if (m_next && !m_running)
+                verify(*std::exchange(m_next, std::nullopt));
+        });
 }
 
 } // namespace commands

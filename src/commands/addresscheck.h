@@ -42,8 +42,8 @@ struct AddressCheck {
 // byte 0, the new one in byte 5), reads at the new address, then at the old
 // one, with the function, start and count of `read` (the station is
 // replaced).
-AddressCheck checkAddress(Exchanger& exchanger, const core::ExchangeResult& change,
-                          core::MeasurementRead read = {});
+core::Task<AddressCheck> checkAddress(Exchanger& exchanger, core::ExchangeResult change,
+                                      core::MeasurementRead read = {});
 
 // The words for the old address's expected silence during a check.
 QString expectedSilenceText();
@@ -73,10 +73,12 @@ signals:
 
 private:
     void verify(const core::ExchangeResult& change);
+    core::Task<> check(core::ExchangeResult change);
 
     Exchanger& m_exchanger;
     bool m_running = false;
     std::optional<core::ExchangeResult> m_next;
+    core::Task<> m_check; // the check under way, or the last one
 };
 
 } // namespace commands

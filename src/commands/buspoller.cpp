@@ -64,9 +64,9 @@ bool BusPoller::start(const core::MeasurementRead& read, int intervalMs, int rou
     m_exchanger.resume();
     emit runningChanged(true);
     onHoldChanged();
-    // Not inside the caller (a button's click): the poll's waits nest in the
-    // event loop, which then delivers the stop.
-    QTimer::singleShot(0, this, &BusPoller::run);
+    // Not inside the caller (a button's click), which then sees the poll
+    // started before its first request goes out.
+    QTimer::singleShot(0, this, &BusPoller::go);
     return true;
 }
 
@@ -87,13 +87,19 @@ void BusPoller::onHoldChanged() {
     }
     if (!held && m_parked) {
         m_parked = false;
-        QTimer::singleShot(0, this, &BusPoller::run);
+        QTimer::singleShot(0, this, &BusPoller::go);
     }
 }
 
-void BusPoller::run() {
-    if (!m_running)
+void BusPoller::go() {
+    // A poll that ended (or parked) is let go here; its frame is done.
+    if (!m_running || (m_run.valid() && !m_run.done()))
         return;
+    m_run = run();
+    m_run.start();
+}
+
+core::Task<> BusPoller::run() {
     while (!m_exchanger.stopped()) {
         if (m_next == 0) {
             m_round = m_stations;
@@ -101,15 +107,15 @@ void BusPoller::run() {
         }
         for (; m_next < m_round.size(); ++m_next) {
             const int address = m_round[m_next].address;
-            const ExchangeOutcome o = readMeasurement(m_exchanger, address, m_read);
+            const ExchangeOutcome o = co_await readMeasurement(m_exchanger, address, m_read);
             if (o.status == ExchangeStatus::LineHeld) {
                 m_parked = true;
                 onHoldChanged();
-                return;
+                co_return;
             }
             if (!o.done()) {
                 finish(endOf(o.status));
-                return;
+                co_return;
             }
             const core::ExchangeResult& r = o.result;
             m_stats.add(address, r.judgement.verdict, r.rttMs);
@@ -125,11 +131,12 @@ void BusPoller::run() {
         emit roundFinished(m_rounds, elapsed);
         if (m_roundLimit > 0 && m_rounds >= m_roundLimit) {
             finish(BusPollEnd::RoundsDone);
-            return;
+            co_return;
         }
         // An empty round turned no events: it always waits.
         const qint64 rest = m_intervalMs - elapsed;
-        if ((rest > 0 || m_round.isEmpty()) && !m_exchanger.pause(int(std::max<qint64>(rest, 1))))
+        if ((rest > 0 || m_round.isEmpty()) &&
+            !co_await m_exchanger.pause(int(std::max<qint64>(rest, 1))))
             break;
     }
     finish(BusPollEnd::Stopped);

@@ -6,6 +6,7 @@
 
 #include "core/exchangestats.h"
 #include "core/reading.h"
+#include "core/task.h"
 
 #include <map>
 #include <optional>
@@ -91,8 +92,10 @@ private:
         std::optional<core::Reading> reading;
         std::optional<qint64> answeredAtMs; // on m_clock
     };
-    void run();
+    core::Task<> run();
     void onHoldChanged();
+    // Runs the poll from the station it had reached.
+    void go();
     void finish(BusPollEnd end);
 
     Exchanger& m_exchanger;
@@ -104,6 +107,7 @@ private:
     bool m_running = false;
     bool m_held = false;
     bool m_parked = false; // run() returned to wait for the end of a hold
+    core::Task<> m_run;    // the poll under way
     // The round under way: its stations as the round began, the next one
     // to read, and its start.
     QList<BusStation> m_round;

@@ -157,7 +157,7 @@ void CommissioningRecorder::noteAddressChange(int from, int to) {
         m_previousAddress.reset();
 }
 
-CommissioningRecord CommissioningRecorder::gather(int address, const QString& note) {
+core::Task<CommissioningRecord> CommissioningRecorder::gather(int address, QString note) {
     CommissioningRecord rec;
     rec.time = QDateTime::currentDateTime();
     rec.port = m_port;
@@ -169,8 +169,8 @@ CommissioningRecord CommissioningRecorder::gather(int address, const QString& no
     const auto station = static_cast<std::uint8_t>(address);
     // A stop (Ctrl-C) ends the read under way; the later ones are not made.
     for (int i = 0; i < kParameterCount; ++i) {
-        const ExchangeOutcome o = m_exchanger.exchange(core::RequestKind::ParameterRead,
-                                                       core::parameterReadBytes(station, i));
+        const ExchangeOutcome o = co_await m_exchanger.exchange(
+            core::RequestKind::ParameterRead, core::parameterReadBytes(station, i));
         ParameterReadBack& p = rec.parameters[static_cast<std::size_t>(i)];
         p.step = stepOf(o);
         p.verdict = o.result.judgement.verdict;
@@ -183,13 +183,13 @@ CommissioningRecord CommissioningRecorder::gather(int address, const QString& no
             }
         }
     }
-    const ExchangeOutcome m = readMeasurement(m_exchanger, address, {});
+    const ExchangeOutcome m = co_await readMeasurement(m_exchanger, address, {});
     rec.reading = core::readingOf(m.result, QDateTime::currentDateTime());
     rec.readingStep = stepOf(m);
     // Taken after the reads, so the record counts its own requests too.
     rec.previousAddress = m_previousAddress;
     rec.stats = m_stats;
-    return rec;
+    co_return rec;
 }
 
 } // namespace commands

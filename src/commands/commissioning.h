@@ -4,6 +4,7 @@
 #include "core/exchange.h"
 #include "core/exchangestats.h"
 #include "core/reading.h"
+#include "core/task.h"
 
 #include <array>
 #include <optional>
@@ -82,7 +83,7 @@ public:
     void setPort(const QString& port) { m_port = port; }
     // An address change of this run, verified or not: the record names both.
     void noteAddressChange(int from, int to);
-    CommissioningRecord gather(int address, const QString& note);
+    core::Task<CommissioningRecord> gather(int address, QString note);
 
 private:
     Exchanger& m_exchanger;

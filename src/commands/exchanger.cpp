@@ -11,10 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 #include <utility>
 
@@ -34,12 +31,23 @@ Exchanger::Exchanger(LineClient& client, Monitor& monitor, QObject* parent)
     });
 }
 
+Exchanger::Wait::Wait(Exchanger& e) : exchanger(e), id(++e.m_lastWaitId) {
+    exchanger.m_waits.push_back(this);
+}
+
+Exchanger::Wait::~Wait() {
+    std::vector<Wait*>& waits = exchanger.m_waits;
+    waits.erase(std::remove(waits.begin(), waits.end(), this), waits.end());
+    if (exchanger.m_pausing == this)
+        exchanger.m_pausing = nullptr;
+}
+
 // The request waiting for the line went out: the next exchange closed is
 // its own, one request being on the line at a time.
 Exchanger::Wait* Exchanger::awaitingWrite() const {
-    for (Wait* w = m_wait; w; w = w->outer)
-        if (w->awaitingClose && !w->written)
-            return w;
+    for (auto w = m_waits.rbegin(); w != m_waits.rend(); ++w)
+        if ((*w)->awaitingClose && !(*w)->written)
+            return *w;
     return nullptr;
 }
 
@@ -58,7 +66,7 @@ void Exchanger::onDropped() {
 }
 
 void Exchanger::onClosed(const core::ExchangeResult& result) {
-    for (Wait* w = m_wait; w; w = w->outer) {
+    for (Wait* w : std::vector<Wait*>(m_waits)) {
         if (!w->awaitingClose || !w->written)
             continue;
         w->awaitingClose = false;
@@ -72,56 +80,47 @@ void Exchanger::onClosed(const core::ExchangeResult& result) {
 void Exchanger::onComm() {
     if (m_comm.commEvent() != serial::kEvPortLost)
         return;
-    for (Wait* w = m_wait; w; w = w->outer) {
+    for (Wait* w : std::vector<Wait*>(m_waits)) {
         w->portLost = true;
         end(*w);
     }
 }
 
+// The task goes on once the event that ended its wait has been handled to
+// its end (the monitor's signals, the queue's next request), as it would
+// after a nested loop had quit. A wait destroyed meanwhile, its task with
+// it, is not resumed.
 void Exchanger::end(Wait& wait) {
+    if (wait.ended)
+        return;
     wait.ended = true;
-    if (wait.loop)
-        wait.loop->quit();
+    QMetaObject::invokeMethod(
+        this,
+        [this, w = &wait, id = wait.id] {
+            const bool alive = std::find(m_waits.begin(), m_waits.end(), w) != m_waits.end();
+            if (alive && w->id == id && w->waiter)
+                std::exchange(w->waiter, {}).resume();
+        },
+        Qt::QueuedConnection);
 }
 
-// Under a running event loop (the window's) the wait is a nested QEventLoop,
-// so that quitting the application ends it as it ends every loop. With none
-// running (the command-line tool, where nothing quits a loop) the events are
-// turned here until the wait ends: that spares what leaving a nested loop
-// costs, a wake-up of the dispatcher and a spurious turn of the next loop,
-// twice a poll.
-void Exchanger::run(Wait& wait) {
-    wait.outer = m_wait;
-    m_wait = &wait;
-    if (QThread::currentThread()->loopLevel() > 0) {
-        QEventLoop loop;
-        wait.loop = &loop;
-        if (!wait.ended)
-            loop.exec();
-        wait.loop = nullptr;
-    } else {
-        while (!wait.ended)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    m_wait = wait.outer;
-}
-
-ExchangeOutcome Exchanger::exchange(core::RequestKind kind, const core::Frame& frame) {
+core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Frame frame) {
     return exchange(kind, frame, m_retries);
 }
 
-ExchangeOutcome Exchanger::exchange(core::RequestKind kind, const core::Frame& frame, int retries) {
+core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Frame frame,
+                                                int retries) {
     const core::Frame request = core::checksummed(frame);
     const QByteArray bytes = bytesOf(request);
     ExchangeOutcome outcome;
     for (;;) {
         if (m_stopped) {
             outcome.status = ExchangeStatus::Stopped;
-            return outcome;
+            co_return outcome;
         }
         if (m_comm.queue().heldElsewhere(m_comm)) {
             outcome.status = ExchangeStatus::LineHeld;
-            return outcome;
+            co_return outcome;
         }
         prepareReceive(m_comm);
         m_lastWritten = false;
@@ -130,94 +129,108 @@ ExchangeOutcome Exchanger::exchange(core::RequestKind kind, const core::Frame& f
         m_monitor.expect(kind, request);
         if (!m_comm.output(bytes)) {
             outcome.status = ExchangeStatus::NotSent;
-            return outcome;
+            co_return outcome;
         }
         ++outcome.attempts;
-        Wait wait;
+        Wait wait(*this);
         wait.awaitingClose = true;
         // Written at once, the exchange is open now, or it never opens.
         wait.written = std::exchange(m_lastWritten, false);
         if (wait.written && !m_monitor.exchangeOpen()) {
             outcome.status = ExchangeStatus::NotSent;
-            return outcome;
+            co_return outcome;
         }
-        run(wait);
+        co_await wait;
         // What arrived belongs to this exchange: the next one starts clean.
         m_comm.input();
 
-        const std::optional<core::ExchangeResult>& closed = wait.closed;
-        if (!closed) {
+        if (!wait.closed) {
             outcome.status = wait.portLost  ? ExchangeStatus::PortLost
                              : wait.dropped ? ExchangeStatus::NotSent
                                             : ExchangeStatus::Stopped;
-            return outcome;
+            co_return outcome;
         }
-        emit attempted(*closed);
+        const core::ExchangeResult closed = *wait.closed;
+        emit attempted(closed);
         outcome.status = ExchangeStatus::Done;
-        outcome.result = *closed;
-        const core::Verdict v = closed->judgement.verdict;
+        outcome.result = closed;
+        const core::Verdict v = closed.judgement.verdict;
         if (v == core::Verdict::Ok || v == core::Verdict::Exception || outcome.attempts > retries)
-            return outcome;
+            co_return outcome;
     }
 }
 
-bool Exchanger::pause(int ms) {
+core::Task<bool> Exchanger::pause(int ms) {
     if (m_stopped)
-        return false;
-    Wait wait;
+        co_return false;
+    Wait wait(*this);
     if (m_pausing) {
-        // A pause inside another pause's wait: a timer of its own.
+        // A pause beside another pause: a timer of its own.
         QTimer timer;
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
-        connect(&timer, &QTimer::timeout, this, [&wait] { end(wait); });
+        connect(&timer, &QTimer::timeout, this, [this, &wait] { end(wait); });
         timer.start(ms);
-        run(wait);
-        return !m_stopped;
+        co_await wait;
+        co_return !m_stopped;
     }
     m_pausing = &wait;
     m_pauseTimer.start(ms);
-    run(wait);
+    co_await wait;
     m_pauseTimer.stop();
     m_pausing = nullptr;
-    return !m_stopped;
+    co_return !m_stopped;
 }
 
-Drained Exchanger::drain(int limitMs) {
+namespace {
+
+// A connection that ends with the scope that made it (a task's frame too,
+// should the task be destroyed while it waits).
+struct ScopedConnection {
+    QMetaObject::Connection c;
+    ~ScopedConnection() { QObject::disconnect(c); }
+};
+
+} // namespace
+
+core::Task<Drained> Exchanger::drain(int limitMs) {
     Drained d;
     m_comm.fetchPending();
     d.bytes = m_comm.input();
     if (m_stopped)
-        return d;
+        co_return d;
     const int quietMs = static_cast<int>(std::ceil(core::quietLineUs(m_comm.lineRate()) / 1000.0));
     QElapsedTimer since;
     since.start();
-    Wait wait;
+    Wait wait(*this);
     QTimer quiet;
     quiet.setSingleShot(true);
     quiet.setTimerType(Qt::PreciseTimer);
-    connect(&quiet, &QTimer::timeout, this, [&wait] { end(wait); });
-    // Each byte starts the silence again, within the limit.
-    const QMetaObject::Connection arriving = connect(
-        &m_comm, &serial::SerialControl::bytesArrived, this, [&](const QByteArray&, qint64 atUs) {
-            d.lastByteUs = atUs;
-            quiet.start(std::clamp(limitMs - static_cast<int>(since.elapsed()), 0, quietMs));
-        });
-    quiet.start(std::min(quietMs, limitMs));
-    run(wait);
-    disconnect(arriving);
+    connect(&quiet, &QTimer::timeout, this, [this, &wait] { end(wait); });
+    {
+        // Each byte starts the silence again, within the limit.
+        const ScopedConnection arriving{connect(
+            &m_comm, &serial::SerialControl::bytesArrived, this,
+            [&](const QByteArray&, qint64 atUs) {
+                d.lastByteUs = atUs;
+                quiet.start(std::clamp(limitMs - static_cast<int>(since.elapsed()), 0, quietMs));
+            })};
+        quiet.start(std::min(quietMs, limitMs));
+        co_await wait;
+    }
     m_comm.fetchPending();
     d.bytes += m_comm.input();
-    return d;
+    co_return d;
 }
 
 void Exchanger::stop() {
     m_stopped = true;
-    for (Wait* w = m_wait; w; w = w->outer)
+    for (Wait* w : std::vector<Wait*>(m_waits))
         end(*w);
 }
 
-ExchangeOutcome readMeasurement(Exchanger& exchanger, int station, core::MeasurementRead read) {
+core::Task<ExchangeOutcome> readMeasurement(Exchanger& exchanger, int station,
+                                            core::MeasurementRead read) {
     read.station = static_cast<std::uint8_t>(station);
     return exchanger.exchange(core::RequestKind::MeasurementRead, core::measurementReadBytes(read));
 }

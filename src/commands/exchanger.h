@@ -4,13 +4,14 @@
 #include "core/exchange.h"
 #include "core/frames.h"
 #include "core/requests.h"
+#include "core/task.h"
 #include "linequeue.h"
 
+#include <coroutine>
 #include <optional>
 #include <QObject>
 #include <QTimer>
-
-class QEventLoop;
+#include <vector>
 
 namespace commands {
 
@@ -44,10 +45,13 @@ struct Drained {
 
 // The active exchange path over one line: a request out, its reply judged by
 // the monitor, with retries. Unlike the window's specified send sequences it
-// waits for the answer (in a local event loop, so timers and the line keep
-// running) and it never leaves bytes behind for the next exchange. Its
-// requests go through its client of the line's queue: each waits there for
-// the line, and its reply window opens when it is written.
+// waits for the answer, as a task (core::Task) that the event loop resumes
+// when the exchange closes: no nested event loop, so the line, the timers
+// and every window go on meanwhile on every platform. It never leaves bytes
+// behind for the next exchange. Its requests go through its client of the
+// line's queue: each waits there for the line, and its reply window opens
+// when it is written. A task that waits here goes on from the event loop,
+// after the event that ended its wait has been handled by everyone else.
 class Exchanger : public QObject {
     Q_OBJECT
 public:
@@ -67,21 +71,21 @@ public:
     // failure other than an exception. While another client holds the line
     // it sends nothing (LineHeld): waiting there could wait on a tool that
     // runs below this call.
-    ExchangeOutcome exchange(core::RequestKind kind, const core::Frame& frame);
-    ExchangeOutcome exchange(core::RequestKind kind, const core::Frame& frame, int retries);
+    core::Task<ExchangeOutcome> exchange(core::RequestKind kind, core::Frame frame);
+    core::Task<ExchangeOutcome> exchange(core::RequestKind kind, core::Frame frame, int retries);
 
     // Waits ms milliseconds, or until stop() or the loss of the port; false
     // when stopped. (After a loss the next exchange finds the port closed.)
-    bool pause(int ms);
+    core::Task<bool> pause(int ms);
 
     // Waits until the line has stayed silent for core::quietLineUs at its
     // rate (at most limitMs in all, or until stop()), then takes what arrived
     // meanwhile or was waiting in the receive buffer. Before a request that
     // follows a silence, a reply still on its way is so never taken for the
     // next station's.
-    Drained drain(int limitMs);
+    core::Task<Drained> drain(int limitMs);
 
-    // Ends the exchange or the pause under way at once and refuses every
+    // Ends the exchanges and pauses under way at once and refuses every
     // later one until resume(). Safe to call from a signal handler's notifier
     // or a button while an exchange waits.
     void stop();
@@ -93,21 +97,32 @@ signals:
     void attempted(const core::ExchangeResult& result);
 
 private:
-    // One wait under way; waits nest when an exchange starts from inside
-    // another's wait, each on the stack of its caller.
+    // One wait under way, a local of the task that waits; it is known to the
+    // exchanger from its making to its end, so that a task destroyed while it
+    // waits is never resumed.
     struct Wait {
-        Wait* outer = nullptr;
+        explicit Wait(Exchanger& exchanger);
+        ~Wait();
+        Wait(const Wait&) = delete;
+        Wait& operator=(const Wait&) = delete;
+
+        // Suspends the task until the wait ends (at once when it has).
+        bool await_ready() const noexcept { return ended; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { waiter = h; }
+        void await_resume() const noexcept {}
+
+        Exchanger& exchanger;
+        quint64 id = 0;
         bool ended = false;
         bool awaitingClose = false; // ends at its request's closed exchange
         bool written = false;       // its request went out on the line
         bool dropped = false;       // its request waited and could not go out
         std::optional<core::ExchangeResult> closed;
         bool portLost = false;
-        QEventLoop* loop = nullptr;
+        std::coroutine_handle<> waiter;
     };
-    // Runs the thread's events until the wait is ended.
-    void run(Wait& wait);
-    static void end(Wait& wait);
+    // Ends the wait: its task goes on from the event loop.
+    void end(Wait& wait);
     void onClosed(const core::ExchangeResult& result);
     void onComm();
     void onWritten();
@@ -118,7 +133,8 @@ private:
     Monitor& m_monitor;
     int m_retries = 0;
     bool m_stopped = false;
-    Wait* m_wait = nullptr;     // the innermost wait
+    std::vector<Wait*> m_waits; // oldest first
+    quint64 m_lastWaitId = 0;
     bool m_lastWritten = false; // the request just handed over went out at once
     // A poll pauses between every two exchanges: the timer is made once.
     QTimer m_pauseTimer;
@@ -126,6 +142,7 @@ private:
 };
 
 // The measurement read `read`, sent to `station` in place of its own.
-ExchangeOutcome readMeasurement(Exchanger& exchanger, int station, core::MeasurementRead read);
+core::Task<ExchangeOutcome> readMeasurement(Exchanger& exchanger, int station,
+                                            core::MeasurementRead read);
 
 } // namespace commands

@@ -179,31 +179,31 @@ core::ExchangeResult Scanner::ownPart(const core::ExchangeResult& r, int baud) {
     return own;
 }
 
-void Scanner::drain(int baud) {
-    const Drained d = m_exchanger.drain(m_limitMs);
+core::Task<> Scanner::drain(int baud) {
+    const Drained d = co_await m_exchanger.drain(m_limitMs);
     // Nobody was asked: any whole read or address-query reply is foreign.
     m_summary.strayBytes +=
         peel(d.bytes, core::RequestKind::MeasurementRead, -1, d.lastByteUs, baud).size();
 }
 
-std::optional<Responder> Scanner::probe(int address, int baud) {
+core::Task<std::optional<Responder>> Scanner::probe(int address, int baud) {
     const core::Frame frame = probeFrame(address);
     const ExchangeOutcome first =
-        m_exchanger.exchange(core::RequestKind::MeasurementRead, frame, 0);
+        co_await m_exchanger.exchange(core::RequestKind::MeasurementRead, frame, 0);
     if (first.attempts > 0) {
         m_summary.lastTried = address;
         m_summary.lastTriedBaud = baud;
     }
     if (!first.done()) {
         lineLost(first);
-        return std::nullopt;
+        co_return std::nullopt;
     }
     const core::ExchangeResult own = ownPart(first.result, baud);
     if (own.judgement.verdict == core::Verdict::Timeout) {
         m_silent.insert(address, first.result.writtenUs);
         if (!lineLost(first))
-            drain(baud);
-        return std::nullopt;
+            co_await drain(baud);
+        co_return std::nullopt;
     }
     Responder r;
     r.address = address;
@@ -214,7 +214,7 @@ std::optional<Responder> Scanner::probe(int address, int baud) {
         // One more try for a clean first reading; the warning stays.
         if (!lineLost(first)) {
             const ExchangeOutcome again =
-                m_exchanger.exchange(core::RequestKind::MeasurementRead, frame, 0);
+                co_await m_exchanger.exchange(core::RequestKind::MeasurementRead, frame, 0);
             if (again.done()) {
                 const core::ExchangeResult retried = ownPart(again.result, baud);
                 if (retried.ok())
@@ -225,10 +225,10 @@ std::optional<Responder> Scanner::probe(int address, int baud) {
     }
     r.reading = core::readingOf(shown, QDateTime::currentDateTime());
     r.rttMs = shown.rttMs;
-    return r;
+    co_return r;
 }
 
-QList<Responder> Scanner::run(const ScanPlan& plan) {
+core::Task<QList<Responder>> Scanner::run(ScanPlan plan) {
     m_stopped = false;
     m_summary = {};
     m_found.clear();
@@ -253,17 +253,17 @@ QList<Responder> Scanner::run(const ScanPlan& plan) {
         m_silent.clear();
         m_listed.clear();
         // What is on the line before the first request is no reply to it.
-        drain(baud);
+        co_await drain(baud);
         for (int address = plan.from; address <= plan.to && !over(); ++address) {
-            if (auto r = probe(address, baud))
+            if (const std::optional<Responder> r = co_await probe(address, baud))
                 found(*r);
             emit addressTried(baud, address - plan.from + 1, plan.to - plan.from + 1);
             emit progress(++done, total);
         }
         if (over())
             break;
-        const ExchangeOutcome query =
-            m_exchanger.exchange(core::RequestKind::AddressQuery, core::addressQueryBytes(), 0);
+        const ExchangeOutcome query = co_await m_exchanger.exchange(core::RequestKind::AddressQuery,
+                                                                    core::addressQueryBytes(), 0);
         if (query.attempts > 0)
             m_summary.queried << baud;
         if (!query.done()) {
@@ -275,7 +275,7 @@ QList<Responder> Scanner::run(const ScanPlan& plan) {
             const int address = static_cast<std::uint8_t>(answer.reply[3]);
             emit addressQueryAnswered(baud, address);
             if (!m_listed.contains(address) && !lineLost(query)) {
-                if (auto r = probe(address, baud)) {
+                if (std::optional<Responder> r = co_await probe(address, baud)) {
                     r->viaAddressQuery = true;
                     found(*r);
                 }
@@ -283,7 +283,7 @@ QList<Responder> Scanner::run(const ScanPlan& plan) {
         } else if (isGarbled(answer.judgement.verdict)) {
             emit addressQueryGarbled(baud, answer.judgement.verdict);
         } else if (!lineLost(query)) {
-            drain(baud);
+            co_await drain(baud);
         }
         emit progress(++done, total);
     }
@@ -291,7 +291,7 @@ QList<Responder> Scanner::run(const ScanPlan& plan) {
     comm.setSettings(settingsBefore);
     monitor.setResponseTimeoutMs(timeoutBefore);
     emit finished();
-    return m_found;
+    co_return m_found;
 }
 
 } // namespace commands

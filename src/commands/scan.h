@@ -4,6 +4,7 @@
 #include "core/exchange.h"
 #include "core/frames.h"
 #include "core/reading.h"
+#include "core/task.h"
 #include "core/verdict.h"
 
 #include <optional>
@@ -92,7 +93,7 @@ public:
     // when it arrived. Before the first request at each rate and after each
     // exchange without a clean reply, the line is drained (Exchanger::drain)
     // and what arrives is dropped and counted, unless it is such a late reply.
-    QList<Responder> run(const ScanPlan& plan);
+    core::Task<QList<Responder>> run(ScanPlan plan);
     void stop();
     bool stopped() const { return m_stopped; }
     // How far the last run got.
@@ -111,7 +112,7 @@ signals:
     void finished();
 
 private:
-    std::optional<Responder> probe(int address, int baud);
+    core::Task<std::optional<Responder>> probe(int address, int baud);
     // Takes off the front of `bytes` every whole frame that is no reply to
     // the request of kind `kind` to `asked` (-1: none), each credited or
     // counted; returns the rest. The last byte arrived at lastByteUs (0:
@@ -124,7 +125,7 @@ private:
     // lastByteUs: a late reply is credited, anything else counted.
     void foreignFrame(const QByteArray& frame, qint64 lastByteUs, int baud);
     // Drains the line and deals with what it held.
-    void drain(int baud);
+    core::Task<> drain(int baud);
     // True once the port has gone away; the summary then says so.
     bool lineLost(const ExchangeOutcome& o);
     void found(const Responder& r);

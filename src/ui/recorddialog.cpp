@@ -169,18 +169,24 @@ bool RecordDialog::generate() {
     }
     m_generate->setEnabled(false);
     m_summary->setPlainText(QCoreApplication::translate("ui::RecordDialog", "正在读取…"));
+    m_gathering = gather(address);
+    m_gathering.start();
+    return true;
+}
+
+core::Task<> RecordDialog::gather(int address) {
     {
         // The record's reads follow each other; the window's wait meanwhile.
         commands::LineClient& client = m_exchanger.comm();
         const commands::LineQueue::Hold hold(client.queue(), client);
         m_recorder.setPort(portName(m_session));
-        m_record = m_recorder.gather(address, m_note->toPlainText());
+        m_record = co_await m_recorder.gather(address, m_note->toPlainText());
     }
     m_generate->setEnabled(true);
     m_summary->setPlainText(summaryOf(*m_record));
     m_json->setEnabled(true);
     m_pdf->setEnabled(true);
-    return true;
+    emit generated();
 }
 
 QString RecordDialog::suggestedPath(const QString& suffix) const {

@@ -33,7 +33,8 @@ public:
     RecordDialog(const commands::Session& session, commands::Exchanger& exchanger,
                  commands::CommissioningRecorder& recorder, Desk& desk, QWidget* parent = nullptr);
 
-    // Gathers the record; false when "设备地址" holds no address.
+    // Starts gathering the record, which generated() tells; false when
+    // "设备地址" holds no address or another tool holds the line.
     bool generate();
     void restart();
     // Ask for a file, then write; false when nothing was written.
@@ -48,11 +49,16 @@ public:
     QPushButton* jsonButton() const { return m_json; }
     QPushButton* pdfButton() const { return m_pdf; }
 
+signals:
+    // The record generate() started is shown and may be saved.
+    void generated();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void showStation();
+    core::Task<> gather(int address);
     QString suggestedPath(const QString& suffix) const;
 
     const commands::Session& m_session;
@@ -68,6 +74,8 @@ private:
     QPushButton* m_json;
     QPushButton* m_pdf;
     std::optional<commands::CommissioningRecord> m_record;
+    // The reads under way, or the last ones.
+    core::Task<> m_gathering;
 };
 
 } // namespace ui

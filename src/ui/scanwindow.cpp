@@ -243,6 +243,11 @@ void ScanWindow::scan() {
     m_summary->setText(QCoreApplication::translate("ui::ScanWindow", "正在扫描…"));
     m_query->clear();
     setScanning(true);
+    m_run = run(p);
+    m_run.start();
+}
+
+core::Task<> ScanWindow::run(commands::ScanPlan p) {
     {
         // The scan has the line to itself: polling pauses, and the window's
         // own requests wait for the end.
@@ -252,7 +257,7 @@ void ScanWindow::scan() {
                                ? QCoreApplication::translate(
                                      "ui::ScanWindow", "扫描前已停止循环查询，扫描结束后自动继续。")
                                : QString());
-        m_found = m_scanner.run(p);
+        m_found = co_await m_scanner.run(p);
     }
     m_session.resumePolling();
     m_exchanger.resume();

@@ -77,6 +77,8 @@ private:
     void setScanning(bool on);
     void saveCsv();
     void joinPolling();
+    // The scan of `plan`, from the start button to its summary.
+    core::Task<> run(commands::ScanPlan plan);
 
     commands::Session& m_session;
     commands::Exchanger& m_exchanger;
@@ -99,6 +101,9 @@ private:
     QList<commands::Responder> m_found;
     QStringList m_queryFindings;
     bool m_scanning = false;
+    // The scan under way, or the last one; destroyed with the window, it
+    // ends where it waits and lets the line go.
+    core::Task<> m_run;
 };
 
 } // namespace ui

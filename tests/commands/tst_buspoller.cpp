@@ -9,6 +9,7 @@
 #include "commands/linequeue.h"
 #include "core/frames.h"
 #include "livesession.h"
+#include "taskwait.h"
 
 #include <map>
 #include <optional>
@@ -261,7 +262,7 @@ private slots:
         heard.clear();
         // The holder's own reads are all the line carries meanwhile.
         for (int i = 0; i < 5; ++i)
-            QVERIFY(readMeasurement(tool, 2, {}).ok());
+            QVERIFY(awaited(readMeasurement(tool, 2, {})).ok());
         QCOMPARE(heard, QList<int>(5, 2));
         QCOMPARE(bus.poller->counts(1).requests, before1);
         QCOMPARE(bus.poller->counts(2).requests, before2);

@@ -6,6 +6,7 @@
 #include "commands/linequeue.h"
 #include "control.h"
 #include "hexbytes.h"
+#include "taskwait.h"
 #include "ui/workbench.h"
 #include "windowfixture.h"
 
@@ -178,8 +179,9 @@ private slots:
             QVERIFY(tool.waiting());
             f->comm.deliver(hexBytes("07 03 08 00 01 00 02 00 03 00 04 13 9C"));
         });
-        const commands::ExchangeOutcome o = exchanger.exchange(
-            core::RequestKind::MeasurementRead, core::measurementReadBytes(u"7", u"3", u"0", u"4"));
+        const commands::ExchangeOutcome o =
+            awaited(exchanger.exchange(core::RequestKind::MeasurementRead,
+                                       core::measurementReadBytes(u"7", u"3", u"0", u"4")));
         QVERIFY(asked);
         QCOMPARE(int(o.status), int(commands::ExchangeStatus::Done));
         QCOMPARE(int(o.result.judgement.verdict), int(core::Verdict::Ok));

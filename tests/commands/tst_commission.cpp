@@ -139,7 +139,8 @@ private slots:
         QCOMPARE(scan->plan().bauds, QList<int>{9600}); // the line's rate, alone
         scan->toBox()->setValue(to);
 
-        scan->startButton()->click(); // returns when the scan is over
+        scan->startButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!scan->scanning(), 60000);
         QVERIFY(!scan->scanning());
         QCOMPARE(addresses(scan->responders()), found);
         QCOMPARE(scan->table()->rowCount(), found.size());
@@ -187,6 +188,7 @@ private slots:
             QTest::mouseClick(control<QPushButton>(w, "comDoOnce"), Qt::LeftButton);
         });
         scan->startButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!scan->scanning(), 60000);
         QCOMPARE(heldDuringScan, QList<bool>{true});
         QCOMPARE(addresses(scan->responders()), QList<int>{1});
         QVERIFY(scan->pollingLabel()->text().isEmpty()); // it was not polling
@@ -219,6 +221,7 @@ private slots:
             pollingDuringScan << w.session().Timer2.isActive();
         });
         scan->startButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!scan->scanning(), 60000);
         QCOMPARE(pollingDuringScan, QList<bool>(4, false));
         QCOMPARE(control<QLabel>(w, "lblCounter")->text(), counterAtStart); // no poll meanwhile
         QCOMPARE(scan->pollingLabel()->text(),
@@ -240,6 +243,7 @@ private slots:
             }
         });
         scan->startButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!scan->scanning(), 60000);
         QCOMPARE(scan->progressBar()->value(), 2);
         QCOMPARE(scan->progressBar()->maximum(), 2 * 248);
         QCOMPARE(addresses(scan->responders()), QList<int>{1});
@@ -285,6 +289,7 @@ private slots:
         // The record names both addresses.
         ui::RecordDialog* record = openRecord(w);
         QVERIFY(record->generate());
+        QTRY_VERIFY_WITH_TIMEOUT(record->generateButton()->isEnabled(), 30000);
         QCOMPARE(record->record()->address, 5);
         QCOMPARE(record->record()->previousAddress, std::optional<int>(1));
     }
@@ -301,6 +306,7 @@ private slots:
         const QStringList before = windowState(w);
         dialog->noteBox()->setPlainText("二号厅 3 号桅杆");
         dialog->generateButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->generateButton()->isEnabled(), 30000);
         QCOMPARE(windowState(w), before);
         QVERIFY(dialog->jsonButton()->isEnabled());
 
@@ -366,6 +372,7 @@ private slots:
         // "重新开始": the statistics count from now on.
         QTest::mouseClick(dialog->restartButton(), Qt::LeftButton);
         QVERIFY(dialog->generate());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->generateButton()->isEnabled(), 30000);
         QCOMPARE(dialog->record()->stats.total().requests, 4);
     }
 
@@ -374,6 +381,7 @@ private slots:
         ui::RecordDialog* dialog = openRecord(w);
         dialog->noteBox()->setPlainText("安装于二号厅");
         QVERIFY(dialog->generate());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->generateButton()->isEnabled(), 30000);
         QTemporaryDir out;
         const QString pdf = out.filePath("record.pdf");
         w.workbench()->desk.askSaveFileName = [&](const QString&, const QString&, const QString&) {

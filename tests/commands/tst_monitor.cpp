@@ -7,6 +7,7 @@
 #include "commands/trafficlogfile.h"
 #include "core/frames.h"
 #include "livesession.h"
+#include "taskwait.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -66,16 +67,16 @@ private slots:
         qint64 pauseMs = 0;
         qint64 stopMs = 0;
         runAs(underLoop, [&] {
-            answered = exchanger.exchange(core::RequestKind::MeasurementRead, read);
+            answered = awaited(exchanger.exchange(core::RequestKind::MeasurementRead, read));
             clock.start();
-            pausedFully = exchanger.pause(30);
+            pausedFully = awaited(exchanger.pause(30));
             pauseMs = clock.elapsed();
             // No station 7 on the line: only stop() ends the wait before the
             // response timeout.
             b.monitor->setResponseTimeoutMs(10'000);
             QTimer::singleShot(50, &exchanger, &commands::Exchanger::stop);
             clock.restart();
-            stopped = exchanger.exchange(core::RequestKind::MeasurementRead, nobody);
+            stopped = awaited(exchanger.exchange(core::RequestKind::MeasurementRead, nobody));
             stopMs = clock.elapsed();
         });
         QCOMPARE(int(answered.status), int(ExchangeStatus::Done));
@@ -86,8 +87,8 @@ private slots:
         QCOMPARE(int(stopped.status), int(ExchangeStatus::Stopped));
         QVERIFY2(stopMs < 5000, qPrintable(QString::number(stopMs)));
         // Stopped, it refuses the next wait at once.
-        QVERIFY(!exchanger.pause(10));
-        QCOMPARE(int(exchanger.exchange(core::RequestKind::MeasurementRead, read).status),
+        QVERIFY(!awaited(exchanger.pause(10)));
+        QCOMPARE(int(awaited(exchanger.exchange(core::RequestKind::MeasurementRead, read)).status),
                  int(ExchangeStatus::Stopped));
     }
 

@@ -115,7 +115,8 @@ private slots:
             if (done == 3)
                 m_live->sim->kill();
         });
-        scan->startButton()->click(); // returns when the scan is over
+        scan->startButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!scan->scanning(), 60000);
         QVERIFY(!scan->scanning());
         QCOMPARE(addresses(scan->responders()), QList<int>{1});
         QVERIFY(scan->progressBar()->value() < 10);
@@ -144,6 +145,7 @@ private slots:
             started = true;
             QTimer::singleShot(0, this, [&] {
                 scan->startButton()->click();
+                QTRY_VERIFY_WITH_TIMEOUT(!scan->scanning(), 60000);
                 over = true;
             });
         });
@@ -164,8 +166,10 @@ private slots:
         ui::ScanWindow* scan = openScan(w, 2);
         QVERIFY(scan);
         scan->startButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!scan->scanning(), 60000);
         QVERIFY(scan->responders().isEmpty());
         scan->startButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!scan->scanning(), 60000);
         QVERIFY(scan->responders().isEmpty());
         QCOMPARE(scan->table()->rowCount(), 0);
         // FA 25 01 1E CRC.

@@ -3,6 +3,7 @@
 // RTU over TCP through socat to sensorsim on a pty, a gateway that goes away
 // and comes back, and the parity and stop bits the tool sets on a serial port.
 #include "clirun.h"
+#include "taskwait.h"
 
 #include "commands/exchanger.h"
 #include "commands/monitor.h"
@@ -198,9 +199,9 @@ struct LiveLine {
     }
 
     commands::ExchangeOutcome read(const char* count = "4") {
-        return exchanger.exchange(
+        return awaited(exchanger.exchange(
             core::RequestKind::MeasurementRead,
-            core::measurementReadBytes(u"1", u"3", u"0", QString::fromLatin1(count)));
+            core::measurementReadBytes(u"1", u"3", u"0", QString::fromLatin1(count))));
     }
 
     std::unique_ptr<serial::SerialControl> comm;

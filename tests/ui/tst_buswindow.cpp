@@ -325,7 +325,11 @@ private slots:
         scan->toBox()->setValue(12);
         QStringList stateDuringScan;
         QList<qint64> requestsDuringScan;
+        // A request of the poll already on the line as the scan began closes
+        // and counts; from the scan's first address on, nothing more does.
         connect(scan->progressBar(), &QProgressBar::valueChanged, this, [&](int done) {
+            if (done == 1)
+                requestsDuringScan << b.poller().counts(1).requests;
             if (done != 6)
                 return;
             stateDuringScan << b.bus->stateLabel()->text();
@@ -339,7 +343,9 @@ private slots:
         QCOMPARE(scan->table()->rowCount(), 3);
         QCOMPARE(stateDuringScan.size(), 1);
         QVERIFY2(stateDuringScan[0].startsWith("轮询暂停"), qPrintable(stateDuringScan[0]));
-        QCOMPARE(requestsDuringScan, QList<qint64>{1});
+        QCOMPARE(requestsDuringScan.size(), 2);
+        QCOMPARE(requestsDuringScan[1], requestsDuringScan[0]);
+        QVERIFY(requestsDuringScan[0] >= 1 && requestsDuringScan[0] <= 2);
         for (int row = 0; row < 3; ++row) {
             QCOMPARE(b.cell(row, ui::BusTableModel::OkCount), QString("3"));
             QCOMPARE(b.cell(row, ui::BusTableModel::TimeoutCount), QString("0"));
@@ -415,7 +421,8 @@ private slots:
         QVERIFY(scan);
         scan->toBox()->setValue(12);
         QVERIFY(!scan->joinButton()->isEnabled());
-        scan->startButton()->click(); // returns when the scan is over
+        scan->startButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!scan->scanning(), 60000);
         QCOMPARE(scan->table()->rowCount(), 3);
         QVERIFY(scan->joinButton()->isEnabled());
         scan->table()->setSelectionMode(QAbstractItemView::MultiSelection);

@@ -162,7 +162,8 @@ private slots:
         QVERIFY(scan);
         QVERIFY(!scan->saveButton()->isEnabled()); // nothing scanned yet
         scan->toBox()->setValue(8);
-        scan->startButton()->click(); // returns when the scan is over
+        scan->startButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!scan->scanning(), 60000);
         QCOMPARE(scan->table()->rowCount(), 2);
         QVERIFY(scan->saveButton()->isEnabled());
 
@@ -236,6 +237,7 @@ private slots:
         scan->fromBox()->setValue(from);
         scan->toBox()->setValue(to);
         scan->startButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!scan->scanning(), 60000);
         QCOMPARE(scan->table()->rowCount(), 1);
         QTemporaryDir dir;
         live.w->workbench()->desk.askSaveFileName = [&](const QString&, const QString&,
