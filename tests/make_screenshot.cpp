@@ -43,7 +43,7 @@ bool poll(LiveWindow& live, int intervalMs, int polls) {
     control<QPushButton>(w, "cmdOneM")->click();
     const bool ok = waitFor([&] { return readings >= polls; }, polls * (intervalMs + 1500));
     control<QPushButton>(w, "cmdStopOnce")->click();
-    waitFor([&] { return !w.workbench()->monitor.exchangeOpen(); }, 3000);
+    waitFor([&] { return !w.workbench()->monitor.engine().exchangeOpen(); }, 3000);
     waitFor([] { return false; }, 2 * commands::StripStatus::kPublishMs);
     return ok;
 }

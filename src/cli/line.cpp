@@ -145,11 +145,10 @@ Exit Line::open() {
             complain(Texts::tr("note: over TCP (%1) these have no effect: %2")
                          .arg(m_portName, unused.join(QStringLiteral(", "))));
     }
-    m_monitor = std::make_unique<commands::Monitor>(*m_comm);
-    m_monitor->setResponseTimeoutMs(m_o.timeoutMs.value_or(kDefaultTimeoutMs));
     m_queue = std::make_unique<commands::LineQueue>(*m_comm);
-    m_queue->watch(*m_monitor);
-    m_exchanger = std::make_unique<commands::Exchanger>(m_queue->addClient(), *m_monitor);
+    m_queue->setResponseTimeoutMs(m_o.timeoutMs.value_or(kDefaultTimeoutMs));
+    m_monitor = std::make_unique<commands::Monitor>(*m_queue);
+    m_exchanger = std::make_unique<commands::Exchanger>(m_queue->addClient());
     m_exchanger->setRetries(m_o.retries);
     if (!m_o.trafficLog.isEmpty()) {
         if (!m_log.open(m_o.trafficLog)) {

@@ -65,9 +65,9 @@ private:
     QString m_programDir;
     QString m_portName;
     std::unique_ptr<serial::SerialControl> m_comm;
-    std::unique_ptr<commands::Monitor> m_monitor;
     // The one writer on the line; the exchanger is its client.
     std::unique_ptr<commands::LineQueue> m_queue;
+    std::unique_ptr<commands::Monitor> m_monitor;
     std::unique_ptr<commands::Exchanger> m_exchanger;
     commands::TrafficLogFile m_log;
     bool m_outputFailed = false;

@@ -43,9 +43,9 @@ core::Task<AddressCheck> checkAddress(Exchanger& exchanger, core::ExchangeResult
     check.atNew = co_await readMeasurement(exchanger, check.to, read);
     if (check.from != check.to && !exchanger.stopped()) {
         // The old address is meant to stay silent: that is no failure.
-        exchanger.monitor().expectSilence(true);
+        exchanger.comm().queue().expectSilence(true);
         check.atOld = co_await readMeasurement(exchanger, check.from, read);
-        exchanger.monitor().expectSilence(false);
+        exchanger.comm().queue().expectSilence(false);
     }
     co_return check;
 }

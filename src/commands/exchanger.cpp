@@ -3,7 +3,6 @@
 
 #include "checks.h"
 #include "linequeue.h"
-#include "monitor.h"
 #include "sendsequence.h"
 #include "serial/serialcontrol.h"
 
@@ -17,9 +16,12 @@
 
 namespace commands {
 
-Exchanger::Exchanger(LineClient& client, Monitor& monitor, QObject* parent)
-    : QObject(parent), m_comm(client), m_monitor(monitor) {
-    connect(&m_monitor, &Monitor::exchangeClosed, this, &Exchanger::onClosed);
+Exchanger::Exchanger(LineClient& client, QObject* parent) : QObject(parent), m_comm(client) {
+    // Only the outcomes of this client's own requests end its waits.
+    connect(&client.queue(), &LineQueue::exchangeClosed, this, [this](const Outcome& o) {
+        if (o.client == &m_comm)
+            onClosed(o.result);
+    });
     connect(&m_comm, &serial::SerialControl::OnComm, this, &Exchanger::onComm);
     connect(&m_comm, &LineClient::requestWritten, this, &Exchanger::onWritten);
     connect(&m_comm, &LineClient::requestDropped, this, &Exchanger::onDropped);
@@ -124,9 +126,9 @@ core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Fr
         }
         prepareReceive(m_comm);
         m_lastWritten = false;
-        // Named to the monitor first, so that its exchange is open the moment
+        // Named to the engine first, so that its exchange is open the moment
         // the bytes are written: nobody can write over it from then on.
-        m_monitor.expect(kind, request);
+        m_comm.queue().expect(kind, request);
         if (!m_comm.output(bytes)) {
             outcome.status = ExchangeStatus::NotSent;
             co_return outcome;
@@ -136,7 +138,7 @@ core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Fr
         wait.awaitingClose = true;
         // Written at once, the exchange is open now, or it never opens.
         wait.written = std::exchange(m_lastWritten, false);
-        if (wait.written && !m_monitor.exchangeOpen()) {
+        if (wait.written && !m_comm.queue().exchangeOpen()) {
             outcome.status = ExchangeStatus::NotSent;
             co_return outcome;
         }

@@ -15,8 +15,6 @@
 
 namespace commands {
 
-class Monitor;
-
 // How an exchange ended.
 enum class ExchangeStatus {
     Done,     // the exchange closed; its result says how
@@ -55,10 +53,9 @@ struct Drained {
 class Exchanger : public QObject {
     Q_OBJECT
 public:
-    Exchanger(LineClient& client, Monitor& monitor, QObject* parent = nullptr);
+    explicit Exchanger(LineClient& client, QObject* parent = nullptr);
 
     LineClient& comm() { return m_comm; }
-    Monitor& monitor() { return m_monitor; }
 
     // How often a failed exchange is repeated (a refusal, the exception
     // verdict, never is). 0 by default.
@@ -130,7 +127,6 @@ private:
     Wait* awaitingWrite() const;
 
     LineClient& m_comm;
-    Monitor& m_monitor;
     int m_retries = 0;
     bool m_stopped = false;
     std::vector<Wait*> m_waits; // oldest first

@@ -1,12 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linequeue.h"
 
+#include "sendsequence.h"
+#include "serial/clock.h"
+
+#include "core/linetiming.h"
+
 #include <algorithm>
 
 namespace commands {
 
 LineQueue::LineQueue(serial::SerialControl& line, QObject* parent) : QObject(parent), m_line(line) {
     connect(&m_line, &serial::SerialControl::OnComm, this, &LineQueue::onLineComm);
+    m_deadline.setSingleShot(true);
+    m_deadline.setTimerType(Qt::PreciseTimer);
+    connect(&m_deadline, &QTimer::timeout, this, &LineQueue::onDeadline);
+    connect(&m_line, &serial::SerialControl::frameWritten, this, &LineQueue::onWritten);
+    connect(&m_line, &serial::SerialControl::bytesArrived, this, &LineQueue::onArrived);
 }
 
 LineQueue::~LineQueue() = default;
@@ -17,15 +27,6 @@ LineClient& LineQueue::addClient() {
     if (!m_owner)
         m_owner = &client;
     return client;
-}
-
-void LineQueue::watch(const ExchangeWatch& exchanges) {
-    m_exchanges = &exchanges;
-    connect(&exchanges, &ExchangeWatch::exchangeClosed, this, &LineQueue::onClosed);
-}
-
-bool LineQueue::busy() const {
-    return m_exchanges && m_exchanges->exchangeOpen();
 }
 
 bool LineQueue::heldElsewhere(const serial::SerialControl& client) const {
@@ -102,7 +103,101 @@ void LineQueue::onLineComm() {
         m_owner->raise(event);
 }
 
-void LineQueue::onClosed() {
+void LineQueue::onWritten(const QByteArray& bytes, qint64 atUs) {
+    // A new request ends whatever was still open: the device had its chance.
+    if (m_exchange.active())
+        closeExchange(atUs);
+    if (m_unsolicited.active())
+        closeUnsolicited();
+    m_pendingFrame = bytes;
+    m_pendingUs = atUs;
+    m_pendingClient = m_sender;
+    emit written(bytes, atUs);
+    // A request named before it went out: it waited for the line. Older
+    // names were of requests that never went out.
+    const auto named =
+        std::find_if(m_expected.begin(), m_expected.end(),
+                     [&bytes](const Expected& e) { return bytesOf(e.frame) == bytes; });
+    if (named != m_expected.end()) {
+        const Expected e = *named;
+        m_expected.erase(m_expected.begin(), named + 1);
+        open(e.kind, e.frame, e.silent);
+    }
+}
+
+void LineQueue::expect(core::RequestKind kind, const core::Frame& frame) {
+    if (m_pendingFrame == bytesOf(frame)) {
+        open(kind, frame, m_silenceExpected);
+        return;
+    }
+    // Not on the line yet: it opens when it is written.
+    m_expected.push_back({kind, frame, m_silenceExpected});
+    if (m_expected.size() > kExpectedKept)
+        m_expected.pop_front();
+}
+
+void LineQueue::open(core::RequestKind kind, const core::Frame& frame, bool silent) {
+    const core::CharacterTime character = m_line.characterTimeUs();
+    const int timeout = std::max(
+        m_timeoutMs, static_cast<int>(core::minimumResponseTimeoutMs(kind, frame, character)));
+    m_exchange.begin(kind, frame, m_pendingUs, character, timeout, m_line.replyEnd());
+    m_exchangeSilent = silent;
+    m_exchangeClient = m_pendingClient;
+    m_pendingFrame.clear();
+    m_line.setTapHint(m_exchange.bytesAwaited());
+    schedule();
+}
+
+void LineQueue::onArrived(const QByteArray& chunk, qint64 atUs) {
+    if (m_exchange.active()) {
+        m_exchange.add(chunk, atUs);
+        m_line.setTapHint(m_exchange.bytesAwaited());
+    } else {
+        m_unsolicited.add(chunk, atUs, m_line.characterTimeUs());
+    }
+    schedule();
+}
+
+void LineQueue::schedule() {
+    qint64 due = -1;
+    if (m_exchange.active())
+        due = m_exchange.deadlineUs();
+    if (m_unsolicited.active())
+        due = due < 0 ? m_unsolicited.deadlineUs() : std::min(due, m_unsolicited.deadlineUs());
+    if (due < 0) {
+        m_deadline.stop();
+        m_dueUs = -1;
+        return;
+    }
+    // Most bytes of a reply leave the deadline where it was (the response
+    // timeout until the reply is whole): the timer then runs on untouched.
+    if (m_deadline.isActive() && due == m_dueUs)
+        return;
+    m_dueUs = due;
+    const qint64 waitUs = due - serial::monotonicUs();
+    m_deadline.start(static_cast<int>(std::clamp<qint64>((waitUs + 999) / 1000, 0, 1 << 30)));
+}
+
+void LineQueue::onDeadline() {
+    // Bytes the control has not woken up for yet belong to the exchange.
+    m_line.fetchPending();
+    const qint64 now = serial::monotonicUs();
+    if (m_exchange.active() && m_exchange.deadlineUs() <= now)
+        closeExchange(now);
+    if (m_unsolicited.active() && m_unsolicited.deadlineUs() <= now)
+        closeUnsolicited();
+    schedule();
+}
+
+void LineQueue::closeExchange(qint64 nowUs) {
+    Outcome o;
+    o.result = m_exchange.close(nowUs);
+    o.closedUs = nowUs;
+    o.expectedSilence = m_exchangeSilent && o.result.judgement.verdict == core::Verdict::Timeout;
+    o.client = std::exchange(m_exchangeClient, nullptr);
+    // Stray bytes are timed byte by byte.
+    m_line.setTapHint(1);
+    emit exchangeClosed(o);
     // The exchange a new request ends while it is being written.
     if (m_writing)
         return;
@@ -112,6 +207,10 @@ void LineQueue::onClosed() {
     else if (!m_clients.empty())
         giveReceiveSide(m_clients.front().get());
     pump();
+}
+
+void LineQueue::closeUnsolicited() {
+    emit unsolicited(m_unsolicited.take());
 }
 
 void LineQueue::hold(LineClient& client) {

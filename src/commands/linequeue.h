@@ -8,38 +8,47 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QTimer>
 #include <vector>
 
 namespace commands {
 
 class LineClient;
 
-// What the queue needs of whoever follows the exchanges on the line (the
-// traffic monitor): whether an exchange is open, from its request's write to
-// its verdict, and a signal at each verdict.
-class ExchangeWatch : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-    virtual bool exchangeOpen() const = 0;
-
-signals:
-    void exchangeClosed(const core::ExchangeResult& result);
+// How one exchange on the line ended, as the engine tells it to the client
+// whose request it was and to every observer.
+struct Outcome {
+    core::ExchangeResult result;
+    qint64 closedUs = 0; // monotonic time of the close
+    // A read meant to get no reply got none (the old address after an
+    // address change): no failure.
+    bool expectedSilence = false;
+    // The client whose request it was; null for a request written by nobody
+    // the engine knows (never on a line that only the engine writes).
+    const LineClient* client = nullptr;
 };
 
-// The one owner of a line, and the only writer on it. Every client — the
-// window's own handlers, the poll, the tools that exchange requests of their
-// own, the command line — talks to the line through a LineClient of its own,
-// and the queue decides when its bytes go out and who hears what arrives:
+// The one exchange engine of a line, and the only writer on it. Every
+// client — the window's own handlers, the bus view's poll, the tools that
+// exchange requests of their own, the command line — talks to the line
+// through a LineClient of its own; the engine decides when its bytes go out,
+// judges what comes back and tells the outcome to the client that asked:
 //
-// - One request on the line at a time. A request is written when the line
-//   is free: no exchange the monitor has open (from the request's write to
-//   its verdict), no other client holding the line. Otherwise it waits, in
-//   the order the clients asked; a client that asks again before its turn
-//   replaces what it had waiting (the newest request of the window's fields
-//   is the one that counts). A client alone on the line writes at once, even
-//   over its own exchange still open, as a comm control would.
+// - One request on the line at a time, and one state: idle, or waiting for
+//   the reply of the request on the line. A request's reply window opens when
+//   its bytes are written (a request named by expect() before it goes out
+//   waits for the line). The exchange closes at its deadline (the reply whole
+//   and quiet, or the response timeout) or when its own client writes again;
+//   the reply is judged by the request table there (core::ExchangeCollector)
+//   and exchangeClosed() tells the outcome, naming the client. Bytes that
+//   arrive with no request open are gathered up to a silence and told by
+//   unsolicited().
+// - A request is written when the line is free: no exchange open, no other
+//   client holding the line. Otherwise it waits, in the order the clients
+//   asked; a client that asks again before its turn replaces what it had
+//   waiting (the newest request of the window's fields is the one that
+//   counts). A client alone on the line writes at once, even over its own
+//   exchange still open, as a comm control would.
 // - The receive side belongs to the client whose request is on the line, and
 //   otherwise to the first client made (the home client: the window, whose
 //   receive handler decodes whatever block arrives). The owner's receive
@@ -56,9 +65,13 @@ signals:
 // - A lost port is told to every client.
 //
 // The taps (frameWritten, bytesArrived) of the line reach every client.
+// Observers (the traffic monitor, the recorder, the bus view) watch the
+// signals and decide nothing about the line.
 class LineQueue : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kDefaultResponseTimeoutMs = 1000;
+
     explicit LineQueue(serial::SerialControl& line, QObject* parent = nullptr);
     ~LineQueue() override;
 
@@ -68,12 +81,26 @@ public:
     // the home client.
     LineClient& addClient();
 
-    // The watch whose exchanges tell when the line is free again; without
-    // one, every request is free to go as soon as it is written.
-    void watch(const ExchangeWatch& exchanges);
+    // The frame just written, or the next one written that equals it, is a
+    // request of this kind: its exchange opens at its write. Every client
+    // names its requests so (the window's session does it for its handlers).
+    void expect(core::RequestKind kind, const core::Frame& frame);
+
+    // The response timeout; each exchange waits at least as long as the
+    // device's reply needs on the line at the current rate plus 3.5
+    // characters, whatever is set here. On a line without a character time
+    // (over TCP) it counts from the write, and the round trip is the
+    // socket's: from the write to the reply's arrival.
+    void setResponseTimeoutMs(int ms) { m_timeoutMs = ms; }
+    int responseTimeoutMs() const { return m_timeoutMs; }
+
+    // While on, the exchanges opened are reads meant to get no reply: one
+    // that gets none is told with expectedSilence.
+    void expectSilence(bool on) { m_silenceExpected = on; }
 
     // True while a request is on the line and its exchange has not closed.
-    bool busy() const;
+    bool exchangeOpen() const { return m_exchange.active(); }
+    bool busy() const { return exchangeOpen(); }
 
     // Holding the line for one client, for as long as the object lives.
     class Hold {
@@ -95,6 +122,13 @@ public:
 signals:
     // A hold began or ended.
     void holdChanged();
+    // A frame went out on the line, at atUs (monotonic); whatever exchange
+    // was open has closed before.
+    void written(const QByteArray& bytes, qint64 atUs);
+    // An exchange closed.
+    void exchangeClosed(const commands::Outcome& outcome);
+    // Bytes that came with no exchange open, up to a silence.
+    void unsolicited(const QByteArray& bytes);
 
 private:
     friend class LineClient;
@@ -105,12 +139,19 @@ private:
     void pump();
     void giveReceiveSide(LineClient* client);
     void onLineComm();
-    void onClosed();
     void hold(LineClient& client);
     void release(LineClient& client);
 
+    // The exchange's own state machine, driven by the line's taps.
+    void onWritten(const QByteArray& bytes, qint64 atUs);
+    void onArrived(const QByteArray& chunk, qint64 atUs);
+    void open(core::RequestKind kind, const core::Frame& frame, bool silent);
+    void schedule();
+    void onDeadline();
+    void closeExchange(qint64 nowUs);
+    void closeUnsolicited();
+
     serial::SerialControl& m_line;
-    const ExchangeWatch* m_exchanges = nullptr;
     std::vector<std::unique_ptr<LineClient>> m_clients;
     LineClient* m_owner = nullptr;  // the receive side
     LineClient* m_sender = nullptr; // who wrote the request on the line last
@@ -118,6 +159,27 @@ private:
     int m_holds = 0;                   // nested holds of m_holder
     std::deque<LineClient*> m_waiting; // clients with a request waiting, in order
     bool m_writing = false;            // inside the line's output
+
+    int m_timeoutMs = kDefaultResponseTimeoutMs;
+    core::ExchangeCollector m_exchange;
+    core::UnsolicitedCollector m_unsolicited;
+    const LineClient* m_exchangeClient = nullptr; // whose exchange is open
+    bool m_exchangeSilent = false;                // the open exchange was opened so
+    bool m_silenceExpected = false;
+    QByteArray m_pendingFrame; // written, its kind not yet named
+    qint64 m_pendingUs = 0;
+    const LineClient* m_pendingClient = nullptr;
+    // Named, not yet written; a few at most (a client waiting for the line
+    // has one request waiting, the newest).
+    struct Expected {
+        core::RequestKind kind;
+        core::Frame frame;
+        bool silent;
+    };
+    static constexpr std::size_t kExpectedKept = 4;
+    std::deque<Expected> m_expected;
+    QTimer m_deadline;
+    qint64 m_dueUs = -1; // what m_deadline was last started for
 };
 
 // One client's view of the line: the serial control it talks to. Port, rate,

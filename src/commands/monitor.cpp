@@ -1,32 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitor.h"
 
-#include "core/linetiming.h"
 #include "core/upload.h"
-#include "sendsequence.h"
 #include "serial/clock.h"
-#include "session.h"
 
 #include <algorithm>
 #include <QMetaMethod>
 
 namespace commands {
 
-Monitor::Monitor(serial::SerialControl& comm, QObject* parent)
-    : ExchangeWatch(parent), m_comm(comm) {
-    m_deadline.setSingleShot(true);
-    m_deadline.setTimerType(Qt::PreciseTimer);
-    connect(&m_deadline, &QTimer::timeout, this, &Monitor::onDeadline);
-    connect(&comm, &serial::SerialControl::frameWritten, this, &Monitor::onWritten);
-    connect(&comm, &serial::SerialControl::bytesArrived, this, &Monitor::onArrived);
-}
-
-Monitor::Monitor(Session& session, QObject* parent) : Monitor(session.MSComm1, parent) {
-    connect(&session, &Session::requestWritten, this, &Monitor::expect);
-}
-
-core::CharacterTime Monitor::characterTime() const {
-    return m_comm.characterTimeUs();
+Monitor::Monitor(LineQueue& engine, QObject* parent) : QObject(parent), m_engine(engine) {
+    connect(&engine, &LineQueue::written, this, &Monitor::onWritten);
+    connect(&engine, &LineQueue::exchangeClosed, this, &Monitor::onClosed);
+    connect(&engine, &LineQueue::unsolicited, this, &Monitor::onUnsolicited);
 }
 
 QDateTime Monitor::wallTime(qint64 atUs) const {
@@ -44,109 +30,27 @@ bool Monitor::heard(Signal which) const {
 }
 
 void Monitor::onWritten(const QByteArray& bytes, qint64 atUs) {
-    // A new request ends whatever was still open: the device had its chance.
-    if (m_exchange.active())
-        closeExchange(atUs);
-    if (m_unsolicited.active())
-        closeUnsolicited();
-    m_pendingFrame = bytes;
-    m_pendingUs = atUs;
     if (heard(Signal::Traffic))
         emit traffic(
             {wallTime(atUs), core::Direction::Tx, bytes, std::nullopt, 0, std::nullopt, false});
-    // A request named before it went out: it waited for the line. Older
-    // names were of requests that never went out.
-    const auto named =
-        std::find_if(m_expected.begin(), m_expected.end(),
-                     [&bytes](const Expected& e) { return bytesOf(e.frame) == bytes; });
-    if (named != m_expected.end()) {
-        const Expected e = *named;
-        m_expected.erase(m_expected.begin(), named + 1);
-        open(e.kind, e.frame, e.silent);
-    }
 }
 
-void Monitor::expect(core::RequestKind kind, const core::Frame& frame) {
-    if (m_pendingFrame == bytesOf(frame)) {
-        open(kind, frame, m_silenceExpected);
-        return;
-    }
-    // Not on the line yet: it opens when it is written.
-    m_expected.push_back({kind, frame, m_silenceExpected});
-    if (m_expected.size() > kExpectedKept)
-        m_expected.pop_front();
-}
-
-void Monitor::open(core::RequestKind kind, const core::Frame& frame, bool silent) {
-    const core::CharacterTime character = characterTime();
-    const int timeout = std::max(
-        m_timeoutMs, static_cast<int>(core::minimumResponseTimeoutMs(kind, frame, character)));
-    m_exchange.begin(kind, frame, m_pendingUs, character, timeout, m_comm.replyEnd());
-    m_exchangeSilent = silent;
-    m_pendingFrame.clear();
-    m_comm.setTapHint(m_exchange.bytesAwaited());
-    schedule();
-}
-
-void Monitor::onArrived(const QByteArray& chunk, qint64 atUs) {
-    if (m_exchange.active()) {
-        m_exchange.add(chunk, atUs);
-        m_comm.setTapHint(m_exchange.bytesAwaited());
-    } else {
-        m_unsolicited.add(chunk, atUs, characterTime());
-    }
-    schedule();
-}
-
-void Monitor::schedule() {
-    qint64 due = -1;
-    if (m_exchange.active())
-        due = m_exchange.deadlineUs();
-    if (m_unsolicited.active())
-        due = due < 0 ? m_unsolicited.deadlineUs() : std::min(due, m_unsolicited.deadlineUs());
-    if (due < 0) {
-        m_deadline.stop();
-        m_dueUs = -1;
-        return;
-    }
-    // Most bytes of a reply leave the deadline where it was (the response
-    // timeout until the reply is whole): the timer then runs on untouched.
-    if (m_deadline.isActive() && due == m_dueUs)
-        return;
-    m_dueUs = due;
-    const qint64 waitUs = due - serial::monotonicUs();
-    m_deadline.start(static_cast<int>(std::clamp<qint64>((waitUs + 999) / 1000, 0, 1 << 30)));
-}
-
-void Monitor::onDeadline() {
-    // Bytes the control has not woken up for yet belong to the exchange.
-    m_comm.fetchPending();
-    const qint64 now = serial::monotonicUs();
-    if (m_exchange.active() && m_exchange.deadlineUs() <= now)
-        closeExchange(now);
-    if (m_unsolicited.active() && m_unsolicited.deadlineUs() <= now)
-        closeUnsolicited();
-    schedule();
-}
-
-void Monitor::closeExchange(qint64 nowUs) {
-    const core::ExchangeResult r = m_exchange.close(nowUs);
-    // Stray bytes are timed byte by byte.
-    m_comm.setTapHint(1);
+void Monitor::onClosed(const Outcome& o) {
+    const core::ExchangeResult& r = o.result;
     m_last = r;
-    m_lastSilent = m_exchangeSilent && r.judgement.verdict == core::Verdict::Timeout;
+    m_lastSilent = o.expectedSilence;
     if (!m_lastSilent)
         m_stats.add(r.request[0], r.judgement.verdict, r.rttMs);
     const bool traced = heard(Signal::Traffic);
     const bool read = r.kind == core::RequestKind::MeasurementRead && heard(Signal::Reading);
-    const QDateTime at = traced || read ? wallTime(nowUs) : QDateTime();
+    const QDateTime at = traced || read ? wallTime(o.closedUs) : QDateTime();
     const core::Direction dir = r.reply.isEmpty() ? core::Direction::None : core::Direction::Rx;
     if (traced)
         emit traffic({at, dir, r.reply, r.judgement.verdict, r.judgement.exceptionCode, r.rttMs,
                       m_lastSilent});
     emit exchangeClosed(r);
     if (read)
-        emit reading(core::readingOf(r, at));
+        emit reading(core::readingOf(r, at), o.client);
 }
 
 void Monitor::setListening(bool on) {
@@ -156,8 +60,7 @@ void Monitor::setListening(bool on) {
     emit listeningChanged(on);
 }
 
-void Monitor::closeUnsolicited() {
-    const QByteArray bytes = m_unsolicited.take();
+void Monitor::onUnsolicited(const QByteArray& bytes) {
     const QDateTime now = QDateTime::currentDateTime();
     if (m_listening) {
         for (const QByteArray& frame : core::splitUploads(bytes))

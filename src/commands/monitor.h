@@ -10,15 +10,6 @@
 #include <optional>
 #include <QDateTime>
 #include <QObject>
-#include <QTimer>
-
-namespace commands {
-
-class Session;
-}
-namespace serial {
-class SerialControl;
-}
 
 namespace commands {
 
@@ -37,41 +28,18 @@ struct TrafficEvent {
     bool expectedSilence = false;
 };
 
-// Watches a line without touching it: every frame the serial control writes
-// and every byte it receives (through its taps), paired into exchanges and
-// judged by the request table. It never reads from the receive buffer, so the
-// receive event, its threshold and Input stay exactly as they are. Whoever
-// writes a request names its kind through expect(); a session does that by
-// itself for the monitor that watches it. A line queue that watches it lets
-// the next request go at each verdict (exchangeClosed).
-class Monitor : public ExchangeWatch {
+// Watches a line's exchanges without touching the line: every frame the
+// engine writes, every exchange it closes and every stray byte it gathers,
+// as traffic rows, counters and readings. It decides nothing: when an
+// exchange closes, and how its reply is judged, is the engine's (LineQueue).
+class Monitor : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kDefaultResponseTimeoutMs = 1000;
+    static constexpr int kDefaultResponseTimeoutMs = LineQueue::kDefaultResponseTimeoutMs;
 
-    explicit Monitor(serial::SerialControl& comm, QObject* parent = nullptr);
-    // Watches the session's line: its serial control and the requests it writes.
-    explicit Monitor(Session& session, QObject* parent = nullptr);
+    explicit Monitor(LineQueue& engine, QObject* parent = nullptr);
 
-    // The frame just written is a request of this kind: an exchange opens.
-    // Named before it is written (it waits for the line), the exchange opens
-    // when the frame goes out.
-    void expect(core::RequestKind kind, const core::Frame& frame);
-
-    // The response timeout; each exchange waits at least as long as the
-    // device's reply needs on the line at the current rate plus 3.5
-    // characters, whatever is set here. On a line without a character time
-    // (over TCP) it counts from the write, and the round trip is the
-    // socket's: from the write to the reply's arrival.
-    void setResponseTimeoutMs(int ms) { m_timeoutMs = ms; }
-    int responseTimeoutMs() const { return m_timeoutMs; }
-
-    // While on, the exchanges opened are reads meant to get no reply: one
-    // that gets none is no failure, is not counted in stats() and is marked
-    // as expectedSilence in its traffic.
-    void expectSilence(bool on) { m_silenceExpected = on; }
-    // The exchange closed last was such a read, and got no reply.
-    bool lastWasExpectedSilence() const { return m_lastSilent; }
+    LineQueue& engine() { return m_engine; }
 
     // Listening to active uploads ("监听上传"). While on, the bytes that
     // arrive with no request outstanding are cut into frames
@@ -91,51 +59,32 @@ public:
     void resetStats() { m_stats.reset(); }
     // The exchange closed last.
     const std::optional<core::ExchangeResult>& last() const { return m_last; }
-    bool exchangeOpen() const override { return m_exchange.active(); }
+    // The exchange closed last was a read meant to get no reply, and got none.
+    bool lastWasExpectedSilence() const { return m_lastSilent; }
 
 signals:
     void traffic(const commands::TrafficEvent& event);
-    // A measurement read closed: its reading (values only when it was ok).
-    void reading(const core::Reading& reading);
+    // A measurement read closed: its reading (values only when it was ok),
+    // and the client whose read it was.
+    void reading(const core::Reading& reading, const commands::LineClient* client);
     // While listening, a good active upload was heard: its station's reading.
     void uploadHeard(const core::Reading& reading);
     void listeningChanged(bool on);
+    // An exchange closed and was counted.
+    void exchangeClosed(const core::ExchangeResult& result);
 
 private:
     void onWritten(const QByteArray& bytes, qint64 atUs);
-    void open(core::RequestKind kind, const core::Frame& frame, bool silent);
-    void onArrived(const QByteArray& chunk, qint64 atUs);
-    void onDeadline();
-    void closeExchange(qint64 nowUs);
-    void closeUnsolicited();
+    void onClosed(const Outcome& outcome);
+    void onUnsolicited(const QByteArray& bytes);
     void hearUpload(const QByteArray& frame, const QDateTime& time);
-    void schedule();
-    core::CharacterTime characterTime() const;
     QDateTime wallTime(qint64 atUs) const;
     enum class Signal { Traffic, Reading };
     bool heard(Signal which) const;
 
-    serial::SerialControl& m_comm;
-    int m_timeoutMs = kDefaultResponseTimeoutMs;
-    core::ExchangeCollector m_exchange;
-    core::UnsolicitedCollector m_unsolicited;
+    LineQueue& m_engine;
     core::ExchangeStats m_stats;
     std::optional<core::ExchangeResult> m_last;
-    QByteArray m_pendingFrame; // written, its kind not yet named
-    // Named, not yet written; a few at most (a client waiting for the line
-    // has one request waiting, the newest).
-    struct Expected {
-        core::RequestKind kind;
-        core::Frame frame;
-        bool silent;
-    };
-    static constexpr std::size_t kExpectedKept = 4;
-    std::deque<Expected> m_expected;
-    qint64 m_pendingUs = 0;
-    QTimer m_deadline;
-    qint64 m_dueUs = -1; // what m_deadline was last started for
-    bool m_silenceExpected = false;
-    bool m_exchangeSilent = false; // the open exchange was opened so
     bool m_lastSilent = false;
     bool m_listening = false;
     int m_uploadStation = 0;

@@ -233,10 +233,10 @@ core::Task<QList<Responder>> Scanner::run(ScanPlan plan) {
     m_summary = {};
     m_found.clear();
     m_exchanger.resume();
-    serial::SerialControl& comm = m_exchanger.comm();
-    Monitor& monitor = m_exchanger.monitor();
+    LineClient& comm = m_exchanger.comm();
+    LineQueue& engine = comm.queue();
     const QString settingsBefore = comm.settings();
-    const int timeoutBefore = monitor.responseTimeoutMs();
+    const int timeoutBefore = engine.responseTimeoutMs();
     serial::LineSettings current;
     serial::parseLineSettings(settingsBefore, &current);
     const QList<int> bauds = plan.bauds.isEmpty() ? QList<int>{current.rate} : plan.bauds;
@@ -249,7 +249,7 @@ core::Task<QList<Responder>> Scanner::run(ScanPlan plan) {
                           {baud, current.parity, current.dataBits, current.stopBits})))
             break;
         m_limitMs = plan.timeoutMs > 0 ? plan.timeoutMs : defaultTimeoutMs(baud);
-        monitor.setResponseTimeoutMs(m_limitMs);
+        engine.setResponseTimeoutMs(m_limitMs);
         m_silent.clear();
         m_listed.clear();
         // What is on the line before the first request is no reply to it.
@@ -289,7 +289,7 @@ core::Task<QList<Responder>> Scanner::run(ScanPlan plan) {
     }
     m_summary.complete = !over() && m_summary.queried.size() == bauds.size();
     comm.setSettings(settingsBefore);
-    monitor.setResponseTimeoutMs(timeoutBefore);
+    engine.setResponseTimeoutMs(timeoutBefore);
     emit finished();
     co_return m_found;
 }

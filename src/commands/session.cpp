@@ -27,6 +27,14 @@ Session::Session(Panel& p, serial::SerialControl& comm, MessageBoxes& m, QString
     connect(&MSComm1, &serial::SerialControl::OnComm, this, &Session::onComm);
 }
 
+void Session::setLineQueue(LineQueue* queue) {
+    if (m_queue)
+        disconnect(this, &Session::requestWritten, m_queue, nullptr);
+    m_queue = queue;
+    if (m_queue)
+        connect(this, &Session::requestWritten, m_queue, &LineQueue::expect);
+}
+
 QString Session::lineUrl() const {
     if (!m_ports)
         return {};

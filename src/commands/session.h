@@ -60,7 +60,8 @@ public:
 
     // The queue whose client MSComm1 is. While another client holds the line
     // (a scan), poll ticks are dropped, as while a handler runs.
-    void setLineQueue(const LineQueue* queue) { m_queue = queue; }
+    // The queue also hears the kind of every request the handlers write.
+    void setLineQueue(LineQueue* queue);
     const LineQueue* lineQueue() const { return m_queue; }
 
     // A tool that has the line to itself for a while (a scan) pauses polling
@@ -131,7 +132,7 @@ private:
     void receive(int code);
 
     const serial::PortMap* m_ports = nullptr;
-    const LineQueue* m_queue = nullptr;
+    LineQueue* m_queue = nullptr;
     int m_depth = 0;
     bool m_resumePoll = false;
     int m_polls = 0;

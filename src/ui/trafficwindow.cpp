@@ -94,7 +94,7 @@ TrafficWindow::TrafficWindow(TrafficModel& traffic, commands::Monitor& monitor,
     m_timeout->setToolTip(tr("等待应答的时间；无论设多少，至少等到应答按当前波特率在线路上传完"));
     m_timeout->setRange(1, 60000);
     m_timeout->setSuffix(QStringLiteral(" ms"));
-    m_timeout->setValue(monitor.responseTimeoutMs());
+    m_timeout->setValue(monitor.engine().responseTimeoutMs());
     timeoutLabel->setBuddy(m_timeout);
     m_dropped = new QLabel(this);
     m_dropped->setObjectName(QStringLiteral("dropped"));

@@ -21,13 +21,11 @@
 namespace ui {
 
 Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st, QWidget& window)
-    : QObject(&window), desk(s.messages, s.settingsDir, window), monitor(s), status(s, monitor),
-      exchanger(queue.addClient(), monitor), addressVerifier(monitor, exchanger),
-      busExchanger(queue.addClient(), monitor), busPoller(busExchanger),
-      busStations(busPoller, desk), m_session(s), m_lineQueue(queue),
-      m_commissioning(exchanger, QString()), m_strip(st), m_window(window) {
-    m_lineQueue.watch(monitor);
-
+    : QObject(&window), desk(s.messages, s.settingsDir, window), monitor(queue), status(s, monitor),
+      exchanger(queue.addClient()), addressVerifier(monitor, exchanger),
+      busExchanger(queue.addClient()), busPoller(busExchanger), busStations(busPoller, desk),
+      m_session(s), m_lineQueue(queue), m_commissioning(exchanger, QString()), m_strip(st),
+      m_window(window) {
     for (int i = 0; i < commands::kStripItemCount; ++i) {
         const auto item = static_cast<commands::StripItem>(i);
         m_strip.show(item, status.text(item), status.tone(item));
@@ -41,23 +39,14 @@ Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st
     });
     connect(&monitor, &commands::Monitor::traffic, &traffic, &TrafficModel::append);
 
-    // One request is on the line at a time: the exchange that closes is the
-    // one whose request went out last.
-    connect(&busExchanger.comm(), &commands::LineClient::requestWritten, this,
-            [this] { m_busOnLine = true; });
-    connect(&busExchanger.comm(), &serial::SerialControl::OnComm, this, [this] {
-        if (busExchanger.comm().commEvent() == serial::kEvPortLost)
-            m_busOnLine = false;
-    });
-    // A measurement read's reading follows its exchange's close at once.
-    connect(&monitor, &commands::Monitor::exchangeClosed, this,
-            [this] { m_busClosing = std::exchange(m_busOnLine, false); });
-    connect(&monitor, &commands::Monitor::reading, this, [this](const core::Reading& r) {
-        if (std::exchange(m_busClosing, false))
-            emit stationReading(r.address, r);
-        else
-            emit reading(r);
-    });
+    // A reading of the bus view's own poll is a station's.
+    connect(&monitor, &commands::Monitor::reading, this,
+            [this](const core::Reading& r, const commands::LineClient* client) {
+                if (client == &busExchanger.comm())
+                    emit stationReading(r.address, r);
+                else
+                    emit reading(r);
+            });
     connect(&monitor, &commands::Monitor::uploadHeard, this,
             [this](const core::Reading& r) { emit stationReading(r.address, r); });
     connect(this, &Workbench::reading, &recorder, &record::Recorder::onReading);
@@ -158,8 +147,8 @@ void Workbench::loadLine() {
 
 void Workbench::load() {
     const auto prefs = desk.preferences();
-    monitor.setResponseTimeoutMs(
-        prefs->value(kTimeoutKey, commands::Monitor::kDefaultResponseTimeoutMs).toInt());
+    m_lineQueue.setResponseTimeoutMs(
+        prefs->value(kTimeoutKey, commands::LineQueue::kDefaultResponseTimeoutMs).toInt());
     mqtt->load();
     languageChoice->setCurrentIndex(static_cast<int>(readLanguageSetting(*prefs)));
     busStations.load(*prefs);
@@ -196,7 +185,7 @@ QWidget* Workbench::window(const QString& buttonText) const {
 }
 
 void Workbench::setResponseTimeoutMs(int ms) {
-    monitor.setResponseTimeoutMs(ms);
+    m_lineQueue.setResponseTimeoutMs(ms);
     desk.savePreferences([ms](QSettings& s) { s.setValue(kTimeoutKey, ms); });
 }
 

@@ -135,10 +135,6 @@ private:
     Strip& m_strip;
     QToolButton* m_recordButton = nullptr;
     QWidget& m_window;
-    // The request on the line is the bus view's: the reading its exchange
-    // closes with is a station's.
-    bool m_busOnLine = false;
-    bool m_busClosing = false; // the exchange just closed was the bus view's
     struct Opened {
         QString text;
         std::function<QWidget*()> make;

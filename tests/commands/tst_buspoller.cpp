@@ -42,7 +42,7 @@ Counts countsOf(const core::ExchangeStats::Totals& t) {
 // client, as the window gives the bus view.
 struct Bus {
     LiveSession live;
-    std::unique_ptr<LineQueue> queue;
+    LineQueue* queue = nullptr; // the session's
     std::unique_ptr<Exchanger> exchanger;
     std::unique_ptr<BusPoller> poller;
 
@@ -50,11 +50,9 @@ struct Bus {
         if (!live.start(simArgs, why))
             return false;
         // The silent station costs this much a round.
-        live.monitor->setResponseTimeoutMs(150);
-        queue = std::make_unique<LineQueue>(*live.comm);
-        queue->watch(*live.monitor);
-        queue->addClient();
-        exchanger = std::make_unique<Exchanger>(queue->addClient(), *live.monitor);
+        live.queue->setResponseTimeoutMs(150);
+        queue = live.queue.get();
+        exchanger = std::make_unique<Exchanger>(queue->addClient());
         poller = std::make_unique<BusPoller>(*exchanger);
         return true;
     }
@@ -240,7 +238,7 @@ private slots:
         Bus bus;
         QString why;
         QVERIFY2(bus.start({"--baud", "9600", "--stations", "1,2"}, &why), qPrintable(why));
-        Exchanger tool(bus.queue->addClient(), *bus.live.monitor);
+        Exchanger tool(bus.queue->addClient());
         bus.poller->setStations({{1, QString()}, {2, QString()}});
         QSignalSpy held(bus.poller.get(), &BusPoller::heldChanged);
         QSignalSpy finished(bus.poller.get(), &BusPoller::finished);
@@ -290,7 +288,7 @@ private slots:
         Bus bus;
         QString why;
         QVERIFY2(bus.start({"--baud", "9600", "--stations", "1"}, &why), qPrintable(why));
-        Exchanger tool(bus.queue->addClient(), *bus.live.monitor);
+        Exchanger tool(bus.queue->addClient());
         bus.poller->setStations({{1, QString()}});
         QSignalSpy finished(bus.poller.get(), &BusPoller::finished);
         LineQueue::Hold hold(*bus.queue, tool.comm());

@@ -56,9 +56,7 @@ private slots:
         LiveSession b;
         QString why;
         QVERIFY2(b.start(kBaud, &why), qPrintable(why));
-        commands::LineQueue queue(*b.comm);
-        queue.watch(*b.monitor);
-        commands::Exchanger exchanger(queue.addClient(), *b.monitor);
+        commands::Exchanger exchanger(b.queue->addClient());
         const core::Frame read = core::measurementReadBytes(u"1", u"03", u"0000", u"0004");
         const core::Frame nobody = core::measurementReadBytes(u"7", u"03", u"0000", u"0004");
         ExchangeOutcome answered, stopped;
@@ -73,7 +71,7 @@ private slots:
             pauseMs = clock.elapsed();
             // No station 7 on the line: only stop() ends the wait before the
             // response timeout.
-            b.monitor->setResponseTimeoutMs(10'000);
+            b.queue->setResponseTimeoutMs(10'000);
             QTimer::singleShot(50, &exchanger, &commands::Exchanger::stop);
             clock.restart();
             stopped = awaited(exchanger.exchange(core::RequestKind::MeasurementRead, nobody));
@@ -118,7 +116,7 @@ private slots:
         LiveSession b;
         QString why;
         QVERIFY2(b.start(simArgs + kBaud, &why), qPrintable(why));
-        b.monitor->setResponseTimeoutMs(300);
+        b.queue->setResponseTimeoutMs(300);
         QSignalSpy closed(b.monitor.get(), &Monitor::exchangeClosed);
         QSignalSpy readings(b.monitor.get(), &Monitor::reading);
         b.press(singleQuery);

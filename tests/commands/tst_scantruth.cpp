@@ -140,7 +140,7 @@ private slots:
         bool started = false;
         bool over = false;
         connect(&w.session().MSComm1, &serial::SerialControl::bytesArrived, this, [&] {
-            if (started || w.workbench()->monitor.exchangeOpen())
+            if (started || w.workbench()->monitor.engine().exchangeOpen())
                 return;
             started = true;
             QTimer::singleShot(0, this, [&] {

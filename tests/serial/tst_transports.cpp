@@ -193,10 +193,7 @@ private:
 // The line over TCP in this process, with the exchange path on it.
 struct LiveLine {
     explicit LiveLine(std::unique_ptr<serial::SerialControl> control)
-        : comm(std::move(control)), monitor(*comm), queue(*comm),
-          exchanger(queue.addClient(), monitor) {
-        queue.watch(monitor);
-    }
+        : comm(std::move(control)), queue(*comm), monitor(queue), exchanger(queue.addClient()) {}
 
     commands::ExchangeOutcome read(const char* count = "4") {
         return awaited(exchanger.exchange(
@@ -205,8 +202,8 @@ struct LiveLine {
     }
 
     std::unique_ptr<serial::SerialControl> comm;
-    commands::Monitor monitor;
     commands::LineQueue queue;
+    commands::Monitor monitor;
     commands::Exchanger exchanger;
 };
 
@@ -348,7 +345,7 @@ private slots:
         });
         serial::TcpTransport* transport = nullptr;
         LiveLine line(tcpLine(peer.serverPort(), &transport));
-        line.monitor.setResponseTimeoutMs(300);
+        line.queue.setResponseTimeoutMs(300);
         QVERIFY2(line.comm->setPortOpen(true), qPrintable(line.comm->lastError()));
         commands::ExchangeOutcome o = line.read("1");
         QVERIFY(o.done());

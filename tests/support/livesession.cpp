@@ -7,9 +7,12 @@ bool LiveSession::start(const QStringList& simArgs, QString* why) {
     if (!startSimAtCom1(dir.path(), simArgs, &sim, why))
         return false;
     comm = std::make_unique<serial::QSerialControl>(serial::PortMap(dir.path()));
-    session = std::make_unique<commands::Session>(panel, *comm, messages, dir.path(), dir.path());
+    queue = std::make_unique<commands::LineQueue>(*comm);
+    session = std::make_unique<commands::Session>(panel, queue->addClient(), messages, dir.path(),
+                                                  dir.path());
+    session->setLineQueue(queue.get());
     commands::installHandlers(*session);
-    monitor = std::make_unique<commands::Monitor>(*session);
+    monitor = std::make_unique<commands::Monitor>(*queue);
     session->load();
     if (!comm->portOpen()) {
         *why = comm->lastError();
@@ -25,6 +28,7 @@ void LiveSession::press(const std::function<void(commands::Session&)>& handler) 
 LiveSession::~LiveSession() {
     monitor.reset();
     session.reset();
+    queue.reset();
     comm.reset();
     sim.reset();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "commands/consolepanel.h"
+#include "commands/linequeue.h"
 #include "commands/monitor.h"
 #include "commands/session.h"
 #include "recordingmessages.h"
@@ -12,13 +13,15 @@
 #include <memory>
 #include <QTemporaryDir>
 
-// The session without a window: a console panel, the QSerialPort control and
-// a traffic monitor, talking to sensorsim linked as ports/COM1 in a program
-// directory of its own, with comm.set "1,9600".
+// The session without a window: a console panel, the QSerialPort control,
+// its exchange engine (whose home client the session is) and a traffic
+// monitor, talking to sensorsim linked as ports/COM1 in a program directory
+// of its own, with comm.set "1,9600".
 struct LiveSession {
     QTemporaryDir dir;
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<serial::QSerialControl> comm;
+    std::unique_ptr<commands::LineQueue> queue;
     RecordingMessages messages;
     commands::ConsolePanel panel;
     std::unique_ptr<commands::Session> session;

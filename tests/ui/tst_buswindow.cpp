@@ -259,7 +259,7 @@ private slots:
                         &commands::LineClient::requestWritten, this, [&] {
                             disconnect(press);
                             QTimer::singleShot(0, this, [&] {
-                                QVERIFY(b.w().workbench()->monitor.exchangeOpen());
+                                QVERIFY(b.w().workbench()->monitor.engine().exchangeOpen());
                                 QTest::mouseClick(control<QPushButton>(b.w(), "comDoOnce"),
                                                   Qt::LeftButton);
                             });

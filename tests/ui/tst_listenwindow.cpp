@@ -342,7 +342,7 @@ private slots:
         control<QPushButton>(*live.w, "cmdOneM")->click();
         QTRY_VERIFY_WITH_TIMEOUT(polled >= 3, kWaitMs);
         control<QPushButton>(*live.w, "cmdStopOnce")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!bench.monitor.exchangeOpen(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.monitor.engine().exchangeOpen(), kWaitMs);
         bench.stopRecording();
 
         QCOMPARE(live.values(), kPinnedValues);

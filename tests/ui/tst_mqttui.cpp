@@ -314,7 +314,7 @@ private slots:
         control<QPushButton>(w, "cmdOneM")->click();
         QTRY_VERIFY_WITH_TIMEOUT(readings >= 3, kWaitMs);
         control<QPushButton>(w, "cmdStopOnce")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!wb.monitor.exchangeOpen(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!wb.monitor.engine().exchangeOpen(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(wb.mqtt->publisher.queuedCount(), 0, kWaitMs);
 
         // Subscribed only now: what it gets is what the broker retained.
@@ -436,7 +436,7 @@ private slots:
         const int seen = readings;
         QTRY_VERIFY_WITH_TIMEOUT(readings >= seen + 10, kWaitMs);
         control<QPushButton>(w, "cmdStopOnce")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!wb.monitor.exchangeOpen(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!wb.monitor.engine().exchangeOpen(), kWaitMs);
         QCOMPARE(broker.connections(), 1);
         QCOMPARE(live.messages.boxes.size(), 1);
         QCOMPARE(stripText(w), QString("MQTT 登录被拒绝"));

@@ -156,7 +156,7 @@ private slots:
     // A poll that gets nothing is a timeout once the response timeout has
     // passed, not before, and the strip says so soon after.
     void noReplyIsATimeoutWithinTheResponseTimeout() {
-        QCOMPARE(bench().monitor.responseTimeoutMs(), 1000);
+        QCOMPARE(bench().monitor.engine().responseTimeoutMs(), 1000);
         QElapsedTimer clock;
         clock.start();
         query({});
@@ -438,7 +438,7 @@ private slots:
         auto* monitor = qobject_cast<ui::TrafficWindow*>(bench().window("通信监视"));
         QCOMPARE(monitor->timeoutBox()->value(), 1000);
         monitor->timeoutBox()->setValue(300);
-        QCOMPARE(bench().monitor.responseTimeoutMs(), 300);
+        QCOMPARE(bench().monitor.engine().responseTimeoutMs(), 300);
         QSettings prefs(f->dir.filePath("sensortool.ini"), QSettings::IniFormat);
         QCOMPARE(prefs.value(ui::Workbench::kTimeoutKey).toInt(), 300);
         QCOMPARE(f->settingsOnDisk(), QByteArray("1,9600\r\n"));
@@ -446,7 +446,7 @@ private slots:
         ui::FrmMain again(f->comm, f->messages, f->dir.path(), f->dir.path());
         f->comm.setPortOpen(false);
         again.load();
-        QCOMPARE(again.workbench()->monitor.responseTimeoutMs(), 300);
+        QCOMPARE(again.workbench()->monitor.engine().responseTimeoutMs(), 300);
     }
 
     void recordingThatCannotStartIsToldAndPollingGoesOn() {
@@ -510,7 +510,7 @@ private slots:
         control<QPushButton>(w, "cmdOneM")->click();
         QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= 6, 10000);
         control<QPushButton>(w, "cmdStopOnce")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!wb.monitor.exchangeOpen(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!wb.monitor.engine().exchangeOpen(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(w.strip()->label(StripItem::Recording)->text(),
                                   QStringLiteral("记录 poll.csv · %1 行").arg(readings.size()),
                                   kWaitMs);

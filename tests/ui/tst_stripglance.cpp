@@ -107,7 +107,7 @@ private slots:
         reading.values = {"4660", "-10.50", "60", "0.02"};
         reading.registers = {4660, 0xFF97, 60, 2};
         for (int i = 0; i < 12345; ++i)
-            emit bench.monitor.reading(reading);
+            emit bench.monitor.reading(reading, nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(bench.mqtt->publisher.queuedCount(), 12345, kWaitMs);
 
         commands::AddressCheck check;

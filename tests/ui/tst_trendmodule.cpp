@@ -341,7 +341,7 @@ private slots:
             r.address = 1;
             r.values = {QString::number(1000 + i), QStringLiteral("20.5"), QStringLiteral("40"),
                         QStringLiteral("1.5")};
-            emit bench.monitor.reading(r);
+            emit bench.monitor.reading(r, nullptr);
         }
         // The series of the chart on the window's view (its QChart is an item
         // of the view's scene, not a child of the window).
