@@ -7,7 +7,7 @@ namespace serial {
 
 TcpTransportFactory tcpLinked() {
     return [](const LineUrl& url, QString*) -> std::unique_ptr<Transport> {
-        return std::make_unique<TcpTransport>(url);
+        return std::unique_ptr<Transport>(sensortool_tcp_transport(&url));
     };
 }
 

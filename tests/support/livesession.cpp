@@ -6,7 +6,7 @@
 bool LiveSession::start(const QStringList& simArgs, QString* why) {
     if (!startSimAtCom1(dir.path(), simArgs, &sim, why))
         return false;
-    comm = std::make_unique<serial::QSerialControl>(serial::PortMap(dir.path()));
+    comm = std::make_unique<serial::CommControl>(serial::PortMap(dir.path()));
     session = std::make_unique<commands::Session>(panel, *comm, messages, dir.path(), dir.path());
     commands::installHandlers(*session);
     monitor = std::make_unique<commands::Monitor>(*session);
