@@ -9,7 +9,7 @@
 #include "serial/commcontrol.h"
 #include "serial/settingsfile.h"
 #include "serial/settingslocation.h"
-#include "serial/tcptransport.h"
+#include "serial/transports.h"
 
 #include <algorithm>
 #include <QRegularExpression>
@@ -161,8 +161,8 @@ Exit Line::open() {
 
 std::unique_ptr<serial::SerialControl>
 Line::makeControl(std::unique_ptr<serial::PortMap> map) const {
-    auto control = std::make_unique<serial::CommControl>(
-        std::move(*map), serial::TransportSources{serial::tcpLinked()});
+    auto control =
+        std::make_unique<serial::CommControl>(std::move(*map), serial::linkedTransports());
     control->setOpenWaitMs(kConnectWaitMs);
     return control;
 }

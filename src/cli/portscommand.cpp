@@ -7,7 +7,6 @@
 
 #include "core/channels.h"
 #include "serial/portmap.h"
-#include "serial/tcptransport.h"
 #include "serial/transports.h"
 
 namespace cli {
@@ -33,8 +32,8 @@ public:
                 // Opened by the transport its entry chooses: a gateway opens
                 // when its connection can be made.
                 QString why;
-                const std::unique_ptr<serial::Transport> line = serial::makeTransport(
-                    n, e.device, serial::TransportSources{serial::tcpLinked()}, &why);
+                const std::unique_ptr<serial::Transport> line =
+                    serial::makeTransport(n, e.device, serial::linkedTransports(), &why);
                 state.opens = line && line->open(kPortsConnectWaitMs);
                 if (state.opens)
                     line->close();

@@ -18,6 +18,10 @@ constexpr TransportKind kKinds[] = {
 
 } // namespace
 
+TransportSources moduleTransports(const QString& programDir) {
+    return {tcpModule(tcpModulePaths(programDir))};
+}
+
 std::span<const TransportKind> transportKinds() {
     return kKinds;
 }

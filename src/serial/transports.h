@@ -17,6 +17,13 @@ struct TransportSources {
     TcpTransportFactory tcp;
 };
 
+// The window's: each from its module, looked for from programDir
+// (modulePaths()) at the first opening that needs it.
+TransportSources moduleTransports(const QString& programDir);
+// The command line's and the tests': linked in (tcplinked.cpp, which only the
+// programs that link Qt Network link).
+TransportSources linkedTransports();
+
 // One entry of the registration table: the port entries a kind of transport
 // serves, and how one is made.
 struct TransportKind {
