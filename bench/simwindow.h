@@ -2,7 +2,7 @@
 #pragma once
 
 #include "commands/messages.h"
-#include "serial/qserialcontrol.h"
+#include "serial/commcontrol.h"
 #include "ui/frmmain.h"
 
 #include <cstdio>
@@ -24,7 +24,7 @@ public:
 struct SimWindow {
     QTemporaryDir dir;
     QProcess sim;
-    std::unique_ptr<serial::QSerialControl> comm;
+    std::unique_ptr<serial::CommControl> comm;
     SilentMessages messages;
     std::unique_ptr<ui::FrmMain> window;
 
@@ -44,7 +44,7 @@ struct SimWindow {
         settings.open(QIODevice::WriteOnly);
         settings.write("1," + QByteArray::number(baud) + "\r\n");
         settings.close();
-        comm = std::make_unique<serial::QSerialControl>(serial::PortMap(dir.path()));
+        comm = std::make_unique<serial::CommControl>(serial::PortMap(dir.path()));
         window = std::make_unique<ui::FrmMain>(*comm, messages, dir.path(), dir.path());
         window->load();
         window->show();

@@ -31,7 +31,7 @@
 #include "control.h"
 #include "platform/startup.h"
 #include "serial/clock.h"
-#include "serial/qserialcontrol.h"
+#include "serial/commcontrol.h"
 #include "ui/frmmain.h"
 #include "ui/qtmessageboxes.h"
 #include "ui/strip.h"
@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
     settings.write("1," + QByteArray::number(baud) + "\r\n");
     settings.close();
 
-    serial::QSerialControl comm{serial::PortMap(dir.path())};
+    serial::CommControl comm{serial::PortMap(dir.path())};
     CountingMessages messages;
     std::unique_ptr<ui::FrmMain> window;
     std::unique_ptr<commands::ConsolePanel> console;

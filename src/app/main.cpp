@@ -2,7 +2,7 @@
 #include "commands/startup.h"
 #include "platform/interrupts.h"
 #include "platform/startup.h"
-#include "serial/portcontrol.h"
+#include "serial/commcontrol.h"
 #include "serial/settingslocation.h"
 #include "ui/commandline.h"
 #include "ui/frmmain.h"
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     const serial::PortMap ports(settingsDir);
     // The transport of a line over TCP comes from its module, at the first
     // opening over TCP: a run on a serial port never maps Qt Network.
-    serial::PortControl comm(ports, serial::tcpModule(serial::tcpModulePaths(programDir)));
+    serial::CommControl comm(ports, serial::moduleTransports(programDir));
     ui::QtMessageBoxes boxes;
     // The icon goes to the windows with the event loop's first turn, once the
     // main window is mapped (or with a start-up error's box, whose own loop

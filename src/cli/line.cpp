@@ -6,11 +6,10 @@
 #include "commands/resultjson.h"
 #include "core/channels.h"
 #include "core/frames.h"
-#include "serial/linecontrol.h"
-#include "serial/portcontrol.h"
+#include "serial/commcontrol.h"
 #include "serial/settingsfile.h"
 #include "serial/settingslocation.h"
-#include "serial/tcptransport.h"
+#include "serial/transports.h"
 
 #include <algorithm>
 #include <QRegularExpression>
@@ -96,11 +95,10 @@ Exit Line::open() {
         } else if (isComName(m_portName)) {
             complain(noSuchPort(m_portName));
             return Exit::Port;
-        } else if (!serial::looksLikeLineUrl(m_portName)) {
-            // A device path stands for itself: no ports/ folder, no enumeration.
-            const QString device = m_portName;
-            map = std::make_unique<serial::PortMap>(QString(),
-                                                    [device] { return QStringList{device}; });
+        } else {
+            // A device path or a URL stands for itself: no ports/ folder, no
+            // enumeration.
+            map = std::make_unique<serial::PortMap>(serial::PortMap::single(m_portName));
         }
     } else {
         if (!stored || stored->port <= 0) {
@@ -162,13 +160,8 @@ Exit Line::open() {
 
 std::unique_ptr<serial::SerialControl>
 Line::makeControl(std::unique_ptr<serial::PortMap> map) const {
-    if (!map) {
-        auto line = std::make_unique<serial::LineControl>(
-            std::make_unique<serial::TcpTransport>(*serial::parseLineUrl(m_portName)));
-        line->setOpenWaitMs(kConnectWaitMs);
-        return line;
-    }
-    auto control = std::make_unique<serial::PortControl>(std::move(*map), serial::tcpLinked());
+    auto control =
+        std::make_unique<serial::CommControl>(std::move(*map), serial::linkedTransports());
     control->setOpenWaitMs(kConnectWaitMs);
     return control;
 }

@@ -57,8 +57,8 @@ public:
 
 private:
     QString settingsDir() const;
-    // The control for the port named: a line over TCP for a URL, else the
-    // port list's control (whose COMn may stand for a line over TCP too).
+    // The control of the port named, over the transport its entry (the
+    // device path, the URL, or what the port list's COMn stands for) chooses.
     std::unique_ptr<serial::SerialControl> makeControl(std::unique_ptr<serial::PortMap> map) const;
 
     const Options& m_o;

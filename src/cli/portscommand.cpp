@@ -7,9 +7,7 @@
 
 #include "core/channels.h"
 #include "serial/portmap.h"
-#include "serial/tcptransport.h"
-
-#include <QSerialPort>
+#include "serial/transports.h"
 
 namespace cli {
 
@@ -30,21 +28,17 @@ public:
         for (int n = 1; n <= core::kPortCount; ++n) {
             const serial::PortEntry& e = entries[n - 1];
             PortState state{QStringLiteral("COM%1").arg(n), e.device, false, e.reason};
-            if (const auto url = serial::parseLineUrl(e.device)) {
-                // A gateway: it opens when its connection can be made.
-                serial::TcpTransport line(*url);
-                state.opens = line.open(kPortsConnectWaitMs);
+            if (!e.device.isEmpty()) {
+                // Opened by the transport its entry chooses: a gateway opens
+                // when its connection can be made.
+                QString why;
+                const std::unique_ptr<serial::Transport> line =
+                    serial::makeTransport(n, e.device, serial::linkedTransports(), &why);
+                state.opens = line && line->open(kPortsConnectWaitMs);
                 if (state.opens)
-                    line.close();
+                    line->close();
                 else if (state.reason.isEmpty())
-                    state.reason = line.errorString();
-            } else if (!e.device.isEmpty()) {
-                QSerialPort port(e.device);
-                state.opens = port.open(QIODevice::ReadWrite);
-                if (state.opens)
-                    port.close();
-                else if (state.reason.isEmpty())
-                    state.reason = port.errorString();
+                    state.reason = line ? line->systemError() : why;
             }
             run.out.port(state);
         }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lineurl.h"
 
+#include "transports.h"
+
 #include <QUrl>
 
 namespace serial {
@@ -14,12 +16,12 @@ constexpr QLatin1StringView kMbapPrefix{"tcp://"};
 } // namespace
 
 bool looksLikeLineUrl(const QString& text) {
-    return text.startsWith(kRtuPrefix, Qt::CaseInsensitive) ||
-           text.startsWith(kMbapPrefix, Qt::CaseInsensitive);
+    return namesTransportUrl(text);
 }
 
 std::optional<LineUrl> parseLineUrl(const QString& text) {
-    if (!looksLikeLineUrl(text))
+    if (!text.startsWith(kRtuPrefix, Qt::CaseInsensitive) &&
+        !text.startsWith(kMbapPrefix, Qt::CaseInsensitive))
         return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || url.port() < 1 || url.port() > 65535 ||

@@ -24,7 +24,8 @@ struct LineUrl {
 
 // Nothing unless text is one of the two URLs with a host and a port 1..65535.
 std::optional<LineUrl> parseLineUrl(const QString& text);
-// True for text that starts as one of the URLs, well formed or not.
+// True for text that starts as the URL of a transport of the registration
+// table (transports.h), these two or another, well formed or not.
 bool looksLikeLineUrl(const QString& text);
 
 } // namespace serial

@@ -47,6 +47,13 @@ std::optional<QString> urlIn(const QFileInfo& info) {
 PortMap::PortMap(QString programDir, Lister systemLister)
     : m_programDir(std::move(programDir)), m_systemLister(std::move(systemLister)) {}
 
+PortMap PortMap::single(QString entry) {
+    PortMap map;
+    map.m_systemLister = nullptr;
+    map.m_single = std::move(entry);
+    return map;
+}
+
 QString PortMap::deviceFor(int n, QString* reason) const {
     std::optional<QStringList> system;
     PortEntry entry = describe(n, system);
@@ -69,6 +76,8 @@ PortEntry PortMap::describe(int n, std::optional<QStringList>& system) const {
         QCoreApplication::translate("serial", "COM%1 没有对应的串口设备").arg(n);
     if (n <= 0)
         return {{}, noDevice};
+    if (m_single)
+        return n == 1 ? PortEntry{*m_single, {}} : PortEntry{{}, noDevice};
 #ifdef Q_OS_WIN
     Q_UNUSED(system);
     return {QStringLiteral("COM%1").arg(n), {}};

@@ -41,6 +41,10 @@ public:
     // pass their own to count and fix the enumerations.
     explicit PortMap(QString programDir = {}, Lister systemLister = &PortMap::systemPorts);
 
+    // The map of a port named by its device path or URL: COM1 stands for
+    // entry on every system, no other number for anything.
+    static PortMap single(QString entry);
+
     // Empty when no device stands for COMN; `reason` receives the entry's
     // reason (see PortEntry).
     QString deviceFor(int n, QString* reason = nullptr) const;
@@ -59,6 +63,7 @@ private:
 
     QString m_programDir;
     Lister m_systemLister;
+    std::optional<QString> m_single;
 };
 
 } // namespace serial

@@ -2,6 +2,7 @@
 
 #include "core/channels.h"
 #include "core/linetiming.h"
+#include "linesettings.h"
 
 #include <array>
 #include <QByteArray>
@@ -95,12 +96,6 @@ using core::kLineRates;
 // Parses "RATE,P,D,S". False when the string is malformed or names something
 // other than a rate of kLineRates with parity N/E/O, 5..8 data bits and 1 or
 // 2 stop bits.
-struct LineSettings {
-    int rate = 0;
-    char parity = 'N';
-    int dataBits = 8;
-    int stopBits = 1;
-};
 bool parseLineSettings(const QString& text, LineSettings* out);
 // "RATE,P,D,S" of `s`, as parseLineSettings() reads it.
 QString lineSettingsText(const LineSettings& s);

@@ -152,3 +152,7 @@ void TcpTransport::takeMbapFrames(qint64 atUs) {
 }
 
 } // namespace serial
+
+serial::Transport* sensortool_tcp_transport(const serial::LineUrl* url) {
+    return new serial::TcpTransport(*url);
+}

@@ -38,6 +38,8 @@ public:
         return m_url.framing == LineUrl::Framing::Mbap ? core::ReplyEnd::Delimited
                                                        : core::ReplyEnd::Silence;
     }
+    // The comm control opens the connection again for the next frame.
+    bool reconnects() const override { return true; }
     QString name() const override;
     QString errorString() const override { return m_error; }
 
@@ -66,7 +68,11 @@ private:
 };
 
 // The factory of the programs that link the transport (the command line, the
-// tests): every call makes one.
+// tests): every call makes one, as the module's exported function does.
 TcpTransportFactory tcpLinked();
 
 } // namespace serial
+
+// The one place a TcpTransport is made: exported by the module sensortool-tcp
+// (named by serial::kTcpModuleFactory), called directly by tcpLinked().
+extern "C" Q_DECL_EXPORT serial::Transport* sensortool_tcp_transport(const serial::LineUrl* url);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/linetiming.h"
+#include "linesettings.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -9,9 +10,11 @@
 
 namespace serial {
 
-// One way of carrying the line's RTU frames below the comm control: the few
-// operations every carrier has, one implementation per carrier. Above it every
-// frame is an RTU frame, whatever travels on the way.
+// One way of carrying the line's RTU frames below the comm control (a serial
+// device, RTU over TCP, Modbus TCP): the few operations every carrier has, one
+// implementation per carrier. Above it every frame is an RTU frame, whatever
+// travels on the way. The comm control (commcontrol.h) does the rest once for
+// all of them: the buffer, the thresholds, the taps, the loss reported.
 class Transport : public QObject {
     Q_OBJECT
 public:
@@ -19,8 +22,9 @@ public:
     ~Transport() override = default;
 
     // Starts opening and waits at most waitMs for the outcome (0: returns at
-    // once, opened() or lost() tells later). False when the opening failed
-    // within the wait; errorString() says why.
+    // once, opened() or lost() tells later; a transport that opens at once
+    // does not wait). False when the opening failed within the wait;
+    // errorString() says why.
     virtual bool open(int waitMs) = 0;
     // Closes without reporting a loss.
     virtual void close() = 0;
@@ -35,10 +39,44 @@ public:
     virtual core::CharacterTime characterTimeUs() const = 0;
     // Delimited where each arrived() is one whole frame.
     virtual core::ReplyEnd replyEnd() const { return core::ReplyEnd::Silence; }
+    // True for a line that comes back by itself: after lost() the comm
+    // control keeps the port open and opens the transport again for the next
+    // frame.
+    virtual bool reconnects() const { return false; }
     // Where the transport leads, as messages name it ("192.168.1.20:502").
     virtual QString name() const = 0;
-    // Why the last opening failed or the line was lost.
+    // Why the last opening failed or the line was lost, as the comm control's
+    // lastError() says it.
     virtual QString errorString() const = 0;
+    // The same in the system's own words where the transport has them (what
+    // `sensortool-cli ports` lists).
+    virtual QString systemError() const { return errorString(); }
+
+    // The line's rate, parity, data and stop bits, for this and every later
+    // opening: false when the open line refused them (what it then runs with
+    // is unknown: set the old ones again). Where they have no meaning (over
+    // TCP) they are taken and change nothing.
+    virtual bool setLineSettings(const LineSettings& settings) {
+        Q_UNUSED(settings);
+        return true;
+    }
+
+    // What the comm control waits for: it need not hear of arriving bytes
+    // before `wakeAfter` more have come (1: of every byte), and takes at most
+    // `room` more. A transport may wake the control less often by the first
+    // and leave what exceeds the second with the system; it need do neither.
+    virtual void setReceiveWanted(qsizetype wakeAfter, qsizetype room) {
+        Q_UNUSED(wakeAfter);
+        Q_UNUSED(room);
+    }
+    // Hands over at once, through arrived(), whatever has come in and is held
+    // back for a wake-up.
+    virtual void fetchPending() {}
+    // Discards what has come in and is not yet handed over (after handing the
+    // bytes it held back for a wake-up to arrived(), so that they are seen).
+    virtual void discardInput() {}
+    // Discards what was handed to write() and has not left yet.
+    virtual void discardOutput() {}
 
 signals:
     void opened();

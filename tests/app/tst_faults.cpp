@@ -61,7 +61,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_live->values(), kPinnedValues, 5000);
         QVERIFY(m_live->comm->portOpen());
         QVERIFY(m_live->messages.boxes.isEmpty());
-        QVERIFY(mostBuffered <= serial::QSerialControl::kReadBufferCap);
+        QVERIFY(mostBuffered <= serial::CommControl::kReadBufferCap);
         QVERIFY2(
             m_live->w->session().longestHandlerMs() < kHandlerLimitMs,
             qPrintable(

@@ -3,7 +3,7 @@
 #include "hexbytes.h"
 #include "ptypair.h"
 #include "recordingmessages.h"
-#include "serial/qserialcontrol.h"
+#include "serial/commcontrol.h"
 #include "ui/frmmain.h"
 
 #include <QDir>
@@ -54,7 +54,7 @@ private slots:
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write("1,9600\r\n");
         settings.close();
-        serial::QSerialControl comm{serial::PortMap(dir.path())};
+        serial::CommControl comm{serial::PortMap(dir.path())};
         RecordingMessages messages;
         ui::FrmMain w(comm, messages, dir.path(), dir.path());
         w.load();

@@ -32,7 +32,7 @@ class TestSession : public QObject {
     ConsolePanel& m_panel = m_live.panel;
     RecordingMessages& m_messages = m_live.messages;
     Session* m_s = nullptr;
-    serial::QSerialControl* m_comm = nullptr;
+    serial::CommControl* m_comm = nullptr;
     SimProcess* m_sim = nullptr;
 
     void press(const std::function<void(Session&)>& handler) { m_live.press(handler); }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Port mapping: which device each COM number stands for, and why one stands
 // for none, with and without a ports/ folder beside the program.
+#include "serial/commcontrol.h"
 #include "serial/portmap.h"
-#include "serial/qserialcontrol.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,8 +148,7 @@ private slots:
     void unmappedPortOpensNothing() {
         QVERIFY(QDir(m_dir.path()).mkpath("ports"));
         int calls = 0;
-        serial::QSerialControl ctl{
-            serial::PortMap(m_dir.path(), fixedPorts({"/dev/ttyS0"}, &calls))};
+        serial::CommControl ctl{serial::PortMap(m_dir.path(), fixedPorts({"/dev/ttyS0"}, &calls))};
         QVERIFY(ctl.setCommPort(1));
         QVERIFY(!ctl.setPortOpen(true));
         QVERIFY(!ctl.portOpen());

@@ -2,7 +2,7 @@
 // plays the device on the master side.
 #include "livewindow.h"
 #include "ptypair.h"
-#include "serial/qserialcontrol.h"
+#include "serial/commcontrol.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,7 @@ class TestSerialPty : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<PtyPair> m_pty;
-    std::unique_ptr<serial::QSerialControl> m_ctl;
+    std::unique_ptr<serial::CommControl> m_ctl;
 
     void link(int n, const QString& target) {
         QDir(m_dir.path()).mkpath("ports");
@@ -29,7 +29,7 @@ private slots:
         m_pty = std::make_unique<PtyPair>();
         QVERIFY(m_pty->isValid());
         link(1, m_pty->slavePath());
-        m_ctl = std::make_unique<serial::QSerialControl>(serial::PortMap(m_dir.path()));
+        m_ctl = std::make_unique<serial::CommControl>(serial::PortMap(m_dir.path()));
         QVERIFY(m_ctl->setCommPort(1));
         QVERIFY(m_ctl->setSettings("9600,N,8,1"));
         QVERIFY2(m_ctl->setPortOpen(true), qPrintable(m_ctl->lastError()));
@@ -102,8 +102,15 @@ private slots:
         for (int i = 0; i < 8; ++i)
             m_pty->write(QByteArray(1024, '\x55'));
         // The control fills up to its cap and leaves the rest with the system.
-        QTRY_COMPARE(m_ctl->inBufferCount(), serial::QSerialControl::kReadBufferCap);
-        QCOMPARE(m_ctl->input().size(), serial::QSerialControl::kReadBufferCap);
+        QTRY_COMPARE(m_ctl->inBufferCount(), serial::CommControl::kReadBufferCap);
+        QCOMPARE(m_ctl->input().size(), serial::CommControl::kReadBufferCap);
+        // Nothing of it is lost: once Input has made room the rest comes,
+        // told to the taps as any arrival.
+        QSignalSpy arrived(m_ctl.get(), &serial::SerialControl::bytesArrived);
+        QTRY_COMPARE(m_ctl->inBufferCount(), serial::CommControl::kReadBufferCap);
+        QCOMPARE(m_ctl->input(), QByteArray(4096, '\x55'));
+        QVERIFY(!arrived.isEmpty());
+        QCOMPARE(m_ctl->inBufferCount(), 0);
     }
 
     void closedPortSettingsDoNothing() {
@@ -162,7 +169,7 @@ private slots:
     }
 
     void openFailsWhenHeld() {
-        serial::QSerialControl other{serial::PortMap(m_dir.path())};
+        serial::CommControl other{serial::PortMap(m_dir.path())};
         QVERIFY(other.setCommPort(1));
         QVERIFY(!other.setPortOpen(true));
         QVERIFY(!other.portOpen());

@@ -8,8 +8,8 @@
 #include "commands/exchanger.h"
 #include "commands/monitor.h"
 #include "core/frames.h"
-#include "serial/linecontrol.h"
-#include "serial/portcontrol.h"
+#include "serial/commcontrol.h"
+#include "serial/serialporttransport.h"
 #include "serial/tcptransport.h"
 
 #include <csignal>
@@ -207,12 +207,19 @@ struct LiveLine {
     commands::Exchanger exchanger;
 };
 
-std::unique_ptr<serial::LineControl> tcpLine(quint16 port, serial::TcpTransport** transport) {
-    auto t = std::make_unique<serial::TcpTransport>(*serial::parseLineUrl(localUrl("tcp", port)));
-    *transport = t.get();
-    auto line = std::make_unique<serial::LineControl>(std::move(t));
+// The control of a port named by the URL of 127.0.0.1:port, as the command
+// line makes it for --port tcp://...
+std::unique_ptr<serial::CommControl> tcpLine(quint16 port) {
+    auto line =
+        std::make_unique<serial::CommControl>(serial::PortMap::single(localUrl("tcp", port)),
+                                              serial::TransportSources{serial::tcpLinked()});
     line->setOpenWaitMs(kStartMs);
     return line;
+}
+
+// The TCP transport of an open control of tcpLine().
+serial::TcpTransport* tcpOf(serial::SerialControl& comm) {
+    return qobject_cast<serial::TcpTransport*>(static_cast<serial::CommControl&>(comm).transport());
 }
 
 } // namespace
@@ -253,6 +260,67 @@ private slots:
         QCOMPARE(url->framing == serial::LineUrl::Framing::Mbap, mbap);
         QCOMPARE(url->host, host);
         QCOMPARE(int(url->port), port);
+    }
+
+    // The registration table: the port entry chooses the kind of transport,
+    // with the properties of that kind; nothing is opened. An entry the
+    // chosen kind cannot serve, or a program without its transport, gets
+    // nothing and the reason.
+    void transportChosenByEntry_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("kind"); // "mbap", "rtu", "serial", or none with `error`
+        QTest::addColumn<QString>("error");
+        QTest::newRow("modbus tcp") << "tcp://127.0.0.1:502" << true << "mbap"
+                                    << "";
+        QTest::newRow("rtu over tcp, any case") << "RTU+TCP://gw.local:4001" << true << "rtu"
+                                                << "";
+        QTest::newRow("device path") << "/dev/ttyUSB0" << true << "serial"
+                                     << "";
+        QTest::newRow("a path that starts like a scheme") << "tcpdump/ttyS0" << true << "serial"
+                                                          << "";
+        QTest::newRow("malformed url")
+            << "tcp://10.0.0.1" << true << ""
+            << "'tcp://10.0.0.1' is no tcp://HOST:PORT or rtu+tcp://HOST:PORT";
+        QTest::newRow("no tcp transport in the program") << "tcp://127.0.0.1:502" << false << ""
+                                                         << "this program has no TCP transport";
+    }
+    void transportChosenByEntry() {
+        QFETCH(QString, entry);
+        QFETCH(bool, linked);
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        QCOMPARE(serial::namesTransportUrl(entry), kind != u"serial");
+        serial::TransportSources sources;
+        if (linked)
+            sources.tcp = serial::tcpLinked();
+        QString why;
+        const std::unique_ptr<serial::Transport> t = serial::makeTransport(3, entry, sources, &why);
+        if (kind.isEmpty()) {
+            QVERIFY(!t);
+            QCOMPARE(why, error);
+            return;
+        }
+        QVERIFY(t);
+        QVERIFY(!t->isOpen());
+        if (kind == u"serial") {
+            auto* serialPort = qobject_cast<serial::SerialPortTransport*>(t.get());
+            QVERIFY(serialPort);
+            QCOMPARE(t->name(), QStringLiteral("COM3 (%1)").arg(entry));
+            QVERIFY(!t->reconnects());
+            QVERIFY(t->setLineSettings({19200, 'N', 8, 1}));
+            QCOMPARE(t->characterTimeUs(), core::characterTimeAt(19200));
+            QCOMPARE(t->replyEnd(), core::ReplyEnd::Silence);
+            return;
+        }
+        auto* tcp = qobject_cast<serial::TcpTransport*>(t.get());
+        QVERIFY(tcp);
+        QCOMPARE(tcp->url(), *serial::parseLineUrl(entry));
+        QVERIFY(t->reconnects());
+        QVERIFY(t->setLineSettings({19200, 'E', 8, 2})); // taken, without effect
+        QVERIFY(!t->characterTimeUs());
+        QCOMPARE(t->replyEnd(),
+                 kind == u"mbap" ? core::ReplyEnd::Delimited : core::ReplyEnd::Silence);
     }
 
     // The station goes out as the unit id; the reply comes back as an RTU
@@ -308,9 +376,10 @@ private slots:
     void modbusTcpDropsAReplyOfAnotherTransaction() {
         ModbusServer server({"--wrong-tid-first"});
         QVERIFY(server.running());
-        serial::TcpTransport* transport = nullptr;
-        LiveLine line(tcpLine(server.port(), &transport));
+        LiveLine line(tcpLine(server.port()));
         QVERIFY2(line.comm->setPortOpen(true), qPrintable(line.comm->lastError()));
+        serial::TcpTransport* transport = tcpOf(*line.comm);
+        QVERIFY(transport);
         QVERIFY(!line.comm->characterTimeUs());
         for (int i = 0; i < 2; ++i) {
             const commands::ExchangeOutcome o = line.read();
@@ -343,10 +412,11 @@ private slots:
                                                        "34"));
             });
         });
-        serial::TcpTransport* transport = nullptr;
-        LiveLine line(tcpLine(peer.serverPort(), &transport));
+        LiveLine line(tcpLine(peer.serverPort()));
         line.queue.setResponseTimeoutMs(300);
         QVERIFY2(line.comm->setPortOpen(true), qPrintable(line.comm->lastError()));
+        serial::TcpTransport* transport = tcpOf(*line.comm);
+        QVERIFY(transport);
         commands::ExchangeOutcome o = line.read("1");
         QVERIFY(o.done());
         QCOMPARE(o.result.judgement.verdict, core::Verdict::Timeout);
@@ -476,7 +546,8 @@ private slots:
         const serial::PortMap map(dir.path());
         QCOMPARE(map.deviceFor(2), server.url());
 
-        LiveLine line(std::make_unique<serial::PortControl>(map, serial::tcpLinked()));
+        LiveLine line(std::make_unique<serial::CommControl>(
+            map, serial::TransportSources{serial::tcpLinked()}));
         QVERIFY(line.comm->setCommPort(2));
         QVERIFY(line.comm->setPortOpen(true));
         QVERIFY(line.comm->reconnects());
@@ -510,8 +581,8 @@ private slots:
         const quint16 port = freePort();
         QTemporaryDir dir;
         QVERIFY(writePortEntry(dir, 1, localUrl("tcp", port)));
-        LiveLine line(std::make_unique<serial::PortControl>(serial::PortMap(dir.path()),
-                                                            serial::tcpLinked()));
+        LiveLine line(std::make_unique<serial::CommControl>(
+            serial::PortMap(dir.path()), serial::TransportSources{serial::tcpLinked()}));
         QList<int> events;
         connect(line.comm.get(), &serial::SerialControl::OnComm, this,
                 [&] { events << line.comm->commEvent(); });
@@ -553,8 +624,9 @@ private slots:
             QVERIFY(QFile::copy(module == u"tcp" ? QStringLiteral(TCP_MODULE_PATH)
                                                  : QStringLiteral(NO_FACTORY_MODULE_PATH),
                                 path));
-        auto control = std::make_unique<serial::PortControl>(
-            serial::PortMap(dir.path()), serial::tcpModule(serial::tcpModulePaths(dir.path())));
+        auto control = std::make_unique<serial::CommControl>(
+            serial::PortMap(dir.path()),
+            serial::TransportSources{serial::tcpModule(serial::tcpModulePaths(dir.path()))});
         control->setOpenWaitMs(kStartMs);
         LiveLine line(std::move(control));
         QVERIFY(line.comm->setCommPort(4));

@@ -6,7 +6,7 @@
 #include "commands/monitor.h"
 #include "commands/session.h"
 #include "recordingmessages.h"
-#include "serial/qserialcontrol.h"
+#include "serial/commcontrol.h"
 #include "simprocess.h"
 
 #include <functional>
@@ -20,7 +20,7 @@
 struct LiveSession {
     QTemporaryDir dir;
     std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<serial::QSerialControl> comm;
+    std::unique_ptr<serial::CommControl> comm;
     std::unique_ptr<commands::LineQueue> queue;
     RecordingMessages messages;
     commands::ConsolePanel panel;

@@ -12,7 +12,7 @@
 bool LiveWindow::start(const QStringList& simArgs, QString* why) {
     if (!startSimAtCom1(dir.path(), simArgs, &sim, why))
         return false;
-    comm = std::make_unique<serial::QSerialControl>(serial::PortMap(dir.path()));
+    comm = std::make_unique<serial::CommControl>(serial::PortMap(dir.path()));
     w = std::make_unique<ui::FrmMain>(*comm, messages, dir.path(), dir.path());
     w->load();
     if (!comm->portOpen()) {

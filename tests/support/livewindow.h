@@ -1,7 +1,7 @@
 #pragma once
 
 #include "recordingmessages.h"
-#include "serial/qserialcontrol.h"
+#include "serial/commcontrol.h"
 #include "simprocess.h"
 #include "ui/frmmain.h"
 
@@ -17,7 +17,7 @@ inline const QStringList kPinnedValues = {"4660", "-10.50", "60", "0.02"};
 struct LiveWindow {
     QTemporaryDir dir;
     std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<serial::QSerialControl> comm;
+    std::unique_ptr<serial::CommControl> comm;
     RecordingMessages messages;
     std::unique_ptr<ui::FrmMain> w;
 

@@ -7,7 +7,7 @@
 // that module missing.
 #include "control.h"
 #include "livewindow.h"
-#include "serial/portcontrol.h"
+#include "serial/commcontrol.h"
 #include "serial/portmap.h"
 #include "serial/tcptransport.h"
 #include "ui/linedialog.h"
@@ -128,12 +128,12 @@ struct TcpWindow {
     QTemporaryDir dir;
     QString url;
     serial::PortMap map{dir.path()};
-    serial::PortControl comm;
+    serial::CommControl comm;
     RecordingMessages messages;
     std::unique_ptr<ui::FrmMain> w;
 
     explicit TcpWindow(QString u, serial::TcpTransportFactory tcp = serial::tcpLinked())
-        : url(std::move(u)), comm(map, std::move(tcp)) {}
+        : url(std::move(u)), comm(map, {std::move(tcp)}) {}
 
     bool start() {
         QFile entry(dir.filePath(QStringLiteral("ports/COM3")));
@@ -301,7 +301,7 @@ private slots:
         // The next start opens the port with them.
         live.w.reset();
         live.comm.reset();
-        live.comm = std::make_unique<serial::QSerialControl>(serial::PortMap(live.dir.path()));
+        live.comm = std::make_unique<serial::CommControl>(serial::PortMap(live.dir.path()));
         live.w = std::make_unique<ui::FrmMain>(*live.comm, live.messages, live.dir.path(),
                                                live.dir.path());
         live.w->load();

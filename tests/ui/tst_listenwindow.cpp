@@ -10,7 +10,7 @@
 #include "mqttbroker.h"
 #include "ptypair.h"
 #include "recordingmessages.h"
-#include "serial/qserialcontrol.h"
+#include "serial/commcontrol.h"
 #include "ui/frmmain.h"
 #include "ui/mqttcontrol.h"
 #include "ui/mqttdialog.h"
@@ -75,7 +75,7 @@ ui::TrafficWindow* openMonitor(ui::FrmMain& w) {
 struct PtyWindow {
     PtyPair pty;
     QTemporaryDir dir;
-    std::unique_ptr<serial::QSerialControl> comm;
+    std::unique_ptr<serial::CommControl> comm;
     RecordingMessages messages;
     std::unique_ptr<ui::FrmMain> w;
     ui::TrafficWindow* monitor = nullptr;
@@ -90,7 +90,7 @@ struct PtyWindow {
             return false;
         }
         settings.close();
-        comm = std::make_unique<serial::QSerialControl>(serial::PortMap(dir.path()));
+        comm = std::make_unique<serial::CommControl>(serial::PortMap(dir.path()));
         w = std::make_unique<ui::FrmMain>(*comm, messages, dir.path(), dir.path());
         w->load();
         *why = comm->lastError();

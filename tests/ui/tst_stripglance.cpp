@@ -294,7 +294,7 @@ private slots:
         QVERIFY(set.open(QIODevice::WriteOnly));
         set.write("7,9600\r\n");
         set.close();
-        serial::QSerialControl comm{serial::PortMap(dir.path())};
+        serial::CommControl comm{serial::PortMap(dir.path())};
         RecordingMessages messages;
         ui::FrmMain w(comm, messages, dir.path(), dir.path());
         w.show();
