@@ -143,7 +143,7 @@ Exit Line::open() {
             complain(Texts::tr("note: over TCP (%1) these have no effect: %2")
                          .arg(m_portName, unused.join(QStringLiteral(", "))));
     }
-    m_queue = std::make_unique<commands::LineQueue>(*m_comm);
+    m_queue = std::make_unique<serial::LineEngine>(*m_comm);
     m_queue->setResponseTimeoutMs(m_o.timeoutMs.value_or(kDefaultTimeoutMs));
     m_monitor = std::make_unique<commands::Monitor>(*m_queue);
     m_exchanger = std::make_unique<commands::Exchanger>(m_queue->addClient());

@@ -4,7 +4,7 @@
 #include "command.h"
 
 #include "commands/exchanger.h"
-#include "commands/linequeue.h"
+#include "serial/lineengine.h"
 #include "commands/monitor.h"
 #include "commands/trafficlogfile.h"
 #include "serial/portmap.h"
@@ -66,7 +66,7 @@ private:
     QString m_portName;
     std::unique_ptr<serial::SerialControl> m_comm;
     // The one writer on the line; the exchanger is its client.
-    std::unique_ptr<commands::LineQueue> m_queue;
+    std::unique_ptr<serial::LineEngine> m_queue;
     std::unique_ptr<commands::Monitor> m_monitor;
     std::unique_ptr<commands::Exchanger> m_exchanger;
     commands::TrafficLogFile m_log;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "addresscheck.h"
 
-#include "linequeue.h"
+#include "serial/lineengine.h"
 #include "monitor.h"
 
 #include "core/frames.h"
@@ -118,7 +118,7 @@ core::Task<> AddressVerifier::check(core::ExchangeResult change) {
     {
         // The reads at the new and the old address follow each other on the
         // line; the window's own requests wait meanwhile.
-        const LineQueue::Hold hold(m_exchanger.comm().queue(), m_exchanger.comm());
+        const serial::LineEngine::Hold hold(m_exchanger.comm().queue(), m_exchanger.comm());
         m_exchanger.resume();
         result = co_await checkAddress(m_exchanger, change);
     }

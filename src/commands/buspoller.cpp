@@ -2,7 +2,7 @@
 #include "buspoller.h"
 
 #include "exchanger.h"
-#include "linequeue.h"
+#include "serial/lineengine.h"
 #include "serial/serialcontrol.h"
 
 #include "core/exchange.h"
@@ -37,7 +37,7 @@ BusPollEnd endOf(ExchangeStatus status) {
 BusPoller::BusPoller(Exchanger& exchanger, QObject* parent)
     : QObject(parent), m_exchanger(exchanger) {
     m_clock.start();
-    connect(&m_exchanger.comm().queue(), &LineQueue::holdChanged, this, &BusPoller::onHoldChanged);
+    connect(&m_exchanger.comm().queue(), &serial::LineEngine::holdChanged, this, &BusPoller::onHoldChanged);
 }
 
 void BusPoller::setStations(const QList<BusStation>& stations) {

@@ -2,7 +2,7 @@
 #include "exchanger.h"
 
 #include "checks.h"
-#include "linequeue.h"
+#include "serial/lineengine.h"
 #include "sendsequence.h"
 #include "serial/serialcontrol.h"
 
@@ -16,15 +16,15 @@
 
 namespace commands {
 
-Exchanger::Exchanger(LineClient& client, QObject* parent) : QObject(parent), m_comm(client) {
+Exchanger::Exchanger(serial::LineClient& client, QObject* parent) : QObject(parent), m_comm(client) {
     // Only the outcomes of this client's own requests end its waits.
-    connect(&client.queue(), &LineQueue::exchangeClosed, this, [this](const Outcome& o) {
+    connect(&client.queue(), &serial::LineEngine::exchangeClosed, this, [this](const serial::Outcome& o) {
         if (o.client == &m_comm)
             onClosed(o.result);
     });
     connect(&m_comm, &serial::SerialControl::OnComm, this, &Exchanger::onComm);
-    connect(&m_comm, &LineClient::requestWritten, this, &Exchanger::onWritten);
-    connect(&m_comm, &LineClient::requestDropped, this, &Exchanger::onDropped);
+    connect(&m_comm, &serial::LineClient::requestWritten, this, &Exchanger::onWritten);
+    connect(&m_comm, &serial::LineClient::requestDropped, this, &Exchanger::onDropped);
     m_pauseTimer.setSingleShot(true);
     m_pauseTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_pauseTimer, &QTimer::timeout, this, [this] {

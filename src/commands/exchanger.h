@@ -5,7 +5,7 @@
 #include "core/frames.h"
 #include "core/requests.h"
 #include "core/task.h"
-#include "linequeue.h"
+#include "serial/lineengine.h"
 
 #include <coroutine>
 #include <optional>
@@ -53,9 +53,9 @@ struct Drained {
 class Exchanger : public QObject {
     Q_OBJECT
 public:
-    explicit Exchanger(LineClient& client, QObject* parent = nullptr);
+    explicit Exchanger(serial::LineClient& client, QObject* parent = nullptr);
 
-    LineClient& comm() { return m_comm; }
+    serial::LineClient& comm() { return m_comm; }
 
     // How often a failed exchange is repeated (a refusal, the exception
     // verdict, never is). 0 by default.
@@ -126,7 +126,7 @@ private:
     void onDropped();
     Wait* awaitingWrite() const;
 
-    LineClient& m_comm;
+    serial::LineClient& m_comm;
     int m_retries = 0;
     bool m_stopped = false;
     std::vector<Wait*> m_waits; // oldest first

@@ -9,10 +9,10 @@
 
 namespace commands {
 
-Monitor::Monitor(LineQueue& engine, QObject* parent) : QObject(parent), m_engine(engine) {
-    connect(&engine, &LineQueue::written, this, &Monitor::onWritten);
-    connect(&engine, &LineQueue::exchangeClosed, this, &Monitor::onClosed);
-    connect(&engine, &LineQueue::unsolicited, this, &Monitor::onUnsolicited);
+Monitor::Monitor(serial::LineEngine& engine, QObject* parent) : QObject(parent), m_engine(engine) {
+    connect(&engine, &serial::LineEngine::written, this, &Monitor::onWritten);
+    connect(&engine, &serial::LineEngine::exchangeClosed, this, &Monitor::onClosed);
+    connect(&engine, &serial::LineEngine::unsolicited, this, &Monitor::onUnsolicited);
 }
 
 QDateTime Monitor::wallTime(qint64 atUs) const {
@@ -35,7 +35,7 @@ void Monitor::onWritten(const QByteArray& bytes, qint64 atUs) {
             {wallTime(atUs), core::Direction::Tx, bytes, std::nullopt, 0, std::nullopt, false});
 }
 
-void Monitor::onClosed(const Outcome& o) {
+void Monitor::onClosed(const serial::Outcome& o) {
     const core::ExchangeResult& r = o.result;
     m_last = r;
     m_lastSilent = o.expectedSilence;

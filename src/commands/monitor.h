@@ -4,7 +4,7 @@
 #include "core/exchange.h"
 #include "core/exchangestats.h"
 #include "core/trafficlog.h"
-#include "linequeue.h"
+#include "serial/lineengine.h"
 
 #include <deque>
 #include <optional>
@@ -31,15 +31,15 @@ struct TrafficEvent {
 // Watches a line's exchanges without touching the line: every frame the
 // engine writes, every exchange it closes and every stray byte it gathers,
 // as traffic rows, counters and readings. It decides nothing: when an
-// exchange closes, and how its reply is judged, is the engine's (LineQueue).
+// exchange closes, and how its reply is judged, is the engine's (serial::LineEngine).
 class Monitor : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kDefaultResponseTimeoutMs = LineQueue::kDefaultResponseTimeoutMs;
+    static constexpr int kDefaultResponseTimeoutMs = serial::LineEngine::kDefaultResponseTimeoutMs;
 
-    explicit Monitor(LineQueue& engine, QObject* parent = nullptr);
+    explicit Monitor(serial::LineEngine& engine, QObject* parent = nullptr);
 
-    LineQueue& engine() { return m_engine; }
+    serial::LineEngine& engine() { return m_engine; }
 
     // Listening to active uploads ("监听上传"). While on, the bytes that
     // arrive with no request outstanding are cut into frames
@@ -66,7 +66,7 @@ signals:
     void traffic(const commands::TrafficEvent& event);
     // A measurement read closed: its reading (values only when it was ok),
     // and the client whose read it was.
-    void reading(const core::Reading& reading, const commands::LineClient* client);
+    void reading(const core::Reading& reading, const serial::LineClient* client);
     // While listening, a good active upload was heard: its station's reading.
     void uploadHeard(const core::Reading& reading);
     void listeningChanged(bool on);
@@ -75,14 +75,14 @@ signals:
 
 private:
     void onWritten(const QByteArray& bytes, qint64 atUs);
-    void onClosed(const Outcome& outcome);
+    void onClosed(const serial::Outcome& outcome);
     void onUnsolicited(const QByteArray& bytes);
     void hearUpload(const QByteArray& frame, const QDateTime& time);
     QDateTime wallTime(qint64 atUs) const;
     enum class Signal { Traffic, Reading };
     bool heard(Signal which) const;
 
-    LineQueue& m_engine;
+    serial::LineEngine& m_engine;
     core::ExchangeStats m_stats;
     std::optional<core::ExchangeResult> m_last;
     bool m_lastSilent = false;

@@ -233,8 +233,8 @@ core::Task<QList<Responder>> Scanner::run(ScanPlan plan) {
     m_summary = {};
     m_found.clear();
     m_exchanger.resume();
-    LineClient& comm = m_exchanger.comm();
-    LineQueue& engine = comm.queue();
+    serial::LineClient& comm = m_exchanger.comm();
+    serial::LineEngine& engine = comm.queue();
     const QString settingsBefore = comm.settings();
     const int timeoutBefore = engine.responseTimeoutMs();
     serial::LineSettings current;

@@ -24,10 +24,6 @@ void closeFrame(Session& s, core::Frame& frame) {
     frame[7] = s.LoByte;
 }
 
-QByteArray bytesOf(const core::Frame& frame) {
-    return QByteArray(reinterpret_cast<const char*>(frame.data()), frame.size());
-}
-
 namespace {
 
 void write(Session& s, core::RequestKind kind, const core::Frame& frame) {

@@ -26,7 +26,7 @@ void prepareReceive(serial::SerialControl& comm);
 // Checksums bytes 0..5 through Crc16 and sets bytes 6 and 7 (low CRC byte first).
 void closeFrame(Session& s, core::Frame& frame);
 
-QByteArray bytesOf(const core::Frame& frame);
+using core::bytesOf;
 
 // The send sequence of the two queries (measurements, a parameter), which
 // test the port first: a closed port shows the port message and the red lamp,

@@ -1,7 +1,7 @@
 #include "session.h"
 
 #include "branding.h"
-#include "linequeue.h"
+#include "serial/lineengine.h"
 #include "serial/lineurl.h"
 #include "serial/portmap.h"
 
@@ -27,12 +27,12 @@ Session::Session(Panel& p, serial::SerialControl& comm, MessageBoxes& m, QString
     connect(&MSComm1, &serial::SerialControl::OnComm, this, &Session::onComm);
 }
 
-void Session::setLineQueue(LineQueue* queue) {
+void Session::setLineQueue(serial::LineEngine* queue) {
     if (m_queue)
         disconnect(this, &Session::requestWritten, m_queue, nullptr);
     m_queue = queue;
     if (m_queue)
-        connect(this, &Session::requestWritten, m_queue, &LineQueue::expect);
+        connect(this, &Session::requestWritten, m_queue, &serial::LineEngine::expect);
 }
 
 QString Session::lineUrl() const {

@@ -14,12 +14,11 @@
 #include <QTimer>
 
 namespace serial {
+class LineEngine;
 class PortMap;
-}
+} // namespace serial
 
 namespace commands {
-
-class LineQueue;
 
 // One run of the tool without its widgets: the tool state, the serial
 // control MSComm1, the poll timer Timer2, the program directory and the
@@ -61,8 +60,8 @@ public:
     // The queue whose client MSComm1 is. While another client holds the line
     // (a scan), poll ticks are dropped, as while a handler runs.
     // The queue also hears the kind of every request the handlers write.
-    void setLineQueue(LineQueue* queue);
-    const LineQueue* lineQueue() const { return m_queue; }
+    void setLineQueue(serial::LineEngine* queue);
+    const serial::LineEngine* lineQueue() const { return m_queue; }
 
     // A tool that has the line to itself for a while (a scan) pauses polling
     // and resumes it at its end. Polling started meanwhile runs on; polling
@@ -132,7 +131,7 @@ private:
     void receive(int code);
 
     const serial::PortMap* m_ports = nullptr;
-    LineQueue* m_queue = nullptr;
+    serial::LineEngine* m_queue = nullptr;
     int m_depth = 0;
     bool m_resumePoll = false;
     int m_polls = 0;

@@ -23,6 +23,11 @@ using Frame = std::array<std::uint8_t, 8>;
 // CRC-16/MODBUS: reflected polynomial 0xA001, initial value 0xFFFF, no final
 // XOR. Check value for "123456789" is 0x4B37.
 std::uint16_t crc16Modbus(const std::uint8_t* data, std::size_t length);
+// The frame's eight bytes as they go on the line.
+inline QByteArray bytesOf(const Frame& frame) {
+    return QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
+}
+
 std::uint16_t crc16Modbus(QByteArrayView bytes);
 
 // The one way a frame is closed and checked: its last two bytes are the

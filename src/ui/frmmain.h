@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/linequeue.h"
+#include "serial/lineengine.h"
 #include "commands/panel.h"
 #include "commands/session.h"
 #include "listbox.h"
@@ -65,7 +65,7 @@ public:
     // module, the traffic log); the session, the line and the strip for the
     // tests that drive and watch the window.
     commands::Session& session() { return m_session; }
-    commands::LineQueue& lineQueue() { return m_lineQueue; }
+    serial::LineEngine& lineQueue() { return m_lineQueue; }
     Strip* strip() const { return m_strip; }
     Workbench* workbench() const { return m_workbench.get(); }
 
@@ -86,7 +86,7 @@ private:
 
     // The one writer on the line: the session's handlers are its home
     // client, the workbench's tools clients of their own.
-    commands::LineQueue m_lineQueue;
+    serial::LineEngine m_lineQueue;
     commands::Session m_session;
 
     // The controls of the fixed area, each by its control name, which is

@@ -3,7 +3,7 @@
 
 #include "channeltext.h"
 #include "commands/exchanger.h"
-#include "commands/linequeue.h"
+#include "serial/lineengine.h"
 #include "commands/session.h"
 #include "core/numbers.h"
 #include "core/verdict.h"
@@ -177,8 +177,8 @@ bool RecordDialog::generate() {
 core::Task<> RecordDialog::gather(int address) {
     {
         // The record's reads follow each other; the window's wait meanwhile.
-        commands::LineClient& client = m_exchanger.comm();
-        const commands::LineQueue::Hold hold(client.queue(), client);
+        serial::LineClient& client = m_exchanger.comm();
+        const serial::LineEngine::Hold hold(client.queue(), client);
         m_recorder.setPort(portName(m_session));
         m_record = co_await m_recorder.gather(address, m_note->toPlainText());
     }

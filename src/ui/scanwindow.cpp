@@ -4,7 +4,7 @@
 #include "busstationlist.h"
 #include "channeltext.h"
 #include "commands/exchanger.h"
-#include "commands/linequeue.h"
+#include "serial/lineengine.h"
 #include "commands/session.h"
 #include "core/frames.h"
 #include "core/verdict.h"
@@ -251,8 +251,8 @@ core::Task<> ScanWindow::run(commands::ScanPlan p) {
     {
         // The scan has the line to itself: polling pauses, and the window's
         // own requests wait for the end.
-        commands::LineClient& client = m_exchanger.comm();
-        const commands::LineQueue::Hold hold(client.queue(), client);
+        serial::LineClient& client = m_exchanger.comm();
+        const serial::LineEngine::Hold hold(client.queue(), client);
         m_polling->setText(m_session.pausePolling()
                                ? QCoreApplication::translate(
                                      "ui::ScanWindow", "扫描前已停止循环查询，扫描结束后自动继续。")

@@ -20,7 +20,7 @@
 
 namespace ui {
 
-Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st, QWidget& window)
+Workbench::Workbench(commands::Session& s, serial::LineEngine& queue, Strip& st, QWidget& window)
     : QObject(&window), desk(s.messages, s.settingsDir, window), monitor(queue), status(s, monitor),
       exchanger(queue.addClient()), addressVerifier(monitor, exchanger),
       busExchanger(queue.addClient()), busPoller(busExchanger), busStations(busPoller, desk),
@@ -41,7 +41,7 @@ Workbench::Workbench(commands::Session& s, commands::LineQueue& queue, Strip& st
 
     // A reading of the bus view's own poll is a station's.
     connect(&monitor, &commands::Monitor::reading, this,
-            [this](const core::Reading& r, const commands::LineClient* client) {
+            [this](const core::Reading& r, const serial::LineClient* client) {
                 if (client == &busExchanger.comm())
                     emit stationReading(r.address, r);
                 else
@@ -148,7 +148,7 @@ void Workbench::loadLine() {
 void Workbench::load() {
     const auto prefs = desk.preferences();
     m_lineQueue.setResponseTimeoutMs(
-        prefs->value(kTimeoutKey, commands::LineQueue::kDefaultResponseTimeoutMs).toInt());
+        prefs->value(kTimeoutKey, serial::LineEngine::kDefaultResponseTimeoutMs).toInt());
     mqtt->load();
     languageChoice->setCurrentIndex(static_cast<int>(readLanguageSetting(*prefs)));
     busStations.load(*prefs);

@@ -7,7 +7,7 @@
 #include "commands/commissioning.h"
 #include "commands/exchanger.h"
 #include "commands/lineframing.h"
-#include "commands/linequeue.h"
+#include "serial/lineengine.h"
 #include "commands/monitor.h"
 #include "commands/stripstatus.h"
 #include "commands/trafficlogfile.h"
@@ -46,7 +46,7 @@ public:
     static constexpr const char* kTimeoutKey = "monitor/responseTimeoutMs";
 
     // The tools keep their preferences in the session's settings folder.
-    Workbench(commands::Session& session, commands::LineQueue& queue, Strip& strip,
+    Workbench(commands::Session& session, serial::LineEngine& queue, Strip& strip,
               QWidget& window);
     ~Workbench() override;
 
@@ -130,7 +130,7 @@ private:
     void setLanguageSetting(LanguageSetting setting);
 
     commands::Session& m_session;
-    commands::LineQueue& m_lineQueue;
+    serial::LineEngine& m_lineQueue;
     commands::CommissioningRecorder m_commissioning;
     Strip& m_strip;
     QToolButton* m_recordButton = nullptr;

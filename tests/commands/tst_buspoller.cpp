@@ -6,7 +6,7 @@
 // poll when the port goes away.
 #include "commands/buspoller.h"
 #include "commands/exchanger.h"
-#include "commands/linequeue.h"
+#include "serial/lineengine.h"
 #include "core/frames.h"
 #include "livesession.h"
 #include "taskwait.h"
@@ -42,7 +42,7 @@ Counts countsOf(const core::ExchangeStats::Totals& t) {
 // client, as the window gives the bus view.
 struct Bus {
     LiveSession live;
-    LineQueue* queue = nullptr; // the session's
+    serial::LineEngine* queue = nullptr; // the session's
     std::unique_ptr<Exchanger> exchanger;
     std::unique_ptr<BusPoller> poller;
 
@@ -245,7 +245,7 @@ private slots:
         QList<int> heard;
         connect(bus.live.monitor.get(), &Monitor::reading, this,
                 [&](const core::Reading& r) { heard << r.address; });
-        std::optional<LineQueue::Hold> hold;
+        std::optional<serial::LineEngine::Hold> hold;
         connect(bus.poller.get(), &BusPoller::roundFinished, this, [&](int round) {
             if (round == 1)
                 hold.emplace(*bus.queue, tool.comm());
@@ -291,7 +291,7 @@ private slots:
         Exchanger tool(bus.queue->addClient());
         bus.poller->setStations({{1, QString()}});
         QSignalSpy finished(bus.poller.get(), &BusPoller::finished);
-        LineQueue::Hold hold(*bus.queue, tool.comm());
+        serial::LineEngine::Hold hold(*bus.queue, tool.comm());
         QVERIFY(bus.poller->start(core::MeasurementRead{}, 20));
         QVERIFY(bus.poller->held());
         bus.poller->stop();

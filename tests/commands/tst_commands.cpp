@@ -3,7 +3,7 @@
 // request reaches the line, what the window shows, and every message box.
 #include "branding.h"
 #include "commands/exchanger.h"
-#include "commands/linequeue.h"
+#include "serial/lineengine.h"
 #include "control.h"
 #include "hexbytes.h"
 #include "taskwait.h"
@@ -132,7 +132,7 @@ private slots:
         control<QPushButton>(w(), "comDoOnce")
             ->click(); // a query is armed: its reply kind and threshold
         QCOMPARE(f->comm.threshold(), 13);
-        commands::LineClient& tool = w().lineQueue().addClient();
+        serial::LineClient& tool = w().lineQueue().addClient();
         const QByteArray toolRequest = hexBytes("05 03 00 00 00 04 45 8D");
         const QList<QByteArray> sentBefore = f->comm.written;
         QVERIFY(tool.output(toolRequest));
@@ -165,10 +165,10 @@ private slots:
         // share the line.
         control<QPushButton>(w(), "cmdOneM")->click(); // the port is open
         commands::Exchanger& exchanger = w().workbench()->exchanger;
-        commands::LineClient& tool = w().lineQueue().addClient();
+        serial::LineClient& tool = w().lineQueue().addClient();
         const QByteArray toolRequest = hexBytes("05 03 00 00 00 04 45 8D");
         bool asked = false;
-        connect(&exchanger.comm(), &commands::LineClient::requestWritten, this, [&] {
+        connect(&exchanger.comm(), &serial::LineClient::requestWritten, this, [&] {
             if (!std::exchange(asked, true))
                 QVERIFY(tool.output(toolRequest));
         });

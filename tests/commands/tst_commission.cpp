@@ -5,7 +5,7 @@
 // commissioning record holds what the device holds, as JSON and as a
 // one-page PDF.
 #include "branding.h"
-#include "commands/linequeue.h"
+#include "serial/lineengine.h"
 #include "commands/session.h"
 #include "control.h"
 #include "livewindow.h"
@@ -175,9 +175,9 @@ private slots:
         scan->toBox()->setValue(4);
         // What the window's client put on the line, and whether a tool held
         // the line then.
-        auto& windowClient = static_cast<commands::LineClient&>(w.session().MSComm1);
+        auto& windowClient = static_cast<serial::LineClient&>(w.session().MSComm1);
         QList<bool> windowWroteWhileHeld;
-        connect(&windowClient, &commands::LineClient::requestWritten, this,
+        connect(&windowClient, &serial::LineClient::requestWritten, this,
                 [&] { windowWroteWhileHeld << w.workbench()->lineHeld(); });
         QList<bool> heldDuringScan;
         connect(scan->progressBar(), &QProgressBar::valueChanged, this, [&](int done) {

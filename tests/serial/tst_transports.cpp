@@ -202,7 +202,7 @@ struct LiveLine {
     }
 
     std::unique_ptr<serial::SerialControl> comm;
-    commands::LineQueue queue;
+    serial::LineEngine queue;
     commands::Monitor monitor;
     commands::Exchanger exchanger;
 };

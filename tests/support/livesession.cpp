@@ -7,7 +7,7 @@ bool LiveSession::start(const QStringList& simArgs, QString* why) {
     if (!startSimAtCom1(dir.path(), simArgs, &sim, why))
         return false;
     comm = std::make_unique<serial::CommControl>(serial::PortMap(dir.path()));
-    queue = std::make_unique<commands::LineQueue>(*comm);
+    queue = std::make_unique<serial::LineEngine>(*comm);
     session = std::make_unique<commands::Session>(panel, queue->addClient(), messages, dir.path(),
                                                   dir.path());
     session->setLineQueue(queue.get());

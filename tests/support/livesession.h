@@ -2,7 +2,7 @@
 #pragma once
 
 #include "commands/consolepanel.h"
-#include "commands/linequeue.h"
+#include "serial/lineengine.h"
 #include "commands/monitor.h"
 #include "commands/session.h"
 #include "recordingmessages.h"
@@ -21,7 +21,7 @@ struct LiveSession {
     QTemporaryDir dir;
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<serial::CommControl> comm;
-    std::unique_ptr<commands::LineQueue> queue;
+    std::unique_ptr<serial::LineEngine> queue;
     RecordingMessages messages;
     commands::ConsolePanel panel;
     std::unique_ptr<commands::Session> session;

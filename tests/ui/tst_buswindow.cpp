@@ -240,9 +240,9 @@ private slots:
         }
         // Who wrote each request on the line, in order.
         QStringList order;
-        connect(&static_cast<commands::LineClient&>(b.w().session().MSComm1),
-                &commands::LineClient::requestWritten, this, [&] { order << "window"; });
-        connect(&b.w().workbench()->busExchanger.comm(), &commands::LineClient::requestWritten,
+        connect(&static_cast<serial::LineClient&>(b.w().session().MSComm1),
+                &serial::LineClient::requestWritten, this, [&] { order << "window"; });
+        connect(&b.w().workbench()->busExchanger.comm(), &serial::LineClient::requestWritten,
                 this, [&](const QByteArray& bytes) { order << QString::number(quint8(bytes[0])); });
         QList<int> stationReadings;
         QList<int> readings;
@@ -256,7 +256,7 @@ private slots:
         // The operator presses 单次 while the first station's request is on the line.
         QMetaObject::Connection press;
         press = connect(&b.w().workbench()->busExchanger.comm(),
-                        &commands::LineClient::requestWritten, this, [&] {
+                        &serial::LineClient::requestWritten, this, [&] {
                             disconnect(press);
                             QTimer::singleShot(0, this, [&] {
                                 QVERIFY(b.w().workbench()->monitor.engine().exchangeOpen());

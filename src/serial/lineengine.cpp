@@ -1,27 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linequeue.h"
+#include "lineengine.h"
 
-#include "sendsequence.h"
-#include "serial/clock.h"
+#include "clock.h"
 
 #include "core/linetiming.h"
 
 #include <algorithm>
 
-namespace commands {
+namespace serial {
 
-LineQueue::LineQueue(serial::SerialControl& line, QObject* parent) : QObject(parent), m_line(line) {
-    connect(&m_line, &serial::SerialControl::OnComm, this, &LineQueue::onLineComm);
+LineEngine::LineEngine(SerialControl& line, QObject* parent) : QObject(parent), m_line(line) {
+    connect(&m_line, &SerialControl::OnComm, this, &LineEngine::onLineComm);
     m_deadline.setSingleShot(true);
     m_deadline.setTimerType(Qt::PreciseTimer);
-    connect(&m_deadline, &QTimer::timeout, this, &LineQueue::onDeadline);
-    connect(&m_line, &serial::SerialControl::frameWritten, this, &LineQueue::onWritten);
-    connect(&m_line, &serial::SerialControl::bytesArrived, this, &LineQueue::onArrived);
+    connect(&m_deadline, &QTimer::timeout, this, &LineEngine::onDeadline);
+    connect(&m_line, &SerialControl::frameWritten, this, &LineEngine::onWritten);
+    connect(&m_line, &SerialControl::bytesArrived, this, &LineEngine::onArrived);
 }
 
-LineQueue::~LineQueue() = default;
+LineEngine::~LineEngine() = default;
 
-LineClient& LineQueue::addClient() {
+LineClient& LineEngine::addClient() {
     m_clients.push_back(std::unique_ptr<LineClient>(new LineClient(*this)));
     LineClient& client = *m_clients.back();
     if (!m_owner)
@@ -29,11 +28,11 @@ LineClient& LineQueue::addClient() {
     return client;
 }
 
-bool LineQueue::heldElsewhere(const serial::SerialControl& client) const {
-    return m_holder && static_cast<const serial::SerialControl*>(m_holder) != &client;
+bool LineEngine::heldElsewhere(const SerialControl& client) const {
+    return m_holder && static_cast<const SerialControl*>(m_holder) != &client;
 }
 
-bool LineQueue::mayWrite(const LineClient& client) const {
+bool LineEngine::mayWrite(const LineClient& client) const {
     if (m_holder && m_holder != &client)
         return false;
     // A client's new request ends its own exchange, as on a comm control;
@@ -41,7 +40,7 @@ bool LineQueue::mayWrite(const LineClient& client) const {
     return !busy() || m_sender == &client;
 }
 
-bool LineQueue::submit(LineClient& client, const QByteArray& bytes) {
+bool LineEngine::submit(LineClient& client, const QByteArray& bytes) {
     if (client.waiting()) {
         client.m_pending = bytes;
         return true;
@@ -58,7 +57,7 @@ bool LineQueue::submit(LineClient& client, const QByteArray& bytes) {
     return true;
 }
 
-bool LineQueue::write(LineClient& client, const QByteArray& bytes) {
+bool LineEngine::write(LineClient& client, const QByteArray& bytes) {
     giveReceiveSide(&client);
     m_sender = &client;
     m_writing = true;
@@ -69,7 +68,7 @@ bool LineQueue::write(LineClient& client, const QByteArray& bytes) {
     return written;
 }
 
-void LineQueue::pump() {
+void LineEngine::pump() {
     while (!m_writing) {
         const auto next = std::find_if(m_waiting.begin(), m_waiting.end(),
                                        [this](const LineClient* c) { return mayWrite(*c); });
@@ -83,7 +82,7 @@ void LineQueue::pump() {
     }
 }
 
-void LineQueue::giveReceiveSide(LineClient* client) {
+void LineEngine::giveReceiveSide(LineClient* client) {
     if (m_owner == client)
         return;
     m_owner = client;
@@ -92,9 +91,9 @@ void LineQueue::giveReceiveSide(LineClient* client) {
     m_line.setRThreshold(client->m_threshold);
 }
 
-void LineQueue::onLineComm() {
+void LineEngine::onLineComm() {
     const int event = m_line.commEvent();
-    if (event == serial::kEvPortLost) {
+    if (event == kEvPortLost) {
         for (const auto& c : m_clients)
             c->raise(event);
         return;
@@ -103,7 +102,7 @@ void LineQueue::onLineComm() {
         m_owner->raise(event);
 }
 
-void LineQueue::onWritten(const QByteArray& bytes, qint64 atUs) {
+void LineEngine::onWritten(const QByteArray& bytes, qint64 atUs) {
     // A new request ends whatever was still open: the device had its chance.
     if (m_exchange.active())
         closeExchange(atUs);
@@ -117,7 +116,7 @@ void LineQueue::onWritten(const QByteArray& bytes, qint64 atUs) {
     // names were of requests that never went out.
     const auto named =
         std::find_if(m_expected.begin(), m_expected.end(),
-                     [&bytes](const Expected& e) { return bytesOf(e.frame) == bytes; });
+                     [&bytes](const Expected& e) { return core::bytesOf(e.frame) == bytes; });
     if (named != m_expected.end()) {
         const Expected e = *named;
         m_expected.erase(m_expected.begin(), named + 1);
@@ -125,8 +124,8 @@ void LineQueue::onWritten(const QByteArray& bytes, qint64 atUs) {
     }
 }
 
-void LineQueue::expect(core::RequestKind kind, const core::Frame& frame) {
-    if (m_pendingFrame == bytesOf(frame)) {
+void LineEngine::expect(core::RequestKind kind, const core::Frame& frame) {
+    if (m_pendingFrame == core::bytesOf(frame)) {
         open(kind, frame, m_silenceExpected);
         return;
     }
@@ -136,7 +135,7 @@ void LineQueue::expect(core::RequestKind kind, const core::Frame& frame) {
         m_expected.pop_front();
 }
 
-void LineQueue::open(core::RequestKind kind, const core::Frame& frame, bool silent) {
+void LineEngine::open(core::RequestKind kind, const core::Frame& frame, bool silent) {
     const core::CharacterTime character = m_line.characterTimeUs();
     const int timeout = std::max(
         m_timeoutMs, static_cast<int>(core::minimumResponseTimeoutMs(kind, frame, character)));
@@ -148,7 +147,7 @@ void LineQueue::open(core::RequestKind kind, const core::Frame& frame, bool sile
     schedule();
 }
 
-void LineQueue::onArrived(const QByteArray& chunk, qint64 atUs) {
+void LineEngine::onArrived(const QByteArray& chunk, qint64 atUs) {
     if (m_exchange.active()) {
         m_exchange.add(chunk, atUs);
         m_line.setTapHint(m_exchange.bytesAwaited());
@@ -158,7 +157,7 @@ void LineQueue::onArrived(const QByteArray& chunk, qint64 atUs) {
     schedule();
 }
 
-void LineQueue::schedule() {
+void LineEngine::schedule() {
     qint64 due = -1;
     if (m_exchange.active())
         due = m_exchange.deadlineUs();
@@ -174,14 +173,14 @@ void LineQueue::schedule() {
     if (m_deadline.isActive() && due == m_dueUs)
         return;
     m_dueUs = due;
-    const qint64 waitUs = due - serial::monotonicUs();
+    const qint64 waitUs = due - monotonicUs();
     m_deadline.start(static_cast<int>(std::clamp<qint64>((waitUs + 999) / 1000, 0, 1 << 30)));
 }
 
-void LineQueue::onDeadline() {
+void LineEngine::onDeadline() {
     // Bytes the control has not woken up for yet belong to the exchange.
     m_line.fetchPending();
-    const qint64 now = serial::monotonicUs();
+    const qint64 now = monotonicUs();
     if (m_exchange.active() && m_exchange.deadlineUs() <= now)
         closeExchange(now);
     if (m_unsolicited.active() && m_unsolicited.deadlineUs() <= now)
@@ -189,7 +188,7 @@ void LineQueue::onDeadline() {
     schedule();
 }
 
-void LineQueue::closeExchange(qint64 nowUs) {
+void LineEngine::closeExchange(qint64 nowUs) {
     Outcome o;
     o.result = m_exchange.close(nowUs);
     o.closedUs = nowUs;
@@ -209,11 +208,11 @@ void LineQueue::closeExchange(qint64 nowUs) {
     pump();
 }
 
-void LineQueue::closeUnsolicited() {
+void LineEngine::closeUnsolicited() {
     emit unsolicited(m_unsolicited.take());
 }
 
-void LineQueue::hold(LineClient& client) {
+void LineEngine::hold(LineClient& client) {
     if (m_holder == &client) {
         ++m_holds;
         return;
@@ -227,7 +226,7 @@ void LineQueue::hold(LineClient& client) {
     emit holdChanged();
 }
 
-void LineQueue::release(LineClient& client) {
+void LineEngine::release(LineClient& client) {
     if (m_holder != &client || --m_holds > 0)
         return;
     m_holder = nullptr;
@@ -239,19 +238,17 @@ void LineQueue::release(LineClient& client) {
     pump();
 }
 
-LineQueue::Hold::Hold(LineQueue& queue, LineClient& client) : m_queue(queue), m_client(client) {
+LineEngine::Hold::Hold(LineEngine& queue, LineClient& client) : m_queue(queue), m_client(client) {
     m_queue.hold(m_client);
 }
 
-LineQueue::Hold::~Hold() {
+LineEngine::Hold::~Hold() {
     m_queue.release(m_client);
 }
 
-LineClient::LineClient(LineQueue& queue) : m_queue(queue), m_line(queue.line()) {
-    connect(&m_line, &serial::SerialControl::frameWritten, this,
-            &serial::SerialControl::frameWritten);
-    connect(&m_line, &serial::SerialControl::bytesArrived, this,
-            &serial::SerialControl::bytesArrived);
+LineClient::LineClient(LineEngine& queue) : m_queue(queue), m_line(queue.line()) {
+    connect(&m_line, &SerialControl::frameWritten, this, &SerialControl::frameWritten);
+    connect(&m_line, &SerialControl::bytesArrived, this, &SerialControl::bytesArrived);
 }
 
 LineClient::~LineClient() = default;
@@ -261,7 +258,7 @@ void LineClient::raise(int event) {
     emit OnComm();
 }
 
-bool LineClient::deferred(std::function<bool(serial::SerialControl&)> change) {
+bool LineClient::deferred(std::function<bool(SerialControl&)> change) {
     if (!m_queue.heldElsewhere(*this))
         return false;
     m_deferred.push_back(std::move(change));
@@ -281,7 +278,7 @@ bool LineClient::setCommPort(int n) {
     // A kept change is checked as the line would check it.
     if (m_queue.heldElsewhere(*this) && n <= 0)
         return false;
-    if (deferred([n](serial::SerialControl& l) { return l.setCommPort(n); })) {
+    if (deferred([n](SerialControl& l) { return l.setCommPort(n); })) {
         m_deferredPort = n;
         return true;
     }
@@ -293,10 +290,10 @@ int LineClient::commPort() const {
 }
 
 bool LineClient::setSettings(const QString& settings) {
-    serial::LineSettings parsed;
-    if (m_queue.heldElsewhere(*this) && !serial::parseLineSettings(settings, &parsed))
+    LineSettings parsed;
+    if (m_queue.heldElsewhere(*this) && !parseLineSettings(settings, &parsed))
         return false;
-    if (deferred([settings](serial::SerialControl& l) { return l.setSettings(settings); })) {
+    if (deferred([settings](SerialControl& l) { return l.setSettings(settings); })) {
         m_deferredSettings = settings;
         return true;
     }
@@ -328,7 +325,7 @@ bool LineClient::portOpen() const {
 }
 
 bool LineClient::setPortOpen(bool open) {
-    if (deferred([open](serial::SerialControl& l) { return l.setPortOpen(open); })) {
+    if (deferred([open](SerialControl& l) { return l.setPortOpen(open); })) {
         m_deferredOpen = open;
         return true;
     }
@@ -386,4 +383,4 @@ void LineClient::fetchPending() {
     m_line.fetchPending();
 }
 
-} // namespace commands
+} // namespace serial

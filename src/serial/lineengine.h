@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/exchange.h"
-#include "serial/serialcontrol.h"
+#include "serialcontrol.h"
 
 #include <deque>
 #include <functional>
@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <vector>
 
-namespace commands {
+namespace serial {
 
 class LineClient;
 
@@ -67,15 +67,15 @@ struct Outcome {
 // The taps (frameWritten, bytesArrived) of the line reach every client.
 // Observers (the traffic monitor, the recorder, the bus view) watch the
 // signals and decide nothing about the line.
-class LineQueue : public QObject {
+class LineEngine : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDefaultResponseTimeoutMs = 1000;
 
-    explicit LineQueue(serial::SerialControl& line, QObject* parent = nullptr);
-    ~LineQueue() override;
+    explicit LineEngine(SerialControl& line, QObject* parent = nullptr);
+    ~LineEngine() override;
 
-    serial::SerialControl& line() { return m_line; }
+    SerialControl& line() { return m_line; }
 
     // A client of the line, kept as long as the queue. The first one made is
     // the home client.
@@ -105,19 +105,19 @@ public:
     // Holding the line for one client, for as long as the object lives.
     class Hold {
     public:
-        Hold(LineQueue& queue, LineClient& client);
+        Hold(LineEngine& queue, LineClient& client);
         ~Hold();
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
 
     private:
-        LineQueue& m_queue;
+        LineEngine& m_queue;
         LineClient& m_client;
     };
     // The client holding the line, nullptr when none does.
     const LineClient* holder() const { return m_holder; }
     // True when a client other than `client` holds the line.
-    bool heldElsewhere(const serial::SerialControl& client) const;
+    bool heldElsewhere(const SerialControl& client) const;
 
 signals:
     // A hold began or ended.
@@ -126,7 +126,7 @@ signals:
     // was open has closed before.
     void written(const QByteArray& bytes, qint64 atUs);
     // An exchange closed.
-    void exchangeClosed(const commands::Outcome& outcome);
+    void exchangeClosed(const serial::Outcome& outcome);
     // Bytes that came with no exchange open, up to a silence.
     void unsolicited(const QByteArray& bytes);
 
@@ -151,7 +151,7 @@ private:
     void closeExchange(qint64 nowUs);
     void closeUnsolicited();
 
-    serial::SerialControl& m_line;
+    SerialControl& m_line;
     std::vector<std::unique_ptr<LineClient>> m_clients;
     LineClient* m_owner = nullptr;  // the receive side
     LineClient* m_sender = nullptr; // who wrote the request on the line last
@@ -184,13 +184,13 @@ private:
 
 // One client's view of the line: the serial control it talks to. Port, rate,
 // timing and the taps are the line's; the receive side and the writes go
-// through the queue (see LineQueue).
-class LineClient : public serial::SerialControl {
+// through the queue (see LineEngine).
+class LineClient : public SerialControl {
     Q_OBJECT
 public:
     ~LineClient() override;
 
-    LineQueue& queue() { return m_queue; }
+    LineEngine& queue() { return m_queue; }
     // True when this client's request waits for the line.
     bool waiting() const { return !m_pending.isEmpty(); }
 
@@ -227,25 +227,25 @@ signals:
     void requestDropped(const QByteArray& bytes);
 
 private:
-    friend class LineQueue;
-    explicit LineClient(LineQueue& queue);
+    friend class LineEngine;
+    explicit LineClient(LineEngine& queue);
     bool owns() const { return m_queue.m_owner == this; }
     // While another client holds the line, changes of the port are kept for
     // its end; true when `change` was kept so.
-    bool deferred(std::function<bool(serial::SerialControl&)> change);
+    bool deferred(std::function<bool(SerialControl&)> change);
     void applyDeferred();
     void raise(int event);
 
-    LineQueue& m_queue;
-    serial::SerialControl& m_line;
+    LineEngine& m_queue;
+    SerialControl& m_line;
     QByteArray m_pending;
     int m_threshold = 0;
     int m_event = 0;
     // Port changes kept during another client's hold, and what they leave.
-    std::vector<std::function<bool(serial::SerialControl&)>> m_deferred;
+    std::vector<std::function<bool(SerialControl&)>> m_deferred;
     std::optional<int> m_deferredPort;
     std::optional<QString> m_deferredSettings;
     std::optional<bool> m_deferredOpen;
 };
 
-} // namespace commands
+} // namespace serial
