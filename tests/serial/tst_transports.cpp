@@ -99,10 +99,13 @@ public:
         m_port = static_cast<quint16>(line.mid(5).toUInt());
         return m_port != 0;
     }
-    // Ends the server at once, the connection with it.
+    // Ends the server at once, the connection with it, and keeps the
+    // requests it printed (a restart starts the process's output anew). The
+    // kill comes first: a server still being polled prints a request every
+    // few tens of milliseconds, so waiting for it to fall silent takes long.
     void kill() {
-        requests();
         stop(m_proc);
+        requests();
     }
     bool restart() { return start(m_args, m_port); }
     bool running() const { return m_proc.state() == QProcess::Running && m_port != 0; }
