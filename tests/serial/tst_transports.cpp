@@ -86,7 +86,10 @@ void stop(QProcess& p) {
 // registers behind Modbus TCP, on a port of its own.
 class ModbusServer {
 public:
-    explicit ModbusServer(const QStringList& args = {}, quint16 port = 0) { start(args, port); }
+    explicit ModbusServer(const QStringList& args = {}, quint16 port = 0) {
+        endWithTest(m_proc);
+        start(args, port);
+    }
     ~ModbusServer() { stop(m_proc); }
 
     bool start(const QStringList& args, quint16 port) {
@@ -134,7 +137,10 @@ private:
 // whose bytes go to a serial device and back, for one connection.
 class Gateway {
 public:
-    Gateway(quint16 port, QString device) : m_port(port), m_device(std::move(device)) { start(); }
+    Gateway(quint16 port, QString device) : m_port(port), m_device(std::move(device)) {
+        endWithTest(m_proc);
+        start();
+    }
     ~Gateway() { stop(m_proc); }
 
     // Starts socat, once the one before (if any) has ended.
@@ -164,6 +170,7 @@ private:
 class RunningCli {
 public:
     explicit RunningCli(const QStringList& args) {
+        endWithTest(m_proc);
         m_proc.start(kCli, args);
         m_proc.waitForStarted(kStartMs);
     }
