@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
@@ -20,15 +22,49 @@
 #include <QStringList>
 #include <random>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) {
     g_stop = 1;
+}
+
+// Sleeps for d, or less once SIGINT or SIGTERM asked the simulator to end:
+// a long answer delay or a slow paced reply then holds up its end no longer.
+void pause(std::chrono::nanoseconds d) {
+    if (d <= std::chrono::nanoseconds::zero())
+        return;
+    const auto s = std::chrono::duration_cast<std::chrono::seconds>(d);
+    timespec left{static_cast<std::time_t>(s.count()), static_cast<long>((d - s).count())};
+    while (!g_stop && ::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+// SIGINT and SIGTERM end the main loop, which then closes the line and
+// removes the link as at any other end. On Linux the simulator gets SIGTERM
+// when the process that started it ends, so a test or script that dies
+// (even by SIGKILL) leaves no simulator behind that waits for a hang-up.
+// A reader of its output that went away (SIGPIPE, which may come just before
+// that SIGTERM) ends it the same way rather than before it cleaned up.
+void endWithParent() {
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGPIPE, &sa, nullptr);
+#ifdef __linux__
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A parent that ended before the request sends no signal for it.
+    if (::getppid() != parent)
+        g_stop = 1;
+#endif
 }
 
 using Clock = std::chrono::steady_clock;
@@ -101,9 +137,9 @@ public:
         for (qsizetype i = 0; i < bytes.size(); ++i) {
             writeAll(bytes.constData() + i, 1);
             if (m_o.pacing)
-                std::this_thread::sleep_for(byteTime);
+                pause(byteTime);
             if (i == pauseAfter)
-                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                pause(std::chrono::milliseconds(pauseMs));
         }
     }
     void writeAll(const char* p, qsizetype n) {
@@ -128,6 +164,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    endWithParent();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("sensorsim");
     QCommandLineParser p;
@@ -434,11 +471,6 @@ int main(int argc, char** argv) {
     std::printf("%s\n", name);
     std::fflush(stdout);
 
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-
     Line line(master, o);
     const auto t0 = Clock::now();
     QByteArray in;
@@ -531,7 +563,7 @@ int main(int argc, char** argv) {
 
     // A reply onto the line.
     const auto transmit = [&](const Outgoing& out) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(out.delayMs));
+        pause(std::chrono::milliseconds(out.delayMs));
         if (o.log)
             std::printf("TX %s\n", qPrintable(hex(out.bytes))), std::fflush(stdout);
         if (out.split)
@@ -554,7 +586,7 @@ int main(int argc, char** argv) {
         if (pf.revents & POLLHUP && !(pf.revents & POLLIN)) {
             if (peerSeen && o.hupTimeout > 0 && secondsSince(closedSince) > o.hupTimeout)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            pause(std::chrono::milliseconds(20));
             continue;
         }
         if (!peerSeen) {

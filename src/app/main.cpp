@@ -14,6 +14,7 @@
 #include "ui/workbench.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
@@ -48,6 +49,26 @@ int main(int argc, char** argv) {
     if (!options.recordPdf.isEmpty())
         return ui::renderRecordPdfFile(options.recordJson, options.recordPdf);
 
+    // SIGTERM or Ctrl-C in the terminal that started it close the window as its
+    // close button does: the line is closed and its lock file goes with it. The
+    // handling is in place before the port can open, and a signal is told on
+    // the event loop: one that comes before the loop runs is told at its first
+    // turn, with the window shown. One told while the window is not shown yet
+    // (in a start-up box's own loop) ends that box and closes the window as
+    // soon as it is shown.
+    platform::Interrupts interrupts;
+    QWidget* shown = nullptr;
+    bool closeWhenShown = false;
+    QObject::connect(&interrupts, &platform::Interrupts::interrupted, &interrupts, [&] {
+        if (shown) {
+            shown->close();
+            return;
+        }
+        closeWhenShown = true;
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+
     // ports/ lies with comm.set: beside a portable copy, in the configuration folder of an
     // installed one.
     const serial::PortMap ports(settingsDir);
@@ -74,9 +95,11 @@ int main(int argc, char** argv) {
     }
     window.show();
     platform::trimHeapWhileRunning(&window);
-    // SIGTERM or Ctrl-C in the terminal that started it close the window as its
-    // close button does: the line is closed and its lock file goes with it.
-    platform::Interrupts interrupts;
-    QObject::connect(&interrupts, &platform::Interrupts::interrupted, &window, &QWidget::close);
-    return QApplication::exec();
+    shown = &window;
+    if (closeWhenShown)
+        QTimer::singleShot(0, &window, &QWidget::close);
+    const int status = QApplication::exec();
+    // The window goes before the handling does: no signal reaches it from here on.
+    shown = nullptr;
+    return status;
 }

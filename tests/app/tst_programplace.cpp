@@ -5,12 +5,17 @@
 #include "clirun.h"
 #include "simprocess.h"
 
+#include <csignal>
+#include <poll.h>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #ifndef SENSORTOOL_PATH
 #error "SENSORTOOL_PATH must name the sensortool binary"
@@ -27,6 +32,30 @@ bool copyTo(const QString& from, const QString& to) {
 
 QStringList entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Sends SIGTERM to pid the moment file is made (inotify on its folder, no
+// polling), while the program is as early in its run as a signal after that
+// can find it; false when the file did not appear within timeoutMs.
+bool terminateOnCreation(const QString& file, qint64 pid, int timeoutMs) {
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto closed = qScopeGuard([fd] { ::close(fd); });
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    if (::inotify_add_watch(fd, folder.constData(), IN_CREATE | IN_MOVED_TO) < 0)
+        return false;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!QFile::exists(file)) {
+        pollfd pf{fd, POLLIN, 0};
+        if (deadline.hasExpired() ||
+            ::poll(&pf, 1, static_cast<int>(qMax<qint64>(1, deadline.remainingTime()))) < 0)
+            return false;
+        char events[4096];
+        while (::read(fd, events, sizeof events) > 0) {
+        }
+    }
+    return ::kill(static_cast<pid_t>(pid), SIGTERM) == 0;
 }
 
 } // namespace
@@ -83,35 +112,63 @@ private slots:
     }
 
     // SIGTERM (a logout, a service stop, kill) ends the window as its close
-    // button does: a normal exit, the line closed and its lock file removed,
-    // so nothing is left that a later start must find stale.
-    void terminatedWindowClosesItsLine() {
+    // button does, and the command line as Ctrl-C does: a normal exit, the
+    // line closed and its lock file removed, so nothing is left that a later
+    // start must find stale. That holds from the moment the port is open: a
+    // signal sent as the lock file appears finds the program still starting
+    // (the window not yet shown, its event loop not yet running); a few
+    // starts of that kind, and one once the program runs.
+    void terminatedProgramClosesItsLine_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("early");
+        QTest::addColumn<int>("starts");
+        QTest::newRow("window, running") << "sensortool" << QStringList{} << false << 1;
+        QTest::newRow("window, as the port opens") << "sensortool" << QStringList{} << true << 5;
+        QTest::newRow("command line poll, as the port opens")
+            << "sensortool-cli" << QStringList{"poll", "--interval", "50"} << true << 5;
+    }
+    void terminatedProgramClosesItsLine() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        QFETCH(bool, early);
+        QFETCH(int, starts);
         if (!QFileInfo(QStringLiteral("/var/lock")).isWritable())
             QSKIP("/var/lock is not writable here: QSerialPort takes no lock file to watch");
         QTemporaryDir root;
         const QString bin = root.filePath("tool");
-        QVERIFY(copyTo(kWindow, bin + "/sensortool"));
+        QVERIFY(copyTo(program == u"sensortool" ? kWindow : kCli, bin + "/" + program));
         std::unique_ptr<SimProcess> sim;
         QString why;
         QVERIFY2(startSimAtCom1(bin, {}, &sim, &why), qPrintable(why));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        QProcess window;
-        window.setProcessEnvironment(env);
-        window.start(bin + "/sensortool");
-        QVERIFY(window.waitForStarted());
-        auto killed = qScopeGuard([&window] {
-            window.kill();
-            window.waitForFinished();
-        });
         // QSerialPort's lock: the device's path, '/' as '_', in the lock folder.
         const QString lock = QStringLiteral("/var/lock/LCK..") +
                              QFileInfo(bin + "/ports/COM1").absoluteFilePath().replace('/', '_');
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 20000);
-        window.terminate();
-        const Run ended = finish(window, 20000);
-        QVERIFY2(ended.code == 0, qPrintable(ended.err));
-        QVERIFY(!QFile::exists(lock));
+        for (int start = 0; start < starts; ++start) {
+            QVERIFY(!QFile::exists(lock));
+            QProcess run;
+            endWithTest(run);
+            run.setProcessEnvironment(env);
+            run.start(bin + "/" + program, args);
+            QVERIFY(run.waitForStarted());
+            auto killed = qScopeGuard([&run] {
+                run.kill();
+                run.waitForFinished();
+            });
+            if (early) {
+                QVERIFY(terminateOnCreation(lock, run.processId(), 20000));
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 20000);
+                run.terminate();
+            }
+            const Run ended = finish(run, 20000);
+            QVERIFY2(ended.finished && run.exitStatus() == QProcess::NormalExit,
+                     qPrintable(QStringLiteral("start %1: %2").arg(start).arg(ended.err)));
+            QVERIFY2(ended.code == 0, qPrintable(ended.err));
+            QVERIFY2(!QFile::exists(lock), qPrintable(QStringLiteral("start %1").arg(start)));
+        }
     }
 };
 

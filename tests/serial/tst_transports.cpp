@@ -87,7 +87,10 @@ void stop(QProcess& p) {
 // registers behind Modbus TCP, on a port of its own.
 class ModbusServer {
 public:
-    explicit ModbusServer(const QStringList& args = {}, quint16 port = 0) { start(args, port); }
+    explicit ModbusServer(const QStringList& args = {}, quint16 port = 0) {
+        endWithTest(m_proc);
+        start(args, port);
+    }
     ~ModbusServer() { stop(m_proc); }
 
     bool start(const QStringList& args, quint16 port) {
@@ -100,10 +103,13 @@ public:
         m_port = static_cast<quint16>(line.mid(5).toUInt());
         return m_port != 0;
     }
-    // Ends the server at once, the connection with it.
+    // Ends the server at once, the connection with it, and keeps the
+    // requests it printed (a restart starts the process's output anew). The
+    // kill comes first: a server still being polled prints a request every
+    // few tens of milliseconds, so waiting for it to fall silent takes long.
     void kill() {
-        requests();
         stop(m_proc);
+        requests();
     }
     bool restart() { return start(m_args, m_port); }
     bool running() const { return m_proc.state() == QProcess::Running && m_port != 0; }
@@ -132,7 +138,10 @@ private:
 // whose bytes go to a serial device and back, for one connection.
 class Gateway {
 public:
-    Gateway(quint16 port, QString device) : m_port(port), m_device(std::move(device)) { start(); }
+    Gateway(quint16 port, QString device) : m_port(port), m_device(std::move(device)) {
+        endWithTest(m_proc);
+        start();
+    }
     ~Gateway() { stop(m_proc); }
 
     // Starts socat, once the one before (if any) has ended.
@@ -162,6 +171,7 @@ private:
 class RunningCli {
 public:
     explicit RunningCli(const QStringList& args) {
+        endWithTest(m_proc);
         m_proc.start(kCli, args);
         m_proc.waitForStarted(kStartMs);
     }

@@ -5,6 +5,7 @@
 // pseudo-terminal: its output, its exit code and what the sensor heard.
 // The including target defines SENSORTOOL_CLI_PATH.
 
+#include "peerlifetime.h"
 #include "simprocess.h"
 
 #include <QJsonDocument>
@@ -39,6 +40,7 @@ inline Run finish(QProcess& p, int timeoutMs = 30000) {
 inline Run runCli(const QStringList& args, const QString& program = kCli,
                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    endWithTest(p);
     p.setProcessEnvironment(env);
     p.start(program, args);
     return finish(p);
@@ -72,7 +74,10 @@ public:
     QStringList args(const QStringList& more) const { return QStringList{"--port", port()} + more; }
     Run run(const QStringList& more) { return runCli(args(more)); }
     // Starts the tool on the sensor and returns at once.
-    void start(QProcess& p, const QStringList& more) const { p.start(kCli, args(more)); }
+    void start(QProcess& p, const QStringList& more) const {
+        endWithTest(p);
+        p.start(kCli, args(more));
+    }
 
 private:
     QTemporaryDir m_dir;

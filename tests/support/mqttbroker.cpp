@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqttbroker.h"
 
+#include "peerlifetime.h"
+
 #include <arpa/inet.h>
 #include <mosquitto.h>
 #include <mutex>
@@ -32,6 +34,7 @@ MqttBroker::MqttBroker(const QString& dir)
     : m_dir(dir), m_logPath(QDir(dir).filePath(QStringLiteral("mosquitto.log"))),
       m_port(freeLoopbackPort()) {
     m_proc.setProcessChannelMode(QProcess::MergedChannels);
+    endWithTest(m_proc);
 }
 
 MqttBroker::~MqttBroker() {

@@ -19,6 +19,7 @@ public:
     ~MqttBroker();
 
     int port() const { return m_port; }
+    qint64 processId() const { return m_proc.processId(); }
     QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(m_port); }
     // Anonymous clients are refused; only this user and password log in.
     void requireLogin(const QString& user, const QString& password);

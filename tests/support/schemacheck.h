@@ -17,6 +17,7 @@ inline const QString kChecker = QStringLiteral(SOURCE_DIR "/tests/docs/check_jso
 // The checker's verdict on documents, one per line: empty when every one is valid.
 inline QString schemaFaults(const QByteArray& documents, const QString& pointer = {}) {
     QProcess check;
+    endWithTest(check);
     QStringList args{kChecker, kSchema};
     if (!pointer.isEmpty())
         args << pointer;

@@ -1,5 +1,7 @@
 #include "simprocess.h"
 
+#include "peerlifetime.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@ SimProcess::SimProcess(const QString& programDir, int port, const QStringList& a
     // Given after the defaults, so that `args` can override them.
     m_proc.setArguments(QStringList{"--link", link, "--hup-timeout", "60"} + args);
     m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithTest(m_proc);
     m_proc.start();
     if (!m_proc.waitForStarted(5000))
         return;

@@ -20,6 +20,7 @@ public:
 
     bool isRunning() const { return m_ok && m_proc.state() == QProcess::Running; }
     QString device() const { return m_device; }
+    qint64 processId() const { return m_proc.processId(); }
     // Everything the sensor logged (with --log) until now.
     QString log();
     // Ends the sensor at once; its side of the line closes as a pulled cable would.
