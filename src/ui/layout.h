@@ -107,32 +107,15 @@ struct ValueRow {
     Box unit;
 };
 
+// clang-format off
 inline constexpr ValueRow kValueRows[] = {
-    {"lblDanWei(2)",
-     {240, 240, 1455, 495},
-     "txtValue(0)",
-     {1920, 120, 2895, 780},
-     "lblDanWei(0)",
-     {5040, 480, 735, 495}},
-    {"lblDanWei(1)",
-     {240, 1200, 1455, 495},
-     "txtValue(1)",
-     {1920, 1080, 2895, 780},
-     "lblDanWei(8)",
-     {5040, 1320, 495, 495}},
-    {"lblDanWei(5)",
-     {240, 2160, 1695, 615},
-     "txtValue(2)",
-     {1920, 2040, 2895, 780},
-     "lblDanWei(10)",
-     {4920, 2160, 975, 495}},
-    {"lblDanWei(6)",
-     {240, 3120, 1695, 615},
-     "txtValue(3)",
-     {1920, 3000, 2895, 780},
-     "lblDanWei(3)",
-     {4920, 3240, 855, 495}},
+    // caption                              value box                              unit
+    {"lblDanWei(2)", {240, 240, 1455, 495},  "txtValue(0)", {1920, 120, 2895, 780},  "lblDanWei(0)", {5040, 480, 735, 495}},
+    {"lblDanWei(1)", {240, 1200, 1455, 495}, "txtValue(1)", {1920, 1080, 2895, 780}, "lblDanWei(8)", {5040, 1320, 495, 495}},
+    {"lblDanWei(5)", {240, 2160, 1695, 615}, "txtValue(2)", {1920, 2040, 2895, 780}, "lblDanWei(10)", {4920, 2160, 975, 495}},
+    {"lblDanWei(6)", {240, 3120, 1695, 615}, "txtValue(3)", {1920, 3000, 2895, 780}, "lblDanWei(3)", {4920, 3240, 855, 495}},
 };
+// clang-format on
 
 static_assert(std::size(kValueRows) == core::kChannels.size(),
               "the value panel has a row per channel: give each channel of core::kChannels its "
