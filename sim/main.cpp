@@ -413,17 +413,17 @@ int main(int argc, char** argv) {
     const auto physical = [&](const QCommandLineOption& option, const QString& text,
                               sim::SensorModel::Physical* out) {
         const QStringList v = text.split(',');
-        std::array<double, 4> values{};
-        bool ok = v.size() == 4;
+        sim::SensorModel::Physical values{};
+        bool ok = v.size() == static_cast<qsizetype>(values.size());
         for (qsizetype k = 0; ok && k < v.size(); ++k)
             values[static_cast<std::size_t>(k)] = v[k].toDouble(&ok);
         if (!ok) {
-            std::fprintf(stderr, "sensorsim: --%s: '%s' is not four numbers\n",
-                         qPrintable(option.names().front()), qPrintable(text));
+            std::fprintf(stderr, "sensorsim: --%s: '%s' is not %zu numbers\n",
+                         qPrintable(option.names().front()), qPrintable(text), values.size());
             refused = true;
             return false;
         }
-        *out = {values[0], values[1], values[2], values[3]};
+        *out = values;
         return true;
     };
     const auto pin = [&](int address, const QCommandLineOption& option, const QString& text) {

@@ -1,19 +1,62 @@
 #include "sensormodel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace sim {
 
 namespace {
-constexpr int kRegisters = 7;
+// The register map (see the class comment).
+constexpr int kScalingRegister = 4;
+constexpr int kModeRegister = 5;
+constexpr int kIntervalRegister = 6;
+constexpr int kScalingWriteRegister = 0x0A04;
+constexpr int kModeWriteRegister = 0x0A05;
+constexpr int kIntervalWriteRegister = 0x0A06;
+constexpr int kAddressRegister = 0x0B00;
+constexpr int kRegisters =
+    std::max(kIntervalRegister + 1, static_cast<int>(SensorModel::kChannels));
+// The active upload carries registers 0..2.
+constexpr int kUploadRegisters = 3;
 constexpr std::uint8_t kIllegalFunction = 0x01;
 constexpr std::uint8_t kIllegalAddress = 0x02;
 constexpr std::uint8_t kIllegalValue = 0x03;
 constexpr int kMaxAddress = 35;
 
+constexpr double kPi = 3.14159265358979;
+
 std::uint16_t hundredths(double v) {
     return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 100)));
 }
+
+// How the sensor measures one channel and sends it.
+struct ChannelModel {
+    // The value at time t (seconds since start) for the day curve `day`
+    // (-1..1, one "day" every ten minutes) and a standard normal draw.
+    double (*drift)(double t, double day, double noise);
+    // Whether the register is the whole value times the scaling coefficient;
+    // otherwise hundredths in 16-bit two's complement.
+    bool scaled;
+};
+
+constexpr ChannelModel kChannelModels[] = {
+    {[](double, double day, double noise) {
+         return std::max(0.0, 12000 + 9000 * day + 150 * noise);
+     },
+     true},
+    {[](double, double day, double noise) { return 18 + 7 * day + 0.05 * noise; }, false},
+    {[](double, double day, double noise) {
+         return std::clamp(55 - 15 * day + 0.3 * noise, 0.0, 100.0);
+     },
+     false},
+    {[](double t, double, double noise) {
+         return std::max(0.0, 3.5 + 1.5 * std::sin(2 * kPi * t / 37.0) + 0.2 * noise);
+     },
+     false},
+};
+static_assert(std::size(kChannelModels) == SensorModel::kChannels,
+              "the sensor measures every channel of the tool's channel table");
 } // namespace
 
 SensorModel::SensorModel(std::uint32_t seed) : m_rng(seed) {
@@ -28,30 +71,37 @@ void SensorModel::pin(const Physical& values) {
 void SensorModel::advance(double t) {
     if (m_pinned)
         return;
-    // A slow day curve (one "day" every ten minutes) with a little noise.
-    constexpr double kPi = 3.14159265358979;
+    // A slow day curve with a little noise, a draw per channel in order.
     const double day = std::sin(2 * kPi * t / 600.0);
     std::normal_distribution<double> noise(0.0, 1.0);
-    m_now.lux = std::max(0.0, 12000 + 9000 * day + 150 * noise(m_rng));
-    m_now.celsius = 18 + 7 * day + 0.05 * noise(m_rng);
-    m_now.humidity = std::clamp(55 - 15 * day + 0.3 * noise(m_rng), 0.0, 100.0);
-    m_now.wind = std::max(0.0, 3.5 + 1.5 * std::sin(2 * kPi * t / 37.0) + 0.2 * noise(m_rng));
+    for (std::size_t k = 0; k < kChannels; ++k)
+        m_now[k] = kChannelModels[k].drift(t, day, noise(m_rng));
 }
 
-std::array<std::uint16_t, 4> SensorModel::measurementRegisters() const {
-    const double lux = m_now.lux * coefficient / 10000.0;
-    return {static_cast<std::uint16_t>(std::clamp(std::lround(lux), 0L, 65535L)),
-            hundredths(m_now.celsius), hundredths(m_now.humidity), hundredths(m_now.wind)};
+std::array<std::uint16_t, SensorModel::kChannels> SensorModel::measurementRegisters() const {
+    std::array<std::uint16_t, kChannels> registers{};
+    for (std::size_t k = 0; k < kChannels; ++k) {
+        if (kChannelModels[k].scaled) {
+            const double v = m_now[k] * coefficient / 10000.0;
+            registers[k] = static_cast<std::uint16_t>(std::clamp(std::lround(v), 0L, 65535L));
+        } else {
+            registers[k] = hundredths(m_now[k]);
+        }
+    }
+    return registers;
 }
 
 std::uint16_t SensorModel::registerAt(int r) const {
-    if (r < 4)
-        return measurementRegisters()[static_cast<size_t>(r)];
-    if (r == 4)
+    switch (r) {
+    case kScalingRegister:
         return coefficient;
-    if (r == 5)
+    case kModeRegister:
         return mode;
-    return interval;
+    case kIntervalRegister:
+        return interval;
+    default:
+        return r < static_cast<int>(kChannels) ? measurementRegisters()[static_cast<size_t>(r)] : 0;
+    }
 }
 
 std::uint16_t SensorModel::crc(QByteArrayView bytes) {
@@ -119,7 +169,7 @@ QByteArray SensorModel::handle(QByteArrayView q) {
         return withCrc(r);
     }
     case 6: {
-        if (reg == 0x0B00) {
+        if (reg == kAddressRegister) {
             if (value < 1 || value > kMaxAddress)
                 return exception(6, kIllegalValue);
             address = static_cast<std::uint8_t>(value);
@@ -130,11 +180,11 @@ QByteArray SensorModel::handle(QByteArrayView q) {
             r += static_cast<char>(address);
             return withCrc(r);
         }
-        if (reg == 0x0A04)
+        if (reg == kScalingWriteRegister)
             coefficient = static_cast<std::uint16_t>(value);
-        else if (reg == 0x0A05)
+        else if (reg == kModeWriteRegister)
             mode = static_cast<std::uint16_t>(value);
-        else if (reg == 0x0A06)
+        else if (reg == kIntervalWriteRegister)
             interval = static_cast<std::uint16_t>(value);
         else
             return exception(6, kIllegalAddress);
@@ -150,7 +200,7 @@ QByteArray SensorModel::upload() const {
     r += static_cast<char>(address);
     r += char(3);
     r += char(6);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kUploadRegisters; ++i) {
         const std::uint16_t v = registerAt(i);
         r += static_cast<char>(v >> 8);
         r += static_cast<char>(v & 0xFF);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/channels.h"
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <QByteArray>
 #include <QByteArrayView>
@@ -15,17 +18,22 @@ namespace sim {
 //   1 temperature x 100, 16-bit two's complement
 //   2 relative humidity x 100
 //   3 wind speed x 100 (m/s)
+//   ... one register a channel, in the order of the tool's channel table
 //   4 scaling coefficient x 10000      (written at 0x0A04)
 //   5 communication mode, 1 or 2       (written at 0x0A05)
 //   6 active-upload interval, seconds  (written at 0x0A06)
+// The parameters keep registers 4..6 whatever the channels: a channel from
+// the fifth on has no register of its own there and reads as the parameter.
 // Function 6 at 0x0B00 with 1..35 moves the sensor to that address.
 // FA 25 02 00 00 01 99 FE asks any sensor for its address.
 // Any other function gets the exception 01 (illegal function).
 class SensorModel {
 public:
-    struct Physical {
-        double lux = 0, celsius = 0, humidity = 0, wind = 0;
-    };
+    // A measurement per channel of the tool's channel table.
+    static constexpr std::size_t kChannels = core::kChannels.size();
+    // The physical value of each channel, in the table's order: lux, °C,
+    // %RH, m/s.
+    using Physical = std::array<double, kChannels>;
 
     explicit SensorModel(std::uint32_t seed = 1);
 
@@ -38,7 +46,7 @@ public:
     void pin(const Physical& values);
     // Advances the drifting measurements to time t (seconds since start).
     void advance(double t);
-    std::array<std::uint16_t, 4> measurementRegisters() const;
+    std::array<std::uint16_t, kChannels> measurementRegisters() const;
 
     // The reply to one complete request frame (CRC already checked by the
     // caller); empty when the sensor stays silent.
@@ -56,7 +64,7 @@ private:
     std::uint16_t registerAt(int r) const;
     QByteArray exception(std::uint8_t function, std::uint8_t code) const;
 
-    Physical m_now;
+    Physical m_now{};
     bool m_pinned = false;
     std::mt19937 m_rng;
 };

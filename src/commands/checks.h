@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/frames.h"
+#include "core/registers.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,8 +22,8 @@ inline constexpr int kMinPollInterval = 50;
 inline constexpr int kMaxPollInterval = 60000;
 inline constexpr int kMaxNewAddress = 35;
 // The register of parameter i lies 4 + i above the start address.
-inline constexpr int kParameterRegisterOffset = 4;
-inline constexpr int kParameterCount = 3;
+inline constexpr int kParameterRegisterOffset = core::kFirstParameterRegister;
+inline constexpr int kParameterCount = core::kParameterCount;
 
 inline constexpr const char* kStationMessage =
     QT_TRANSLATE_NOOP("commands", "你输入的设备地址格式有误!");

@@ -4,6 +4,8 @@
 #include "sendsequence.h"
 #include "session.h"
 
+#include "core/channels.h"
+
 namespace commands {
 
 void singleQuery(Session& s) {
@@ -14,8 +16,9 @@ void singleQuery(Session& s) {
 
     s.panel.showPicture();
     s.panel.setText(Field::txtState, QString());
-    for (int k = 0; k < 3; ++k)
-        s.panel.setTextColour(txtValue(k), TextColour::Red);
+    for (int k = 0; k < core::kValueBoxes; ++k)
+        if (core::kChannels[static_cast<std::size_t>(k)].redUntilAnswered)
+            s.panel.setTextColour(txtValue(k), TextColour::Red);
 
     // From here on every step may fail and is then skipped. The frame is
     // built from the checked fields before the port test; building changes

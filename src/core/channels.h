@@ -35,6 +35,9 @@ struct Channel {
     // The trend's shorter name of it, translated in context "ui::TrendWindow"
     // (its check box, readout and picture title).
     const char* trendLabel;
+    // The caption left of its value box in the window, spaced out to the
+    // caption's width; translated in context "ui::FrmMain".
+    const char* caption;
     QStringView unit;
     Scaling scaling;
     // The register value the sensor sends for "no measurement": it shows as
@@ -43,6 +46,9 @@ struct Channel {
     // The trend's line and axis colour, 0xRRGGBB, and the side of its axis.
     std::uint32_t trendColour;
     AxisSide trendAxis;
+    // Whether a query paints the value box red until a reply fills it. The
+    // wind box never turns red: it keeps its colour when no reply comes.
+    bool redUntilAnswered;
 };
 
 // The register the sensor sends for a channel without a measurement.
@@ -52,27 +58,26 @@ inline constexpr std::uint16_t kErrorReading = 0xFFFF;
 // measurement reply (register 0 first).
 inline constexpr std::array kChannels = {
     Channel{"illuminance", QT_TRANSLATE_NOOP("ui::ChannelText", "光照度"),
-            QT_TRANSLATE_NOOP("ui::TrendWindow", "照度"), u"LX", Scaling::Whole, std::nullopt,
-            0xC08000, AxisSide::Left},
+            QT_TRANSLATE_NOOP("ui::TrendWindow", "照度"),
+            QT_TRANSLATE_NOOP("ui::FrmMain", "光 照 度"), u"LX", Scaling::Whole, std::nullopt,
+            0xC08000, AxisSide::Left, true},
     Channel{"temperature", QT_TRANSLATE_NOOP("ui::ChannelText", "温度"),
-            QT_TRANSLATE_NOOP("ui::TrendWindow", "温度"), u"℃", Scaling::Hundredths, kErrorReading,
-            0xC02020, AxisSide::Left},
+            QT_TRANSLATE_NOOP("ui::TrendWindow", "温度"),
+            QT_TRANSLATE_NOOP("ui::FrmMain", "温     度"), u"℃", Scaling::Hundredths, kErrorReading,
+            0xC02020, AxisSide::Left, true},
     Channel{"humidity", QT_TRANSLATE_NOOP("ui::ChannelText", "湿度"),
-            QT_TRANSLATE_NOOP("ui::TrendWindow", "湿度"), u"%RH", Scaling::Hundredths,
-            kErrorReading, 0x2060C0, AxisSide::Right},
+            QT_TRANSLATE_NOOP("ui::TrendWindow", "湿度"),
+            QT_TRANSLATE_NOOP("ui::FrmMain", "湿     度"), u"%RH", Scaling::Hundredths,
+            kErrorReading, 0x2060C0, AxisSide::Right, true},
     Channel{"wind", QT_TRANSLATE_NOOP("ui::ChannelText", "风速"),
-            QT_TRANSLATE_NOOP("ui::TrendWindow", "风速"), u"m/S", Scaling::Hundredths,
-            kErrorReading, 0x209040, AxisSide::Right},
+            QT_TRANSLATE_NOOP("ui::TrendWindow", "风速"),
+            QT_TRANSLATE_NOOP("ui::FrmMain", "风     速"), u"m/S", Scaling::Hundredths,
+            kErrorReading, 0x209040, AxisSide::Right, false},
 };
 
 // One value box per channel; a measurement read asks for this many registers
 // unless told otherwise.
 inline constexpr int kValueBoxes = static_cast<int>(kChannels.size());
-
-// The sensor's register map holds its parameters (scaling coefficient,
-// communication mode, upload interval) right after its channels: parameter i
-// is read at this register plus i above the start address.
-inline constexpr int kFirstParameterRegister = kValueBoxes;
 
 // The rates of the baud list, the only ones a serial line is set to, in the
 // list's order.

@@ -1,6 +1,7 @@
 #include "frames.h"
 
 #include "numbers.h"
+#include "registers.h"
 
 #include <cmath>
 
@@ -84,8 +85,9 @@ Frame parameterWriteBytes(std::uint8_t station, int index, std::uint16_t value) 
     Frame f{};
     f[0] = station;
     f[1] = 6;
-    f[2] = 0x0A;
-    f[3] = static_cast<std::uint8_t>(index + 4);
+    const int reg = kFirstParameterWriteRegister + index;
+    f[2] = static_cast<std::uint8_t>(reg >> 8);
+    f[3] = static_cast<std::uint8_t>(reg & 0xFF);
     f[4] = static_cast<std::uint8_t>(value / 256);
     f[5] = static_cast<std::uint8_t>(value % 256);
     return f;
@@ -95,8 +97,8 @@ Frame addressChangeBytes(std::uint8_t present, std::uint8_t next) {
     Frame f{};
     f[0] = present;
     f[1] = 6;
-    f[2] = 0x0B;
-    f[3] = 0;
+    f[2] = static_cast<std::uint8_t>(kAddressRegister >> 8);
+    f[3] = static_cast<std::uint8_t>(kAddressRegister & 0xFF);
     f[4] = 0;
     f[5] = next;
     return f;

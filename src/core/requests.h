@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frames.h"
+#include "registers.h"
 
 #include <cstdint>
 

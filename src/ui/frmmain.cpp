@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <type_traits>
 
 namespace ui {
 
@@ -24,6 +25,53 @@ void caretToStart(QPlainTextEdit* edit) {
     if (caret.position() != 0 || caret.hasSelection())
         edit->moveCursor(QTextCursor::Start);
 }
+
+// Whether a control of kind `k` is made as a W.
+template <typename W> constexpr bool makes(layout::Kind k) {
+    using enum layout::Kind;
+    if constexpr (std::is_same_v<W, QGroupBox>)
+        return k == Frame;
+    else if constexpr (std::is_same_v<W, QFrame>)
+        return k == Panel;
+    else if constexpr (std::is_same_v<W, QLabel>)
+        return k == Label || k == RedLabel || k == GreenLamp || k == YellowLamp || k == RedLamp;
+    else if constexpr (std::is_same_v<W, QLineEdit>)
+        return k == TextBox;
+    else if constexpr (std::is_same_v<W, QPushButton>)
+        return k == Button;
+    else if constexpr (std::is_same_v<W, ListBox>)
+        return k == List;
+    else if constexpr (std::is_same_v<W, QPlainTextEdit>)
+        return k == Dump;
+    else
+        return false;
+}
+
+// A control's name, checked at compile time: the layout makes a W of that
+// name. A name the layout lacks does not compile.
+template <typename W> struct ControlName {
+    consteval ControlName(const char* n) : name(n) {
+        const layout::Control* c = layout::find(n);
+        if (!c || !makes<W>(c->kind))
+            throw "the layout makes no control of this name and kind";
+    }
+    const char* name;
+};
+
+// The stem of a control array's names, checked at compile time: the layout
+// makes a W named stem(i) for each i below N.
+template <typename W, std::size_t N> struct MemberNames {
+    consteval MemberNames(const char* s) : stem(s) {
+        for (std::size_t i = 0; i < N; ++i) {
+            bool made = false;
+            for (const layout::Control& c : layout::kControls)
+                made = made || (layout::detail::isMember(c.name, s, i) && makes<W>(c.kind));
+            if (!made)
+                throw "the layout makes no control of this array's name and kind";
+        }
+    }
+    const char* stem;
+};
 
 QString lampTip() {
     return QCoreApplication::translate("ui::FrmMain", "数据采集通讯状态指示");
@@ -60,13 +108,16 @@ void FrmMain::build() {
     layout::prepareWindow(this, Strip::kHeight);
     const QHash<QString, QWidget*> made =
         layout::build(this, [](QWidget* parent) { return new ListBox(parent); });
-    auto get = [&made]<typename W>(W*& member, const char* name) {
-        member = qobject_cast<W*>(made.value(QString::fromLatin1(name)));
-        Q_ASSERT(member);
+    // The names are checked against the layout as the window compiles, so
+    // each lookup finds its control.
+    auto get = [&made]<typename W>(W*& member, std::type_identity_t<ControlName<W>> name) {
+        member = qobject_cast<W*>(made.value(QString::fromLatin1(name.name)));
     };
-    auto getEach = [&get](auto& members, const char* name) {
-        for (size_t i = 0; i < members.size(); ++i)
-            get(members[i], qPrintable(QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i)));
+    auto getEach = [&made]<typename W, std::size_t N>(
+                       std::array<W*, N>& members, std::type_identity_t<MemberNames<W, N>> names) {
+        for (std::size_t i = 0; i < N; ++i)
+            members[i] = qobject_cast<W*>(
+                made.value(QStringLiteral("%1(%2)").arg(QLatin1String(names.stem)).arg(i)));
     };
     get(Frame10, "Frame10");
     get(txtStationID, "txtStationID");
