@@ -4,12 +4,12 @@
 #include "busstationlist.h"
 #include "channeltext.h"
 #include "commands/exchanger.h"
-#include "serial/lineengine.h"
 #include "commands/session.h"
 #include "core/frames.h"
 #include "core/verdict.h"
 #include "desk.h"
 #include "scancsv.h"
+#include "serial/lineengine.h"
 
 #include <algorithm>
 #include <QCheckBox>
@@ -299,6 +299,7 @@ core::Task<> ScanWindow::run(commands::ScanPlan p) {
         result += QCoreApplication::translate("ui::ScanWindow", "丢弃无关字节 %1 个。")
                       .arg(summary.strayBytes);
     m_summary->setText(result);
+    emit scanEnded();
 }
 
 void ScanWindow::stop() {

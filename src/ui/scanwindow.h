@@ -68,6 +68,10 @@ public:
     // The result line: how many were found, and whether the scan got to its end.
     QLabel* summaryLabel() const { return m_summary; }
 
+signals:
+    // The scan the start button began has ended and its summary shows.
+    void scanEnded();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

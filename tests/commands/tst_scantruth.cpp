@@ -165,11 +165,13 @@ private slots:
         ui::FrmMain& w = start({"--address", "30", "--late-every", "1", "--late-ms", "100"});
         ui::ScanWindow* scan = openScan(w, 2);
         QVERIFY(scan);
+        // The second scan starts the moment the first has ended.
+        QSignalSpy ended(scan, &ui::ScanWindow::scanEnded);
         scan->startButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!scan->scanning(), 60000);
+        QVERIFY(ended.wait(60000));
         QVERIFY(scan->responders().isEmpty());
         scan->startButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!scan->scanning(), 60000);
+        QVERIFY(ended.wait(60000));
         QVERIFY(scan->responders().isEmpty());
         QCOMPARE(scan->table()->rowCount(), 0);
         // FA 25 01 1E CRC.
