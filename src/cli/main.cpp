@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // sensortool-cli: the tool's commands without a window, for scripts and test rigs.
-#include "platform/interrupts.h"
 #include "language.h"
 #include "options.h"
 #include "output.h"
+#include "platform/interrupts.h"
 #include "platform/startup.h"
 #include "runner.h"
 

@@ -2,9 +2,9 @@
 #include "commandset.h"
 
 #include "args.h"
-#include "platform/interrupts.h"
 #include "line.h"
 #include "output.h"
+#include "platform/interrupts.h"
 #include "registry.h"
 #include "writer.h"
 

@@ -2,9 +2,9 @@
 #include "runner.h"
 
 #include "command.h"
-#include "platform/interrupts.h"
 #include "line.h"
 #include "output.h"
+#include "platform/interrupts.h"
 #include "writer.h"
 
 #include <optional>
