@@ -391,7 +391,11 @@ int main(int argc, char** argv) {
         {&oLong, &Faults::longEvery},
         {&oException, &Faults::exceptionEvery},
     };
-    for (const auto& [option, field] : faultOptions) {
+    for (const auto& entry : faultOptions) {
+        // Named variables, not a structured binding: the lambdas below capture them, which
+        // clang 14 does not allow for a binding.
+        const QCommandLineOption* const option = entry.first;
+        int Faults::*const field = entry.second;
         // Each value may itself be a comma list: --drop-every 3,12=1.
         QStringList items;
         for (const QString& v : p.values(*option))

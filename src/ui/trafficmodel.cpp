@@ -76,7 +76,7 @@ qint64 TrafficModel::seqOf(int row) const {
     return filtered() ? m_shown[static_cast<std::size_t>(row)] : m_first + row;
 }
 
-commands::TrafficEvent TrafficModel::event(int row) const {
+commands::TrafficEvent TrafficModel::eventAt(int row) const {
     return at(seqOf(row)).event;
 }
 
@@ -87,7 +87,7 @@ bool TrafficModel::isFailure(const commands::TrafficEvent& e) {
 QVariant TrafficModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const commands::TrafficEvent e = event(index.row());
+    const commands::TrafficEvent e = eventAt(index.row());
     const auto column = static_cast<Column>(index.column());
     switch (role) {
     case Qt::DisplayRole:
@@ -295,7 +295,7 @@ QString TrafficModel::rowsText(QList<int> rows) const {
             continue;
         QStringList cells;
         for (int c = 0; c < kColumns; ++c)
-            cells << cellText(event(row), static_cast<Column>(c));
+            cells << cellText(eventAt(row), static_cast<Column>(c));
         lines << cells.join(u'\t');
     }
     return lines.isEmpty() ? QString() : lines.join(u'\n') + u'\n';
@@ -304,7 +304,7 @@ QString TrafficModel::rowsText(QList<int> rows) const {
 QString TrafficModel::logText() const {
     QString text;
     for (int row = 0; row < rowCount(); ++row) {
-        const commands::TrafficEvent e = event(row);
+        const commands::TrafficEvent e = eventAt(row);
         text += core::trafficLogLine(e.time, e.direction, e.bytes, e.verdict, e.exceptionCode,
                                      e.rttMs) +
                 u'\n';

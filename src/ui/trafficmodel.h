@@ -53,7 +53,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    commands::TrafficEvent event(int row) const;
+    commands::TrafficEvent eventAt(int row) const;
     static bool isFailure(const commands::TrafficEvent& e);
 
     void setPaused(bool paused);

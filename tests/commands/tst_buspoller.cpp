@@ -184,12 +184,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
         QCOMPARE(sent.size(), 4);
         for (int i = 0; i < sent.size(); ++i) {
-            const QByteArray expected = QByteArray::fromRawData(
-                reinterpret_cast<const char*>(
-                    core::checksummed(core::measurementReadBytes(i % 2 == 0 ? u"5" : u"3", function,
-                                                                 start, count))
-                        .data()),
-                8);
+            const core::Frame frame = core::checksummed(
+                core::measurementReadBytes(i % 2 == 0 ? u"5" : u"3", function, start, count));
+            const QByteArray expected(reinterpret_cast<const char*>(frame.data()),
+                                      qsizetype(frame.size()));
             QCOMPARE(sent[i].toHex(' '), expected.toHex(' '));
         }
         QCOMPARE(registers, QList<int>(4, count.toInt()));

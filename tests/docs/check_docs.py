@@ -75,26 +75,53 @@ def check_links(source_dir):
     return faults
 
 
+# A font change (\fB, \fI, \fR, \fP, \f(XX, \f[XX]) inside a word: it prints nothing.
+FONT = re.compile(r"\\f(?:\[[^]]*\]|\(..|.)")
+
+
+def man_text(manpage):
+    # The page as it reads: no comment lines, no font changes, troff's escaped
+    # hyphens as hyphens and its dashes as a space, so that they join or split no
+    # word.
+    with open(manpage, encoding="utf-8") as f:
+        lines = [line for line in f.read().splitlines()
+                 if not line.startswith(('.\\"', "'\\\"", '.\\#'))]
+    text = FONT.sub("", "\n".join(lines))
+    return text.replace("\\-", "-").replace("\\(em", " ").replace("\\(en", " ")
+
+
+def names(text, word):
+    # The word as a word of its own: no letter, digit or hyphen either side, so
+    # that --addr is not found in --address or --addr-list, nor "scan" in
+    # "rescan"; the words of a two-word command may stand apart.
+    pattern = r"\s+".join(re.escape(part) for part in word.split())
+    return re.search(r"(?<![\w-])" + pattern + r"(?![\w-])", text) is not None
+
+
 def check_man(program, manpage):
     help_text = subprocess.run([program, "--help"], capture_output=True, text=True,
                                timeout=30).stdout
     if not help_text:
         return [f"{program} --help printed nothing"]
+    man = man_text(manpage)
+    # Where the page names a command: in bold, as a .B line, the first argument
+    # of a .BR or .BI line, or between \fB and the next font change.
     with open(manpage, encoding="utf-8") as f:
-        # The page's own text: troff's escaped hyphens as hyphens.
-        man = f.read().replace("\\-", "-").replace("\\(em", "-")
-    man_words = set(re.findall(r"--[a-z][a-z0-9-]*", man))
+        raw = f.read()
+    bold = re.findall(r"(?m)^\.B[ \t]+(.*)$", raw)
+    bold += re.findall(r'(?m)^\.B[IR][ \t]+("[^"]*"|\S+)', raw)
+    bold += re.findall(r"\\fB(.*?)\\f", raw)
+    bold = "\n".join(FONT.sub("", b).replace("\\-", "-") for b in bold)
     faults = []
     for option in sorted(set(re.findall(r"(?<![\w-])--[a-z][a-z0-9-]*", help_text))):
-        if option not in man_words:
+        if not names(man, option):
             faults.append(f"{os.path.basename(manpage)}: {option} (in --help) is missing")
     # Commands: the lines of the help's command list that start with a word.
     commands = re.search(r"^Commands:\n(.*?)(?:\n\S|\Z)", help_text, re.S | re.M)
     if commands:
         for m in re.finditer(r"^  ([a-z]+(?: (?:get|set))?)\b", commands.group(1), re.M):
             command = m.group(1)
-            if not re.search(r"(?m)^\.[BI]{1,2}R?\s+\"?" + re.escape(command) + r"\b", man) and \
-                    command not in man:
+            if not names(bold, command):
                 faults.append(f"{os.path.basename(manpage)}: command '{command}' is missing")
     return faults
 

@@ -172,7 +172,7 @@ private slots:
             }
             QList<int> shown;
             for (int row = 0; row < model.rowCount(); ++row)
-                shown << int(kStart.msecsTo(model.event(row).time));
+                shown << int(kStart.msecsTo(model.eventAt(row).time));
             QCOMPARE(shown, rows);
             // Asked, or heard from in a good frame: not 2, nor FA, nor 55.
             QCOMPARE(model.stations(), QList<int>({1, 7, 12}));

@@ -225,7 +225,7 @@ private slots:
         ui::TrafficModel& model = bench.traffic;
         int silent = 0;
         for (int row = 0; row < model.rowCount(); ++row) {
-            const commands::TrafficEvent& e = model.event(row);
+            const commands::TrafficEvent& e = model.eventAt(row);
             if (!e.expectedSilence)
                 continue;
             ++silent;

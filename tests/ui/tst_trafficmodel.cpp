@@ -106,10 +106,10 @@ private slots:
         QCOMPARE(dropped.isEmpty(), frames == kept);
         if (!dropped.isEmpty())
             QCOMPARE(dropped.last().at(0).toLongLong(), qint64(frames - kept));
-        QCOMPARE(numberOf(m.event(0)), frames - kept);
-        QCOMPARE(numberOf(m.event(kept - 1)), frames - 1);
+        QCOMPARE(numberOf(m.eventAt(0)), frames - kept);
+        QCOMPARE(numberOf(m.eventAt(kept - 1)), frames - 1);
         for (int row = 0; row < kept; ++row)
-            QCOMPARE(numberOf(m.event(row)), frames - kept + row);
+            QCOMPARE(numberOf(m.eventAt(row)), frames - kept + row);
     }
 
     // A raised bound keeps what is held and counted, and lets more in; a
@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(m.rowCount(), 10);
         QCOMPARE(m.dropped(), qint64(5));
         for (int row = 0; row < 10; ++row)
-            QCOMPARE(numberOf(m.event(row)), 5 + row);
+            QCOMPARE(numberOf(m.eventAt(row)), 5 + row);
     }
 
     // Rows come in batches: nothing shows before the batch is due, then
@@ -201,8 +201,8 @@ private slots:
         QCOMPARE(m.dropped(), qint64(3));
         m.setPaused(false);
         QCOMPARE(m.rowCount(), 5);
-        QCOMPARE(numberOf(m.event(0)), 4);
-        QCOMPARE(numberOf(m.event(4)), 8);
+        QCOMPARE(numberOf(m.eventAt(0)), 4);
+        QCOMPARE(numberOf(m.eventAt(4)), 8);
         QCOMPARE(m.dropped(), qint64(4));
     }
 
@@ -340,7 +340,7 @@ private slots:
         m.append(numbered(6));
         m.flush();
         QCOMPARE(m.rowCount(), 1);
-        QCOMPARE(numberOf(m.event(0)), 6);
+        QCOMPARE(numberOf(m.eventAt(0)), 6);
     }
 };
 

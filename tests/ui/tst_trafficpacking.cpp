@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(m.dropped(), frames - kept);
         for (int row = 0; row < kept; ++row) {
             const TrafficEvent want = frame(frames - kept + row);
-            const TrafficEvent got = m.event(row);
+            const TrafficEvent got = m.eventAt(row);
             const QByteArray where = "row " + QByteArray::number(row);
             QVERIFY2(got.time == want.time && got.time.isValid() == want.time.isValid(), where);
             QVERIFY2(got.direction == want.direction, where);
