@@ -4,9 +4,9 @@
 #include "command.h"
 
 #include "commands/exchanger.h"
-#include "serial/lineengine.h"
 #include "commands/monitor.h"
 #include "commands/trafficlogfile.h"
+#include "serial/lineengine.h"
 #include "serial/portmap.h"
 #include "serial/serialcontrol.h"
 

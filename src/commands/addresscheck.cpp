@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "addresscheck.h"
 
-#include "serial/lineengine.h"
 #include "monitor.h"
+#include "serial/lineengine.h"
 
 #include "core/frames.h"
 #include "core/verdict.h"

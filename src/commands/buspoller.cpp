@@ -37,7 +37,8 @@ BusPollEnd endOf(ExchangeStatus status) {
 BusPoller::BusPoller(Exchanger& exchanger, QObject* parent)
     : QObject(parent), m_exchanger(exchanger) {
     m_clock.start();
-    connect(&m_exchanger.comm().queue(), &serial::LineEngine::holdChanged, this, &BusPoller::onHoldChanged);
+    connect(&m_exchanger.comm().queue(), &serial::LineEngine::holdChanged, this,
+            &BusPoller::onHoldChanged);
 }
 
 void BusPoller::setStations(const QList<BusStation>& stations) {

@@ -2,8 +2,8 @@
 #include "exchanger.h"
 
 #include "checks.h"
-#include "serial/lineengine.h"
 #include "sendsequence.h"
+#include "serial/lineengine.h"
 #include "serial/serialcontrol.h"
 
 #include "core/linetiming.h"
@@ -16,12 +16,14 @@
 
 namespace commands {
 
-Exchanger::Exchanger(serial::LineClient& client, QObject* parent) : QObject(parent), m_comm(client) {
+Exchanger::Exchanger(serial::LineClient& client, QObject* parent)
+    : QObject(parent), m_comm(client) {
     // Only the outcomes of this client's own requests end its waits.
-    connect(&client.queue(), &serial::LineEngine::exchangeClosed, this, [this](const serial::Outcome& o) {
-        if (o.client == &m_comm)
-            onClosed(o.result);
-    });
+    connect(&client.queue(), &serial::LineEngine::exchangeClosed, this,
+            [this](const serial::Outcome& o) {
+                if (o.client == &m_comm)
+                    onClosed(o.result);
+            });
     connect(&m_comm, &serial::SerialControl::OnComm, this, &Exchanger::onComm);
     connect(&m_comm, &serial::LineClient::requestWritten, this, &Exchanger::onWritten);
     connect(&m_comm, &serial::LineClient::requestDropped, this, &Exchanger::onDropped);

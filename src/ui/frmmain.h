@@ -1,10 +1,10 @@
 #pragma once
 
-#include "serial/lineengine.h"
 #include "commands/panel.h"
 #include "commands/session.h"
 #include "listbox.h"
 #include "qtmessageboxes.h"
+#include "serial/lineengine.h"
 #include "serial/serialcontrol.h"
 
 #include <array>

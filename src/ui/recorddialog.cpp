@@ -3,12 +3,12 @@
 
 #include "channeltext.h"
 #include "commands/exchanger.h"
-#include "serial/lineengine.h"
 #include "commands/session.h"
 #include "core/numbers.h"
 #include "core/verdict.h"
 #include "desk.h"
 #include "recordpdf.h"
+#include "serial/lineengine.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,13 +7,13 @@
 #include "commands/commissioning.h"
 #include "commands/exchanger.h"
 #include "commands/lineframing.h"
-#include "serial/lineengine.h"
 #include "commands/monitor.h"
 #include "commands/stripstatus.h"
 #include "commands/trafficlogfile.h"
 #include "desk.h"
 #include "language.h"
 #include "record/recorder.h"
+#include "serial/lineengine.h"
 #include "strip.h"
 #include "trafficmodel.h"
 
@@ -46,8 +46,7 @@ public:
     static constexpr const char* kTimeoutKey = "monitor/responseTimeoutMs";
 
     // The tools keep their preferences in the session's settings folder.
-    Workbench(commands::Session& session, serial::LineEngine& queue, Strip& strip,
-              QWidget& window);
+    Workbench(commands::Session& session, serial::LineEngine& queue, Strip& strip, QWidget& window);
     ~Workbench() override;
 
     // Reads the line's parity and stop bits, which the session's start-up

@@ -6,9 +6,9 @@
 // poll when the port goes away.
 #include "commands/buspoller.h"
 #include "commands/exchanger.h"
-#include "serial/lineengine.h"
 #include "core/frames.h"
 #include "livesession.h"
+#include "serial/lineengine.h"
 #include "taskwait.h"
 
 #include <map>

@@ -3,9 +3,9 @@
 // request reaches the line, what the window shows, and every message box.
 #include "branding.h"
 #include "commands/exchanger.h"
-#include "serial/lineengine.h"
 #include "control.h"
 #include "hexbytes.h"
+#include "serial/lineengine.h"
 #include "taskwait.h"
 #include "ui/workbench.h"
 #include "windowfixture.h"

@@ -5,10 +5,10 @@
 // commissioning record holds what the device holds, as JSON and as a
 // one-page PDF.
 #include "branding.h"
-#include "serial/lineengine.h"
 #include "commands/session.h"
 #include "control.h"
 #include "livewindow.h"
+#include "serial/lineengine.h"
 #include "simprocess.h"
 #include "ui/channeltext.h"
 #include "ui/recorddialog.h"

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "commands/consolepanel.h"
-#include "serial/lineengine.h"
 #include "commands/monitor.h"
 #include "commands/session.h"
 #include "recordingmessages.h"
 #include "serial/commcontrol.h"
+#include "serial/lineengine.h"
 #include "simprocess.h"
 
 #include <functional>

@@ -242,8 +242,8 @@ private slots:
         QStringList order;
         connect(&static_cast<serial::LineClient&>(b.w().session().MSComm1),
                 &serial::LineClient::requestWritten, this, [&] { order << "window"; });
-        connect(&b.w().workbench()->busExchanger.comm(), &serial::LineClient::requestWritten,
-                this, [&](const QByteArray& bytes) { order << QString::number(quint8(bytes[0])); });
+        connect(&b.w().workbench()->busExchanger.comm(), &serial::LineClient::requestWritten, this,
+                [&](const QByteArray& bytes) { order << QString::number(quint8(bytes[0])); });
         QList<int> stationReadings;
         QList<int> readings;
         connect(b.w().workbench(), &ui::Workbench::stationReading, this,
