@@ -27,39 +27,35 @@ protected:
         int filtered = 0;
         std::array<int, core::kUploadFaultCount> bad{};
         bool ended = false;
-        // Nothing is sent: every frame the monitor hears between two silences is
-        // taken for uploads, cut by length.
-        QObject::connect(&line.monitor(), &commands::Monitor::traffic, &line.exchanger(),
-                         [&](const commands::TrafficEvent& e) {
-                             if (e.direction != core::Direction::Rx)
-                                 return;
-                             for (const QByteArray& frame : core::splitUploads(e.bytes)) {
-                                 if (ended)
-                                     return;
-                                 const core::DecodedUpload d = core::decodeUpload(frame, e.time);
-                                 if (!d.ok()) {
-                                     ++bad[static_cast<std::size_t>(*d.fault)];
-                                     complain(
-                                         Texts::tr("no upload (%1): %2")
-                                             .arg(core::uploadFaultWord(*d.fault),
-                                                  QString::fromLatin1(frame.toHex(' ').toUpper())));
-                                     continue;
-                                 }
-                                 if (!options.stations.isEmpty() &&
-                                     !options.stations.contains(d.reading.address)) {
-                                     ++filtered;
-                                     say(Texts::tr("upload from station %1 left out: not in --addr")
-                                             .arg(d.reading.address));
-                                     continue;
-                                 }
-                                 ++good;
-                                 if (!outputs.put(d.reading, true) ||
-                                     (options.count != 0 && good >= options.count)) {
-                                     ended = true;
-                                     line.exchanger().stop();
-                                 }
-                             }
-                         });
+        // Nothing is sent: the monitor, listening, cuts what it hears between
+        // two silences into uploads and decodes them, as for the window.
+        commands::Monitor& monitor = line.monitor();
+        monitor.setListening(true);
+        QObject::connect(
+            &monitor, &commands::Monitor::uploadDecoded, &line.exchanger(),
+            [&](const core::DecodedUpload& d, const QByteArray& frame) {
+                if (ended)
+                    return;
+                if (!d.ok()) {
+                    ++bad[static_cast<std::size_t>(*d.fault)];
+                    complain(Texts::tr("no upload (%1): %2")
+                                 .arg(core::uploadFaultWord(*d.fault),
+                                      QString::fromLatin1(frame.toHex(' ').toUpper())));
+                    return;
+                }
+                if (!options.stations.isEmpty() && !options.stations.contains(d.reading.address)) {
+                    ++filtered;
+                    say(Texts::tr("upload from station %1 left out: not in --addr")
+                            .arg(d.reading.address));
+                    return;
+                }
+                ++good;
+                if (!outputs.put(d.reading, true) ||
+                    (options.count != 0 && good >= options.count)) {
+                    ended = true;
+                    line.exchanger().stop();
+                }
+            });
         bool lost = false;
         while (!ended && co_await line.exchanger().pause(kListenSliceMs)) {
             if (!line.comm().portOpen()) {

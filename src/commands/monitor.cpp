@@ -103,6 +103,7 @@ void Monitor::hearUpload(const QByteArray& frame, const QDateTime& time) {
     if (!d.ok())
         m_stats.add(static_cast<std::uint8_t>(frame[0]), core::Verdict::Unsolicited, std::nullopt);
     emit traffic({time, core::Direction::Rx, frame, verdict, 0, std::nullopt, false});
+    emit uploadDecoded(d, frame);
     if (d.ok() && (m_uploadStation == 0 || d.reading.address == m_uploadStation))
         emit uploadHeard(d.reading);
 }

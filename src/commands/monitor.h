@@ -4,6 +4,7 @@
 #include "core/exchange.h"
 #include "core/exchangestats.h"
 #include "core/trafficlog.h"
+#include "core/upload.h"
 #include "serial/lineengine.h"
 
 #include <deque>
@@ -69,6 +70,10 @@ signals:
     void reading(const core::Reading& reading, const serial::LineClient* client);
     // While listening, a good active upload was heard: its station's reading.
     void uploadHeard(const core::Reading& reading);
+    // While listening, each frame cut from the bytes that came with no
+    // request outstanding, decoded as an upload (good or not), whatever
+    // its station.
+    void uploadDecoded(const core::DecodedUpload& decoded, const QByteArray& frame);
     void listeningChanged(bool on);
     // An exchange closed and was counted.
     void exchangeClosed(const core::ExchangeResult& result);
