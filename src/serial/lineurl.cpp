@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lineurl.h"
 
-#include "transports.h"
-
 #include <QUrl>
 
 namespace serial {
@@ -10,18 +8,16 @@ namespace serial {
 namespace {
 
 constexpr QLatin1StringView kRtuScheme{"rtu+tcp"};
-constexpr QLatin1StringView kRtuPrefix{"rtu+tcp://"};
-constexpr QLatin1StringView kMbapPrefix{"tcp://"};
 
 } // namespace
 
 bool looksLikeLineUrl(const QString& text) {
-    return namesTransportUrl(text);
+    return text.startsWith(kRtuOverTcpPrefix, Qt::CaseInsensitive) ||
+           text.startsWith(kModbusTcpPrefix, Qt::CaseInsensitive);
 }
 
 std::optional<LineUrl> parseLineUrl(const QString& text) {
-    if (!text.startsWith(kRtuPrefix, Qt::CaseInsensitive) &&
-        !text.startsWith(kMbapPrefix, Qt::CaseInsensitive))
+    if (!looksLikeLineUrl(text))
         return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || url.port() < 1 || url.port() > 65535 ||

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <QLatin1StringView>
 #include <QString>
 
 namespace serial {
@@ -22,10 +23,14 @@ struct LineUrl {
     friend bool operator==(const LineUrl&, const LineUrl&) = default;
 };
 
+// How the two URLs start, in any case.
+inline constexpr QLatin1StringView kRtuOverTcpPrefix{"rtu+tcp://"};
+inline constexpr QLatin1StringView kModbusTcpPrefix{"tcp://"};
+
 // Nothing unless text is one of the two URLs with a host and a port 1..65535.
 std::optional<LineUrl> parseLineUrl(const QString& text);
-// True for text that starts as the URL of a transport of the registration
-// table (transports.h), these two or another, well formed or not.
+// True for text that starts as one of the two URLs, well formed or not: a
+// port entry that names a line by its URL, not a device.
 bool looksLikeLineUrl(const QString& text);
 
 } // namespace serial

@@ -2,7 +2,6 @@
 #include "serialporttransport.h"
 
 #include "clock.h"
-#include "transports.h"
 
 #include <algorithm>
 
@@ -40,11 +39,6 @@ QString reasonOf(QSerialPort::SerialPortError error, const QString& text) {
 }
 
 } // namespace
-
-std::unique_ptr<Transport> makeSerialPortTransport(int commPort, const QString& entry,
-                                                   const TransportSources&, QString*) {
-    return std::make_unique<SerialPortTransport>(commPort, entry);
-}
 
 SerialPortTransport::SerialPortTransport(int commPort, QString device, QObject* parent)
     : Transport(parent), m_commPort(commPort), m_device(std::move(device)) {

@@ -10,8 +10,6 @@
 
 namespace serial {
 
-struct TransportSources;
-
 // The line on a serial device through QSerialPort: Linux serial devices and
 // ptys in raw 8-bit mode, Windows COM ports. It opens at once, and a device
 // that vanishes is lost for good (the port is closed: reconnects() is false).
@@ -70,10 +68,5 @@ private:
     // keeps are forgotten whenever QSerialPort may have written its own.
     RawLine m_raw{m_port};
 };
-
-// The maker of the registration table (transports.cpp): any entry no other
-// kind serves is a device path.
-std::unique_ptr<Transport> makeSerialPortTransport(int commPort, const QString& entry,
-                                                   const TransportSources& sources, QString* error);
 
 } // namespace serial

@@ -2,27 +2,12 @@
 #include "tcpfactory.h"
 
 #include "modulefile.h"
-#include "transports.h"
 
 #ifndef SENSORTOOL_TCP_MODULE_NAME
 #error "SENSORTOOL_TCP_MODULE_NAME must name the module's file"
 #endif
 
 namespace serial {
-
-std::unique_ptr<Transport> makeTcpTransport(int, const QString& entry,
-                                            const TransportSources& sources, QString* error) {
-    const std::optional<LineUrl> url = parseLineUrl(entry);
-    if (!url) {
-        *error = QStringLiteral("'%1' is no tcp://HOST:PORT or rtu+tcp://HOST:PORT").arg(entry);
-        return nullptr;
-    }
-    if (!sources.tcp) {
-        *error = QStringLiteral("this program has no TCP transport");
-        return nullptr;
-    }
-    return sources.tcp(*url, error);
-}
 
 TcpTransportFactory tcpModule(QStringList paths) {
     // Shared by the copies of the factory.

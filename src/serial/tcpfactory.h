@@ -24,14 +24,6 @@ using TcpTransportFactory =
 inline constexpr char kTcpModuleFactory[] = "sensortool_tcp_transport";
 using TcpModuleFactory = Transport* (*)(const LineUrl* url);
 
-struct TransportSources;
-
-// The maker of the registration table (transports.cpp) for the URLs of a
-// line over TCP: the transport from sources.tcp, or why there is none (the
-// URL malformed, the program without the transport, its module missing).
-std::unique_ptr<Transport> makeTcpTransport(int commPort, const QString& entry,
-                                            const TransportSources& sources, QString* error);
-
 // The transports of the module, loaded from the first of paths that has it
 // at the first call; a failed load is tried again at the next call.
 TcpTransportFactory tcpModule(QStringList paths);
