@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commandset.h"
-
 #include "line.h"
 #include "output.h"
 #include "readings.h"
@@ -54,7 +52,7 @@ protected:
                                  }
                                  ++good;
                                  if (!outputs.put(d.reading, true) ||
-                                     (options.count != 0 && good >= options.count)) {
+                                     (m_outputs.count != 0 && good >= m_outputs.count)) {
                                      ended = true;
                                      line.exchanger().stop();
                                  }
@@ -106,7 +104,7 @@ protected:
 
 } // namespace
 
-const CommandEntry kListenCommand{
+extern const CommandEntry kListenCommand{
     u"listen", QT_TRANSLATE_NOOP("cli", R"(  listen [--count N] [--csv FILE] [--mqtt URL ...]
                                   send nothing; take the active uploads of
                                   sensors in communication mode 2 as
@@ -115,6 +113,6 @@ const CommandEntry kListenCommand{
                                   said on standard error and counted
       sensortool-cli --port COM1 --addr 7 --json listen --count 5
 )"),
-    []() -> std::unique_ptr<Command> { return std::make_unique<ListenCommand>(); }};
+    makeCommand<ListenCommand>};
 
 } // namespace cli
