@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commandset.h"
-
 #include "args.h"
 #include "line.h"
 #include "output.h"
@@ -25,21 +23,21 @@ public:
             core::RequestKind::AddressQuery, core::addressQueryBytes());
         if (!o.ok())
             co_return line.failure(o, QStringLiteral("address get"));
-        run.out.address({static_cast<std::uint8_t>(o.result.reply[3]), o.result.rttMs,
-                         o.result.judgement.verdict});
+        run.out.write(AddressReply{static_cast<std::uint8_t>(o.result.reply[3]), o.result.rttMs,
+                                   o.result.judgement.verdict});
         co_return Exit::Ok;
     }
 };
 
 } // namespace
 
-const CommandEntry kAddressGetCommand{
+extern const CommandEntry kAddressGetCommand{
     u"address get",
     QT_TRANSLATE_NOOP(
         "cli", R"(  address get                     ask the sensor for its address (FA 25 ...)
       sensortool-cli --port COM1 address get
 )"),
-    []() -> std::unique_ptr<Command> { return std::make_unique<AddressGetCommand>(); }};
+    makeCommand<AddressGetCommand>};
 
 namespace {
 
@@ -75,23 +73,21 @@ QString unverified(const Writer& out, const commands::AddressCheck& check, const
 // (which must answer) and at the old one (which must not).
 class AddressSetCommand final : public Command {
 public:
-    void positionals(Args& a, Options& o) override {
-        o.newAddress = a.positional(Texts::tr("new address"));
-    }
+    void positionals(Args& a) override { m_newAddress = a.positional(Texts::tr("new address")); }
 
-    void check(Options& o) override {
-        refuseIf(commands::refuseAddressChange(o.bus.station, o.newAddress),
-                 QStringLiteral("address set %1").arg(o.newAddress),
+    void check(const Options& global) override {
+        refuseIf(commands::refuseAddressChange(stationFields(global).station, m_newAddress),
+                 QStringLiteral("address set %1").arg(m_newAddress),
                  Texts::tr("a whole number from 1 to %1").arg(commands::kMaxNewAddress));
         // The window takes the integer part of the field ("5.5" is 5); on a
         // command line a fraction is a typing error, never an address.
-        wholeNumber(QStringLiteral("address set"), o.newAddress, 1, commands::kMaxNewAddress);
+        wholeNumber(QStringLiteral("address set"), m_newAddress, 1, commands::kMaxNewAddress);
     }
 
     core::Task<Exit> run(Run& run) override {
         Line& line = *run.line;
         const int from = run.options.address;
-        const int to = static_cast<int>(*core::integerPartByte(run.options.newAddress));
+        const int to = static_cast<int>(*core::integerPartByte(m_newAddress));
         const commands::ExchangeOutcome change = co_await line.exchanger().exchange(
             core::RequestKind::AddressChange,
             core::addressChangeBytes(static_cast<std::uint8_t>(from),
@@ -104,9 +100,10 @@ public:
             co_return line.failure(change, QStringLiteral("address set %1").arg(to));
 
         // Verified takes the change's own reply from the new address, then an
-        // answer there and none at the old address.
+        // answer there and none at the old address, each by the measurement
+        // read the window starts with.
         const commands::AddressCheck check =
-            co_await commands::checkAddress(line.exchanger(), change.result, run.options.read);
+            co_await commands::checkAddress(line.exchanger(), change.result);
         AddressChange c;
         c.from = from;
         c.to = to;
@@ -117,7 +114,7 @@ public:
         c.verified = check.verified();
         if (!c.verified)
             c.reason = unverified(run.out, check, c, cj.verdict);
-        run.out.addressChanged(c);
+        run.out.write(c);
         if (c.verified)
             co_return Exit::Ok;
         if (!check.newAnswers())
@@ -131,16 +128,19 @@ public:
             say(Texts::tr("warning: the old address %1 still answers").arg(from));
         co_return check.changeAnswered() ? Exit::Refused : Exit::NoReply;
     }
+
+private:
+    QString m_newAddress; // as typed, checked by check()
 };
 
 } // namespace
 
-const CommandEntry kAddressSetCommand{
+extern const CommandEntry kAddressSetCommand{
     u"address set",
     QT_TRANSLATE_NOOP("cli",
                       R"(  address set NEW                 change the address (1..35) and verify it
       sensortool-cli --port COM1 --addr 1 address set 5
 )"),
-    []() -> std::unique_ptr<Command> { return std::make_unique<AddressSetCommand>(); }};
+    makeCommand<AddressSetCommand>};
 
 } // namespace cli

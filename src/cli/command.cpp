@@ -3,9 +3,15 @@
 
 namespace cli {
 
-void Command::positionals(Args&, Options&) {}
+commands::BusFields stationFields(const Options& o) {
+    commands::BusFields fields;
+    fields.station = QString::number(o.address);
+    return fields;
+}
 
-bool Command::option(Args&, const QString&, Options&) {
+void Command::positionals(Args&) {}
+
+bool Command::option(Args&, const QString&) {
     return false;
 }
 
@@ -13,7 +19,7 @@ bool Command::takesStationList() const {
     return false;
 }
 
-void Command::check(Options&) {}
+void Command::check(const Options&) {}
 
 bool Command::usesLine() const {
     return true;

@@ -10,7 +10,7 @@
 #include <QList>
 #include <QString>
 
-// What every command is given and gives back: the run's options as the
+// What every command is given and gives back: the global options as the
 // parser leaves them, the exit codes, and the interface of a command.
 
 namespace platform {
@@ -30,8 +30,9 @@ enum class Exit : int {
     Output = 6,          // the CSV file, the traffic log or standard output could not be written
 };
 
+// The global options, before the command: the line, the station(s), the
+// format and the language. Each command keeps its own options itself.
 struct Options {
-    // Global options.
     std::optional<QString> port;
     std::optional<int> baud;
     std::optional<char> parity;  // N, E or O; unset: N
@@ -45,33 +46,11 @@ struct Options {
     bool json = false;
     QString trafficLog;
     std::optional<Language> language; // --lang; else the locale's
-
-    // read and poll: the bus fields (the station from --addr), and the read
-    // they give once checked
-    commands::BusFields bus;
-    core::MeasurementRead read;
-    int intervalMs = 1000; // poll: the time of one round
-    int count = 0;         // poll: rounds, listen: good uploads; 0: until interrupted
-    QString csv;
-    // poll and listen: publishing to MQTT (the password from SENSORTOOL_MQTT_PASSWORD)
-    QString mqttUrl;
-    QString mqttPrefix;
-    QString mqttUser;
-    // param: the parameter's index 0..2 (given as 1..3) and the entry
-    int parameter = 0;
-    QString value;
-    bool force = false; // param set: write a value outside the documented range too
-    // address set
-    QString newAddress;
-    // scan
-    int from = 1;
-    int to = core::kHighestStation;
-    QList<int> bauds;
-    // record
-    QString file;
-    QString note;
-    QString pdf; // record --pdf: the PDF beside the JSON
 };
+
+// The window's bus fields with the station of --addr and the other fields as
+// the window starts: what its checks of a parameter or address command see.
+commands::BusFields stationFields(const Options& o);
 
 inline constexpr int kDefaultTimeoutMs = 1000;
 using core::kHighestStation;
@@ -83,7 +62,7 @@ class Writer;
 
 // What a command runs with.
 struct Run {
-    const Options& options;
+    const Options& options; // the global ones; the command keeps its own
     Writer& out;
     Interrupts& interrupts;
     QString programDir;
@@ -91,21 +70,23 @@ struct Run {
     Line* line = nullptr;
 };
 
-// One command of the tool: its own arguments and checks, and its run, which
-// hands its results to the writer and says the rest on standard error.
+// One command of the tool: its own arguments, options and checks, kept in
+// the command object, and its run, which hands its results to the writer and
+// says the rest on standard error.
 class Command {
 public:
     virtual ~Command() = default;
 
     // The arguments that come right after the command's name.
-    virtual void positionals(Args& a, Options& o);
+    virtual void positionals(Args& a);
     // One of the command's options, its name taken from `a` (the value not
     // yet): false when the command has no option of that name.
-    virtual bool option(Args& a, const QString& name, Options& o);
+    virtual bool option(Args& a, const QString& name);
     // Whether --addr may name several stations.
     virtual bool takesStationList() const;
-    // The window's checks on the values, once every argument is read.
-    virtual void check(Options& o);
+    // The window's checks on the values, once every argument is read; the
+    // global options give the station.
+    virtual void check(const Options& global);
     // Whether the command talks on a line (opened before run()).
     virtual bool usesLine() const;
 

@@ -166,20 +166,14 @@ Line::makeControl(std::unique_ptr<serial::PortMap> map) const {
     return control;
 }
 
-core::Frame Line::measurementFrame(int station) const {
-    core::MeasurementRead read = m_o.read;
-    read.station = static_cast<std::uint8_t>(station);
-    return core::measurementReadBytes(read);
+core::Task<commands::ExchangeOutcome> Line::measure(core::Frame request) {
+    return m_exchanger->exchange(core::RequestKind::MeasurementRead, request);
 }
 
-core::Task<commands::ExchangeOutcome> Line::measure(int station) {
-    return m_exchanger->exchange(core::RequestKind::MeasurementRead, measurementFrame(station));
-}
-
-core::Task<commands::ExchangeOutcome> Line::readParameter(int station) {
+core::Task<commands::ExchangeOutcome> Line::readParameter(int station, int parameter) {
     return m_exchanger->exchange(
         core::RequestKind::ParameterRead,
-        core::parameterReadBytes(static_cast<std::uint8_t>(station), m_o.parameter));
+        core::parameterReadBytes(static_cast<std::uint8_t>(station), parameter));
 }
 
 Exit Line::failure(const commands::ExchangeOutcome& o, const QString& what) {

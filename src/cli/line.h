@@ -23,8 +23,8 @@ inline core::Reading readingNow(const commands::ExchangeOutcome& o) {
     return core::readingOf(o.result, QDateTime::currentDateTime());
 }
 
-// The line a command talks on: the port the options name (or comm.set),
-// opened with their settings, its monitor, the one queue that writes it and
+// The line a command talks on: the port the global options name (or
+// comm.set), opened with their settings, its monitor, the one queue that writes it and
 // the command's client of it, and the traffic log. Every command but `ports`
 // runs on one.
 class Line {
@@ -42,10 +42,10 @@ public:
     // The port as the user named it (or comm.set did).
     const QString& portName() const { return m_portName; }
 
-    // The measurement read of a station, checksum bytes still 0.
-    core::Frame measurementFrame(int station) const;
-    core::Task<commands::ExchangeOutcome> measure(int station);
-    core::Task<commands::ExchangeOutcome> readParameter(int station);
+    // A measurement read (MeasurementReadOptions::frame()).
+    core::Task<commands::ExchangeOutcome> measure(core::Frame request);
+    // The read of parameter `parameter` (0..2) of a station.
+    core::Task<commands::ExchangeOutcome> readParameter(int station, int parameter);
     // The exit code of an exchange that did not give a clean reply, after
     // saying why on standard error.
     Exit failure(const commands::ExchangeOutcome& o, const QString& what);

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commandset.h"
-
 #include "line.h"
 #include "output.h"
 #include "readings.h"
@@ -51,7 +49,7 @@ protected:
                 }
                 ++good;
                 if (!outputs.put(d.reading, true) ||
-                    (options.count != 0 && good >= options.count)) {
+                    (m_outputs.count != 0 && good >= m_outputs.count)) {
                     ended = true;
                     line.exchanger().stop();
                 }
@@ -102,7 +100,7 @@ protected:
 
 } // namespace
 
-const CommandEntry kListenCommand{
+extern const CommandEntry kListenCommand{
     u"listen", QT_TRANSLATE_NOOP("cli", R"(  listen [--count N] [--csv FILE] [--mqtt URL ...]
                                   send nothing; take the active uploads of
                                   sensors in communication mode 2 as
@@ -111,6 +109,6 @@ const CommandEntry kListenCommand{
                                   said on standard error and counted
       sensortool-cli --port COM1 --addr 7 --json listen --count 5
 )"),
-    []() -> std::unique_ptr<Command> { return std::make_unique<ListenCommand>(); }};
+    makeCommand<ListenCommand>};
 
 } // namespace cli

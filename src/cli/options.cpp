@@ -74,23 +74,19 @@ std::unique_ptr<Command> commandOf(Args& a) {
     return e->make();
 }
 
-void parseCommand(Args& a, Command& command, Options& o) {
-    command.positionals(a, o);
+void parseCommand(Args& a, Command& command) {
+    command.positionals(a);
     while (!a.atEnd()) {
         if (!Args::isOption(a.peek()))
             fail(Texts::tr("unexpected argument '%1'").arg(a.peek()));
         const QString name = a.takeOption();
-        if (!command.option(a, name, o))
+        if (!command.option(a, name))
             fail(Texts::tr("unknown option '%1' for this command").arg(name));
     }
 }
 
 // The checks the window makes before it sends, on the values given.
-void checkLikeTheWindow(Command& command, Options& o) {
-    o.bus.station = QString::number(o.address);
-    // What the bus fields give on the line; the checks below refuse fields
-    // that give no byte before anything is sent.
-    o.read = commands::measurementReadOf(o.bus);
+void checkLikeTheWindow(Command& command, const Options& o) {
     if (o.stations.size() > 1 && !command.takesStationList())
         fail(Texts::tr("--addr: a list of stations is for read, poll and listen; this command "
                        "takes one station"));
@@ -172,12 +168,7 @@ Parsed parseArguments(const QStringList& args) {
     try {
         globalOptions(a, o);
         p.command = commandOf(a);
-        parseCommand(a, *p.command, o);
-        // The MQTT options only qualify --mqtt: alone they would go unused.
-        if (o.mqttUrl.isEmpty() && (!o.mqttPrefix.isEmpty() || !o.mqttUser.isEmpty()))
-            fail(Texts::tr("%1 needs --mqtt")
-                     .arg(o.mqttPrefix.isEmpty() ? QStringLiteral("--mqtt-user")
-                                                 : QStringLiteral("--mqtt-prefix")));
+        parseCommand(a, *p.command);
         checkLikeTheWindow(*p.command, o);
     } catch (const UsageError& e) {
         p.kind = Parsed::Kind::Error;

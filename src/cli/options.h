@@ -12,8 +12,8 @@ namespace cli {
 struct Parsed {
     enum class Kind { Run, Help, Version, Error };
     Kind kind = Kind::Run;
-    Options options;
-    std::unique_ptr<Command> command; // with Kind::Run
+    Options options;                  // the global ones
+    std::unique_ptr<Command> command; // with Kind::Run, holding its own options
     QString error;                    // with Kind::Error
 };
 

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commandset.h"
-
 #include "args.h"
 #include "line.h"
 #include "output.h"
@@ -38,38 +36,42 @@ int parameterIndex(Args& a) {
 // param get N: one parameter of the station, as the window shows it.
 class ParamGetCommand final : public Command {
 public:
-    void positionals(Args& a, Options& o) override { o.parameter = parameterIndex(a); }
+    void positionals(Args& a) override { m_parameter = parameterIndex(a); }
 
-    void check(Options& o) override {
-        refuseIf(commands::refuseParameterRead(o.bus, o.parameter), QStringLiteral("param get"),
-                 Texts::tr("--addr 1 to %1").arg(kHighestStation));
+    void check(const Options& global) override {
+        refuseIf(commands::refuseParameterRead(stationFields(global), m_parameter),
+                 QStringLiteral("param get"), Texts::tr("--addr 1 to %1").arg(kHighestStation));
     }
 
     core::Task<Exit> run(Run& run) override {
         const Options& options = run.options;
         Line& line = *run.line;
-        const commands::ExchangeOutcome o = co_await line.readParameter(options.address);
-        const QString what = QStringLiteral("param get %1").arg(options.parameter + 1);
+        const commands::ExchangeOutcome o =
+            co_await line.readParameter(options.address, m_parameter);
+        const QString what = QStringLiteral("param get %1").arg(m_parameter + 1);
         const QList<std::uint16_t> regs = core::registersOf(o.result.reply);
         if (!o.ok() || regs.isEmpty())
             co_return line.failure(o, what);
-        run.out.parameter({options.address, options.parameter,
-                           core::formatParameter(options.parameter, regs.front()), regs.front(),
-                           o.result.judgement.verdict});
+        run.out.write(ParameterValue{options.address, m_parameter,
+                                     core::formatParameter(m_parameter, regs.front()), regs.front(),
+                                     o.result.judgement.verdict});
         co_return Exit::Ok;
     }
+
+private:
+    int m_parameter = 0; // 0..2
 };
 
 } // namespace
 
-const CommandEntry kParamGetCommand{
+extern const CommandEntry kParamGetCommand{
     u"param get",
     QT_TRANSLATE_NOOP("cli", R"(  param get 1|2|3                 read a parameter: 1 range scaling
                                   coefficient, 2 communication mode,
                                   3 active-upload interval
       sensortool-cli --port COM1 param get 1
 )"),
-    []() -> std::unique_ptr<Command> { return std::make_unique<ParamGetCommand>(); }};
+    makeCommand<ParamGetCommand>};
 
 namespace {
 
@@ -77,42 +79,41 @@ namespace {
 // device holds another value.
 class ParamSetCommand final : public Command {
 public:
-    void positionals(Args& a, Options& o) override {
-        o.parameter = parameterIndex(a);
-        o.value = a.positional(Texts::tr("value"));
+    void positionals(Args& a) override {
+        m_parameter = parameterIndex(a);
+        m_value = a.positional(Texts::tr("value"));
     }
 
-    bool option(Args& a, const QString& name, Options& o) override {
+    bool option(Args& a, const QString& name) override {
         if (name != u"--force")
             return false;
         a.noInlineValue(name);
-        o.force = true;
+        m_force = true;
         return true;
     }
 
-    void check(Options& o) override {
+    void check(const Options& global) override {
         refuseIf(
-            commands::refuseParameterWrite(o.parameter, o.value, o.bus.station),
-            QStringLiteral("param set %1 %2").arg(o.parameter + 1).arg(o.value),
-            Texts::tr("%1; --force writes any 16-bit value").arg(documentedRange(o.parameter)));
+            commands::refuseParameterWrite(m_parameter, m_value, stationFields(global).station),
+            QStringLiteral("param set %1 %2").arg(m_parameter + 1).arg(m_value),
+            Texts::tr("%1; --force writes any 16-bit value").arg(documentedRange(m_parameter)));
         // The window writes whatever fits in 16 bits; here a value the device does not
         // document needs --force.
-        if (!o.force && !commands::withinDocumentedRange(o.parameter, o.value))
+        if (!m_force && !commands::withinDocumentedRange(m_parameter, m_value))
             fail(Texts::tr("param set %1 %2: outside the %3 the device documents (--force "
                            "writes it anyway)")
-                     .arg(o.parameter + 1)
-                     .arg(o.value, documentedRange(o.parameter)));
+                     .arg(m_parameter + 1)
+                     .arg(m_value, documentedRange(m_parameter)));
     }
 
     core::Task<Exit> run(Run& run) override {
         const Options& options = run.options;
         Line& line = *run.line;
-        const std::uint16_t value =
-            *commands::parameterRegisterValue(options.parameter, options.value);
-        const QString what = QStringLiteral("param set %1").arg(options.parameter + 1);
+        const std::uint16_t value = *commands::parameterRegisterValue(m_parameter, m_value);
+        const QString what = QStringLiteral("param set %1").arg(m_parameter + 1);
         const commands::ExchangeOutcome write = co_await line.exchanger().exchange(
             core::RequestKind::ParameterWrite,
-            core::parameterWriteBytes(static_cast<std::uint8_t>(options.address), options.parameter,
+            core::parameterWriteBytes(static_cast<std::uint8_t>(options.address), m_parameter,
                                       value));
         if (write.status != commands::ExchangeStatus::Done ||
             write.result.judgement.verdict == core::Verdict::Exception)
@@ -120,26 +121,32 @@ public:
         if (!write.ok())
             complain(Texts::tr("%1: the write got no valid reply (%2); reading back")
                          .arg(what, core::verdictWord(write.result.judgement.verdict)));
-        const commands::ExchangeOutcome back = co_await line.readParameter(options.address);
+        const commands::ExchangeOutcome back =
+            co_await line.readParameter(options.address, m_parameter);
         const QList<std::uint16_t> regs = core::registersOf(back.result.reply);
         if (!back.ok() || regs.isEmpty())
             co_return line.failure(back, what + Texts::tr(" (read back)"));
-        const QString written = core::formatParameter(options.parameter, value);
-        const QString readBack = core::formatParameter(options.parameter, regs.front());
+        const QString written = core::formatParameter(m_parameter, value);
+        const QString readBack = core::formatParameter(m_parameter, regs.front());
         const bool verified = regs.front() == value;
-        run.out.parameterWritten(
-            {options.address, options.parameter, written, value, readBack, regs.front(), verified});
+        run.out.write(ParameterWrite{options.address, m_parameter, written, value, readBack,
+                                     regs.front(), verified});
         if (!verified) {
             complain(Texts::tr("%1: the device holds %2, not %3").arg(what, readBack, written));
             co_return Exit::Refused;
         }
         co_return Exit::Ok;
     }
+
+private:
+    int m_parameter = 0;  // 0..2
+    QString m_value;      // as typed, checked by check()
+    bool m_force = false; // write a value outside the documented range too
 };
 
 } // namespace
 
-const CommandEntry kParamSetCommand{
+extern const CommandEntry kParamSetCommand{
     u"param set",
     QT_TRANSLATE_NOOP(
         "cli", R"(  param set 1|2|3 VALUE [--force] write it, read it back, fail if it differs;
@@ -151,6 +158,6 @@ const CommandEntry kParamSetCommand{
                                   --force writes any 16-bit value
       sensortool-cli --port COM1 param set 3 10
 )"),
-    []() -> std::unique_ptr<Command> { return std::make_unique<ParamSetCommand>(); }};
+    makeCommand<ParamSetCommand>};
 
 } // namespace cli

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commandset.h"
-
 #include "args.h"
 #include "line.h"
 #include "output.h"
 #include "readings.h"
+#include "readoptions.h"
 #include "registry.h"
 
 #include "core/exchangestats.h"
@@ -22,7 +21,7 @@ namespace {
 // the end.
 class PollCommand final : public ReadingsCommand {
 public:
-    bool option(Args& a, const QString& name, Options& o) override {
+    bool option(Args& a, const QString& name) override {
         if (name == u"--interval") {
             const QString text = a.value(name);
             // The window's message for a text that is no number names 100
@@ -37,13 +36,16 @@ public:
                      Texts::tr("%1 to %2 ms")
                          .arg(commands::kMinPollInterval)
                          .arg(commands::kMaxPollInterval));
-            o.intervalMs = commands::pollIntervalMs(text);
+            m_intervalMs = commands::pollIntervalMs(text);
             return true;
         }
-        return ReadingsCommand::option(a, name, o) || measurementOption(a, name, o);
+        return ReadingsCommand::option(a, name) || m_read.option(a, name);
     }
 
-    void check(Options& o) override { checkMeasurementRead(o); }
+    void check(const Options& global) override {
+        ReadingsCommand::check(global);
+        m_read.check(global);
+    }
 
 protected:
     core::Task<Exit> take(Run& run, ReadingOutputs& outputs) override {
@@ -55,8 +57,8 @@ protected:
         // The same requests every round: their fields are parsed once.
         QList<core::Frame> requests;
         for (int station : stations)
-            requests << line.measurementFrame(station);
-        int intervalMs = options.intervalMs;
+            requests << m_read.frame(station);
+        int intervalMs = m_intervalMs;
         if (several) {
             // A round cannot be shorter than its exchanges on the line.
             const qint64 roundUs = core::pollRoundUs(requests, line.comm().characterTimeUs());
@@ -79,7 +81,7 @@ protected:
         QElapsedTimer since;
         QString loss; // the loss of a line over TCP last told
         bool ended = false;
-        while (!ended && (options.count == 0 || rounds < options.count)) {
+        while (!ended && (m_outputs.count == 0 || rounds < m_outputs.count)) {
             since.start();
             for (qsizetype i = 0; i < requests.size() && !ended; ++i) {
                 const commands::ExchangeOutcome o = co_await line.exchanger().exchange(
@@ -114,7 +116,7 @@ protected:
             if (ended)
                 break;
             ++rounds;
-            if (options.count != 0 && rounds >= options.count)
+            if (m_outputs.count != 0 && rounds >= m_outputs.count)
                 break;
             if (!co_await line.exchanger().pause(
                     std::max<int>(0, intervalMs - int(since.elapsed()))))
@@ -146,11 +148,15 @@ protected:
         }
         co_return delivered ? Exit::Ok : Exit::MqttUndelivered;
     }
+
+private:
+    MeasurementReadOptions m_read;
+    int m_intervalMs = 1000; // the time of one round
 };
 
 } // namespace
 
-const CommandEntry kPollCommand{
+extern const CommandEntry kPollCommand{
     u"poll",
     QT_TRANSLATE_NOOP("cli", R"(  poll [--interval MS] [--count N] [--csv FILE] [read options]
                                   repeated queries (interval 50..60000,
@@ -168,6 +174,6 @@ const CommandEntry kPollCommand{
                                   many readings it acknowledged
       sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
 )"),
-    []() -> std::unique_ptr<Command> { return std::make_unique<PollCommand>(); }};
+    makeCommand<PollCommand>};
 
 } // namespace cli

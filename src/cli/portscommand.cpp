@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commandset.h"
-
 #include "line.h"
 #include "registry.h"
 #include "writer.h"
@@ -40,7 +38,7 @@ public:
                 else if (state.reason.isEmpty())
                     state.reason = line ? line->systemError() : why;
             }
-            run.out.port(state);
+            run.out.write(state);
         }
         co_return Exit::Ok;
     }
@@ -48,12 +46,12 @@ public:
 
 } // namespace
 
-const CommandEntry kPortsCommand{
+extern const CommandEntry kPortsCommand{
     u"ports",
     QT_TRANSLATE_NOOP("cli",
                       R"(  ports                           COM1..COM16: device and whether it opens
       sensortool-cli ports
 )"),
-    []() -> std::unique_ptr<Command> { return std::make_unique<PortsCommand>(); }};
+    makeCommand<PortsCommand>};
 
 } // namespace cli

@@ -2,7 +2,6 @@
 #include "readings.h"
 
 #include "args.h"
-#include "commandset.h"
 #include "language.h"
 #include "output.h"
 #include "writer.h"
@@ -13,36 +12,44 @@
 
 namespace cli {
 
-bool ReadingsCommand::option(Args& a, const QString& name, Options& o) {
+bool ReadingOutputOptions::option(Args& a, const QString& name) {
     if (name == u"--count") {
-        o.count = wholeNumber(name, a.value(name), 0, std::numeric_limits<int>::max());
+        count = wholeNumber(name, a.value(name), 0, std::numeric_limits<int>::max());
     } else if (name == u"--csv") {
-        o.csv = nonEmpty(name, a.value(name));
+        csv = nonEmpty(name, a.value(name));
     } else if (name == u"--mqtt") {
-        o.mqttUrl = a.value(name);
+        mqttUrl = a.value(name);
         QString reason;
-        if (!mqtt::parseBrokerUrl(o.mqttUrl, &reason))
+        if (!mqtt::parseBrokerUrl(mqttUrl, &reason))
             fail(Texts::tr("--mqtt: %1").arg(reason));
     } else if (name == u"--mqtt-prefix") {
-        o.mqttPrefix = nonEmpty(name, a.value(name));
-        if (const QString problem = mqtt::prefixProblem(o.mqttPrefix); !problem.isEmpty())
+        mqttPrefix = nonEmpty(name, a.value(name));
+        if (const QString problem = mqtt::prefixProblem(mqttPrefix); !problem.isEmpty())
             fail(Texts::tr("--mqtt-prefix: %1").arg(problem));
     } else if (name == u"--mqtt-user") {
-        o.mqttUser = nonEmpty(name, a.value(name));
+        mqttUser = nonEmpty(name, a.value(name));
     } else {
         return false;
     }
     return true;
 }
 
+void ReadingOutputOptions::check() const {
+    if (mqttUrl.isEmpty() && (!mqttPrefix.isEmpty() || !mqttUser.isEmpty()))
+        fail(Texts::tr("%1 needs --mqtt")
+                 .arg(mqttPrefix.isEmpty() ? QStringLiteral("--mqtt-user")
+                                           : QStringLiteral("--mqtt-prefix")));
+}
+
 core::Task<Exit> ReadingsCommand::run(Run& run) {
-    ReadingOutputs outputs(run.options, run.out);
+    ReadingOutputs outputs(m_outputs, run.out);
     if (const Exit rc = outputs.open(); rc != Exit::Ok)
         co_return rc;
     co_return co_await take(run, outputs);
 }
 
-ReadingOutputs::ReadingOutputs(const Options& options, Writer& out) : m_o(options), m_out(out) {}
+ReadingOutputs::ReadingOutputs(const ReadingOutputOptions& options, Writer& out)
+    : m_o(options), m_out(out) {}
 
 Exit ReadingOutputs::open() {
     if (!m_o.csv.isEmpty() && !m_csv.open(m_o.csv)) {
@@ -64,7 +71,7 @@ Exit ReadingOutputs::open() {
 }
 
 bool ReadingOutputs::put(const core::Reading& r, bool withAddress) {
-    const bool shown = m_out.reading(r, withAddress);
+    const bool shown = m_out.write(PolledReading{r, withAddress});
     if (m_report)
         m_publisher.publish(r);
     if (m_csv.isOpen() && !m_csv.append(r)) {

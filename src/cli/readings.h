@@ -15,11 +15,27 @@ namespace cli {
 
 class Writer;
 
+// The options of the commands that go on taking readings (poll and listen):
+// how many, and where they go besides standard output.
+struct ReadingOutputOptions {
+    int count = 0; // poll: rounds, listen: good uploads; 0: until interrupted
+    QString csv;
+    // Publishing to MQTT (the password from SENSORTOOL_MQTT_PASSWORD).
+    QString mqttUrl;
+    QString mqttPrefix;
+    QString mqttUser;
+
+    // One of these options: false when `name` is none of them.
+    bool option(Args& a, const QString& name);
+    // The MQTT options only qualify --mqtt: alone they would go unused.
+    void check() const;
+};
+
 // Where the readings of poll and listen go: standard output (a text line, or
 // the reading's one JSON shape), the CSV file and the MQTT broker.
 class ReadingOutputs {
 public:
-    ReadingOutputs(const Options& options, Writer& out);
+    ReadingOutputs(const ReadingOutputOptions& options, Writer& out);
 
     // Opens the CSV file and starts the publisher: Exit::Ok, or the exit code
     // when one of them cannot start (after saying why).
@@ -36,12 +52,27 @@ public:
     bool csvFailed() const { return m_csvFailed; }
 
 private:
-    const Options& m_o;
+    const ReadingOutputOptions& m_o;
     Writer& m_out;
     record::CsvWriter m_csv;
     mqtt::Publisher m_publisher;
     std::optional<MqttReport> m_report;
     bool m_csvFailed = false;
+};
+
+// The commands that go on taking readings (poll and listen): their outputs
+// opened, then the readings taken until the count or an interrupt.
+class ReadingsCommand : public Command {
+public:
+    bool option(Args& a, const QString& name) override { return m_outputs.option(a, name); }
+    bool takesStationList() const override { return true; }
+    void check(const Options&) override { m_outputs.check(); }
+    core::Task<Exit> run(Run& run) final;
+
+protected:
+    virtual core::Task<Exit> take(Run& run, ReadingOutputs& outputs) = 0;
+
+    ReadingOutputOptions m_outputs;
 };
 
 // What the readings of one station came to: "addr 7: polls 20, ok 18,

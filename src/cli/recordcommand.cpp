@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commandset.h"
-
 #include "args.h"
 #include "line.h"
 #include "output.h"
@@ -24,7 +22,7 @@ namespace {
 // process that runs as a core application cannot have: the window's program beside this one
 // renders the record's JSON, on the offscreen platform, with the window's own page code.
 // False with the reason.
-bool renderPdf(const Options& options, QString* error) {
+bool renderPdf(const QString& file, const QString& pdf, QString* error) {
 #ifdef Q_OS_WIN
     const QString program = QStringLiteral("sensortool.exe");
 #else
@@ -35,7 +33,7 @@ bool renderPdf(const Options& options, QString* error) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     render.setProcessEnvironment(env);
     render.start(QDir(QCoreApplication::applicationDirPath()).filePath(program),
-                 {QStringLiteral("--record-pdf"), options.file, options.pdf});
+                 {QStringLiteral("--record-pdf"), file, pdf});
     if (!render.waitForStarted()) {
         *error = render.errorString();
         return false;
@@ -53,27 +51,24 @@ bool renderPdf(const Options& options, QString* error) {
 // --pdf its printable page.
 class RecordCommand final : public Command {
 public:
-    void positionals(Args& a, Options& o) override {
-        o.file = a.positional(Texts::tr("file name"));
-    }
+    void positionals(Args& a) override { m_file = a.positional(Texts::tr("file name")); }
 
-    bool option(Args& a, const QString& name, Options& o) override {
+    bool option(Args& a, const QString& name) override {
         if (name == u"--note")
-            o.note = a.value(name);
+            m_note = a.value(name);
         else if (name == u"--pdf")
-            o.pdf = nonEmpty(name, a.value(name));
+            m_pdf = nonEmpty(name, a.value(name));
         else
             return false;
         return true;
     }
 
     core::Task<Exit> run(Run& run) override {
-        const Options& options = run.options;
         Line& line = *run.line;
         // The record goes out only after four reads: a file that could not be
         // written is found before anything is sent.
         QString error;
-        for (const QString& out : {options.file, options.pdf})
+        for (const QString& out : {m_file, m_pdf})
             if (!out.isEmpty() && !serial::checkWritableOutput(out, &error)) {
                 complain(Texts::tr("cannot write %1: %2").arg(out, error));
                 co_return Exit::Usage;
@@ -84,18 +79,19 @@ public:
         const QMetaObject::Connection watch = QObject::connect(
             &run.interrupts, &Interrupts::interrupted, [&signalled] { signalled = true; });
         const commands::CommissioningRecord rec =
-            co_await recorder.gather(options.address, options.note);
+            co_await recorder.gather(run.options.address, m_note);
         QObject::disconnect(watch);
-        if (!commands::writeRecordJson(rec, options.file, &error)) {
-            complain(Texts::tr("cannot write %1: %2").arg(options.file, error));
+        if (!commands::writeRecordJson(rec, m_file, &error)) {
+            complain(Texts::tr("cannot write %1: %2").arg(m_file, error));
             co_return Exit::Usage;
         }
-        if (!options.pdf.isEmpty() && !renderPdf(options, &error)) {
+        if (!m_pdf.isEmpty() && !renderPdf(m_file, m_pdf, &error)) {
             complain(Texts::tr("record written to %1, but not the PDF %2: %3")
-                         .arg(options.file, options.pdf, error));
+                         .arg(m_file, m_pdf, error));
             co_return Exit::Usage;
         }
-        run.out.recordWritten({options.address, options.file, rec.complete(), rec.interrupted()});
+        run.out.write(
+            RecordWritten{run.options.address, m_file, rec.complete(), rec.interrupted()});
         if (rec.complete())
             co_return Exit::Ok;
         if (rec.interrupted() && !signalled) {
@@ -120,17 +116,22 @@ public:
         complain(Texts::tr("record: some reads got no valid reply; see the record's verdicts"));
         co_return Exit::NoReply;
     }
+
+private:
+    QString m_file; // the record's JSON
+    QString m_note;
+    QString m_pdf; // --pdf: the PDF beside the JSON
 };
 
 } // namespace
 
-const CommandEntry kRecordCommand{
+extern const CommandEntry kRecordCommand{
     u"record", QT_TRANSLATE_NOOP("cli", R"(  record FILE [--note TEXT] [--pdf PDF]
                                   write a commissioning record (JSON), and
                                   with --pdf its printable page, as the
                                   window's record writes it
       sensortool-cli --port COM1 --addr 5 record sensor5.json --note "hall 2" --pdf sensor5.pdf
 )"),
-    []() -> std::unique_ptr<Command> { return std::make_unique<RecordCommand>(); }};
+    makeCommand<RecordCommand>};
 
 } // namespace cli

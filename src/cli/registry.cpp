@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "registry.h"
 
-#include "commandset.h"
 #include "language.h"
 
 #include <array>
 
 namespace cli {
+
+// The commands, each defined in a file of its own beside its class.
+extern const CommandEntry kPortsCommand, kReadCommand, kPollCommand, kListenCommand,
+    kParamGetCommand, kParamSetCommand, kAddressGetCommand, kAddressSetCommand, kScanCommand,
+    kRecordCommand;
 
 namespace {
 

@@ -11,7 +11,7 @@
 namespace cli {
 
 // A command as the command line names it; each command's file defines its
-// entry beside its class (commandset.h).
+// entry beside its class, and registry.cpp lists the entries.
 struct CommandEntry {
     // One word, or two ("param get"): a word and its verb.
     QStringView name;
@@ -19,6 +19,12 @@ struct CommandEntry {
     const char* usage;
     std::unique_ptr<Command> (*make)();
 };
+
+// The `make` of a command's entry: a new command object, with its options
+// as they are before the arguments are read.
+template <class C> std::unique_ptr<Command> makeCommand() {
+    return std::make_unique<C>();
+}
 
 // Every command, in the order --help lists them.
 std::span<const CommandEntry* const> commandEntries();

@@ -30,8 +30,8 @@ Exit Runner::exec(Command& command) {
 }
 
 core::Task<Exit> Runner::run(Command& command) {
-    const std::unique_ptr<Writer> out = makeWriter(m_o.json);
-    Run run{m_o, *out, m_interrupts, m_programDir};
+    Writer out(m_o.json);
+    Run run{m_o, out, m_interrupts, m_programDir};
     std::optional<Line> line;
     if (command.usesLine()) {
         line.emplace(m_o, m_programDir);

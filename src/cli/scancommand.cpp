@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commandset.h"
-
 #include "args.h"
 #include "line.h"
 #include "output.h"
@@ -32,35 +30,30 @@ bool stderrIsTerminal() {
 // result per responder.
 class ScanCommand final : public Command {
 public:
-    bool option(Args& a, const QString& name, Options& o) override {
+    bool option(Args& a, const QString& name) override {
         if (name == u"--from") {
-            o.from = wholeNumber(name, a.value(name), 1, kHighestStation);
+            m_plan.from = wholeNumber(name, a.value(name), 1, kHighestStation);
         } else if (name == u"--to") {
-            o.to = wholeNumber(name, a.value(name), 1, kHighestStation);
+            m_plan.to = wholeNumber(name, a.value(name), 1, kHighestStation);
         } else if (name == u"--bauds") {
-            o.bauds.clear();
+            m_plan.bauds.clear();
             for (const QString& rate : a.value(name).split(u','))
-                if (!o.bauds.contains(lineRate(name, rate)))
-                    o.bauds.append(lineRate(name, rate));
+                if (!m_plan.bauds.contains(lineRate(name, rate)))
+                    m_plan.bauds.append(lineRate(name, rate));
         } else {
             return false;
         }
         return true;
     }
 
-    void check(Options& o) override {
-        if (o.from > o.to)
-            fail(Texts::tr("scan: --from %1 lies above --to %2").arg(o.from).arg(o.to));
+    void check(const Options&) override {
+        if (m_plan.from > m_plan.to)
+            fail(Texts::tr("scan: --from %1 lies above --to %2").arg(m_plan.from).arg(m_plan.to));
     }
 
     core::Task<Exit> run(Run& run) override {
-        const Options& options = run.options;
         Line& line = *run.line;
-        commands::ScanPlan plan;
-        plan.from = options.from;
-        plan.to = options.to;
-        plan.bauds = options.bauds;
-        plan.timeoutMs = options.timeoutMs.value_or(0);
+        m_plan.timeoutMs = run.options.timeoutMs.value_or(0);
         commands::Scanner scanner(line.exchanger());
         QObject::connect(&run.interrupts, &Interrupts::interrupted, &scanner,
                          &commands::Scanner::stop);
@@ -77,7 +70,7 @@ public:
                          [&](const commands::Responder& r) {
                              clearProgress();
                              ++answered;
-                             run.out.responder(r);
+                             run.out.write(r);
                          });
         QObject::connect(&scanner, &commands::Scanner::addressQueryGarbled,
                          [&](int baud, core::Verdict v) {
@@ -94,7 +87,7 @@ public:
                                               tried, addresses, answered);
                                  std::fflush(stderr);
                              });
-        const QList<commands::Responder> found = co_await scanner.run(plan);
+        const QList<commands::Responder> found = co_await scanner.run(m_plan);
         clearProgress();
         const commands::ScanSummary& summary = scanner.summary();
         if (summary.strayBytes > 0)
@@ -117,16 +110,20 @@ public:
         }
         co_return Exit::Ok;
     }
+
+private:
+    // The range and rates of the options; the timeout is the global one.
+    commands::ScanPlan m_plan;
 };
 
 } // namespace
 
-const CommandEntry kScanCommand{
+extern const CommandEntry kScanCommand{
     u"scan", QT_TRANSLATE_NOOP("cli", R"(  scan [--from 1] [--to 247] [--bauds LIST]
                                   find the stations on the bus (addresses
                                   1 to 247; rates of 4800, 9600, 14400, 19200)
       sensortool-cli --port COM1 scan --to 35 --bauds 9600,19200
 )"),
-    []() -> std::unique_ptr<Command> { return std::make_unique<ScanCommand>(); }};
+    makeCommand<ScanCommand>};
 
 } // namespace cli

@@ -290,6 +290,42 @@ private slots:
         QVERIFY2(r.err.startsWith(u"sent 2, ok 2, rtt median "), qPrintable(r.err));
     }
 
+    // --function, --start and --length shape every request of read and poll,
+    // of one station or of each of a list.
+    void readFieldsReachEveryRequest_data() {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QStringList>("stations"); // of the requests, in order
+        const QStringList poll{"poll", "--count", "2", "--interval", "50"};
+        QTest::newRow("read") << QStringList{"--addr", "7", "read"} << QStringList{"07"};
+        QTest::newRow("read of a list")
+            << QStringList{"--addr", "12,1", "read"} << QStringList{"0C", "01"};
+        QTest::newRow("poll") << QStringList{"--addr", "7"} + poll << QStringList{"07", "07"};
+        QTest::newRow("poll of a list")
+            << QStringList{"--addr", "1,7"} + poll << QStringList{"01", "07", "01", "07"};
+    }
+    void readFieldsReachEveryRequest() {
+        QFETCH(QStringList, command);
+        QFETCH(QStringList, stations);
+        Bench b({"--stations", "1,7,12", "--log"});
+        QVERIFY(b.ok());
+        const Run r = b.run(kEnglish + QStringList{"--json"} + command +
+                            QStringList{"--function", "4", "--start", "1", "--length", "2"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(lines(r.out).size(), stations.size());
+        for (const QString& l : lines(r.out)) {
+            QCOMPARE(jsonLine(l)["verdict"].toString(), "ok");
+            QCOMPARE(jsonLine(l)["registers"].toArray().size(), 2);
+        }
+        QTRY_COMPARE(requestsLogged(b.sim()).size(), stations.size());
+        QStringList sent;
+        for (const QString& request : requestsLogged(b.sim()))
+            sent << request.left(17);
+        QStringList expected;
+        for (const QString& station : stations)
+            expected << station + QStringLiteral(" 04 00 01 00 02");
+        QCOMPARE(sent, expected);
+    }
+
     // read with a list reads each station once; any failure, a refusal too, is 4.
     void readOfAList_data() {
         QTest::addColumn<QStringList>("faults");

@@ -166,6 +166,14 @@ private slots:
             << "--addr: a list of stations is for read, poll and listen";
         QTest::newRow("listen has no interval")
             << QStringList{"listen", "--interval", "100"} << "unknown option '--interval'";
+        // The option groups go to the commands that take them, and only there.
+        QTest::newRow("listen has no read options")
+            << QStringList{"listen", "--function", "4"} << "unknown option '--function'";
+        QTest::newRow("read has no outputs")
+            << QStringList{"read", "--csv", "r.csv"} << "unknown option '--csv'";
+        QTest::newRow("--mqtt-user without --mqtt, listen")
+            << QStringList{"listen", "--count", "1", "--mqtt-user", "rig"}
+            << "--mqtt-user needs --mqtt";
     }
     void refusedBeforeTheLine() {
         QFETCH(QStringList, args);
