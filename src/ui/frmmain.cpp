@@ -51,8 +51,12 @@ template <typename W> constexpr bool makes(layout::Kind k) {
 // name. A name the layout lacks does not compile.
 template <typename W> struct ControlName {
     consteval ControlName(const char* n) : name(n) {
-        const layout::Control* c = layout::find(n);
-        if (!c || !makes<W>(c->kind))
+        // Compared by name, not by a pointer into the table: a sanitizer's
+        // null checks make a pointer comparison no constant expression.
+        bool made = false;
+        for (const layout::Control& c : layout::kControls)
+            made = made || (std::string_view(n) == c.name && makes<W>(c.kind));
+        if (!made)
             throw "the layout makes no control of this name and kind";
     }
     const char* name;

@@ -339,14 +339,6 @@ inline constexpr auto kControls = detail::allControls();
 static_assert(detail::parentsComeFirst(kControls),
               "every control's name once, its parent a frame or panel made before it");
 
-// The control named `name`, or nullptr.
-constexpr const Control* find(std::string_view name) {
-    for (const Control& c : kControls)
-        if (name == c.name)
-            return &c;
-    return nullptr;
-}
-
 std::span<const Control> controls();
 
 // The window's title, colours and font, its size with `belowHeight` pixels
