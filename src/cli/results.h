@@ -23,18 +23,19 @@ struct PortState {
 };
 
 // read of one station: its values when it was ok.
+// The readings are the callers': a result goes to the writer at once.
 struct Measurement {
-    core::Reading reading;
+    const core::Reading& reading;
 };
 
 // read of a list: every station's reading, named by its address.
 struct StationReading {
-    core::Reading reading;
+    const core::Reading& reading;
 };
 
 // poll and listen: one reading, the station named when `withAddress`.
 struct PolledReading {
-    core::Reading reading;
+    const core::Reading& reading;
     bool withAddress = false;
 };
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <utility>
 
@@ -24,6 +25,7 @@ Exchanger::Exchanger(serial::LineClient& client, QObject* parent)
                 if (o.client == &m_comm)
                     onClosed(o.result);
             });
+    connect(&client.queue(), &serial::LineEngine::settled, this, &Exchanger::resumeSettled);
     connect(&m_comm, &serial::SerialControl::OnComm, this, &Exchanger::onComm);
     connect(&m_comm, &serial::LineClient::requestWritten, this, &Exchanger::onWritten);
     connect(&m_comm, &serial::LineClient::requestDropped, this, &Exchanger::onDropped);
@@ -31,7 +33,7 @@ Exchanger::Exchanger(serial::LineClient& client, QObject* parent)
     m_pauseTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_pauseTimer, &QTimer::timeout, this, [this] {
         if (m_pausing)
-            end(*m_pausing);
+            end(*m_pausing, Resume::Now);
     });
 }
 
@@ -75,7 +77,7 @@ void Exchanger::onClosed(const core::ExchangeResult& result) {
             continue;
         w->awaitingClose = false;
         w->closed = result;
-        end(*w);
+        end(*w, Resume::AtSettle);
     }
 }
 
@@ -94,10 +96,20 @@ void Exchanger::onComm() {
 // its end (the monitor's signals, the queue's next request), as it would
 // after a nested loop had quit. A wait destroyed meanwhile, its task with
 // it, is not resumed.
-void Exchanger::end(Wait& wait) {
+void Exchanger::end(Wait& wait, Resume how) {
     if (wait.ended)
         return;
     wait.ended = true;
+    if (how == Resume::Now) {
+        // The wait may end with the task's frame: it is not touched after.
+        if (wait.waiter)
+            std::exchange(wait.waiter, {}).resume();
+        return;
+    }
+    if (how == Resume::AtSettle) {
+        wait.atSettle = true;
+        return;
+    }
     QMetaObject::invokeMethod(
         this,
         [this, w = &wait, id = wait.id] {
@@ -106,6 +118,21 @@ void Exchanger::end(Wait& wait) {
                 std::exchange(w->waiter, {}).resume();
         },
         Qt::QueuedConnection);
+}
+
+// Each resumed task may start or end other waits: the next is looked for
+// afresh.
+void Exchanger::resumeSettled() {
+    // A task's end may destroy this exchanger.
+    const QPointer<Exchanger> alive(this);
+    while (alive) {
+        const auto due = std::find_if(m_waits.begin(), m_waits.end(),
+                                      [](const Wait* w) { return w->atSettle && w->waiter; });
+        if (due == m_waits.end())
+            return;
+        (*due)->atSettle = false;
+        std::exchange((*due)->waiter, {}).resume();
+    }
 }
 
 core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Frame frame) {
@@ -154,11 +181,10 @@ core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Fr
                                             : ExchangeStatus::Stopped;
             co_return outcome;
         }
-        const core::ExchangeResult closed = *wait.closed;
-        emit attempted(closed);
+        emit attempted(*wait.closed);
         outcome.status = ExchangeStatus::Done;
-        outcome.result = closed;
-        const core::Verdict v = closed.judgement.verdict;
+        outcome.result = std::move(*wait.closed);
+        const core::Verdict v = outcome.result.judgement.verdict;
         if (v == core::Verdict::Ok || v == core::Verdict::Exception || outcome.attempts > retries)
             co_return outcome;
     }

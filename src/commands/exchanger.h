@@ -116,10 +116,15 @@ private:
         bool dropped = false;       // its request waited and could not go out
         std::optional<core::ExchangeResult> closed;
         bool portLost = false;
+        bool atSettle = false; // resumes at the engine's next settled()
         std::coroutine_handle<> waiter;
     };
-    // Ends the wait: its task goes on from the event loop.
-    void end(Wait& wait);
+    // How a task whose wait ended goes on: from the event loop; once the
+    // engine has settled after the close it waited for; or at once, from a
+    // timer of the exchanger's own whose slot has nothing left to do.
+    enum class Resume { Later, AtSettle, Now };
+    void end(Wait& wait, Resume how = Resume::Later);
+    void resumeSettled();
     void onClosed(const core::ExchangeResult& result);
     void onComm();
     void onWritten();

@@ -10,7 +10,6 @@
 namespace commands {
 
 Monitor::Monitor(serial::LineEngine& engine, QObject* parent) : QObject(parent), m_engine(engine) {
-    connect(&engine, &serial::LineEngine::written, this, &Monitor::onWritten);
     connect(&engine, &serial::LineEngine::exchangeClosed, this, &Monitor::onClosed);
     connect(&engine, &serial::LineEngine::unsolicited, this, &Monitor::onUnsolicited);
 }
@@ -27,6 +26,16 @@ bool Monitor::heard(Signal which) const {
     static const QMetaMethod traffic = QMetaMethod::fromSignal(&Monitor::traffic);
     static const QMetaMethod reading = QMetaMethod::fromSignal(&Monitor::reading);
     return isSignalConnected(which == Signal::Traffic ? traffic : reading);
+}
+
+void Monitor::connectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&Monitor::traffic) && !m_writes)
+        m_writes = connect(&m_engine, &serial::LineEngine::written, this, &Monitor::onWritten);
+}
+
+void Monitor::disconnectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&Monitor::traffic) && !heard(Signal::Traffic))
+        disconnect(std::exchange(m_writes, {}));
 }
 
 void Monitor::onWritten(const QByteArray& bytes, qint64 atUs) {

@@ -78,6 +78,11 @@ signals:
     // An exchange closed and was counted.
     void exchangeClosed(const core::ExchangeResult& result);
 
+protected:
+    // The requests written are watched while anybody watches the traffic.
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
 private:
     void onWritten(const QByteArray& bytes, qint64 atUs);
     void onClosed(const serial::Outcome& outcome);
@@ -88,6 +93,7 @@ private:
     bool heard(Signal which) const;
 
     serial::LineEngine& m_engine;
+    QMetaObject::Connection m_writes;
     core::ExchangeStats m_stats;
     std::optional<core::ExchangeResult> m_last;
     bool m_lastSilent = false;

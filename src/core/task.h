@@ -5,8 +5,10 @@
 #ifndef Q_MOC_RUN
 
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <functional>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -27,7 +29,49 @@ template <typename T = void> class [[nodiscard]] Task;
 
 namespace detail {
 
+// The frames of the tasks that end and start again all the time (an
+// exchange and a pause each poll) are kept for the next task of the same
+// size instead of going back to the heap: a few per thread, freed with it.
+class FrameCache {
+public:
+    static void* take(std::size_t size) {
+        for (Slot& s : cache().m_slots)
+            if (s.frame && s.size == size)
+                return std::exchange(s.frame, nullptr);
+        return ::operator new(size);
+    }
+    static void give(void* frame, std::size_t size) noexcept {
+        for (Slot& s : cache().m_slots)
+            if (!s.frame) {
+                s = {frame, size};
+                return;
+            }
+        ::operator delete(frame, size);
+    }
+    ~FrameCache() {
+        for (Slot& s : m_slots)
+            if (s.frame)
+                ::operator delete(s.frame, s.size);
+    }
+
+private:
+    struct Slot {
+        void* frame = nullptr;
+        std::size_t size = 0;
+    };
+    static FrameCache& cache() {
+        thread_local FrameCache c;
+        return c;
+    }
+    Slot m_slots[8];
+};
+
 struct PromiseBase {
+    static void* operator new(std::size_t size) { return FrameCache::take(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept {
+        FrameCache::give(frame, size);
+    }
+
     std::coroutine_handle<> continuation;
     // A started task's end, told once.
     std::function<void()> ended;

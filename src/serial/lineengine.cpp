@@ -181,11 +181,16 @@ void LineEngine::onDeadline() {
     // Bytes the control has not woken up for yet belong to the exchange.
     m_line.fetchPending();
     const qint64 now = monotonicUs();
-    if (m_exchange.active() && m_exchange.deadlineUs() <= now)
+    const bool closing = m_exchange.active() && m_exchange.deadlineUs() <= now;
+    if (closing)
         closeExchange(now);
     if (m_unsolicited.active() && m_unsolicited.deadlineUs() <= now)
         closeUnsolicited();
     schedule();
+    // Last: a client that goes on here may write, or end what made the
+    // engine.
+    if (closing)
+        emit settled();
 }
 
 void LineEngine::closeExchange(qint64 nowUs) {
@@ -197,9 +202,12 @@ void LineEngine::closeExchange(qint64 nowUs) {
     // Stray bytes are timed byte by byte.
     m_line.setTapHint(1);
     emit exchangeClosed(o);
-    // The exchange a new request ends while it is being written.
-    if (m_writing)
+    // The exchange a new request ends while it is being written: settled
+    // from the event loop, once that write and its caller are done.
+    if (m_writing) {
+        QMetaObject::invokeMethod(this, &LineEngine::settled, Qt::QueuedConnection);
         return;
+    }
     // Between requests the holder hears the line, or else the home client.
     if (m_holder)
         giveReceiveSide(m_holder);

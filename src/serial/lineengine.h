@@ -129,6 +129,11 @@ signals:
     void exchangeClosed(const serial::Outcome& outcome);
     // Bytes that came with no exchange open, up to a silence.
     void unsolicited(const QByteArray& bytes);
+    // The engine has done everything an exchange's close leads to (the
+    // receive side handed back, the next waiting request written), and
+    // touches nothing of its own after this signal: a client may write again
+    // from inside the call, or end what made the engine.
+    void settled();
 
 private:
     friend class LineClient;
