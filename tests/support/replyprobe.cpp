@@ -14,10 +14,23 @@ const char* const kBoxes[] = {"txtValue", "txtsetValue"};
 
 } // namespace
 
-ReplyProbe::ReplyProbe(const ui::FrmMain& w) : m_w(w), m_before(fieldTexts()) {}
-
-QByteArray ReplyProbe::block() {
-    return withCrc("01 06 01 2A");
+ReplyProbe::ReplyProbe(const ui::FrmMain& w) : m_w(w), m_before(fieldTexts()) {
+    const QString address = control<QLineEdit>(w, "txtSetID", 0)->text();
+    const QString value = control<QLineEdit>(w, "txtValue", 0)->text();
+    const QList<QLineEdit*> parameters = controls<QLineEdit>(w, "txtsetValue");
+    for (int a = 42; a < 256; ++a) {
+        m_block = hexBytes("01 06 01") + char(a);
+        core::appendCrc(m_block);
+        // The register at byte 3 as a measurement's first box, and as each
+        // parameter, would show it.
+        const int reg = (a << 8) | quint8(m_block[4]);
+        const QString whole = QString::number(reg);
+        const QString scaled =
+            QStringLiteral("%1.%2").arg(reg / 10000).arg(reg % 10000, 4, 10, QChar(u'0'));
+        if (QString::number(a) != address && whole != value && scaled != parameters[0]->text() &&
+            whole != parameters[1]->text() && whole != parameters[2]->text())
+            break;
+    }
 }
 
 QStringList ReplyProbe::fieldTexts() const {
@@ -30,7 +43,7 @@ QStringList ReplyProbe::fieldTexts() const {
 }
 
 void ReplyProbe::deliver(FakeSerialControl& comm) const {
-    const QByteArray bytes = block();
+    const QByteArray& bytes = m_block;
     const bool raised =
         comm.threshold() > 0 && comm.buffered().size() + bytes.size() >= comm.threshold();
     const bool open = comm.portOpen();

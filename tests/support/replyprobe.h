@@ -10,9 +10,10 @@
 struct WindowFixture;
 
 // How the window decodes the next block it receives, told by the fields the
-// block fills. The block is an address change's answer, 01 06 01 2A and its
+// block fills. The block is an address change's answer, 01 06 01 AA and its
 // checksum, whose register at byte 3 every kind of reply reads into a field
-// of its own.
+// of its own; the address AA (from 42 on) is one whose texts no field
+// shows yet, so that whichever field it fills changes.
 class ReplyProbe {
 public:
     // Takes the fields' texts as they stand.
@@ -26,13 +27,14 @@ public:
     // parameter N), "address" (the address boxes), or "nothing".
     QString decoded() const;
 
-    static QByteArray block();
+    QByteArray block() const { return m_block; }
 
 private:
     QStringList fieldTexts() const;
 
     const ui::FrmMain& m_w;
     QStringList m_before;
+    QByteArray m_block;
 };
 
 // The probe on an empty receive buffer: what the window makes of the next
