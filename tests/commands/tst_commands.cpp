@@ -40,7 +40,7 @@ class TestCommands : public QObject {
         QByteArray frame;
         int threshold;
         QByteArray leftInBuffer; // what a reply would be read behind
-        QString shown; // the echo box
+        QString shown;           // the echo box
     };
     QList<Sent> m_sent;
     // When set, its block arrives the moment a frame reaches the line, as

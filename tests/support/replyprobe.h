@@ -23,7 +23,7 @@ public:
     // the block when the threshold wants more, so that the decoding alone
     // shows. On a closed port nothing arrives.
     void deliver(FakeSerialControl& comm) const;
-    // "measurement" (the first value box filled), "parameter N" (the box of
+    // "measurement" (a value box filled), "parameter N" (the box of
     // parameter N), "address" (the address boxes), or "nothing".
     QString decoded() const;
 
