@@ -3,9 +3,11 @@
 // directory.
 #include "control.h"
 #include "livewindow.h"
+#include "polltick.h"
 
 #include <fcntl.h>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <termios.h>
 #include <unistd.h>
@@ -143,12 +145,14 @@ private slots:
                                   QStringList{"打开串口出错，请确定串口是否已被占用"},
                                   kReplyTimeoutMs);
         QCOMPARE(m_w->frontImage(), control<QLabel>(*m_w, "imgNotConnected"));
-        QVERIFY(!m_w->session().PortReady);
         const QString polls = control<QLabel>(*m_w, "lblCounter")->text();
-        // Later ticks stay silent.
-        QTest::qWait(300);
+        // Later ticks stay silent: polling finds the port no longer ready.
+        QSignalSpy ticks(&m_w->session().Timer2, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 3, kReplyTimeoutMs);
         QCOMPARE(m_live->messages.boxes.size(), 1);
         QCOMPARE(control<QLabel>(*m_w, "lblCounter")->text(), polls);
+        QVERIFY(!pollTickCounts(m_w->session()));
+        QCOMPARE(m_live->messages.boxes.size(), 1);
         QVERIFY(control<QLabel>(*m_w, "imgNotConnected")->toolTip().contains("COM1"));
     }
 };

@@ -5,6 +5,8 @@
 #include "commands/exchanger.h"
 #include "control.h"
 #include "hexbytes.h"
+#include "polltick.h"
+#include "replyprobe.h"
 #include "serial/lineengine.h"
 #include "taskwait.h"
 #include "ui/workbench.h"
@@ -38,13 +40,13 @@ class TestCommands : public QObject {
         QByteArray frame;
         int threshold;
         QByteArray leftInBuffer; // what a reply would be read behind
-        int kind;
-        QString shown; // the echo box
-        QString cmdText;
+        QString shown;           // the echo box
     };
     QList<Sent> m_sent;
+    // When set, its block arrives the moment a frame reaches the line, as
+    // from a device that answers at once.
+    std::unique_ptr<ReplyProbe> m_answerAtOnce;
 
-    int m_markedKind = 0;
     int m_markedThreshold = 0;
     qsizetype m_markedWritten = 0;
 
@@ -62,9 +64,32 @@ class TestCommands : public QObject {
         QCOMPARE(m_sent[0].threshold, threshold);
     }
 
+    // A query first, so that the next block is read as a measurement; then
+    // what it sent is forgotten.
+    void queryFirst() {
+        control<QPushButton>(w(), "comDoOnce")->click();
+        QCOMPARE(f->comm.written.size(), 1);
+        f->comm.written.clear();
+        m_sent.clear();
+    }
+    // A query that found the port closed: polling sends nothing more until
+    // the port is switched or saved. The port is back afterwards.
+    void makePortNotReady() {
+        closePort();
+        control<QPushButton>(w(), "comDoOnce")->click();
+        QCOMPARE(f->messages.texts(), QStringList{kPortMessage});
+        f->messages.boxes.clear();
+        QVERIFY(f->comm.setPortOpen(true));
+    }
+    QStringList values() const {
+        QStringList v;
+        for (QLineEdit* box : controls<QLineEdit>(*f->w, "txtValue"))
+            v << box->text();
+        return v;
+    }
+
     // Nothing visible changed since markWindow().
     void markWindow() {
-        m_markedKind = int(w().session().RecKind);
         control<QPlainTextEdit>(w(), "txtState")->setPlainText("dump");
         control<QLineEdit>(w(), "txtCommand")->setText("echo");
         for (QLineEdit* box : controls<QLineEdit>(w(), "txtValue"))
@@ -88,12 +113,14 @@ class TestCommands : public QObject {
         QCOMPARE(f->comm.threshold(), m_markedThreshold);
         QCOMPARE(f->comm.written.size(), m_markedWritten);
     }
-    // Exactly one box with this text, and nothing changed since markWindow().
-    void verifyRefused(const QString& message) {
+    // Exactly one box with this text, nothing changed since markWindow(),
+    // and the next block is still read as before the command (`decoded`, as
+    // ReplyProbe tells it).
+    void verifyRefused(const QString& message, const QString& decoded) {
         QCOMPARE(f->messages.texts(), QStringList{message});
-        QCOMPARE(int(w().session().RecKind), m_markedKind);
         verifyWindowUnchanged();
         verifyControlUntouched();
+        QCOMPARE(nextBlockDecodedAs(*f), decoded);
     }
     void closePort() { QVERIFY(f->comm.setPortOpen(false)); }
     // Puts text in a field: typed over its text, or set on the box in code.
@@ -113,15 +140,16 @@ private slots:
         QVERIFY(f->comm.portOpen());
         m_sent.clear();
         f->comm.onOutput = [this](const QByteArray& frame) {
-            m_sent << Sent{frame,
-                           f->comm.threshold(),
-                           f->comm.buffered(),
-                           int(w().session().RecKind),
-                           control<QLineEdit>(w(), "txtCommand")->text(),
-                           w().session().CmdText};
+            m_sent << Sent{frame, f->comm.threshold(), f->comm.buffered(),
+                           control<QLineEdit>(w(), "txtCommand")->text()};
+            if (m_answerAtOnce)
+                m_answerAtOnce->deliver(f->comm);
         };
     }
-    void cleanup() { f.reset(); }
+    void cleanup() {
+        m_answerAtOnce.reset();
+        f.reset();
+    }
 
     // ---- the line shared with the tool's own exchanges ----
 
@@ -145,14 +173,18 @@ private slots:
         const QString events = control<QLabel>(w(), "lblErrCounter")->text();
         QTRY_VERIFY(!tool.waiting());
         QCOMPARE(f->comm.written, sentBefore + QList<QByteArray>{toolRequest});
-        const int kind = int(w().session().RecKind);
         f->comm.deliver(hexBytes("05 03 08 00 01 00 02 00 03 00 04 00 00"));
         QCOMPARE(tool.input(), hexBytes("05 03 08 00 01 00 02 00 03 00 04 00 00"));
         QCOMPARE(control<QLabel>(w(), "lblErrCounter")->text(), events);
         // Its exchange closes on the monitor's verdict: the window hears the
         // line again, with the threshold it had armed.
         QTRY_COMPARE(f->comm.threshold(), 13);
-        QCOMPARE(int(w().session().RecKind), kind);
+        // It reads the next block as a measurement still.
+        control<QLineEdit>(w(), "txtValue", 1)->setText("x");
+        f->comm.deliver(hexBytes(kReply));
+        QCOMPARE(control<QLineEdit>(w(), "txtValue", 1)->text(), QString("-10.50"));
+        QCOMPARE(control<QLabel>(w(), "lblErrCounter")->text(),
+                 QString::number(events.toInt() + 1));
         control<QPushButton>(w(), "comDoOnce")->click();
         f->comm.deliver(hexBytes(kReply));
         QCOMPARE(control<QLineEdit>(w(), "txtValue", 1)->text(), QString("-10.50"));
@@ -200,9 +232,8 @@ private slots:
         verifySent("01 03 00 00 00 04 44 09", 13);
         QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(),
                  QString("01 03 00 00 00 04 44 09 "));
-        QCOMPARE(w().session().CmdText, control<QLineEdit>(w(), "txtCommand")->text());
-        QCOMPARE(int(w().session().RecLength), 13);
-        QCOMPARE(int(w().session().RecKind), 1);
+        QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(),
+                 QString::fromLatin1(f->comm.written.last().toHex(' ').toUpper() + ' '));
         QCOMPARE(control<QPlainTextEdit>(w(), "txtState")->toPlainText(), QString());
         for (int k = 0; k < 3; ++k)
             QCOMPARE(ui::FrmMain::textColor(control<QLineEdit>(w(), "txtValue", k)),
@@ -210,28 +241,42 @@ private slots:
         QCOMPARE(ui::FrmMain::textColor(control<QLineEdit>(w(), "txtValue", 3)), QColor(Qt::blue));
         QCOMPARE(w().frontImage(), control<QLabel>(w(), "ImgYellow"));
         QVERIFY(f->messages.boxes.isEmpty());
-        // The reply, read without the stale bytes, fills the boxes and turns
-        // the lamp green.
+        // The reply, read without the stale bytes as a measurement of its 13
+        // bytes, fills the four boxes and turns the lamp green.
         f->comm.deliver(QByteArray::fromHex("0203081234FBE6177000C87621"));
-        QCOMPARE(control<QLineEdit>(w(), "txtValue", 1)->text(), QString("-10.50"));
+        QCOMPARE(values(), QStringList({"4660", "-10.50", "60", "2"}));
         QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgConnected"));
     }
 
     void registerCount_data() {
         QTest::addColumn<QString>("count");
         QTest::addColumn<int>("length");
-        QTest::newRow("24") << "24" << 53;
-        QTest::newRow("24.9") << "24.9" << 53;
-        QTest::newRow("0") << "0" << 5;
+        // What a reply of that length, every register FF FF, shows: the first
+        // box and the events counted (one, plus an error reading for every
+        // pair after the first that is read).
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("counted");
+        QTest::newRow("24") << "24" << 53 << "65535"
+                            << "24";
+        QTest::newRow("24.9") << "24.9" << 53 << "65535"
+                              << "24";
+        QTest::newRow("0") << "0" << 5 << "0"
+                           << "1";
     }
     void registerCount() {
         QFETCH(QString, count);
         QFETCH(int, length);
+        QFETCH(QString, first);
+        QFETCH(QString, counted);
         control<QLineEdit>(w(), "txtDataLength")->setText(count);
         control<QPushButton>(w(), "comDoOnce")->click();
         QVERIFY(f->messages.boxes.isEmpty());
-        QCOMPARE(int(w().session().RecLength), length);
         QCOMPARE(f->comm.threshold(), length);
+        // The reply is read for that length: a pair more would be one more
+        // error reading, a pair less one fewer.
+        f->comm.deliver(hexBytes("01 03 30") + QByteArray(length - 3, '\xFF'));
+        QCOMPARE(control<QLineEdit>(w(), "txtValue", 0)->text(), first);
+        QCOMPARE(control<QLabel>(w(), "lblErrCounter")->text(), counted);
     }
 
     void queryRefused_data() {
@@ -275,8 +320,8 @@ private slots:
         control<QLineEdit>(w(), "txtDataLength")->setText(count);
         markWindow();
         control<QPushButton>(w(), "comDoOnce")->click();
-        verifyRefused(message);
-        QCOMPARE(f->messages.boxes[0].title, kTitle);
+        QCOMPARE(f->messages.boxes.value(0).title, kTitle);
+        verifyRefused(message, "nothing");
     }
 
     void queryOnClosedPort() {
@@ -286,11 +331,13 @@ private slots:
         QCOMPARE(f->messages.texts(), QStringList{kPortMessage});
         QCOMPARE(f->messages.boxes[0].title, kTitle);
         QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgNotConnected"));
-        QVERIFY(!w().session().PortReady);
         QCOMPARE(control<QPlainTextEdit>(w(), "txtState")->toPlainText(), QString());
         QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(), QString("echo"));
         QCOMPARE(ui::FrmMain::textColor(control<QLineEdit>(w(), "txtValue", 0)), QColor(Qt::red));
         verifyControlUntouched();
+        // Polling sends no more, and says nothing more.
+        QVERIFY(!pollTickCounts(w().session()));
+        QCOMPARE(f->messages.boxes.size(), 1);
     }
 
     void pollInterval_data() {
@@ -312,12 +359,13 @@ private slots:
         QFETCH(int, interval);
         QFETCH(QString, message);
         w().session().setPollCount(77);
-        w().session().RecCount = 77;
+        for (int i = 0; i < 77; ++i)
+            f->comm.raiseEvent(1001);
+        QCOMPARE(control<QLabel>(w(), "lblErrCounter")->text(), QString("77"));
         control<QLineEdit>(w(), "txtTimerSet")->setText(text);
         control<QPushButton>(w(), "cmdOneM")->click();
         QCOMPARE(control<QLabel>(w(), "lblCounter")->text(), QString("1"));
         QCOMPARE(control<QLabel>(w(), "lblErrCounter")->text(), QString("1"));
-        QCOMPARE(w().session().RecCount, 1);
         QCOMPARE(w().session().Timer2.isActive(), interval > 0);
         if (interval > 0) {
             QCOMPARE(w().session().Timer2.interval(), interval);
@@ -326,6 +374,9 @@ private slots:
             QCOMPARE(f->messages.texts(), QStringList{message});
         }
         QVERIFY(f->comm.written.isEmpty()); // the first poll waits for a tick
+        // The events count on from 1.
+        f->comm.raiseEvent(1001);
+        QCOMPARE(control<QLabel>(w(), "lblErrCounter")->text(), QString("2"));
     }
 
     void refusedStartKeepsTimerRunning() {
@@ -356,7 +407,8 @@ private slots:
     void tickWrapsCounter() {
         QFETCH(bool, ready);
         QFETCH(QString, after);
-        w().session().PortReady = ready;
+        if (!ready)
+            makePortNotReady();
         w().session().setPollCount(65536);
         w().session().pollTimerTick();
         QCOMPARE(control<QLabel>(w(), "lblCounter")->text(), after);
@@ -367,16 +419,20 @@ private slots:
     }
 
     void tickRepairsRegisterCount() {
-        w().session().PortReady = false;
+        makePortNotReady();
         control<QLineEdit>(w(), "txtDataLength")->setText("many");
         w().session().pollTimerTick();
         QCOMPARE(control<QLineEdit>(w(), "txtDataLength")->text(), QString("1"));
-        w().session().PortReady = true;
+        QVERIFY(f->comm.written.isEmpty());
+        control<ui::ListBox>(w(), "Combo1")->select(0); // the port switch lets polling send
         control<QLineEdit>(w(), "txtDataLength")->setText("many");
         w().session().pollTimerTick();
         QVERIFY(f->messages.boxes.isEmpty());
         QCOMPARE(f->comm.written, QList<QByteArray>{hexBytes("01 03 00 00 00 01 84 0A")});
-        QCOMPARE(int(w().session().RecLength), 7);
+        // The reply is read for one register: a block longer than its 7
+        // bytes fills the first box alone.
+        f->comm.deliver(hexBytes("01 03 02 00 07 AA BB 00 09"));
+        QCOMPARE(values(), QStringList({"7", "0", "0", "0"}));
     }
 
     void pollingClosedPortTellsOnce() {
@@ -396,26 +452,31 @@ private slots:
     }
 
     void listening() {
-        w().session().RecLength = 13;
+        // After an address query, whose 7-byte answer is read as an address.
+        control<QPushButton>(w(), "cmdReadAdd")->click();
+        const qsizetype sent = f->comm.written.size();
+        control<QLabel>(w(), "imgNotConnected")->raise();
         leaveStaleBytes();
         QVERIFY(f->comm.setInputMode(0));
         control<QPushButton>(w(), "Command1")
             ->setEnabled(true); // created disabled; its handler still works
         control<QPushButton>(w(), "Command1")->click();
         // The receive side is emptied and waits, in binary, for the 11 bytes
-        // of an upload frame; nothing goes out.
+        // of an upload frame; nothing goes out and the lamp stays.
         QCOMPARE(f->comm.buffered(), QByteArray());
         QCOMPARE(f->comm.threshold(), 11);
         QCOMPARE(f->comm.inputMode(), serial::kInputModeBinary);
-        QVERIFY(f->comm.written.isEmpty());
-        QCOMPARE(int(w().session().RecKind), 1);
-        QCOMPARE(int(w().session().RecLength), 13);
+        QCOMPARE(f->comm.written.size(), sent);
         QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgNotConnected"));
-        // The upload frame alone fills the boxes.
+        // The upload frame alone is read as a measurement, for the reply
+        // length the last request set: the one pair of a 7-byte reply.
         f->comm.deliver(hexBytes("01 03 06 00 64 09 E2 13 88 AB CD"));
-        QCOMPARE(control<QLineEdit>(w(), "txtValue", 0)->text(), QString("100"));
-        QCOMPARE(control<QLineEdit>(w(), "txtValue", 1)->text(), QString("25.3"));
+        QCOMPARE(values(), QStringList({"100", "0", "0", "0"}));
         QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgConnected"));
+        // After a four-register query the fourth pair read is the upload
+        // frame's own checksum.
+        control<QPushButton>(w(), "comDoOnce")->click();
+        QCOMPARE(uploadFills(*f), QStringList({"100", "25.3", "50", "-215.55"}));
     }
 
     // ---- the fields as each tick finds them ----
@@ -511,63 +572,75 @@ private slots:
     }
 
     void receiveDuringMessageWaitsForHandler() {
-        int countInside = -1;
+        QString countInside;
         f->messages.onShow = [&] {
             // Threshold 1 after the save opened the port: two events, held as one.
             f->comm.deliver(QByteArray("\x01", 1));
             f->comm.deliver(QByteArray("\x02", 1));
-            countInside = w().session().RecCount;
+            countInside = control<QLabel>(w(), "lblErrCounter")->text();
         };
         control<QPushButton>(w(), "cmdCom")->click();
         QCOMPARE(f->messages.texts(), QStringList{"串口设置保存成功"});
-        QCOMPARE(countInside, 0);
-        QCOMPARE(w().session().RecCount, 1);
+        QCOMPARE(countInside, QString("0"));
+        QCOMPARE(control<QLabel>(w(), "lblErrCounter")->text(), QString("1"));
         QCOMPARE(control<QPlainTextEdit>(w(), "txtState")->toPlainText(), QString(" 01 02"));
     }
 
     void sendSequence_data() {
         QTest::addColumn<QString>("button");
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("decoded");   // what its answer is read as (ReplyProbe)
         QTest::addColumn<bool>("echoFirst");    // echo shown before the frame is written
-        QTest::addColumn<bool>("kindOnClosed"); // kind recorded on a closed port too
-        QTest::newRow("single query") << "comDoOnce" << 1 << false << false;
-        QTest::newRow("parameter read") << "cmdREAD(0)" << 2 << false << false;
-        QTest::newRow("parameter write") << "cmdSet(0)" << 3 << true << true;
-        QTest::newRow("address change") << "cmdChangeID" << 5 << true << true;
-        QTest::newRow("address query") << "cmdReadAdd" << 5 << true << true;
+        QTest::addColumn<bool>("kindOnClosed"); // reply kind recorded on a closed port too
+        QTest::newRow("single query") << "comDoOnce"
+                                      << "measurement" << false << false;
+        QTest::newRow("parameter read") << "cmdREAD(0)"
+                                        << "parameter 0" << false << false;
+        QTest::newRow("parameter write") << "cmdSet(0)"
+                                         << "nothing" << true << true;
+        QTest::newRow("address change") << "cmdChangeID"
+                                        << "address" << true << true;
+        QTest::newRow("address query") << "cmdReadAdd"
+                                       << "address" << true << true;
     }
     void sendSequence() {
         QFETCH(QString, button);
-        QFETCH(int, kind);
+        QFETCH(QString, decoded);
         QFETCH(bool, echoFirst);
         QFETCH(bool, kindOnClosed);
         QPushButton* b = w().findChild<QPushButton*>(button);
         QVERIFY(b);
-        w().session().RecKind = static_cast<core::ReplyKind>(9);
-        w().session().CmdText = "old";
+        // A command before, whose answer is read otherwise.
+        const bool queryBefore = decoded == "address";
+        QPushButton* before = control<QPushButton>(w(), queryBefore ? "comDoOnce" : "cmdReadAdd");
+        const QString decodedBefore = queryBefore ? "measurement" : "address";
+        before->click();
+        m_sent.clear();
         control<QLineEdit>(w(), "txtCommand")->setText("old");
         leaveStaleBytes();
+        m_answerAtOnce = std::make_unique<ReplyProbe>(w());
         b->click();
         const QString echo = control<QLineEdit>(w(), "txtCommand")->text();
         QCOMPARE(echo.size(), 24);
         QCOMPARE(m_sent.size(), 1);
         const Sent& at = m_sent[0];
         QCOMPARE(at.frame, hexBytes(qPrintable(echo)));
-        // The frame always goes out with the new kind recorded and the stale
-        // bytes gone, so an immediate reply is read as its answer ...
-        QCOMPARE(at.kind, kind);
+        // The frame always goes out with the stale bytes gone and the new
+        // reply kind recorded, so an answer that comes at once is read as
+        // its answer ...
         QCOMPARE(at.leftInBuffer, QByteArray());
-        // ... and the echo is built and shown before writing, or only after
-        // (the queries start from an empty one).
+        QCOMPARE(m_answerAtOnce->decoded(), decoded);
+        m_answerAtOnce.reset();
+        // ... and the echo is shown before writing, or only after.
         QCOMPARE(at.shown, echoFirst ? echo : QString("old"));
-        QCOMPARE(at.cmdText, echoFirst ? echo : QString());
 
-        // The commands record the kind before they look at the port; the
-        // queries stop at a closed port first.
+        // The commands record the reply kind before they look at the port;
+        // the queries stop at a closed port first. A block that arrives once
+        // the port is back tells which.
+        before->click();
         closePort();
-        w().session().RecKind = static_cast<core::ReplyKind>(9);
         b->click();
-        QCOMPARE(int(w().session().RecKind), kindOnClosed ? kind : 9);
+        QVERIFY(f->comm.setPortOpen(true));
+        QCOMPARE(nextBlockDecodedAs(*f), kindOnClosed ? decoded : decodedBefore);
     }
 
     // ---- parameters ----
@@ -587,25 +660,34 @@ private slots:
         control<QPushButton>(w(), "cmdREAD", index)->click();
         verifySent(frame, 7);
         QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(), frame + ' ');
-        QCOMPARE(int(w().session().RecLength), 7);
-        QCOMPARE(int(w().session().RecKind), 2);
-        QCOMPARE(int(w().session().ParamIndex), index);
         QCOMPARE(w().frontImage(), control<QLabel>(w(), "ImgYellow"));
-        f->comm.deliver(QByteArray::fromHex("0103022710A278"));
-        QCOMPARE(control<QLineEdit>(w(), "txtsetValue", index)->text(),
-                 index == 0 ? QString("1.0000") : QString("10000"));
+        // The reply is read as this parameter's: its box alone changes.
+        QStringList boxes = {"1.0000", "0.00", "1"};
+        boxes[index] = index == 0 ? QString("2.5000") : QString("25000");
+        f->comm.deliver(withCrc("01 03 02 61 A8"));
+        QStringList shown;
+        for (QLineEdit* box : controls<QLineEdit>(w(), "txtsetValue"))
+            shown << box->text();
+        QCOMPARE(shown, boxes);
+        QCOMPARE(values(), QStringList({"0", "0", "0", "0"}));
     }
 
     void readParameterOnClosedPort() {
+        control<QPushButton>(w(), "cmdREAD", 0)->click();
         markWindow();
         closePort();
         control<QPushButton>(w(), "cmdREAD", 1)->click();
         QCOMPARE(f->messages.texts(), QStringList{kPortMessage});
         QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgNotConnected"));
-        QVERIFY(!w().session().PortReady);
-        QCOMPARE(int(w().session().ParamIndex), 1);
         QCOMPARE(control<QPlainTextEdit>(w(), "txtState")->toPlainText(), QString());
         QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(), QString("echo"));
+        // Polling sends no more.
+        QVERIFY(!pollTickCounts(w().session()));
+        QCOMPARE(f->messages.boxes.size(), 1);
+        // The parameter was chosen before the port test: a late answer to
+        // the read of parameter 0, once the port is back, fills parameter 1.
+        QVERIFY(f->comm.setPortOpen(true));
+        QCOMPARE(nextBlockDecodedAs(*f), QString("parameter 1"));
     }
 
     void readParameterRefused_data() {
@@ -642,15 +724,17 @@ private slots:
         QFETCH(QString, function);
         QFETCH(QString, start);
         QFETCH(QString, message);
+        // A read of parameter 1 before, whose answer the refused read leaves
+        // to fill parameter 1's box.
+        control<QPushButton>(w(), "cmdREAD", 1)->click();
+        QCOMPARE(f->comm.written.size(), 1);
         control<QLineEdit>(w(), "txtStationID")->setText(station);
         control<QLineEdit>(w(), "txtFunID")->setText(function);
         control<QLineEdit>(w(), "txtStartID")->setText(start);
         control<QPushButton>(w(), "cmdREAD", index)->setEnabled(true);
-        w().session().ParamIndex = 1;
         markWindow();
         control<QPushButton>(w(), "cmdREAD", index)->click();
-        verifyRefused(message);
-        QCOMPARE(int(w().session().ParamIndex), 1);
+        verifyRefused(message, "parameter 1");
     }
 
     void readParameterHighestRegister() {
@@ -702,11 +786,11 @@ private slots:
         QFETCH(QString, value);
         control<QLineEdit>(w(), "txtsetValue", index)->setText(entry);
         control<QPushButton>(w(), "cmdSet", index)->setEnabled(true);
-        w().session().RecKind = core::ReplyKind::Measurement;
+        queryFirst();
         markWindow();
         control<QPushButton>(w(), "cmdSet", index)->click();
         if (value.isEmpty())
-            return verifyRefused("你输入的值有误!");
+            return verifyRefused("你输入的值有误!", "measurement");
         QVERIFY(f->messages.boxes.isEmpty());
         QCOMPARE(f->comm.written.size(), 1);
         QCOMPARE(f->comm.written[0].left(6),
@@ -732,32 +816,40 @@ private slots:
         control<QLineEdit>(w(), "txtStationID")->setText("2");
         control<QLineEdit>(w(), "txtsetValue", index)->setText(entry);
         control<QPushButton>(w(), "cmdSet", index)->setEnabled(true);
+        queryFirst();
         leaveStaleBytes();
         control<QPushButton>(w(), "cmdSet", index)->click();
         verifySent(frame, 6);
         QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(), frame + ' ');
-        QCOMPARE(int(w().session().RecKind), 3);
-        QCOMPARE(int(w().session().RecLength), 6);
         QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgConnected"));
+        // The answer to a write fills no field.
+        QCOMPARE(nextBlockDecodedAs(*f), QString("nothing"));
     }
 
     void writeOnClosedPort() {
+        queryFirst();
         closePort();
         control<QPushButton>(w(), "cmdSet", 1)->click();
         QVERIFY(f->messages.boxes.isEmpty());
         QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(),
                  QString("01 06 0A 05 00 00 9A 13 "));
         QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgNotConnected"));
-        QCOMPARE(int(w().session().RecKind), 3);
+        // The write's reply kind is recorded all the same: once the port is
+        // back, a block is no longer read as the query's measurement.
+        QVERIFY(f->comm.setPortOpen(true));
+        QCOMPARE(nextBlockDecodedAs(*f), QString("nothing"));
     }
 
     void writeWithBadAddressIsRefused() {
+        queryFirst();
         control<QLineEdit>(w(), "txtStationID")->setText("256");
         markWindow();
         control<QPushButton>(w(), "cmdSet", 0)->click();
-        verifyRefused("你输入的设备地址格式有误!");
+        verifyRefused("你输入的设备地址格式有误!", "measurement");
     }
 
+    // The state is what is tested here: after a write no reply reaches
+    // ParamIndex before the next read sets it again.
     void writeLeavesParamIndex() {
         control<QPushButton>(w(), "cmdREAD", 1)->click();
         control<QPushButton>(w(), "cmdSet", 0)->click();
@@ -793,33 +885,37 @@ private slots:
         QFETCH(QString, result);
         control<QLineEdit>(w(), "txtSetID", 0)->setText(present);
         control<QLineEdit>(w(), "txtSetID", 1)->setText(next);
-        w().session().RecKind = core::ReplyKind::Measurement;
+        queryFirst();
         markWindow();
         control<QPushButton>(w(), "cmdChangeID")->click();
         if (!QRegularExpression("^[0-9A-F ]+$").match(result).hasMatch())
-            return verifyRefused(result);
+            return verifyRefused(result, "measurement");
         QVERIFY(f->messages.boxes.isEmpty());
         QCOMPARE(m_sent.size(), 1);
         QVERIFY2(m_sent[0].frame.startsWith(hexBytes(qPrintable(result))),
                  m_sent[0].frame.toHex(' ').constData());
         QCOMPARE(m_sent[0].leftInBuffer, QByteArray());
         QCOMPARE(m_sent[0].threshold, 6);
-        QCOMPARE(int(w().session().RecKind), 5);
-        QCOMPARE(int(w().session().RecLength), 6);
         QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgConnected"));
         QCOMPARE(control<QPlainTextEdit>(w(), "txtState")->toPlainText(), QString());
+        QCOMPARE(nextBlockDecodedAs(*f), QString("address"));
     }
 
     void queryAddressOnClosedPort() {
+        queryFirst();
         closePort();
         control<QPushButton>(w(), "cmdReadAdd")->click();
         QCOMPARE(control<QLineEdit>(w(), "txtCommand")->text(),
                  QString("FA 25 02 00 00 01 99 FE "));
         QCOMPARE(w().frontImage(), control<QLabel>(w(), "imgNotConnected"));
-        QCOMPARE(int(w().session().RecKind), 5);
-        QCOMPARE(int(w().session().RecLength), 7);
         QCOMPARE(f->comm.threshold(), 6);
         QVERIFY(f->messages.boxes.isEmpty());
+        // The query's reply kind and length are recorded all the same: once
+        // the port is back a block is read as an address, and an upload
+        // heard then as a reply of 7 bytes, one register pair.
+        QVERIFY(f->comm.setPortOpen(true));
+        QCOMPARE(nextBlockDecodedAs(*f), QString("address"));
+        QCOMPARE(uploadFills(*f), QStringList({"100", "-", "-", "-"}));
     }
 
     void queryAddressFillsBothBoxes() {

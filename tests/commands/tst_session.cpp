@@ -5,6 +5,7 @@
 #include "commands/measurement.h"
 #include "commands/parameters.h"
 #include "livesession.h"
+#include "polltick.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -45,7 +46,13 @@ private slots:
         m_s = m_live.session.get();
         m_comm = m_live.comm.get();
         m_sim = m_live.sim.get();
-        QVERIFY(m_s->PortReady);
+        // Start-up lets polling send: a tick puts the query on the line, and
+        // its reply comes back.
+        QSignalSpy received(m_s, &Session::blockReceived);
+        QVERIFY(pollTickCounts(*m_s));
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kReplyTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsSeen(*m_sim), QStringList{"01 03 00 00 00 04 44 09"},
+                                  kReplyTimeoutMs);
         QCOMPARE(m_panel.text(Field::txtStationID), QString("1"));
         QCOMPARE(m_panel.selectedIndex(List::Combo1), 0);
         QCOMPARE(m_panel.itemText(List::Combo2, m_panel.selectedIndex(List::Combo2)),

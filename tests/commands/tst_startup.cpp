@@ -4,7 +4,10 @@
 #include "branding.h"
 #include "commands/startup.h"
 #include "control.h"
+#include "hexbytes.h"
+#include "polltick.h"
 #include "ptypair.h"
+#include "replyprobe.h"
 #include "serial/portmap.h"
 #include "windowfixture.h"
 
@@ -23,6 +26,8 @@ void pick(ui::ListBox* list, int index) {
     list->setCurrentIndex(index);
     emit list->activated(index);
 }
+
+const QString kPortMessage = QStringLiteral("打开串口出错，请确定串口是否已被占用");
 
 // What stands at comm.set in place of a settings file.
 enum class NotAFile { Fifo, DeviceLink, Folder };
@@ -67,13 +72,9 @@ private slots:
         QCOMPARE(control<ui::ListBox>(w, "Combo1")->currentText(), QString("COM3"));
         QCOMPARE(control<ui::ListBox>(w, "Combo2")->selectedIndex(), 1);
         QCOMPARE(control<ui::ListBox>(w, "Combo2")->currentText(), QString("9600"));
-        QCOMPARE(int(w.session().CommNum), 3);
-        QCOMPARE(int(w.session().CommRate), 9600);
-        QCOMPARE(int(w.session().RecKind), 0);
-        QCOMPARE(int(w.session().RecLength), 11);
-        QCOMPARE(w.session().RecCount, 0);
+        // No request has gone out yet, so ParamIndex has no reply to steer;
+        // its start value shows nowhere but in the state.
         QCOMPARE(int(w.session().ParamIndex), 0);
-        QVERIFY(w.session().PortReady);
         QCOMPARE(control<QLineEdit>(w, "txtStationID")->text(), QString("1"));
         QCOMPARE(control<QLineEdit>(w, "txtCommand")->text(), QString());
         QCOMPARE(control<QPlainTextEdit>(w, "txtState")->toPlainText(), QString());
@@ -82,15 +83,35 @@ private slots:
         QVERIFY(!control<QFrame>(w, "PictureShow")->isHidden());
         QCOMPARE(w.frontImage(), control<QLabel>(w, "imgNotConnected"));
         QVERIFY(f->messages.boxes.isEmpty());
+
+        // Before any request a block decodes as nothing and is the first
+        // event counted; an upload heard then is read for an 11-byte reply:
+        // three register pairs.
+        QCOMPARE(nextBlockDecodedAs(*f), QString("nothing"));
+        QCOMPARE(control<QLabel>(w, "lblErrCounter")->text(), QString("1"));
+        QCOMPARE(uploadFills(*f), QStringList({"100", "25.3", "50", "-"}));
+        // Polling may send at once.
+        QVERIFY(pollTickCounts(w.session()));
+        QCOMPARE(f->comm.written, QList<QByteArray>{hexBytes("01 03 00 00 00 04 44 09")});
+        // The port switch reopens at the stored rate, and the save stores
+        // the port and rate start-up took.
+        QVERIFY(f->comm.setSettings("4800,N,8,1"));
+        pick(control<ui::ListBox>(w, "Combo1"), 2);
+        QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
+        control<QPushButton>(w, "cmdCom")->click();
+        QCOMPARE(f->settingsOnDisk(), QByteArray("3,9600\r\n"));
     }
 
     void storedRateZeroMeans9600() {
         f->writeSettings("2,0\r\n");
         f->w->load();
-        QCOMPARE(int(f->w->session().CommRate), 9600);
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
         QCOMPARE(control<ui::ListBox>(*f->w, "Combo2")->currentText(), QString("9600"));
         QCOMPARE(control<ui::ListBox>(*f->w, "Combo2")->selectedIndex(), 1);
+        // The rate kept is 9600: the port switch reopens at it.
+        QVERIFY(f->comm.setSettings("4800,N,8,1"));
+        pick(control<ui::ListBox>(*f->w, "Combo1"), 1);
+        QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
     }
 
     void storedRateTheControlRefuses_data() {
@@ -108,7 +129,8 @@ private slots:
         f->w->load();
         QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口3无法打开!"});
         QCOMPARE(f->messages.boxes[0].title, QString("KOVA系统出错提示"));
-        QVERIFY(!f->w->session().PortReady);
+        QVERIFY(!pollTickCounts(f->w->session()));
+        QCOMPARE(f->messages.boxes.size(), 1);
         // Start-up stopped at the refused rate: COM3 is named and the receive
         // event armed for one byte as before that step; the control keeps its
         // own rate, no entry is selected, the port was never opened and the
@@ -120,13 +142,14 @@ private slots:
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
         QCOMPARE(control<ui::ListBox>(*f->w, "Combo1")->selectedIndex(), -1);
         QCOMPARE(control<ui::ListBox>(*f->w, "Combo2")->selectedIndex(), -1);
-        QCOMPARE(int(f->w->session().RecLength), 0);
 
         // Picking a port then opens it at the kept 9600; saving without a
         // rate chosen stores the first entry of the baud list.
         pick(control<ui::ListBox>(*f->w, "Combo1"), 2);
         QVERIFY(f->comm.portOpen());
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
+        // No reply length was set: an upload heard now fills no box.
+        QCOMPARE(uploadFills(*f), QStringList({"-", "-", "-", "-"}));
         control<QPushButton>(*f->w, "cmdCom")->click();
         QCOMPARE(f->settingsOnDisk(), QByteArray("3,4800\r\n"));
         QCOMPARE(f->comm.settings(), QString("4800,N,8,1"));
@@ -136,11 +159,16 @@ private slots:
         f->writeSettings("17,9600\r\n");
         f->w->load();
         QVERIFY(!f->comm.portOpen());
-        QVERIFY(!f->w->session().PortReady);
         QCOMPARE(control<ui::ListBox>(*f->w, "Combo1")->selectedIndex(), -1);
         QCOMPARE(control<ui::ListBox>(*f->w, "Combo1")->currentText(), QString("COM4"));
         QVERIFY(f->messages.boxes.isEmpty());
-        QCOMPARE(int(f->w->session().RecLength), 11);
+        // No port was switched to, so polling may not send.
+        QVERIFY(!pollTickCounts(f->w->session()));
+        QVERIFY(f->messages.boxes.isEmpty());
+        // Start-up ran to its end: once a port is picked, an upload is read
+        // for an 11-byte reply.
+        pick(control<ui::ListBox>(*f->w, "Combo1"), 0);
+        QCOMPARE(uploadFills(*f), QStringList({"100", "25.3", "50", "-"}));
     }
 
     void noSettingsFile() {
@@ -153,9 +181,9 @@ private slots:
         QCOMPARE(control<ui::ListBox>(*f->w, "Combo1")->selectedIndex(), -1);
         QCOMPARE(control<ui::ListBox>(*f->w, "Combo2")->selectedIndex(), -1);
         QVERIFY(!f->comm.portOpen());
-        QVERIFY(!f->w->session().PortReady);
-        QCOMPARE(int(f->w->session().RecLength), 0);
         verifyControlUntouched();
+        QVERIFY(!pollTickCounts(f->w->session()));
+        QCOMPARE(f->messages.boxes.size(), 1);
 
         // CommRate is still 0, which the control refuses: the port opens at
         // the control's initial 9600 baud.
@@ -163,16 +191,21 @@ private slots:
         QVERIFY(f->comm.portOpen());
         QCOMPARE(f->comm.commPort(), 1);
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
-        QVERIFY(f->w->session().PortReady);
+        // No reply length was set: an upload heard now fills no box.
+        QCOMPARE(uploadFills(*f), QStringList({"-", "-", "-", "-"}));
+        // The switch lets polling send.
+        QVERIFY(pollTickCounts(f->w->session()));
+        QCOMPARE(f->comm.written.size(), 1);
     }
 
     void controlRefusesStoredPort() {
         f->writeSettings("-3,9600\r\n");
         f->w->load();
         QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口-3无法打开!"});
-        QVERIFY(!f->w->session().PortReady);
         // Start-up stopped at that step.
         verifyControlUntouched();
+        QVERIFY(!pollTickCounts(f->w->session()));
+        QCOMPARE(f->messages.boxes.size(), 1);
         QCOMPARE(control<QLineEdit>(*f->w, "txtStationID")->text(), QString("1"));
     }
 
@@ -187,7 +220,8 @@ private slots:
         f->writeSettings(content);
         f->w->load();
         QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口0无法打开!"});
-        QVERIFY(!f->w->session().PortReady);
+        QVERIFY(!pollTickCounts(f->w->session()));
+        QCOMPARE(f->messages.boxes.size(), 1);
     }
 
     void settingsFileThatIsNoFile_data() {
@@ -216,16 +250,22 @@ private slots:
         // hang ends in the test's timeout.
         f->w->load();
         QCOMPARE(f->messages.texts(), QStringList{"请检查串口端口,串口端口0无法打开!"});
-        QVERIFY(!f->w->session().PortReady);
         verifyControlUntouched();
+        QVERIFY(!pollTickCounts(f->w->session()));
+        QCOMPARE(f->messages.boxes.size(), 1);
     }
 
     void portHeldByAnotherProgram() {
         f->comm.deviceAvailable = false;
         f->startWith(3, 9600);
         QVERIFY(!f->comm.portOpen());
-        QVERIFY(f->w->session().PortReady);
         QVERIFY(f->messages.boxes.isEmpty());
+        // The switch lets polling send all the same: the first tick finds
+        // the port closed and says so.
+        QVERIFY(pollTickCounts(f->w->session()));
+        QCOMPARE(f->messages.texts(), QStringList{kPortMessage});
+        QCOMPARE(f->w->frontImage(), control<QLabel>(*f->w, "imgNotConnected"));
+        f->messages.boxes.clear();
         control<QPushButton>(*f->w, "cmdCom")->click();
         QCOMPARE(f->messages.texts(), QStringList{"串口设置保存成功"});
         QCOMPARE(f->messages.boxes[0].title, QString("系统提示"));
@@ -243,7 +283,9 @@ private slots:
         QCOMPARE(f->messages.texts(), QStringList{"请选择端口"});
         QCOMPARE(f->messages.boxes[0].title, QString(branding::kAppTitle));
         QCOMPARE(f->settingsOnDisk(), QByteArray("3,9600\r\n"));
-        QVERIFY(f->w->session().PortReady);
+        // Polling may still send, and finds the port closed.
+        QVERIFY(pollTickCounts(f->w->session()));
+        QCOMPARE(f->messages.texts(), (QStringList{"请选择端口", kPortMessage}));
     }
 
     void save16At19200() {
@@ -265,7 +307,10 @@ private slots:
         pick(control<ui::ListBox>(*f->w, "Combo1"), 4); // COM5
         QCOMPARE(f->comm.commPort(), 5);
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
-        QCOMPARE(int(f->w->session().CommNum), 5);
+        // The save takes the rate, and stores it with the port switched to.
+        control<QPushButton>(*f->w, "cmdCom")->click();
+        QCOMPARE(f->comm.settings(), QString("19200,N,8,1"));
+        QCOMPARE(f->settingsOnDisk(), QByteArray("5,19200\r\n"));
     }
 
     void eachPickRunsTheSwitchOnce() {
@@ -334,7 +379,9 @@ private slots:
         f->w = std::make_unique<ui::FrmMain>(f->comm, f->messages, f->dir.path(), config.path());
         f->w->load();
         QVERIFY(f->messages.boxes.isEmpty());
-        QCOMPARE(int(f->w->session().CommNum), 5);
+        QVERIFY(f->comm.portOpen());
+        QCOMPARE(f->comm.commPort(), 5);
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo1")->currentText(), QString("COM5"));
         QCOMPARE(f->comm.settings(), QString("4800,N,8,1"));
         pick(control<ui::ListBox>(*f->w, "Combo1"), 1);
         f->messages.boxes.clear();
@@ -356,7 +403,8 @@ private slots:
         QVERIFY(f->messages.boxes[0].text.contains("comm.set"));
         QCOMPARE(f->messages.boxes[0].icon, ui::MessageIcon::Warning);
         QVERIFY(f->comm.portOpen());
-        QVERIFY(f->w->session().PortReady);
+        QVERIFY(pollTickCounts(f->w->session()));
+        QCOMPARE(f->comm.written.size(), 1);
     }
 };
 

@@ -35,6 +35,8 @@ class TestReply : public QObject {
 
     // Arms the receive side as a command of the given kind would. The
     // control is left reading text, so that a re-arm by the handler shows.
+    // The kind and the length are put in place directly: the decoding of
+    // each is what these cases test, whatever command leaves it.
     void arm(ReplyKind kind, int length, int threshold) {
         f->w->session().RecKind = kind;
         f->w->session().RecLength = static_cast<std::int16_t>(length);
@@ -193,7 +195,6 @@ private slots:
         QCOMPARE(values(), QStringList({"4660", "-10.50", "60", "2"}));
         for (QLineEdit* box : controls<QLineEdit>(*f->w, "txtValue"))
             QCOMPARE(ui::FrmMain::textColor(box), QColor(Qt::black));
-        QCOMPARE(f->w->session().RecCount, 1);
         QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->text(), QString("1"));
         QCOMPARE(control<QPlainTextEdit>(*f->w, "txtState")->toPlainText(),
                  QString(" 02 03 08 12 34 FB E6 17 70 00 C8 76 21"));
@@ -206,8 +207,10 @@ private slots:
         arm(ReplyKind::Measurement, 13, 13);
         f->comm.deliver(hexBytes("02 03 08 12 34 FF FF 17 70 00 C8 6A 67"));
         QCOMPARE(control<QLineEdit>(*f->w, "txtValue", 1)->text(), QString("0"));
-        QCOMPARE(f->w->session().RecCount, 2);
         QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->text(), QString("2"));
+        // The count goes on from there.
+        f->comm.deliver(hexBytes(kFourValues));
+        QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->text(), QString("3"));
     }
 
     void shortBlockKeepsUnfilledBoxes() {
@@ -255,7 +258,6 @@ private slots:
         QCOMPARE(control<QLineEdit>(*f->w, "txtStationID")->text(), QString("1"));
         // Whatever the block, it is shown and counted, and the lamp is green.
         QCOMPARE(control<QPlainTextEdit>(*f->w, "txtState")->toPlainText(), u' ' + block);
-        QCOMPARE(f->w->session().RecCount, 1);
         QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->text(), QString("1"));
         QCOMPARE(f->w->frontImage(), control<QLabel>(*f->w, "imgConnected"));
         QCOMPARE(f->comm.inputMode(), rearmed ? serial::kInputModeBinary : 0);
@@ -275,8 +277,11 @@ private slots:
         for (QLineEdit* box : controls<QLineEdit>(*f->w, "txtsetValue"))
             boxes << box->text();
         boxes[index] = text;
-        f->w->session().ParamIndex = static_cast<std::int16_t>(index);
-        arm(ReplyKind::Parameter, 7, 7);
+        // The read of that parameter, its receive side then left reading text.
+        control<QPushButton>(*f->w, "cmdREAD", index)->setEnabled(true);
+        control<QPushButton>(*f->w, "cmdREAD", index)->click();
+        QCOMPARE(f->comm.threshold(), 7);
+        QVERIFY(f->comm.setInputMode(0));
         f->comm.deliver(hexBytes("02 03 02 61 A8 00 00"));
         // Only the box of the parameter asked for changes.
         QStringList shown;
@@ -297,7 +302,7 @@ private slots:
         QCOMPARE(control<QLineEdit>(*f->w, "txtStationID")->text(), QString("5"));
         QCOMPARE(control<QPlainTextEdit>(*f->w, "txtState")->toPlainText(),
                  QString(" FA 25 01 05 E0 A4"));
-        QCOMPARE(f->w->session().RecCount, 1);
+        QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->text(), QString("1"));
         QCOMPARE(f->w->frontImage(), control<QLabel>(*f->w, "imgConnected"));
     }
 
@@ -308,7 +313,6 @@ private slots:
         // The start of a reply, short of the threshold, when a line event comes.
         f->comm.deliver(hexBytes("02 03 08 12"));
         f->comm.raiseEvent(1001);
-        QCOMPARE(f->w->session().RecCount, 1);
         QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->text(), QString("1"));
         QCOMPARE(control<QPlainTextEdit>(*f->w, "txtState")->toPlainText(), QString("before"));
         QCOMPARE(f->w->frontImage(), control<QLabel>(*f->w, "imgNotConnected"));
@@ -319,32 +323,42 @@ private slots:
         // ... which decodes whole when the rest arrives.
         f->comm.deliver(hexBytes("34 FB E6 17 70 00 C8 76 21"));
         QCOMPARE(values(), QStringList({"4660", "-10.50", "60", "2"}));
-        QCOMPARE(f->w->session().RecCount, 2);
+        QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->text(), QString("2"));
     }
 
     void dataEventOnEmptyBufferOnlyCounts() {
         control<QPlainTextEdit>(*f->w, "txtState")->setPlainText("before");
         f->comm.raiseEvent(serial::kEvReceive);
-        QCOMPARE(f->w->session().RecCount, 1);
+        QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->text(), QString("1"));
         QCOMPARE(control<QPlainTextEdit>(*f->w, "txtState")->toPlainText(), QString("before"));
     }
 
     void countStopsAtItsMaximum() {
+        // Set directly: no test can wait for 2^31 events.
         f->w->session().RecCount = std::numeric_limits<std::int32_t>::max() - 1;
         arm(ReplyKind::Measurement, 13, 13);
         f->comm.deliver(hexBytes("02 03 08 12 34 FF FF 17 70 00 C8 6A 67"));
-        QCOMPARE(f->w->session().RecCount, std::numeric_limits<std::int32_t>::max());
+        QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->text(), QString("2147483647"));
+        // It stays there.
+        f->comm.deliver(hexBytes(kFourValues));
         QCOMPARE(control<QLabel>(*f->w, "lblErrCounter")->text(), QString("2147483647"));
     }
 
     void stateSurvivesTheHandler() {
+        // Parameter 2 read last, then a measurement armed.
+        control<QPushButton>(*f->w, "cmdREAD", 2)->setEnabled(true);
+        control<QPushButton>(*f->w, "cmdREAD", 2)->click();
         arm(ReplyKind::Measurement, 13, 13);
-        f->w->session().ParamIndex = 2;
         f->comm.deliver(hexBytes(kFourValues));
-        QCOMPARE(int(f->w->session().RecKind), 1);
-        QCOMPARE(int(f->w->session().RecLength), 13);
-        QCOMPARE(int(f->w->session().ParamIndex), 2);
         QCOMPARE(f->comm.threshold(), 13);
+        // The next block is read as a measurement of 13 bytes again ...
+        f->comm.deliver(hexBytes("02 03 08 00 01 00 02 00 03 00 04 00 00"));
+        QCOMPARE(values(), QStringList({"1", "0.02", "0.03", "0.04"}));
+        // ... and a parameter reply armed after it still fills parameter 2's box.
+        arm(ReplyKind::Parameter, 7, 7);
+        f->comm.deliver(hexBytes("02 03 02 61 A8 00 00"));
+        QCOMPARE(control<QLineEdit>(*f->w, "txtsetValue", 2)->text(), QString("25000"));
+        QCOMPARE(control<QLineEdit>(*f->w, "txtsetValue", 0)->text(), QString("1.0000"));
     }
 };
 

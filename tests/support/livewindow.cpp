@@ -50,7 +50,10 @@ QStringList windowState(ui::FrmMain& w) {
       << control<QLineEdit>(w, "txtCommand")->text()
       << control<QLineEdit>(w, "txtStationID")->text()
       << control<QLineEdit>(w, "txtSetID", 0)->text()
-      << control<QLineEdit>(w, "txtSetID", 1)->text() << w.frontImage()->objectName()
+      << control<QLineEdit>(w, "txtSetID", 1)->text()
+      << w.frontImage()->objectName()
+      // How the window reads its next block. Against a live sensor no block
+      // reaches the window unasked, so the state itself stands for it here.
       << QString::number(int(w.session().RecKind)) << QString::number(w.session().RecLength)
       << QString::number(w.session().MSComm1.rThreshold());
     return s;
