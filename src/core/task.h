@@ -46,12 +46,12 @@ public:
                 s = {frame, size};
                 return;
             }
-        ::operator delete(frame, size);
+        ::operator delete(frame);
     }
     ~FrameCache() {
         for (Slot& s : m_slots)
             if (s.frame)
-                ::operator delete(s.frame, s.size);
+                ::operator delete(s.frame);
     }
 
 private:
