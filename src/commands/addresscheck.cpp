@@ -43,9 +43,9 @@ core::Task<AddressCheck> checkAddress(Exchanger& exchanger, core::ExchangeResult
     check.atNew = co_await readMeasurement(exchanger, check.to, read);
     if (check.from != check.to && !exchanger.stopped()) {
         // The old address is meant to stay silent: that is no failure.
-        exchanger.comm().queue().expectSilence(true);
+        exchanger.comm().engine().expectSilence(true);
         check.atOld = co_await readMeasurement(exchanger, check.from, read);
-        exchanger.comm().queue().expectSilence(false);
+        exchanger.comm().engine().expectSilence(false);
     }
     co_return check;
 }
@@ -118,7 +118,7 @@ core::Task<> AddressVerifier::check(core::ExchangeResult change) {
     {
         // The reads at the new and the old address follow each other on the
         // line; the window's own requests wait meanwhile.
-        const serial::LineEngine::Hold hold(m_exchanger.comm().queue(), m_exchanger.comm());
+        const serial::LineEngine::Hold hold(m_exchanger.comm().engine(), m_exchanger.comm());
         m_exchanger.resume();
         result = co_await checkAddress(m_exchanger, change);
     }

@@ -37,7 +37,7 @@ BusPollEnd endOf(ExchangeStatus status) {
 BusPoller::BusPoller(Exchanger& exchanger, QObject* parent)
     : QObject(parent), m_exchanger(exchanger) {
     m_clock.start();
-    connect(&m_exchanger.comm().queue(), &serial::LineEngine::holdChanged, this,
+    connect(&m_exchanger.comm().engine(), &serial::LineEngine::holdChanged, this,
             &BusPoller::onHoldChanged);
 }
 
@@ -81,7 +81,7 @@ void BusPoller::stop() {
 }
 
 void BusPoller::onHoldChanged() {
-    const bool held = m_running && m_exchanger.comm().queue().heldElsewhere(m_exchanger.comm());
+    const bool held = m_running && m_exchanger.comm().engine().heldElsewhere(m_exchanger.comm());
     if (held != m_held) {
         m_held = held;
         emit heldChanged(held);

@@ -20,12 +20,12 @@ namespace commands {
 Exchanger::Exchanger(serial::LineClient& client, QObject* parent)
     : QObject(parent), m_comm(client) {
     // Only the outcomes of this client's own requests end its waits.
-    connect(&client.queue(), &serial::LineEngine::exchangeClosed, this,
+    connect(&client.engine(), &serial::LineEngine::exchangeClosed, this,
             [this](const serial::Outcome& o) {
                 if (o.client == &m_comm)
                     onClosed(o.result);
             });
-    connect(&client.queue(), &serial::LineEngine::settled, this, &Exchanger::resumeSettled);
+    connect(&client.engine(), &serial::LineEngine::settled, this, &Exchanger::resumeSettled);
     connect(&m_comm, &serial::SerialControl::OnComm, this, &Exchanger::onComm);
     connect(&m_comm, &serial::LineClient::requestWritten, this, &Exchanger::onWritten);
     connect(&m_comm, &serial::LineClient::requestDropped, this, &Exchanger::onDropped);
@@ -149,7 +149,7 @@ core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Fr
             outcome.status = ExchangeStatus::Stopped;
             co_return outcome;
         }
-        if (m_comm.queue().heldElsewhere(m_comm)) {
+        if (m_comm.engine().heldElsewhere(m_comm)) {
             outcome.status = ExchangeStatus::LineHeld;
             co_return outcome;
         }
@@ -157,7 +157,7 @@ core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Fr
         m_lastWritten = false;
         // Named to the engine first, so that its exchange is open the moment
         // the bytes are written: nobody can write over it from then on.
-        m_comm.queue().expect(kind, request);
+        m_comm.engine().expect(kind, request);
         if (!m_comm.output(bytes)) {
             outcome.status = ExchangeStatus::NotSent;
             co_return outcome;
@@ -167,7 +167,7 @@ core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Fr
         wait.awaitingClose = true;
         // Written at once, the exchange is open now, or it never opens.
         wait.written = std::exchange(m_lastWritten, false);
-        if (wait.written && !m_comm.queue().exchangeOpen()) {
+        if (wait.written && !m_comm.engine().exchangeOpen()) {
             outcome.status = ExchangeStatus::NotSent;
             co_return outcome;
         }

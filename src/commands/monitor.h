@@ -36,8 +36,6 @@ struct TrafficEvent {
 class Monitor : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kDefaultResponseTimeoutMs = serial::LineEngine::kDefaultResponseTimeoutMs;
-
     explicit Monitor(serial::LineEngine& engine, QObject* parent = nullptr);
 
     serial::LineEngine& engine() { return m_engine; }

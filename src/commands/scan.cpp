@@ -234,7 +234,7 @@ core::Task<QList<Responder>> Scanner::run(ScanPlan plan) {
     m_found.clear();
     m_exchanger.resume();
     serial::LineClient& comm = m_exchanger.comm();
-    serial::LineEngine& engine = comm.queue();
+    serial::LineEngine& engine = comm.engine();
     const QString settingsBefore = comm.settings();
     const int timeoutBefore = engine.responseTimeoutMs();
     serial::LineSettings current;

@@ -27,7 +27,7 @@ Session::Session(Panel& p, serial::SerialControl& comm, MessageBoxes& m, QString
     connect(&MSComm1, &serial::SerialControl::OnComm, this, &Session::onComm);
 }
 
-void Session::setLineQueue(serial::LineEngine* queue) {
+void Session::setLineEngine(serial::LineEngine* queue) {
     if (m_queue)
         disconnect(this, &Session::requestWritten, m_queue, nullptr);
     m_queue = queue;

@@ -60,8 +60,8 @@ public:
     // The queue whose client MSComm1 is. While another client holds the line
     // (a scan), poll ticks are dropped, as while a handler runs.
     // The queue also hears the kind of every request the handlers write.
-    void setLineQueue(serial::LineEngine* queue);
-    const serial::LineEngine* lineQueue() const { return m_queue; }
+    void setLineEngine(serial::LineEngine* queue);
+    const serial::LineEngine* lineEngine() const { return m_queue; }
 
     // A tool that has the line to itself for a while (a scan) pauses polling
     // and resumes it at its end. Polling started meanwhile runs on; polling

@@ -37,7 +37,7 @@ bool LineEngine::mayWrite(const LineClient& client) const {
         return false;
     // A client's new request ends its own exchange, as on a comm control;
     // another client's exchange runs to its verdict first.
-    return !busy() || m_sender == &client;
+    return !exchangeOpen() || m_sender == &client;
 }
 
 bool LineEngine::submit(LineClient& client, const QByteArray& bytes) {
@@ -229,7 +229,7 @@ void LineEngine::hold(LineClient& client) {
     m_holds = 1;
     // What arrives from here on is the holder's (a scan drains the line
     // before its first request), unless a reply is still awaited.
-    if (!busy())
+    if (!exchangeOpen())
         giveReceiveSide(&client);
     emit holdChanged();
 }
@@ -240,7 +240,7 @@ void LineEngine::release(LineClient& client) {
     m_holder = nullptr;
     for (const auto& c : m_clients)
         c->applyDeferred();
-    if (!busy() && !m_clients.empty())
+    if (!exchangeOpen() && !m_clients.empty())
         giveReceiveSide(m_clients.front().get());
     emit holdChanged();
     pump();

@@ -100,7 +100,6 @@ public:
 
     // True while a request is on the line and its exchange has not closed.
     bool exchangeOpen() const { return m_exchange.active(); }
-    bool busy() const { return exchangeOpen(); }
 
     // Holding the line for one client, for as long as the object lives.
     class Hold {
@@ -195,7 +194,7 @@ class LineClient : public SerialControl {
 public:
     ~LineClient() override;
 
-    LineEngine& queue() { return m_queue; }
+    LineEngine& engine() { return m_queue; }
     // True when this client's request waits for the line.
     bool waiting() const { return !m_pending.isEmpty(); }
 

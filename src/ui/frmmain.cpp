@@ -88,15 +88,15 @@ FrmMain::FrmMain(serial::SerialControl& comm, MessageBoxes& messageBoxes, QStrin
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_lineQueue(comm), m_session(*this, m_lineQueue.addClient(), messageBoxes, std::move(dir),
-                                   std::move(settingsDir)) {
-    m_session.setLineQueue(&m_lineQueue);
+      m_engine(comm),
+      m_session(*this, m_engine.addClient(), messageBoxes, std::move(dir), std::move(settingsDir)) {
+    m_session.setLineEngine(&m_engine);
     m_session.setPortMap(ports);
     setObjectName(QStringLiteral("frmMain"));
     build();
     paintLess();
     wire();
-    m_workbench = std::make_unique<Workbench>(m_session, m_lineQueue, *m_strip, *this);
+    m_workbench = std::make_unique<Workbench>(m_session, m_engine, *m_strip, *this);
 }
 
 FrmMain::~FrmMain() = default;

@@ -65,7 +65,7 @@ public:
     // module, the traffic log); the session, the line and the strip for the
     // tests that drive and watch the window.
     commands::Session& session() { return m_session; }
-    serial::LineEngine& lineQueue() { return m_lineQueue; }
+    serial::LineEngine& lineEngine() { return m_engine; }
     Strip* strip() const { return m_strip; }
     Workbench* workbench() const { return m_workbench.get(); }
 
@@ -86,7 +86,7 @@ private:
 
     // The one writer on the line: the session's handlers are its home
     // client, the workbench's tools clients of their own.
-    serial::LineEngine m_lineQueue;
+    serial::LineEngine m_engine;
     commands::Session m_session;
 
     // The controls of the fixed area, each by its control name, which is

@@ -162,7 +162,7 @@ bool RecordDialog::generate() {
     if (address <= 0)
         return false;
     // Another tool (the bus scan, the address check) holds the line.
-    if (m_exchanger.comm().queue().holder()) {
+    if (m_exchanger.comm().engine().holder()) {
         m_summary->setPlainText(QCoreApplication::translate(
             "ui::RecordDialog", "总线扫描或地址验证正在进行，结束后再生成记录。"));
         return false;
@@ -178,7 +178,7 @@ core::Task<> RecordDialog::gather(int address) {
     {
         // The record's reads follow each other; the window's wait meanwhile.
         serial::LineClient& client = m_exchanger.comm();
-        const serial::LineEngine::Hold hold(client.queue(), client);
+        const serial::LineEngine::Hold hold(client.engine(), client);
         m_recorder.setPort(portName(m_session));
         m_record = co_await m_recorder.gather(address, m_note->toPlainText());
     }

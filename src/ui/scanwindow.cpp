@@ -224,7 +224,7 @@ void ScanWindow::scan() {
     if (m_scanning)
         return;
     // Another tool (the commissioning record, the address check) holds the line.
-    if (m_exchanger.comm().queue().holder()) {
+    if (m_exchanger.comm().engine().holder()) {
         m_summary->setText(QCoreApplication::translate(
             "ui::ScanWindow", "调试记录或地址验证正在进行，结束后再扫描。"));
         return;
@@ -252,7 +252,7 @@ core::Task<> ScanWindow::run(commands::ScanPlan p) {
         // The scan has the line to itself: polling pauses, and the window's
         // own requests wait for the end.
         serial::LineClient& client = m_exchanger.comm();
-        const serial::LineEngine::Hold hold(client.queue(), client);
+        const serial::LineEngine::Hold hold(client.engine(), client);
         m_polling->setText(m_session.pausePolling()
                                ? QCoreApplication::translate(
                                      "ui::ScanWindow", "扫描前已停止循环查询，扫描结束后自动继续。")

@@ -24,7 +24,7 @@ Workbench::Workbench(commands::Session& s, serial::LineEngine& queue, Strip& st,
     : QObject(&window), desk(s.messages, s.settingsDir, window), monitor(queue), status(s, monitor),
       exchanger(queue.addClient()), addressVerifier(monitor, exchanger),
       busExchanger(queue.addClient()), busPoller(busExchanger), busStations(busPoller, desk),
-      m_session(s), m_lineQueue(queue), m_commissioning(exchanger, QString()), m_strip(st),
+      m_session(s), m_engine(queue), m_commissioning(exchanger, QString()), m_strip(st),
       m_window(window) {
     for (int i = 0; i < commands::kStripItemCount; ++i) {
         const auto item = static_cast<commands::StripItem>(i);
@@ -147,7 +147,7 @@ void Workbench::loadLine() {
 
 void Workbench::load() {
     const auto prefs = desk.preferences();
-    m_lineQueue.setResponseTimeoutMs(
+    m_engine.setResponseTimeoutMs(
         prefs->value(kTimeoutKey, serial::LineEngine::kDefaultResponseTimeoutMs).toInt());
     mqtt->load();
     languageChoice->setCurrentIndex(static_cast<int>(readLanguageSetting(*prefs)));
@@ -185,7 +185,7 @@ QWidget* Workbench::window(const QString& buttonText) const {
 }
 
 void Workbench::setResponseTimeoutMs(int ms) {
-    m_lineQueue.setResponseTimeoutMs(ms);
+    m_engine.setResponseTimeoutMs(ms);
     desk.savePreferences([ms](QSettings& s) { s.setValue(kTimeoutKey, ms); });
 }
 

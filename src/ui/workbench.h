@@ -79,7 +79,7 @@ public:
 
     // True while a tool (the scan, the commissioning record, the address
     // check) holds the line for its exchanges.
-    bool lineHeld() const { return m_lineQueue.holder() != nullptr; }
+    bool lineHeld() const { return m_engine.holder() != nullptr; }
 
     // The message boxes, the file dialog and the preferences of every tool.
     Desk desk;
@@ -129,7 +129,7 @@ private:
     void setLanguageSetting(LanguageSetting setting);
 
     commands::Session& m_session;
-    serial::LineEngine& m_lineQueue;
+    serial::LineEngine& m_engine;
     commands::CommissioningRecorder m_commissioning;
     Strip& m_strip;
     QToolButton* m_recordButton = nullptr;

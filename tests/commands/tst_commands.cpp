@@ -160,7 +160,7 @@ private slots:
         control<QPushButton>(w(), "comDoOnce")
             ->click(); // a query is armed: its reply kind and threshold
         QCOMPARE(f->comm.threshold(), 13);
-        serial::LineClient& tool = w().lineQueue().addClient();
+        serial::LineClient& tool = w().lineEngine().addClient();
         const QByteArray toolRequest = hexBytes("05 03 00 00 00 04 45 8D");
         const QList<QByteArray> sentBefore = f->comm.written;
         QVERIFY(tool.output(toolRequest));
@@ -197,7 +197,7 @@ private slots:
         // share the line.
         control<QPushButton>(w(), "cmdOneM")->click(); // the port is open
         commands::Exchanger& exchanger = w().workbench()->exchanger;
-        serial::LineClient& tool = w().lineQueue().addClient();
+        serial::LineClient& tool = w().lineEngine().addClient();
         const QByteArray toolRequest = hexBytes("05 03 00 00 00 04 45 8D");
         bool asked = false;
         connect(&exchanger.comm(), &serial::LineClient::requestWritten, this, [&] {

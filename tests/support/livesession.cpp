@@ -10,7 +10,7 @@ bool LiveSession::start(const QStringList& simArgs, QString* why) {
     queue = std::make_unique<serial::LineEngine>(*comm);
     session = std::make_unique<commands::Session>(panel, queue->addClient(), messages, dir.path(),
                                                   dir.path());
-    session->setLineQueue(queue.get());
+    session->setLineEngine(queue.get());
     commands::installHandlers(*session);
     monitor = std::make_unique<commands::Monitor>(*queue);
     session->load();
