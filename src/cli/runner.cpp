@@ -30,20 +30,21 @@ Exit Runner::exec(Command& command) {
                          &commands::Exchanger::stop);
         run.line = &*line;
     }
-    core::Task<Exit> task = this->run(command, run);
+    core::Task<Exit> task = runCommand(command, run);
     std::optional<Exit> ended;
     task.start([&ended](Exit rc) {
         ended = rc;
         QCoreApplication::exit(static_cast<int>(rc));
     });
     // A run that ended before waiting for anything (a refused port, the
-    // port list) needs no event loop.
-    if (!ended)
+    // port list) needs no event loop; only the task's end ends the loop, and
+    // should anything else quit it, it runs on until the task has ended.
+    while (!ended)
         QCoreApplication::exec();
     return *ended;
 }
 
-core::Task<Exit> Runner::run(Command& command, Run& run) {
+core::Task<Exit> Runner::runCommand(Command& command, Run& run) {
     const Exit rc = co_await command.run(run);
     // An output that failed along the way makes a run that otherwise went
     // well fail; a run that failed for another reason keeps its own code.

@@ -25,7 +25,7 @@ public:
     Exit exec(Command& command);
 
 private:
-    core::Task<Exit> run(Command& command, Run& run);
+    core::Task<Exit> runCommand(Command& command, Run& run);
 
     Options m_o;
     QString m_programDir;

@@ -29,8 +29,8 @@ enum class BusPollEnd {
 // The bus view's poll: the measurement read to each station of a list in
 // turn, round after round, over an exchanger of its own. Each station's
 // exchanges are counted by verdict with their round trips; its last reading
-// and when it last answered are kept. The readings go out through the
-// exchanger's monitor like every other measurement read.
+// and when it last answered are kept. The readings go out as the engine's
+// outcomes, named by the poll's client, like every other measurement read.
 class BusPoller : public QObject {
     Q_OBJECT
 public:

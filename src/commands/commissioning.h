@@ -76,7 +76,7 @@ public:
 
     // Starts the statistics again; an address change of this run stays noted.
     void restart();
-    // Counts every exchange the monitor closes (the window's polls as well)
+    // Counts every exchange the monitor sees closed (the window's polls as well)
     // instead of the exchanger's own only.
     void countEveryExchange(Monitor& monitor);
     // The port the next record names.

@@ -41,15 +41,16 @@ struct Drained {
     qint64 lastByteUs = 0;
 };
 
-// The active exchange path over one line: a request out, its reply judged by
-// the monitor, with retries. Unlike the window's specified send sequences it
-// waits for the answer, as a task (core::Task) that the event loop resumes
-// when the exchange closes: no nested event loop, so the line, the timers
-// and every window go on meanwhile on every platform. It never leaves bytes
-// behind for the next exchange. Its requests go through its client of the
-// line's queue: each waits there for the line, and its reply window opens
-// when it is written. A task that waits here goes on from the event loop,
-// after the event that ended its wait has been handled by everyone else.
+// The active exchange path over one line: a request out, its outcome as the
+// engine judged it, with retries. Unlike the window's specified send
+// sequences it waits for the answer, as a task (core::Task) that returns to
+// the event loop meanwhile: no nested event loop, so the line, the timers and
+// every window go on on every platform. It never leaves bytes behind for the
+// next exchange. Its requests go through its client of the line's engine:
+// each waits there for the line, and its reply window opens when it is
+// written. A task that waited for an exchange goes on once the engine has
+// settled after the close (every observer told, the next request written);
+// one that paused, at the pause's end.
 class Exchanger : public QObject {
     Q_OBJECT
 public:
@@ -62,7 +63,7 @@ public:
     void setRetries(int retries) { m_retries = retries; }
 
     // Empties the receive side, checksums the frame and hands it to the
-    // queue, waits until it is written and the monitor closes its exchange
+    // engine, waits until it is written and the engine closes its exchange
     // (reply complete and quiet, or the response timeout), then takes what
     // the buffer holds. Repeats up to retries times while the verdict is a
     // failure other than an exception. While another client holds the line

@@ -70,7 +70,7 @@ inline const QString kGarbledWarning =
 // address in turn, then the address query, which a lone sensor answers
 // whatever its address, once per rate. Shared by the window's scan and the
 // command-line tool; it runs on the exchange path alone and leaves the line's
-// rate and the monitor's response timeout as it found them.
+// rate and the engine's response timeout as it found them.
 class Scanner : public QObject {
     Q_OBJECT
 public:

@@ -57,9 +57,9 @@ public:
     // Closing the window: polling stops and the port closes.
     void close();
 
-    // The queue whose client MSComm1 is. While another client holds the line
-    // (a scan), poll ticks are dropped, as while a handler runs.
-    // The queue also hears the kind of every request the handlers write.
+    // The engine whose client MSComm1 is. While another client holds the
+    // line (a scan), poll ticks are dropped, as while a handler runs. The
+    // engine also hears the kind of every request the handlers write.
     void setLineEngine(serial::LineEngine* queue);
     const serial::LineEngine* lineEngine() const { return m_queue; }
 

@@ -77,7 +77,7 @@ public:
 
     SerialControl& line() { return m_line; }
 
-    // A client of the line, kept as long as the queue. The first one made is
+    // A client of the line, kept as long as the engine. The first one made is
     // the home client.
     LineClient& addClient();
 
@@ -188,7 +188,7 @@ private:
 
 // One client's view of the line: the serial control it talks to. Port, rate,
 // timing and the taps are the line's; the receive side and the writes go
-// through the queue (see LineEngine).
+// through the engine (see LineEngine).
 class LineClient : public SerialControl {
     Q_OBJECT
 public:
