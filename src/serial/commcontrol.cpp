@@ -56,6 +56,7 @@ void CommControl::dropTransport() {
         return;
     m_transport->close();
     m_transport->disconnect(this);
+    m_transport->setReceiver({});
     // Kept as a child until then, so that it goes with the control should no
     // event loop run again.
     Transport* gone = m_transport.release();
@@ -93,7 +94,8 @@ bool CommControl::setPortOpen(bool open) {
         return false;
     }
     connect(m_transport.get(), &Transport::opened, this, &CommControl::onOpened);
-    connect(m_transport.get(), &Transport::arrived, this, &CommControl::onArrived);
+    m_transport->setReceiver(
+        [this](const QByteArray& bytes, qint64 atUs) { onArrived(bytes, atUs); });
     connect(m_transport.get(), &Transport::lost, this, &CommControl::onLost);
     m_transport->setLineSettings(m_settings);
     if (!m_transport->open(m_openWaitMs)) {

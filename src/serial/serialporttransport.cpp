@@ -194,7 +194,7 @@ void SerialPortTransport::onReadyRead() {
     // Sized to the bytes, where readAll would allocate QSerialPort's 32 KiB
     // read chunk for a 13-byte reply.
     const QByteArray bytes = m_port.read(taken);
-    emit arrived(bytes, monotonicUs());
+    deliver(bytes, monotonicUs());
 }
 
 void SerialPortTransport::onError(QSerialPort::SerialPortError error) {

@@ -124,7 +124,7 @@ void TcpTransport::onReadyRead() {
     if (bytes.isEmpty())
         return;
     if (m_url.framing == LineUrl::Framing::Rtu) {
-        emit arrived(bytes, atUs);
+        deliver(bytes, atUs);
         return;
     }
     m_mbap.append(bytes);
@@ -147,7 +147,7 @@ void TcpTransport::takeMbapFrames(qint64 atUs) {
             continue;
         }
         m_outstanding.reset();
-        emit arrived(core::rtuFromMbap(*take.frame), atUs);
+        deliver(core::rtuFromMbap(*take.frame), atUs);
     }
 }
 

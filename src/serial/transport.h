@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace serial {
 
 // One way of carrying the line's RTU frames below the comm control (a serial
@@ -37,7 +39,7 @@ public:
     virtual bool write(const QByteArray& rtu) = 0;
     // The time of one character, or none where frames travel in packets.
     virtual core::CharacterTime characterTimeUs() const = 0;
-    // Delimited where each arrived() is one whole frame.
+    // Delimited where each delivered block is one whole frame.
     virtual core::ReplyEnd replyEnd() const { return core::ReplyEnd::Silence; }
     // True for a line that comes back by itself: after lost() the comm
     // control keeps the port open and opens the transport again for the next
@@ -69,21 +71,35 @@ public:
         Q_UNUSED(wakeAfter);
         Q_UNUSED(room);
     }
-    // Hands over at once, through arrived(), whatever has come in and is held
+    // Hands over at once, to the receiver, whatever has come in and is held
     // back for a wake-up.
     virtual void fetchPending() {}
     // Discards what has come in and is not yet handed over (after handing the
-    // bytes it held back for a wake-up to arrived(), so that they are seen).
+    // bytes it held back for a wake-up to the receiver, so that they are seen).
     virtual void discardInput() {}
     // Discards what was handed to write() and has not left yet.
     virtual void discardOutput() {}
 
+    // Where arriving RTU bytes go, stamped with monotonicUs(): the comm
+    // control that owns the transport and is its only reader. A plain call
+    // rather than a signal, as it runs for every block on the line.
+    using Receiver = std::function<void(const QByteArray& bytes, qint64 atUs)>;
+    void setReceiver(Receiver receiver) { m_receiver = std::move(receiver); }
+
 signals:
     void opened();
-    // RTU bytes as they come, stamped with monotonicUs().
-    void arrived(const QByteArray& bytes, qint64 atUs);
     // The opening failed or the open line went away; the transport is closed.
     void lost(const QString& reason);
+
+protected:
+    // Hands RTU bytes as they come to the receiver.
+    void deliver(const QByteArray& bytes, qint64 atUs) {
+        if (m_receiver)
+            m_receiver(bytes, atUs);
+    }
+
+private:
+    Receiver m_receiver;
 };
 
 } // namespace serial
