@@ -48,6 +48,7 @@
 #include <QFile>
 #include <QPaintEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -205,6 +206,10 @@ int main(int argc, char** argv) {
     const bool headless = args.removeAll(QStringLiteral("--headless")) > 0;
     const bool latency = !headless && args.removeAll(QStringLiteral("--latency")) > 0;
     const bool monitorWindow = args.removeAll(QStringLiteral("--monitor")) > 0;
+    // One press of 单次 after a warm-up press, counted on its own: the dump
+    // "single query" holds what that query ran, from the press until its
+    // exchange has closed and the values are painted.
+    const bool singleQuery = !headless && args.removeAll(QStringLiteral("--single-query")) > 0;
     const auto option = [&args](const QString& name) {
         const qsizetype at = args.indexOf(name);
         if (at < 0 || at + 1 >= args.size())
@@ -305,6 +310,23 @@ int main(int argc, char** argv) {
             fillTraffic(window->workbench()->traffic, fillRows);
             fillKiB = residentKiB() - before;
         }
+    }
+    if (singleQuery) {
+        auto* once = window->findChild<QPushButton*>(QStringLiteral("comDoOnce"));
+        const auto press = [once](int atMs) { QTimer::singleShot(atMs, once, &QPushButton::click); };
+        press(1000);
+        QTimer::singleShot(2500, [] { CALLGRIND_ZERO_STATS; });
+        press(2600);
+        QTimer::singleShot(4100, [&] {
+            CALLGRIND_DUMP_STATS_AT("single query");
+            std::printf("single query: %s replies counted\n",
+                        qPrintable(panel->text(commands::Field::lblErrCounter)));
+            app.quit();
+        });
+        app.exec();
+        sim.terminate();
+        sim.waitForFinished();
+        return 0;
     }
     panel->setText(commands::Field::txtTimerSet, QString::number(interval));
     session->run([session] { commands::startPolling(*session); });
