@@ -668,5 +668,17 @@ a frame that was no upload);
 6 CSV 文件、通讯记录或标准输出无法写入。
 </translation>
     </message>
+    <message>
+        <source>%1: gateway: no path to station %2 (%3)</source>
+        <translation>%1：网关：无法到达站 %2（%3）</translation>
+    </message>
+    <message>
+        <source>%1: gateway: no response from station %2 (%3)</source>
+        <translation>%1：网关：站 %2 无应答（%3）</translation>
+    </message>
+    <message>
+        <source>%1 error reading</source>
+        <translation>%1 错误读数</translation>
+    </message>
 </context>
 </TS>
