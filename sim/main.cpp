@@ -437,9 +437,8 @@ int main(int argc, char** argv) {
         sim::SensorModel::Physical values{};
         bool ok = v.size() == static_cast<qsizetype>(values.size());
         for (qsizetype k = 0; ok && k < v.size(); ++k)
-            values[static_cast<std::size_t>(k)] = v[k] == u"error"
-                                                      ? sim::SensorModel::kErrorReading
-                                                      : v[k].toDouble(&ok);
+            values[static_cast<std::size_t>(k)] =
+                v[k] == u"error" ? sim::SensorModel::kErrorReading : v[k].toDouble(&ok);
         if (!ok) {
             std::fprintf(stderr, "sensorsim: --%s: '%s' is not %zu numbers or 'error'\n",
                          qPrintable(option.names().front()), qPrintable(text), values.size());

@@ -4,9 +4,9 @@
 #include "verdict.h"
 
 #include <cmath>
-#include <utility>
 #include <QJsonDocument>
 #include <QLocale>
+#include <utility>
 
 namespace core {
 

@@ -13,13 +13,13 @@ namespace core {
 
 // The verdict of one exchange: a request and what arrived after it.
 enum class Verdict : std::uint8_t {
-    Ok,          // the device's reply, whole and correct
-    Timeout,     // no byte within the response timeout
-    Short,       // some bytes, then silence
-    Crc,         // checksum wrong
-    Address,     // another station answered
-    Function,    // another function code
-    Exception,   // an exception reply (its code travels beside the verdict)
+    Ok,        // the device's reply, whole and correct
+    Timeout,   // no byte within the response timeout
+    Short,     // some bytes, then silence
+    Crc,       // checksum wrong
+    Address,   // another station answered
+    Function,  // another function code
+    Exception, // an exception reply (its code travels beside the verdict)
     // A gateway's exception 0A (path unavailable) or 0B (target device failed
     // to respond): no reply from the device, the code beside the verdict.
     Gateway,

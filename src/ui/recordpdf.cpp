@@ -256,10 +256,10 @@ bool writeRecordPdf(const QJsonObject& r, const QString& path, QString* error) {
     std::vector<std::pair<QString, QString>> reading;
     for (const core::Channel& c : core::kChannels) {
         const QJsonValue text = channels[QLatin1String(c.key)];
-        reading.emplace_back(channelLabel(c),
-                             errorReadings.contains(QLatin1String(c.key)) ? errorReadingText()
-                             : text.isString() ? valueText(c, text.toString())
-                                               : QStringLiteral("—"));
+        reading.emplace_back(channelLabel(c), errorReadings.contains(QLatin1String(c.key))
+                                                  ? errorReadingText()
+                                              : text.isString() ? valueText(c, text.toString())
+                                                                : QStringLiteral("—"));
     }
     QStringList registers;
     for (const QJsonValue reg : measured["registers"].toArray())

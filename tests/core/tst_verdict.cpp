@@ -485,8 +485,9 @@ private slots:
         round.append({36.6, 36.6});
         QTest::newRow("every cause")
             << QList<int>{20, 1, 2, 3, 4, 5, 6, 7, 8, 9} << round
-            << QString("应答 20 · 超时 1 · 短帧 2 · 校验错 3 · 地址不符 4 · 功能码不符 5 · 异常 6 · "
-                       "网关：设备无应答 7 · 超长 8 · 未请求 9 · 往返 24/37 ms")
+            << QString(
+                   "应答 20 · 超时 1 · 短帧 2 · 校验错 3 · 地址不符 4 · 功能码不符 5 · 异常 6 · "
+                   "网关：设备无应答 7 · 超长 8 · 未请求 9 · 往返 24/37 ms")
             << QString("sent 56, ok 20, timeout 1, short 2, crc 3, address 4, function 5, "
                        "exception 6, gateway 7, long 8, unsolicited 9, rtt median 23.5 ms, p95 "
                        "36.6 ms");
