@@ -130,7 +130,6 @@ void switchPort(Session& s) {
     if (!takeSelectedPort(s))
         return;
     c.setSettings(settingsString(s));
-    showLineRate(s);
     if (c.portOpen())
         return;
     openPort(s);

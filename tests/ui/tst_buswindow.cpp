@@ -215,6 +215,7 @@ private slots:
         QCOMPARE(b.cell(1, M::ExceptionCount), "0");
         QCOMPARE(b.cell(1, M::OtherCount), "2");
         QCOMPARE(b.cell(1, M::FirstChannel), "—");
+        QCOMPARE(b.cell(1, M::LastAnswer), "—");
         QCOMPARE(b.cell(0, M::Verdict), "正常");
         QCOMPARE(b.cell(0, M::OkCount), "2");
         const QStringList channels = {b.cell(0, M::FirstChannel), b.cell(0, M::FirstChannel + 1),
