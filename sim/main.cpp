@@ -69,7 +69,7 @@ void endWithParent() {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr char kSlaveDeviceFailure = 0x04; // the exception of --exception-every
+constexpr int kSlaveDeviceFailure = 0x04; // the exception of --exception-every by default
 constexpr qint64 kHighestStation = 247;
 
 double secondsSince(Clock::time_point t0) {
@@ -122,6 +122,8 @@ struct Options {
     double hupTimeout = 5; // 0: never exit on a hang-up
     bool log = false;
     bool keepAddress = false;
+    // The code of --exception-every's exception.
+    std::uint8_t exceptionCode = kSlaveDeviceFailure;
     // With log: each reply is followed by "END <us>", the steady-clock time
     // (the clock of CLOCK_MONOTONIC) at which its last byte was written.
     bool stamps = false;
@@ -188,8 +190,10 @@ int main(int argc, char** argv) {
     const auto oAddress = opt("address", "Bus address, 1..247.", "N", "1");
     const auto oLink =
         opt("link", "Create a symbolic link to the device (removed at exit).", "PATH");
-    const auto oValues =
-        opt("values", "Pin the measurements: lux,celsius,humidity,wind.", "L,T,H,W");
+    const auto oValues = opt("values",
+                             "Pin the measurements: lux,celsius,humidity,wind; 'error' sends a "
+                             "channel's register as FFFF, the sensor's error reading.",
+                             "L,T,H,W");
     const auto oCoefficient = opt("coefficient", "Scaling coefficient x 10000.", "N", "10000");
     const auto oMode = opt("mode", "Communication mode: 1 query, 2 active upload too.", "N", "1");
     const auto oInterval = opt("interval", "Active-upload interval in seconds.", "N", "1");
@@ -216,7 +220,12 @@ int main(int argc, char** argv) {
         opt("short-every", "Fault: every K-th reply loses its last 3 bytes.", "K", "0");
     const auto oLong = opt("long-every", "Fault: 2 random bytes after every K-th reply.", "K", "0");
     const auto oException =
-        opt("exception-every", "Fault: answer every K-th reply with the exception 04.", "K", "0");
+        opt("exception-every", "Fault: answer every K-th reply with an exception (04).", "K", "0");
+    const auto oExceptionCode =
+        opt("exception-code",
+            "The code of --exception-every's exception, hexadecimal 01..FF (0B: a gateway whose "
+            "device did not respond).",
+            "HEX", "04");
     const auto oFlood = opt(
         "flood", "Fault: after the first request, send random bytes at line rate for S seconds.",
         "S", "0");
@@ -292,6 +301,14 @@ int main(int argc, char** argv) {
     o.log = p.isSet(oLog);
     o.keepAddress = p.isSet(oKeep);
     o.stamps = p.isSet(oStamps);
+    {
+        bool ok = false;
+        const uint code = p.value(oExceptionCode).toUInt(&ok, 16);
+        if (ok && code >= 1 && code <= 0xFF)
+            o.exceptionCode = static_cast<std::uint8_t>(code);
+        else
+            refuse(oExceptionCode, "a hexadecimal code from 01 to FF");
+    }
 
     const auto seed = static_cast<std::uint32_t>(whole(oSeed, 0, 0xFFFFFFFF));
     std::mt19937 faults(seed ^ 0x5EED);
@@ -420,9 +437,10 @@ int main(int argc, char** argv) {
         sim::SensorModel::Physical values{};
         bool ok = v.size() == static_cast<qsizetype>(values.size());
         for (qsizetype k = 0; ok && k < v.size(); ++k)
-            values[static_cast<std::size_t>(k)] = v[k].toDouble(&ok);
+            values[static_cast<std::size_t>(k)] =
+                v[k] == u"error" ? sim::SensorModel::kErrorReading : v[k].toDouble(&ok);
         if (!ok) {
-            std::fprintf(stderr, "sensorsim: --%s: '%s' is not %zu numbers\n",
+            std::fprintf(stderr, "sensorsim: --%s: '%s' is not %zu numbers or 'error'\n",
                          qPrintable(option.names().front()), qPrintable(text), values.size());
             refused = true;
             return false;
@@ -498,7 +516,7 @@ int main(int argc, char** argv) {
         if (nth(f.exceptionEvery)) {
             QByteArray e = reply.first(2);
             e[1] = static_cast<char>(e[1] | 0x80);
-            e += kSlaveDeviceFailure;
+            e += static_cast<char>(o.exceptionCode);
             reply = sim::SensorModel::withCrc(e);
         }
         if (nth(f.wrongAddressEvery)) {

@@ -81,7 +81,9 @@ void SensorModel::advance(double t) {
 std::array<std::uint16_t, SensorModel::kChannels> SensorModel::measurementRegisters() const {
     std::array<std::uint16_t, kChannels> registers{};
     for (std::size_t k = 0; k < kChannels; ++k) {
-        if (kChannelModels[k].scaled) {
+        if (std::isnan(m_now[k])) {
+            registers[k] = 0xFFFF;
+        } else if (kChannelModels[k].scaled) {
             const double v = m_now[k] * coefficient / 10000.0;
             registers[k] = static_cast<std::uint16_t>(std::clamp(std::lround(v), 0L, 65535L));
         } else {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <random>
@@ -34,6 +35,9 @@ public:
     // The physical value of each channel, in the table's order: lux, °C,
     // %RH, m/s.
     using Physical = std::array<double, kChannels>;
+    // A pinned value that the sensor sends as FFFF, its error reading (no
+    // measurement).
+    static constexpr double kErrorReading = std::numeric_limits<double>::quiet_NaN();
 
     explicit SensorModel(std::uint32_t seed = 1);
 

@@ -652,17 +652,29 @@ Commands:
 </translation>
     </message>
     <message>
+        <source>%1: gateway: no path to station %2 (%3)</source>
+        <translation>%1：网关：无法到达站 %2（%3）</translation>
+    </message>
+    <message>
+        <source>%1: gateway: no response from station %2 (%3)</source>
+        <translation>%1：网关：站 %2 无应答（%3）</translation>
+    </message>
+    <message>
+        <source>%1 error reading</source>
+        <translation>%1 错误读数</translation>
+    </message>
+    <message>
         <source>
 Exit status: 0 success; 1 the device refused or a verification failed;
-2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply
-(read or poll of several stations: any station; listen: no upload heard, or
-a frame that was no upload);
+2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply,
+a gateway&apos;s 0A or 0B included (read or poll of several stations: any station;
+listen: no upload heard, or a frame that was no upload);
 5 poll or listen --mqtt: a reading was not delivered to the broker;
 6 the CSV file, the traffic log or standard output could not be written.
 </source>
         <translation>
 退出状态：0 成功；1 设备拒绝或验证失败；2 用法错误；
-3 串口无法打开或已断开；4 没有有效应答（多个站的 read 或 poll：
+3 串口无法打开或已断开；4 没有有效应答，包括网关的 0A 或 0B（多个站的 read 或 poll：
 任何一个站；listen：没有收到上传，或收到不是上传的帧）；
 5 poll 或 listen --mqtt：有读数没有送达服务器；
 6 CSV 文件、通讯记录或标准输出无法写入。

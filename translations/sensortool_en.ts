@@ -240,6 +240,10 @@
         <source>未请求</source>
         <translation>unsolicited</translation>
     </message>
+    <message>
+        <source>网关：设备无应答</source>
+        <translation>gateway: no reply</translation>
+    </message>
 </context>
 <context>
     <name>mqtt</name>
@@ -663,6 +667,10 @@
     <message>
         <source>风速</source>
         <translation>Wind speed</translation>
+    </message>
+    <message>
+        <source>错误读数</source>
+        <translation>error reading</translation>
     </message>
 </context>
 <context>

@@ -202,6 +202,16 @@ Exit Line::failure(const commands::ExchangeOutcome& o, const QString& what) {
                      .arg(what, commands::verdictWithCode(j.verdict, j.exceptionCode)));
         return Exit::Refused;
     }
+    if (j.verdict == core::Verdict::Gateway) {
+        const int station = o.result.request[0];
+        complain((j.exceptionCode == core::kGatewayPathUnavailable
+                      ? Texts::tr("%1: gateway: no path to station %2 (%3)")
+                      : Texts::tr("%1: gateway: no response from station %2 (%3)"))
+                     .arg(what)
+                     .arg(station)
+                     .arg(commands::verdictWithCode(j.verdict, j.exceptionCode)));
+        return Exit::NoReply;
+    }
     complain(Texts::tr("%1: no valid reply (%2)").arg(what, core::verdictWord(j.verdict)));
     return Exit::NoReply;
 }

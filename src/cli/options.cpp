@@ -213,9 +213,9 @@ Commands:
 )") + commandsUsage() +
            Texts::tr(R"(
 Exit status: 0 success; 1 the device refused or a verification failed;
-2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply
-(read or poll of several stations: any station; listen: no upload heard, or
-a frame that was no upload);
+2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply,
+a gateway's 0A or 0B included (read or poll of several stations: any station;
+listen: no upload heard, or a frame that was no upload);
 5 poll or listen --mqtt: a reading was not delivered to the broker;
 6 the CSV file, the traffic log or standard output could not be written.
 )");

@@ -74,14 +74,22 @@ QString channelText(std::size_t channel, const QString& value) {
     return text;
 }
 
+QString errorReadingText(std::size_t channel) {
+    return Texts::tr("%1 error reading").arg(QLatin1String(core::kChannels[channel].key));
+}
+
 void appendValues(QString& text, const core::Reading& r) {
     bool first = true;
     for (std::size_t k = 0; k < r.values.size(); ++k) {
-        if (r.values[k].isEmpty())
+        const bool error = r.errorReadings.test(k);
+        if (r.values[k].isEmpty() && !error)
             continue;
         if (!std::exchange(first, false))
             text += u"  ";
-        appendChannel(text, k, r.values[k]);
+        if (error)
+            text += errorReadingText(k);
+        else
+            appendChannel(text, k, r.values[k]);
     }
 }
 

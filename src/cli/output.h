@@ -30,6 +30,8 @@ void complain(const QString& reason);
 
 // One channel's value with its unit: "25.3 ℃".
 QString channelText(std::size_t channel, const QString& value);
+// "temperature error reading": a channel that held its error reading.
+QString errorReadingText(std::size_t channel);
 // The channels of a reading (core::kChannels) as the value boxes show them, with their
 // units: "1234 LX  25.3 ℃  45.6 %RH  3.2 m/S".
 QString valuesText(const core::Reading& r);

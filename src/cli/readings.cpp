@@ -95,16 +95,18 @@ QString stationSummary(const core::ExchangeStats& stats, int address, std::int64
     const std::int64_t timeout = t.count(Verdict::Timeout);
     const std::int64_t crc = t.count(Verdict::Crc);
     const std::int64_t exception = t.count(Verdict::Exception);
+    const std::int64_t gateway = t.count(Verdict::Gateway);
     const std::int64_t ok = t.count(Verdict::Ok);
-    const std::int64_t other = t.requests - ok - timeout - crc - exception + unsent;
+    const std::int64_t other = t.requests - ok - timeout - crc - exception - gateway + unsent;
     QString line = QStringLiteral("addr %1: polls %2, ok %3, timeout %4, crc %5, exception %6, "
-                                  "other %7")
+                                  "gateway %7, other %8")
                        .arg(address)
                        .arg(t.requests + unsent)
                        .arg(ok)
                        .arg(timeout)
                        .arg(crc)
                        .arg(exception)
+                       .arg(gateway)
                        .arg(other);
     const auto median = stats.rttPercentile(address, 50);
     const auto p95 = stats.rttPercentile(address, 95);

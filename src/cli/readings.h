@@ -76,7 +76,7 @@ protected:
 };
 
 // What the readings of one station came to: "addr 7: polls 20, ok 18,
-// timeout 1, crc 0, exception 1, other 0, rtt median 23.4 ms, p95 31.0 ms";
+// timeout 1, crc 0, exception 1, gateway 0, other 0, rtt median 23.4 ms, p95 31.0 ms";
 // `other` takes every other verdict and the polls that never reached the
 // line (`unsent`); the round trip only where there was one.
 QString stationSummary(const core::ExchangeStats& stats, int address, std::int64_t unsent);

@@ -50,10 +50,13 @@ void put(const Measurement& m) {
     const core::Reading& r = m.reading;
     if (!r.ok())
         return;
-    for (std::size_t k = 0; k < r.values.size(); ++k)
-        if (!r.values[k].isEmpty())
+    for (std::size_t k = 0; k < r.values.size(); ++k) {
+        if (r.errorReadings.test(k))
+            Output::text(errorReadingText(k));
+        else if (!r.values[k].isEmpty())
             Output::text(QStringLiteral("%1 %2").arg(QLatin1String(core::kChannels[k].key),
                                                      channelText(k, r.values[k])));
+    }
     QStringList regs;
     for (std::uint16_t reg : r.registers)
         regs << QString::number(reg);

@@ -16,7 +16,7 @@ namespace commands {
 namespace {
 
 bool anyBytes(const ExchangeOutcome& o) {
-    return o.done() && o.result.judgement.verdict != core::Verdict::Timeout;
+    return o.done() && !core::deviceSilent(o.result.judgement.verdict);
 }
 
 } // namespace

@@ -122,7 +122,7 @@ core::Task<> BusPoller::run() {
             m_stats.add(address, r.judgement.verdict, r.rttMs);
             Seen& seen = m_seen[address];
             seen.reading = core::readingOf(r, QDateTime::currentDateTime());
-            if (r.judgement.verdict != core::Verdict::Timeout)
+            if (!core::deviceSilent(r.judgement.verdict))
                 seen.answeredAtMs = m_clock.elapsed();
             emit polled(address);
         }

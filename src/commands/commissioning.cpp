@@ -81,7 +81,7 @@ QJsonObject CommissioningRecord::toJson() const {
             {"value", p.registerValue ? QJsonValue(p.text) : QJsonValue()},
             {"register", p.registerValue ? QJsonValue(*p.registerValue) : QJsonValue()},
             {"verdict", stepVerdict(p.step, p.verdict)}};
-        if (p.verdict == core::Verdict::Exception)
+        if (core::carriesExceptionCode(p.verdict))
             param.insert("exception", core::exceptionCodeHex(p.exceptionCode));
         params.insert(QLatin1String(kParameterKeys[i]), param);
     }

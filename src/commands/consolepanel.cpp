@@ -37,6 +37,7 @@ void ConsolePanel::select(List l, int i) {
     if (i < 0 || i >= count(l))
         return;
     m_selected[listIndex(l)] = i;
+    m_listTexts[listIndex(l)] = itemText(l, i);
     if (l == List::Combo1 && portSelected)
         portSelected();
 }

@@ -22,6 +22,7 @@ public:
     QString itemText(List l, int i) const override;
     int selectedIndex(List l) const override { return m_selected[listIndex(l)]; }
     void select(List l, int i) override;
+    QString listText(List l) const override { return m_listTexts[listIndex(l)]; }
     void showPortReason(const QString& reason) override { m_portReason = reason; }
     void setPortTips(const QStringList& tips) override { m_portTips = tips; }
 
@@ -37,6 +38,8 @@ private:
 
     std::array<TextColour, kFieldCount> m_colours{};
     std::array<int, 2> m_selected{-1, -1};
+    // What each list shows, as the window starts.
+    std::array<QString, 2> m_listTexts{QStringLiteral("COM4"), QStringLiteral("19200")};
     Indicator m_front = Indicator::imgNotConnected;
     bool m_pictureVisible = false;
     QString m_portReason;

@@ -45,6 +45,8 @@ public:
     // Selects an entry in code. Selecting an entry of Combo1 runs
     // portSelected at once, to its end, before this returns.
     virtual void select(List l, int i) = 0;
+    // The text the list shows: its entry's, or what was typed there.
+    virtual QString listText(List l) const = 0;
 
     // Why the port did not open or was lost (empty: it is open).
     virtual void showPortReason(const QString& reason) = 0;

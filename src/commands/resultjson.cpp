@@ -6,7 +6,7 @@
 namespace commands {
 
 QString verdictWithCode(core::Verdict v, int exceptionCode) {
-    if (v == core::Verdict::Exception)
+    if (core::carriesExceptionCode(v))
         return core::verdictWord(v) + u' ' + core::exceptionCodeHex(exceptionCode);
     return core::verdictWord(v);
 }

@@ -199,7 +199,8 @@ core::Task<std::optional<Responder>> Scanner::probe(int address, int baud) {
         co_return std::nullopt;
     }
     const core::ExchangeResult own = ownPart(first.result, baud);
-    if (own.judgement.verdict == core::Verdict::Timeout) {
+    // A gateway that says the device did not answer lists no station either.
+    if (core::deviceSilent(own.judgement.verdict)) {
         m_silent.insert(address, first.result.writtenUs);
         if (!lineLost(first))
             co_await drain(baud);

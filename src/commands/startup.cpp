@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "core/channels.h"
 #include "core/numbers.h"
 #include "serial/settingsfile.h"
 #include "serial/settingslocation.h"
@@ -40,6 +41,32 @@ bool takeSelectedPort(Session& s) {
     return true;
 }
 
+// The baud list shows the rate the line is set to, its entry selected
+// (the serial control takes no rate outside the list). Whatever the start
+// found in comm.set, the list, the port and the next save then tell one rate.
+void showLineRate(Session& s) {
+    const int rate = s.MSComm1.lineRate();
+    for (int i = 0; i < s.panel.count(List::Combo2); ++i) {
+        if (core::parseNumber(s.panel.itemText(List::Combo2, i)) == static_cast<double>(rate)) {
+            s.panel.select(List::Combo2, i);
+            return;
+        }
+    }
+}
+
+// The rate the baud list shows, its entry's or the text typed into it; the
+// line's own rate where that is no rate of the list.
+std::int16_t shownRate(const Session& s) {
+    const int entry = s.panel.selectedIndex(List::Combo2);
+    const QString shown =
+        entry >= 0 ? s.panel.itemText(List::Combo2, entry) : s.panel.listText(List::Combo2);
+    const auto typed = core::parseNumber(shown.trimmed());
+    for (int rate : core::kLineRates)
+        if (typed == static_cast<double>(rate))
+            return static_cast<std::int16_t>(rate);
+    return static_cast<std::int16_t>(s.MSComm1.lineRate());
+}
+
 // The last steps of the port switch and of saving: open the named port (a
 // failure stays silent but shows its reason), arm the receive side, and let
 // polling send.
@@ -59,6 +86,7 @@ void openPort(Session& s) {
 void startUp(Session& s) {
     s.panel.showPicture();
     auto failed = [&s] {
+        showLineRate(s);
         s.messages.show(
             QCoreApplication::translate("commands", "请检查串口端口,串口端口%1无法打开!")
                 .arg(s.CommNum),
@@ -83,10 +111,7 @@ void startUp(Session& s) {
     if (!c.setSettings(settingsString(s)))
         return failed();
 
-    for (int i = 0; i < s.panel.count(List::Combo2); ++i) {
-        if (core::parseNumber(s.panel.itemText(List::Combo2, i)) == static_cast<double>(s.CommRate))
-            s.panel.select(List::Combo2, i);
-    }
+    showLineRate(s);
     const QString wanted = QStringLiteral("COM") + QString::number(s.CommNum);
     for (int i = 0; i < kPortEntriesTried; ++i) {
         const QString entry = s.panel.itemText(List::Combo1, i);
@@ -114,10 +139,9 @@ void saveSettings(Session& s) {
     SerialControl& c = s.MSComm1;
     if (!takeSelectedPort(s))
         return;
-    const int rateEntry =
-        s.panel.selectedIndex(List::Combo2) >= 0 ? s.panel.selectedIndex(List::Combo2) : 0;
-    s.CommRate = static_cast<std::int16_t>(s.panel.itemText(List::Combo2, rateEntry).toInt());
+    s.CommRate = shownRate(s);
     c.setSettings(settingsString(s));
+    showLineRate(s);
     if (c.portOpen()) {
         s.messages.show(
             QCoreApplication::translate("commands", "所选的串行端口已被其他设备所使用!"),

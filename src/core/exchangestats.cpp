@@ -47,9 +47,9 @@ double binTime(int bin) {
 }
 
 // Failure causes in the order the summaries name them.
-constexpr std::array<Verdict, 8> kCauses = {
-    Verdict::Timeout,  Verdict::Short,     Verdict::Crc,  Verdict::Address,
-    Verdict::Function, Verdict::Exception, Verdict::Long, Verdict::Unsolicited};
+constexpr std::array<Verdict, 9> kCauses = {
+    Verdict::Timeout,   Verdict::Short,   Verdict::Crc,  Verdict::Address,    Verdict::Function,
+    Verdict::Exception, Verdict::Gateway, Verdict::Long, Verdict::Unsolicited};
 
 // The words of the strip's line.
 constexpr const char* kStatsContext = "core::ExchangeStats";

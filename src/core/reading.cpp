@@ -19,8 +19,15 @@ QString formatted(const QDateTime& t, int offset) {
 
 void setRegisters(Reading& r, QList<std::uint16_t> registers) {
     r.registers = std::move(registers);
-    for (int k = 0; k < kValueBoxes && k < r.registers.size(); ++k)
-        r.values[static_cast<std::size_t>(k)] = formatMeasurement(k, r.registers[k]);
+    r.values = {};
+    r.errorReadings.reset();
+    for (int k = 0; k < kValueBoxes && k < r.registers.size(); ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        if (isErrorReading(k, r.registers[k]))
+            r.errorReadings.set(at);
+        else
+            r.values[at] = formatMeasurement(k, r.registers[k]);
+    }
 }
 
 QString isoTime(const QDateTime& t) {

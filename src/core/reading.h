@@ -5,6 +5,7 @@
 #include "verdict.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <QDateTime>
@@ -20,8 +21,12 @@ struct Reading {
     QDateTime time;  // when the exchange ended (local time)
     int address = 0; // the station polled
     // The channels (kChannels) as the value boxes show them (formatMeasurement);
-    // empty where the reply carried no value for the channel or failed.
+    // empty where the reply carried no value for the channel, where the channel
+    // held its error reading, or where the exchange failed.
     std::array<QString, kValueBoxes> values;
+    // The channels whose register held the channel's error reading (the
+    // sensor's "no measurement"): no value, where the value box shows "0".
+    std::bitset<kValueBoxes> errorReadings;
     QList<std::uint16_t> registers; // raw register values, in order
     Verdict verdict = Verdict::Ok;
     int exceptionCode = 0;       // with Verdict::Exception
@@ -31,7 +36,9 @@ struct Reading {
 };
 
 // Fills a good reply's registers into the reading, with the channels as the
-// value boxes show them (formatMeasurement); channels beyond them stay empty.
+// value boxes show them (formatMeasurement); a channel holding its error
+// reading is marked in errorReadings and has no value; channels beyond the
+// registers stay empty.
 void setRegisters(Reading& r, QList<std::uint16_t> registers);
 
 // ISO 8601 local time with milliseconds and the UTC offset,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <QJsonDocument>
 #include <QLocale>
+#include <utility>
 
 namespace core {
 
@@ -75,6 +76,17 @@ QByteArray readingJson(const core::Reading& r) {
             out += ',';
         appendValue(out, r.values[i]);
     }
+    out += "],\"error_readings\":[";
+    bool first = true;
+    for (std::size_t i = 0; i < r.errorReadings.size(); ++i) {
+        if (!r.errorReadings.test(i))
+            continue;
+        if (!std::exchange(first, false))
+            out += ',';
+        out += '"';
+        out += kChannels[i].key;
+        out += '"';
+    }
     out += "],\"registers\":[";
     for (qsizetype i = 0; i < r.registers.size(); ++i) {
         if (i > 0)
@@ -84,7 +96,7 @@ QByteArray readingJson(const core::Reading& r) {
     out += "],\"verdict\":\"";
     out += verdictWord(r.verdict).toLatin1();
     out += "\",\"exception_code\":";
-    if (r.verdict == Verdict::Exception)
+    if (carriesExceptionCode(r.verdict))
         out += QByteArray::number(r.exceptionCode);
     else
         out += "null";

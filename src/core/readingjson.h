@@ -12,9 +12,11 @@ namespace core {
 // and listen, the MQTT json topic, the commissioning record's reading; the schema is
 // docs/reading.schema.json), compact:
 //   {"time":"2026-12-31T09:15:02.125+08:00","address":1,"values":[812,25.34,-1.05,3.1],
-//    "registers":[812,2534,65431,310],"verdict":"ok","exception_code":null,"rtt_ms":16.4}
+//    "error_readings":[],"registers":[812,2534,65431,310],"verdict":"ok","exception_code":null,
+//    "rtt_ms":16.4}
 // values: the channels (kChannels) as the value boxes show them, as numbers, null where a channel
-// has none; exception_code: the code of an exception reply, else null; rtt_ms: rounded to 0.1 ms,
+// has none; error_readings: the keys of the channels that held their error reading (null in
+// values); exception_code: the code of an exception reply, else null; rtt_ms: rounded to 0.1 ms,
 // null without a round trip. Written directly rather than through a JSON document, which took
 // about a third of the publisher's network thread per reading.
 QByteArray readingJson(const Reading& r);

@@ -24,7 +24,7 @@ QString directionField(Direction direction) {
 QString verdictField(std::optional<Verdict> verdict, int exceptionCode) {
     if (!verdict)
         return QStringLiteral("-");
-    if (*verdict == Verdict::Exception)
+    if (carriesExceptionCode(*verdict))
         return verdictWord(*verdict) + u' ' + exceptionCodeHex(exceptionCode);
     return verdictWord(*verdict);
 }

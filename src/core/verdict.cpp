@@ -34,6 +34,8 @@ QString verdictWord(Verdict v) {
         return QStringLiteral("function");
     case Verdict::Exception:
         return QStringLiteral("exception");
+    case Verdict::Gateway:
+        return QStringLiteral("gateway");
     case Verdict::Long:
         return QStringLiteral("long");
     case Verdict::Unsolicited:
@@ -81,6 +83,9 @@ QString verdictName(Verdict v, Translate words) {
     case Verdict::Exception:
         word = QT_TRANSLATE_NOOP("core::Verdict", "异常");
         break;
+    case Verdict::Gateway:
+        word = QT_TRANSLATE_NOOP("core::Verdict", "网关：设备无应答");
+        break;
     case Verdict::Long:
         word = QT_TRANSLATE_NOOP("core::Verdict", "超长");
         break;
@@ -93,7 +98,7 @@ QString verdictName(Verdict v, Translate words) {
 
 QString verdictText(Verdict v, int exceptionCode, Translate words) {
     const QString name = verdictName(v, words);
-    return v == Verdict::Exception ? name + u' ' + exceptionCodeHex(exceptionCode) : name;
+    return carriesExceptionCode(v) ? name + u' ' + exceptionCodeHex(exceptionCode) : name;
 }
 
 Judgement judgeReply(RequestKind kind, const Frame& request, QByteArrayView reply) {
@@ -117,8 +122,11 @@ Judgement judgeReply(RequestKind kind, const Frame& request, QByteArrayView repl
 
     if (!exception && byteAt(reply, 1) != function)
         return {Verdict::Function};
-    if (exception)
-        return {Verdict::Exception, byteAt(reply, 2)};
+    if (exception) {
+        const int code = byteAt(reply, 2);
+        const bool gateway = code == kGatewayPathUnavailable || code == kGatewayTargetFailed;
+        return {gateway ? Verdict::Gateway : Verdict::Exception, code};
+    }
 
     // The parameter write answers with the request's echo; every other reply
     // counts its data bytes in byte 2.

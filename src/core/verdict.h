@@ -13,22 +13,41 @@ namespace core {
 
 // The verdict of one exchange: a request and what arrived after it.
 enum class Verdict : std::uint8_t {
-    Ok,          // the device's reply, whole and correct
-    Timeout,     // no byte within the response timeout
-    Short,       // some bytes, then silence
-    Crc,         // checksum wrong
-    Address,     // another station answered
-    Function,    // another function code
-    Exception,   // an exception reply (its code travels beside the verdict)
+    Ok,        // the device's reply, whole and correct
+    Timeout,   // no byte within the response timeout
+    Short,     // some bytes, then silence
+    Crc,       // checksum wrong
+    Address,   // another station answered
+    Function,  // another function code
+    Exception, // an exception reply (its code travels beside the verdict)
+    // A gateway's exception 0A (path unavailable) or 0B (target device failed
+    // to respond): no reply from the device, the code beside the verdict.
+    Gateway,
     Long,        // more bytes than the device's reply
     Unsolicited, // bytes with no request outstanding
 };
 
-inline constexpr int kVerdictCount = 9;
+inline constexpr int kVerdictCount = 10;
+
+// The exception codes with which a gateway says that the device behind it did
+// not answer: 0A, no path to it; 0B, it failed to respond.
+inline constexpr int kGatewayPathUnavailable = 0x0A;
+inline constexpr int kGatewayTargetFailed = 0x0B;
+
+// True for the verdicts that carry an exception code: Exception and Gateway.
+inline bool carriesExceptionCode(Verdict v) {
+    return v == Verdict::Exception || v == Verdict::Gateway;
+}
+
+// True when the device itself sent nothing back: a timeout, or a gateway that
+// says the device did not answer.
+inline bool deviceSilent(Verdict v) {
+    return v == Verdict::Timeout || v == Verdict::Gateway;
+}
 
 // The verdict's word in the traffic log, the CSV and JSON output: "ok",
-// "timeout", "short", "crc", "address", "function", "exception", "long",
-// "unsolicited".
+// "timeout", "short", "crc", "address", "function", "exception", "gateway",
+// "long", "unsolicited".
 QString verdictWord(Verdict v);
 
 // The verdict a word of verdictWord names; nothing for any other text.
@@ -45,7 +64,8 @@ QString untranslated(const char* context, const char* source, const char* disamb
 
 // The verdict in the window's words: "正常", "超时", "短帧", "校验错",
 // "地址不符", "功能码不符", "异常 02" (the exception code as two hex digits),
-// "超长", "未请求"; each word through `words` (context "core::Verdict").
+// "网关：设备无应答 0B", "超长", "未请求"; each word through `words` (context
+// "core::Verdict").
 QString verdictText(Verdict v, int exceptionCode, Translate words = untranslated);
 // The word alone, without an exception code; "异常" for Exception.
 QString verdictName(Verdict v, Translate words = untranslated);
@@ -67,7 +87,8 @@ struct Judgement {
 //     change; the addressed station for an exception, since a device that
 //     refuses keeps its address): Address;
 //  5. byte 1 is the request's function: Function;
-//  6. an exception reply: Exception, with its code;
+//  6. an exception reply: Gateway with the code 0A or 0B (a gateway that got
+//     no reply from the device), else Exception, with its code;
 //  7. a counted reply (every reply but the parameter write's echo) whose byte
 //     count, byte 2, is not the table's L - 5: Short when it counts fewer data
 //     bytes, Long when more;

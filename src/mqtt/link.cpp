@@ -375,9 +375,13 @@ void Link::feed() {
         if (r.ok()) {
             s.failsInRow = 0;
             s.now = Availability::Online;
+            // A channel that held its error reading has no value to publish,
+            // not even an older one of the batch.
             for (std::size_t i = 0; i < r.values.size(); ++i)
                 if (!r.values[i].isEmpty())
                     s.values[i] = r.values[i].toUtf8();
+                else if (r.errorReadings.test(i))
+                    s.values[i].clear();
         } else if (++s.failsInRow >= m_settings.offlineAfter) {
             s.now = Availability::Offline;
         }

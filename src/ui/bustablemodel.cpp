@@ -117,10 +117,13 @@ QString BusTableModel::text(int row, int column) const {
     default:
         break;
     }
-    if (const auto k = channelOf(column))
+    if (const auto k = channelOf(column)) {
+        if (reading && reading->errorReadings.test(*k))
+            return errorReadingText();
         return reading && !reading->values[*k].isEmpty()
                    ? valueText(core::kChannels[*k], reading->values[*k])
                    : QStringLiteral("—");
+    }
     return QString::number(countOf(m_poller.counts(station.address), column));
 }
 

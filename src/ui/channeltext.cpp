@@ -16,10 +16,16 @@ QString valueText(const core::Channel& channel, const QString& value) {
     return value + u' ' + channel.unit.toString();
 }
 
+QString errorReadingText() {
+    return QCoreApplication::translate("ui::ChannelText", "错误读数");
+}
+
 QString readingText(const core::Reading& reading) {
     QStringList parts;
     for (std::size_t k = 0; k < reading.values.size(); ++k)
-        if (!reading.values[k].isEmpty())
+        if (reading.errorReadings.test(k))
+            parts << channelLabel(core::kChannels[k]) + u' ' + errorReadingText();
+        else if (!reading.values[k].isEmpty())
             parts << valueText(core::kChannels[k], reading.values[k]);
     if (parts.isEmpty())
         return core::verdictText(reading.verdict, reading.exceptionCode,

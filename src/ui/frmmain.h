@@ -47,6 +47,7 @@ public:
     QString itemText(commands::List l, int i) const override;
     int selectedIndex(commands::List l) const override { return list(l)->selectedIndex(); }
     void select(commands::List l, int i) override { list(l)->select(i); }
+    QString listText(commands::List l) const override { return list(l)->currentText(); }
     // Shows why the port did not open or was lost (empty: it is open) as the
     // tooltip of the red lamp and of the port list.
     void showPortReason(const QString& reason) override;

@@ -252,11 +252,14 @@ bool writeRecordPdf(const QJsonObject& r, const QString& path, QString* error) {
     page.heading(QCoreApplication::translate("ui::RecordPdf", "读数"));
     // The value box texts ("channels"), as the record keeps them beside the numbers.
     const QJsonObject channels = measured["channels"].toObject();
+    const QJsonArray errorReadings = measured["error_readings"].toArray();
     std::vector<std::pair<QString, QString>> reading;
     for (const core::Channel& c : core::kChannels) {
         const QJsonValue text = channels[QLatin1String(c.key)];
-        reading.emplace_back(channelLabel(c),
-                             text.isString() ? valueText(c, text.toString()) : QStringLiteral("—"));
+        reading.emplace_back(channelLabel(c), errorReadings.contains(QLatin1String(c.key))
+                                                  ? errorReadingText()
+                                              : text.isString() ? valueText(c, text.toString())
+                                                                : QStringLiteral("—"));
     }
     QStringList registers;
     for (const QJsonValue reg : measured["registers"].toArray())

@@ -20,7 +20,12 @@ namespace {
 
 const QStringList kPinned = {"--values", "1234,25.3,45.6,3.2", "--address", "3"};
 
+// Where a reading goes, for the error reading's table.
+enum class Output { JsonRead, JsonPoll, Text, Csv, Mqtt, Record };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Output)
 
 class TestCli : public QObject {
     Q_OBJECT
@@ -111,14 +116,127 @@ private slots:
         QVERIFY(o["rtt_ms"].isDouble());
     }
 
-    // A negative temperature and the error reading show as the boxes show them.
+    // A negative temperature shows as the box shows it; FFFF in a channel from
+    // temperature on is the sensor's error reading, no value; on illuminance
+    // 65535 is a value.
     void readShowsNegativeAndErrorReadings() {
-        Bench b({"--values", "0,-10.5,655.35,0.02"});
+        Bench b({"--values", "65535,-10.5,655.35,0.02"});
         QVERIFY(b.ok());
         const Run j = b.run({"--json", "read"});
         QCOMPARE(j.code, 0);
-        QCOMPARE(jsonLine(j.out)["values"].toArray(), QJsonArray({0, -10.5, 0, 0.02}));
-        QCOMPARE(jsonLine(j.out)["registers"].toArray(), QJsonArray({0, 64486, 65535, 2}));
+        const QJsonObject o = jsonLine(j.out);
+        QCOMPARE(o["values"].toArray(), QJsonArray({65535, -10.5, QJsonValue(), 0.02}));
+        QCOMPARE(o["error_readings"].toArray(), QJsonArray({"humidity"}));
+        QCOMPARE(o["registers"].toArray(), QJsonArray({65535, 64486, 65535, 2}));
+        QCOMPARE(o["verdict"].toString(), "ok");
+    }
+
+    // Temperature and wind hold FFFF: in every output of the command line the
+    // channel has no number and is named an error reading; illuminance and
+    // humidity keep their values, and the poll counts as answered.
+    void errorReadingsInEveryOutput_data() {
+        QTest::addColumn<Output>("output");
+        QTest::newRow("json read") << Output::JsonRead;
+        QTest::newRow("json poll") << Output::JsonPoll;
+        QTest::newRow("text read") << Output::Text;
+        QTest::newRow("csv") << Output::Csv;
+        QTest::newRow("mqtt") << Output::Mqtt;
+        QTest::newRow("record") << Output::Record;
+    }
+    void errorReadingsInEveryOutput() {
+        QFETCH(Output, output);
+        Bench b({"--values", "812,error,50,error"});
+        QVERIFY(b.ok());
+        const QJsonArray values{812, QJsonValue(), 50, QJsonValue()};
+        const QJsonArray named{"temperature", "wind"};
+        const auto checkJson = [&](const QJsonObject& o) {
+            QCOMPARE(o["values"].toArray(), values);
+            QCOMPARE(o["error_readings"].toArray(), named);
+            QCOMPARE(o["registers"].toArray(), QJsonArray({812, 65535, 5000, 65535}));
+            QCOMPARE(o["verdict"].toString(), "ok");
+        };
+        const QStringList poll{"poll", "--interval", "50", "--count", "3"};
+        switch (output) {
+        case Output::JsonRead: {
+            const Run r = b.run({"--json", "read"});
+            QCOMPARE(r.code, 0);
+            checkJson(jsonLine(r.out));
+            break;
+        }
+        case Output::JsonPoll: {
+            const Run r = b.run(QStringList{"--json"} + poll);
+            QCOMPARE(r.code, 0);
+            const QStringList l = lines(r.out);
+            QCOMPARE(l.size(), 3);
+            for (const QString& line : l)
+                checkJson(QJsonDocument::fromJson(line.toUtf8()).object());
+            break;
+        }
+        case Output::Text: {
+            const Run r = b.run({"read"});
+            QCOMPARE(r.code, 0);
+            QCOMPARE(
+                lines(r.out).mid(0, 5),
+                QStringList({"illuminance 812 LX", "temperature error reading", "humidity 50 %RH",
+                             "wind error reading", "registers 812 65535 5000 65535"}));
+            const Run p = b.run(poll);
+            QCOMPARE(p.code, 0);
+            QVERIFY2(lines(p.out).value(0).contains(
+                         "ok  812 LX  temperature error reading  50 %RH  wind error reading"),
+                     qPrintable(p.out));
+            break;
+        }
+        case Output::Csv: {
+            const QString csv = b.path("run.csv");
+            const Run r = b.run(poll + QStringList{"--csv", csv});
+            QCOMPARE(r.code, 0);
+            QFile f(csv);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QStringList rows =
+                QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+            QCOMPARE(rows.size(), 4);
+            // time,address,illuminance,temperature,humidity,wind,verdict,rtt_ms,registers
+            for (const QString& row : rows.mid(1)) {
+                const QStringList fields = row.split(u',');
+                QCOMPARE(fields.mid(2, 5), QStringList({"812", "", "50", "", "ok"}));
+                QCOMPARE(fields.value(8), "812 65535 5000 65535");
+            }
+            break;
+        }
+        case Output::Mqtt: {
+            QTemporaryDir dir;
+            MqttBroker broker(dir.path());
+            QVERIFY(broker.start());
+            MqttSubscriber sub(broker.port(), "err/#");
+            QTRY_VERIFY_WITH_TIMEOUT(sub.subscribed(), 10000);
+            const Run r = b.run(poll + QStringList{"--mqtt", broker.url(), "--mqtt-prefix", "err"});
+            QCOMPARE(r.code, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(sub.payloads("err/1/json").size(), 3, 10000);
+            for (const QByteArray& payload : sub.payloads("err/1/json"))
+                checkJson(QJsonDocument::fromJson(payload).object());
+            // The readings are all in: the channel topics went out before them.
+            QCOMPARE(sub.payloads("err/1/illuminance").value(0), QByteArray("812"));
+            QCOMPARE(sub.payloads("err/1/humidity").value(0), QByteArray("50"));
+            QCOMPARE(sub.payloads("err/1/temperature"), QList<QByteArray>{});
+            QCOMPARE(sub.payloads("err/1/wind"), QList<QByteArray>{});
+            break;
+        }
+        case Output::Record: {
+            const QString file = b.path("record.json");
+            const Run r = b.run({"record", file});
+            QCOMPARE(r.code, 0);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QJsonObject reading = QJsonDocument::fromJson(f.readAll())["reading"].toObject();
+            checkJson(reading);
+            const QJsonObject channels = reading["channels"].toObject();
+            QCOMPARE(channels["illuminance"].toString(), "812");
+            QVERIFY(channels["temperature"].isNull());
+            QCOMPARE(channels["humidity"].toString(), "50");
+            QVERIFY(channels["wind"].isNull());
+            break;
+        }
+        }
     }
 
     void readAgreesWithMbpoll() {

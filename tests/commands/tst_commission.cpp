@@ -362,8 +362,8 @@ private slots:
         const QJsonObject failures = stats["failures"].toObject();
         QStringList causes = failures.keys();
         causes.sort();
-        QCOMPARE(causes, QStringList({"address", "crc", "exception", "function", "long", "short",
-                                      "timeout"}));
+        QCOMPARE(causes, QStringList({"address", "crc", "exception", "function", "gateway", "long",
+                                      "short", "timeout"}));
         for (const QString& c : causes)
             QCOMPARE(failures[c].toInt(), 0);
         QVERIFY(stats["rtt_median_ms"].toDouble() > 0);
@@ -374,6 +374,35 @@ private slots:
         QVERIFY(dialog->generate());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->generateButton()->isEnabled(), 30000);
         QCOMPARE(dialog->record()->stats.total().requests, 4);
+    }
+
+    // A sensor with FFFF in temperature and wind: the window's record keeps
+    // them as error readings, no value, in its JSON and on its page.
+    void recordMarksErrorReadings() {
+        ui::FrmMain& w = start({"--values", "812,error,50,error", "--baud", "9600"});
+        ui::RecordDialog* dialog = openRecord(w);
+        QVERIFY(dialog->generate());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->generateButton()->isEnabled(), 30000);
+        const commands::CommissioningRecord& rec = *dialog->record();
+        QVERIFY(rec.reading.ok());
+        const QJsonObject reading = rec.toJson()["reading"].toObject();
+        QCOMPARE(reading["error_readings"].toArray(), QJsonArray({"temperature", "wind"}));
+        QCOMPARE(reading["values"].toArray(), QJsonArray({812, QJsonValue(), 50, QJsonValue()}));
+        QVERIFY(reading["channels"]["temperature"].isNull());
+        QCOMPARE(reading["channels"]["humidity"].toString(), QString("50"));
+
+        QTemporaryDir out;
+        const QString pdf = out.filePath("record.pdf");
+        w.workbench()->desk.askSaveFileName = [&](const QString&, const QString&, const QString&) {
+            return pdf;
+        };
+        QVERIFY(dialog->savePdf());
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        QVERIFY(text.waitForFinished(kWaitMs));
+        const QString words = QString::fromUtf8(text.readAllStandardOutput())
+                                  .normalized(QString::NormalizationForm_KC);
+        QCOMPARE(int(words.count(QStringLiteral("错误读数"))), 2);
     }
 
     void recordPdfIsOnePrintablePage() {

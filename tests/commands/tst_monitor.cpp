@@ -108,6 +108,11 @@ private slots:
         QTest::newRow("long") << QStringList{"--long-every", "1"} << v(core::Verdict::Long) << 0;
         QTest::newRow("exception 04")
             << QStringList{"--exception-every", "1"} << v(core::Verdict::Exception) << 4;
+        // A gateway's: no reply from the device, with its code.
+        for (const char* code : {"0A", "0B"})
+            QTest::addRow("gateway %s", code)
+                << QStringList{"--exception-every", "1", "--exception-code", code}
+                << v(core::Verdict::Gateway) << QByteArray(code).toInt(nullptr, 16);
     }
     void verdictsOnTheLine() {
         QFETCH(QStringList, simArgs);

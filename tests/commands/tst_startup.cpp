@@ -133,26 +133,27 @@ private slots:
         QCOMPARE(f->messages.boxes.size(), 1);
         // Start-up stopped at the refused rate: COM3 is named and the receive
         // event armed for one byte as before that step; the control keeps its
-        // own rate, no entry is selected, the port was never opened and the
-        // start-up threshold was not armed.
+        // own rate, which the baud list shows, no port is selected, the port
+        // was never opened and the start-up threshold was not armed.
         QCOMPARE(f->comm.commPort(), 3);
         QCOMPARE(f->comm.threshold(), 1);
         QCOMPARE(f->comm.openings, 0);
         QVERIFY(!f->comm.portOpen());
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
         QCOMPARE(control<ui::ListBox>(*f->w, "Combo1")->selectedIndex(), -1);
-        QCOMPARE(control<ui::ListBox>(*f->w, "Combo2")->selectedIndex(), -1);
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo2")->currentText(), QString("9600"));
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo2")->selectedIndex(), 1);
 
-        // Picking a port then opens it at the kept 9600; saving without a
-        // rate chosen stores the first entry of the baud list.
+        // Picking a port then opens it at the kept 9600, and saving stores
+        // the 9600 the list shows.
         pick(control<ui::ListBox>(*f->w, "Combo1"), 2);
         QVERIFY(f->comm.portOpen());
         QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
         // No reply length was set: an upload heard now fills no box.
         QCOMPARE(uploadFills(*f), QStringList({"-", "-", "-", "-"}));
         control<QPushButton>(*f->w, "cmdCom")->click();
-        QCOMPARE(f->settingsOnDisk(), QByteArray("3,4800\r\n"));
-        QCOMPARE(f->comm.settings(), QString("4800,N,8,1"));
+        QCOMPARE(f->settingsOnDisk(), QByteArray("3,9600\r\n"));
+        QCOMPARE(f->comm.settings(), QString("9600,N,8,1"));
     }
 
     void portAboveTheList() {
@@ -179,7 +180,9 @@ private slots:
         QCOMPARE(f->messages.boxes[0].icon, ui::MessageIcon::None);
         QCOMPARE(control<QLineEdit>(*f->w, "txtStationID")->text(), QString("2"));
         QCOMPARE(control<ui::ListBox>(*f->w, "Combo1")->selectedIndex(), -1);
-        QCOMPARE(control<ui::ListBox>(*f->w, "Combo2")->selectedIndex(), -1);
+        // The baud list shows the rate the line is at.
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo2")->currentText(), QString("9600"));
+        QCOMPARE(control<ui::ListBox>(*f->w, "Combo2")->selectedIndex(), 1);
         QVERIFY(!f->comm.portOpen());
         verifyControlUntouched();
         QVERIFY(!pollTickCounts(f->w->session()));

@@ -35,10 +35,11 @@ void TestUpload::decode_data() {
     const std::optional<UploadFault> none;
     QTest::newRow("upload") << hexBytes("01 03 06 03 2C 09 E6 13 88 5F BD") << none << 1
                             << QStringList{"812", "25.34", "50"} << QList<int>{812, 2534, 5000};
-    // Below zero as two's complement; 65535 on humidity is the error reading.
+    // Below zero as two's complement; 65535 on humidity is the error reading,
+    // no value.
     QTest::newRow("negative, error reading")
         << hexBytes("07 03 06 00 00 FB E6 FF FF DB B6") << none << 7
-        << QStringList{"0", "-10.50", "0"} << QList<int>{0, 64486, 65535};
+        << QStringList{"0", "-10.50", ""} << QList<int>{0, 64486, 65535};
     // 20000 is the last value above zero, 20001 the first below.
     QTest::newRow("edges of the scale")
         << hexBytes("0C 03 06 4E 20 4E 21 00 64 B1 05") << none << 12
@@ -89,12 +90,14 @@ void TestUpload::decode() {
 }
 
 void TestUpload::json() {
-    // The reading's one JSON shape: wind null, no round trip.
+    // The reading's one JSON shape: humidity's error reading null and named,
+    // wind null (no register), no round trip.
     const QDateTime at(QDate(2026, 12, 31), QTime(9, 15, 2, 125), QTimeZone(8 * 3600));
     const auto d = core::decodeUpload(hexBytes("07 03 06 00 00 FB E6 FF FF DB B6"), at);
     QCOMPARE(core::readingJson(d.reading),
              QByteArray(R"({"time":"2026-12-31T09:15:02.125+08:00","address":7,)"
-                        R"("values":[0,-10.50,0,null],"registers":[0,64486,65535],)"
+                        R"("values":[0,-10.50,null,null],"error_readings":["humidity"],)"
+                        R"("registers":[0,64486,65535],)"
                         R"("verdict":"ok","exception_code":null,"rtt_ms":null})"));
 }
 

@@ -131,6 +131,14 @@ private slots:
         row(K::MeasurementRead, m, "02 83 02 30 F1", V::Address);
         // The refusal is what counts, whatever follows it.
         row(K::MeasurementRead, m, "01 83 02 C0 F1 00", V::Exception, 2);
+        // A gateway's 0A and 0B say the device did not answer; the codes around
+        // them are the device's own refusals.
+        row(K::MeasurementRead, m, "01 83 0A C1 37", V::Gateway, 0x0A);
+        row(K::MeasurementRead, m, "01 83 0B 00 F7", V::Gateway, 0x0B);
+        row(K::MeasurementRead, m, "01 83 09 81 36", V::Exception, 0x09);
+        row(K::MeasurementRead, m, "01 83 0C 41 35", V::Exception, 0x0C);
+        row(K::MeasurementRead, m, "01 83 0B 00 F6", V::Crc);
+        row(K::MeasurementRead, m, "05 83 0B 41 36", V::Address);
         // Good checksum over 13 bytes, but the byte count disagrees with them.
         row(K::MeasurementRead, m, "01 03 06 04 D2 09 E2 11 D0 01 40 D6 63", V::Short);
         row(K::MeasurementRead, m, "01 03 0A 04 D2 09 E2 11 D0 01 40 83 63", V::Long);
@@ -171,6 +179,7 @@ private slots:
         row(K::ParameterWrite, pw, "02 06 0A 04 27 10 D1 DC", V::Address);
         row(K::ParameterWrite, pw, "01 03 0A 04 27 10 1D EF", V::Function);
         row(K::ParameterWrite, pw, "01 86 02 C3 A1", V::Exception, 2);
+        row(K::ParameterWrite, pw, "01 86 0B 03 A7", V::Gateway, 0x0B);
         row(K::ParameterWrite, pw, "01 06 0A 04 27 10 D1 EF 01 06 0A 04 27 10 D1 EF", V::Long);
 
         // Station 1 to 5: the reply comes from the new address; a refusal
@@ -194,6 +203,7 @@ private slots:
         row(K::AddressQuery, aq, "01 25 01 05 D1 80", V::Address);
         row(K::AddressQuery, aq, "FA 03 01 05 01 6F", V::Function);
         row(K::AddressQuery, aq, "FA A5 01 EB 61", V::Exception, 1);
+        row(K::AddressQuery, aq, "FA A5 0B 6B 66", V::Gateway, 0x0B);
         row(K::AddressQuery, aq, "FA 25 02 05 E0 54", V::Long);
         // The seventh byte the tool waits for is one too many.
         row(K::AddressQuery, aq, "FA 25 01 05 E0 A4 00", V::Long);
@@ -258,7 +268,8 @@ private slots:
         row(Verdict::Address, 0, "address", "地址不符");
         row(Verdict::Function, 0, "function", "功能码不符");
         row(Verdict::Exception, 2, "exception", "异常 02");
-        row(Verdict::Exception, 0x0B, "exception", "异常 0B");
+        row(Verdict::Gateway, 0x0A, "gateway", "网关：设备无应答 0A");
+        row(Verdict::Gateway, 0x0B, "gateway", "网关：设备无应答 0B");
         row(Verdict::Exception, 0xFF, "exception", "异常 FF");
         row(Verdict::Long, 0, "long", "超长");
         row(Verdict::Unsolicited, 0, "unsolicited", "未请求");
@@ -466,24 +477,25 @@ private slots:
         // ok, timeout, short, crc, address, function, exception, long, unsolicited
         QList<double> rtts(1172, 23.4);
         rtts.append(QList<double>(62, 31.0));
-        QTest::newRow("mostly ok") << QList<int>{1234, 3, 0, 1, 0, 0, 0, 0, 0} << rtts
+        QTest::newRow("mostly ok") << QList<int>{1234, 3, 0, 1, 0, 0, 0, 0, 0, 0} << rtts
                                    << QString("应答 1234 · 超时 3 · 校验错 1 · 往返 23/31 ms")
                                    << QString("sent 1238, ok 1234, timeout 3, crc 1, rtt median "
                                               "23.4 ms, p95 31.0 ms");
         QList<double> round(18, 23.5);
         round.append({36.6, 36.6});
-        QTest::newRow("every cause") << QList<int>{20, 1, 2, 3, 4, 5, 6, 7, 8} << round
-                                     << QString("应答 20 · 超时 1 · 短帧 2 · 校验错 3 · 地址不符 4 "
-                                                "· 功能码不符 5 · 异常 6 · 超长 7 · 未请求 8 · "
-                                                "往返 24/37 ms")
-                                     << QString("sent 48, ok 20, timeout 1, short 2, crc 3, "
-                                                "address 4, function 5, exception 6, long 7, "
-                                                "unsolicited 8, rtt median 23.5 ms, p95 36.6 ms");
+        QTest::newRow("every cause")
+            << QList<int>{20, 1, 2, 3, 4, 5, 6, 7, 8, 9} << round
+            << QString(
+                   "应答 20 · 超时 1 · 短帧 2 · 校验错 3 · 地址不符 4 · 功能码不符 5 · 异常 6 · "
+                   "网关：设备无应答 7 · 超长 8 · 未请求 9 · 往返 24/37 ms")
+            << QString("sent 56, ok 20, timeout 1, short 2, crc 3, address 4, function 5, "
+                       "exception 6, gateway 7, long 8, unsolicited 9, rtt median 23.5 ms, p95 "
+                       "36.6 ms");
         QTest::newRow("nothing came back")
-            << QList<int>{0, 5, 0, 0, 0, 0, 0, 0, 0} << QList<double>{}
+            << QList<int>{0, 5, 0, 0, 0, 0, 0, 0, 0, 0} << QList<double>{}
             << QString("应答 0 · 超时 5") << QString("sent 5, ok 0, timeout 5");
-        QTest::newRow("nothing yet")
-            << QList<int>(9, 0) << QList<double>{} << QString("应答 0") << QString("sent 0, ok 0");
+        QTest::newRow("nothing yet") << QList<int>(core::kVerdictCount, 0) << QList<double>{}
+                                     << QString("应答 0") << QString("sent 0, ok 0");
     }
 
     void summaries() {
@@ -582,8 +594,8 @@ private slots:
             "2026-12-31T09:15:02.125+08:00\t--\t\ttimeout\t");
         row("exception 02", Direction::Rx, "01 83 02 C0 F1", Verdict::Exception, 2, 18.0,
             "2026-12-31T09:15:02.125+08:00\tRX\t01 83 02 C0 F1\texception 02\t18.0");
-        row("exception 0B", Direction::Rx, "01 83 0B 00 F7", Verdict::Exception, 0x0B, 18.26,
-            "2026-12-31T09:15:02.125+08:00\tRX\t01 83 0B 00 F7\texception 0B\t18.3");
+        row("gateway 0B", Direction::Rx, "01 83 0B 00 F7", Verdict::Gateway, 0x0B, 18.26,
+            "2026-12-31T09:15:02.125+08:00\tRX\t01 83 0B 00 F7\tgateway 0B\t18.3");
         row("crc with lower-case hex input", Direction::Rx, "fa 25 01 05 e0 a5", Verdict::Crc, 0,
             9.0, "2026-12-31T09:15:02.125+08:00\tRX\tFA 25 01 05 E0 A5\tcrc\t9.0");
         row("unsolicited", Direction::Rx, "FF", Verdict::Unsolicited, 0, none,

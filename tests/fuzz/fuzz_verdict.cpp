@@ -28,7 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     if (j.verdict == core::Verdict::Unsolicited)
         __builtin_trap();
-    if (j.verdict != core::Verdict::Exception && j.exceptionCode != 0)
+    if (!core::carriesExceptionCode(j.verdict) && j.exceptionCode != 0)
+        __builtin_trap();
+    // Only a gateway's 0A and 0B are the gateway's verdict.
+    if (j.verdict == core::Verdict::Gateway && j.exceptionCode != core::kGatewayPathUnavailable &&
+        j.exceptionCode != core::kGatewayTargetFailed)
         __builtin_trap();
     // A reply judged ok is exactly the device's reply length.
     if (j.verdict == core::Verdict::Ok && reply.size() != core::replyLengthFor(kind, request))

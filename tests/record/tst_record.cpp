@@ -135,9 +135,9 @@ private slots:
                                          {1234, 2530, 4560, 320}, 23.44)
                             << QByteArray("2026-03-14T09:15:02.125+08:00,1,1234,25.3,45.6,3.2,ok,"
                                           "23.4,1234 2530 4560 320\r\n");
-        QTest::addRow("negative and error reading")
-            << okReading(kStart, {"0", "-0.50", "0", ""}, {0, 65486, 65535}, 9.96)
-            << QByteArray("2026-03-14T09:15:02.125+08:00,1,0,-0.50,0,,ok,10.0,0 65486 65535\r\n");
+        QTest::addRow("negative, no value for humidity and wind")
+            << okReading(kStart, {"0", "-0.50", "", ""}, {0, 65486, 65535}, 9.96)
+            << QByteArray("2026-03-14T09:15:02.125+08:00,1,0,-0.50,,,ok,10.0,0 65486 65535\r\n");
         QTest::addRow("timeout: no values, no rtt")
             << failedReading(kStart, Verdict::Timeout)
             << QByteArray("2026-03-14T09:15:02.125+08:00,1,,,,,timeout,,\r\n");
@@ -153,6 +153,55 @@ private slots:
         QFETCH(Reading, reading);
         QFETCH(QByteArray, row);
         QCOMPARE(record::csvRow(reading), row);
+    }
+
+    // A reply's registers as the monitor turns them into a reading: a channel
+    // from temperature on holding FFFF is an empty CSV cell and no point of the
+    // trend, where its line breaks; the other channels keep their values.
+    void errorReadingsLeaveGaps_data() {
+        QTest::addColumn<QList<std::uint16_t>>("registers");
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("temperature and wind")
+            << QList<std::uint16_t>{812, 0xFFFF, 5000, 0xFFFF} << QStringList{"812", "", "50", ""};
+        QTest::newRow("all but illuminance")
+            << QList<std::uint16_t>{0, 0xFFFF, 0xFFFF, 0xFFFF} << QStringList{"0", "", "", ""};
+        QTest::newRow("65535 on illuminance is a value")
+            << QList<std::uint16_t>{0xFFFF, 2530, 4560, 320}
+            << QStringList{"65535", "25.3", "45.6", "3.2"};
+        // Below zero as two's complement, one short of the error reading.
+        QTest::newRow("FFFE is -0.02") << QList<std::uint16_t>{1, 0xFFFE, 1, 0xFFFE}
+                                       << QStringList{"1", "-0.02", "0.01", "-0.02"};
+    }
+    void errorReadingsLeaveGaps() {
+        QFETCH(QList<std::uint16_t>, registers);
+        QFETCH(QStringList, cells);
+        Reading r = okReading(kStart, {}, {}, 5);
+        core::setRegisters(r, registers);
+        QStringList registerText;
+        for (std::uint16_t v : registers)
+            registerText << QString::number(v);
+        QCOMPARE(record::csvRow(r),
+                 QStringLiteral("2026-03-14T09:15:02.125+08:00,1,%1,ok,5.0,%2\r\n")
+                     .arg(cells.join(u','), registerText.join(u' '))
+                     .toUtf8());
+
+        // Between two good readings of every channel.
+        ReadingStore trend(4);
+        Reading before = okReading(kStart.addSecs(-1), {"1", "1", "1", "1"}, {}, 1);
+        Reading after = okReading(kStart.addSecs(1), {"1", "1", "1", "1"}, {}, 1);
+        trend.append(before);
+        trend.append(r);
+        trend.append(after);
+        const qint64 from = before.time.toMSecsSinceEpoch();
+        const qint64 to = after.time.toMSecsSinceEpoch();
+        for (int ch = 0; ch < core::kValueBoxes; ++ch) {
+            const QList<QPointF> pts = trend.series(ch, from, to, 3);
+            const bool gap = cells[ch].isEmpty();
+            QCOMPARE(pts.size(), 3);
+            QCOMPARE(std::isnan(pts[1].y()), gap);
+            if (!gap)
+                QCOMPARE(pts[1].y(), cells[ch].toDouble());
+        }
     }
 
     void fields_data() {

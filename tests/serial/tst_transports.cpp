@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -378,6 +380,65 @@ private slots:
         const Run r = runCli({"--port", server.url(), "read", "--start", "5", "--length", "4"});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(u"refused") && r.err.contains(u"02"), qPrintable(r.err));
+    }
+
+    // A gateway in front of station 1 only: what it answers for station 5
+    // (0B, the device failed to respond; 0A, no path to it) is no reply from
+    // the device, told as the gateway's, exit 4 in every command, never a
+    // refusal; the scan lists no station there.
+    void gatewaySaysNoReplyFromTheDevice_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("told");
+        const QString noResponse =
+            QStringLiteral("gateway: no response from station %1 (gateway 0B)");
+        const QString noPath = QStringLiteral("gateway: no path to station %1 (gateway 0A)");
+        for (const auto& [code, words] : {std::pair{QStringLiteral("0B"), noResponse},
+                                          std::pair{QStringLiteral("0A"), noPath}}) {
+            const auto row = [&](const char* name, const QStringList& command, int exit,
+                                 const QString& told) {
+                QTest::addRow("%s, %s", qPrintable(code), name) << code << command << exit << told;
+            };
+            row("read", {"--addr", "5", "read"}, 4, "read at 5: " + words.arg(5));
+            row("param get", {"--addr", "5", "param", "get", "2"}, 4, words.arg(5));
+            row("address get", {"address", "get"}, 4, "address get: " + words.arg(250));
+            row("poll", {"--addr", "1,5", "poll", "--interval", "50", "--count", "3"}, 4,
+                QStringLiteral("addr 5: polls 3, ok 0, timeout 0, crc 0, exception 0, gateway 3, "
+                               "other 0"));
+            row("record", {"--addr", "5", "record", "record.json"}, 4,
+                "record: some reads got no valid reply");
+            row("scan", {"scan", "--from", "1", "--to", "6"}, 0, QString());
+        }
+    }
+    void gatewaySaysNoReplyFromTheDevice() {
+        QFETCH(QString, code);
+        QFETCH(QStringList, command);
+        QFETCH(int, exit);
+        QFETCH(QString, told);
+        ModbusServer server({"--units", "1", "--gateway-exception", code});
+        QVERIFY(server.running());
+        QTemporaryDir dir;
+        if (command.contains("record"))
+            command.replace(command.indexOf("record.json"), dir.filePath("record.json"));
+        const Run r = runCli(QStringList{"--port", server.url(), "--timeout", "300"} + command);
+        QVERIFY2(r.code == exit, qPrintable(r.err));
+        QVERIFY2(r.err.contains(told), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(u"refused"), qPrintable(r.err));
+        if (command.contains("scan")) {
+            const QStringList found = lines(r.out);
+            QCOMPARE(found.size(), 1);
+            QVERIFY2(found[0].startsWith(u"address 1 "), qPrintable(r.out));
+        }
+        if (command.contains("record")) {
+            QFile f(dir.filePath("record.json"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QJsonObject rec = QJsonDocument::fromJson(f.readAll()).object();
+            QCOMPARE(rec["reading"]["verdict"].toString(), "gateway");
+            QCOMPARE(rec["reading"]["exception_code"].toInt(), code.toInt(nullptr, 16));
+            QCOMPARE(rec["parameters"]["scaling_coefficient"]["verdict"].toString(), "gateway");
+            QCOMPARE(rec["statistics"]["failures"]["gateway"].toInt(), 4);
+        }
     }
 
     // A reply with another transaction id (a late answer to an earlier

@@ -2,7 +2,7 @@
 // A Modbus TCP server on libmodbus with the sensor's register map, for the
 // tests of the line over TCP.
 //
-//   modbustcpserver [--port N] [--wrong-tid-first]
+//   modbustcpserver [--port N] [--wrong-tid-first] [--units LIST --gateway-exception HEX]
 //
 // Listens on 127.0.0.1 (port 0: one the system picks) and prints "port N" on
 // standard output once it listens, then "unit U function F" for each request.
@@ -10,7 +10,10 @@
 // 1, 1; a write to 0x0A04..0x0A06 sets register 4..6, as the sensor does. A
 // range past register 6 gets the exception 02. With --wrong-tid-first the
 // first request is answered twice: with a transaction id it never had, then
-// with its own.
+// with its own. With --units (a comma list of unit ids) it plays a gateway in
+// front of those stations only: a request to any other unit is answered at
+// once with the exception of --gateway-exception (0B, the target device
+// failed to respond; 0A, no path to it).
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -32,13 +35,25 @@ int reg16(const uint8_t* p) {
 int main(int argc, char** argv) {
     int port = 0;
     bool wrongTidFirst = false;
+    bool gateway = false;
+    bool present[256] = {};
+    int gatewayException = MODBUS_EXCEPTION_GATEWAY_TARGET;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             port = atoi(argv[++i]);
         } else if (strcmp(argv[i], "--wrong-tid-first") == 0) {
             wrongTidFirst = true;
+        } else if (strcmp(argv[i], "--units") == 0 && i + 1 < argc) {
+            gateway = true;
+            for (char* unit = strtok(argv[++i], ","); unit; unit = strtok(nullptr, ","))
+                present[atoi(unit) & 0xFF] = true;
+        } else if (strcmp(argv[i], "--gateway-exception") == 0 && i + 1 < argc) {
+            gatewayException = static_cast<int>(strtol(argv[++i], nullptr, 16));
         } else {
-            fprintf(stderr, "usage: %s [--port N] [--wrong-tid-first]\n", argv[0]);
+            fprintf(stderr,
+                    "usage: %s [--port N] [--wrong-tid-first] [--units LIST "
+                    "--gateway-exception HEX]\n",
+                    argv[0]);
             return 2;
         }
     }
@@ -82,6 +97,10 @@ int main(int argc, char** argv) {
             const int address = reg16(query + kHeader + 1);
             printf("unit %d function %d\n", unit, function);
             fflush(stdout);
+            if (gateway && !present[unit]) {
+                modbus_reply_exception(ctx, query, static_cast<unsigned>(gatewayException));
+                continue;
+            }
             if ((function == 3 || function == 4) &&
                 (reg16(query + kHeader + 3) == 0 ||
                  address + reg16(query + kHeader + 3) > kRegisters)) {

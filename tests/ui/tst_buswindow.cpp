@@ -190,6 +190,45 @@ private slots:
         QVERIFY(lines[3].startsWith(",12,,,,,crc,0,0,4,0,0,"));
     }
 
+    // Station 5 behind a gateway that says it did not answer (0B) or cannot
+    // be reached (0A): its row names the gateway, counts no exception and is
+    // red; station 1's error readings show as such, not as numbers.
+    void gatewayAndErrorReadingRows_data() {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("0B") << "0B";
+        QTest::newRow("0A") << "0A";
+    }
+    void gatewayAndErrorReadingRows() {
+        QFETCH(QString, code);
+        Live b;
+        QString why;
+        QVERIFY2(b.start({"--baud", "9600", "--stations", "1,5", "--values", "1=812,error,50,error",
+                          "--exception-every", "5=1", "--exception-code", code},
+                         &why),
+                 qPrintable(why));
+        QVERIFY(b.openBus());
+        QVERIFY(b.w().workbench()->busStations.set({{1, "roof"}, {5, "mast"}}));
+        QVERIFY(b.poll(2));
+        using M = ui::BusTableModel;
+        QCOMPARE(b.cell(1, M::Verdict), "网关：设备无应答 " + code);
+        QVERIFY(b.red(1, M::Verdict));
+        QCOMPARE(b.cell(1, M::ExceptionCount), "0");
+        QCOMPARE(b.cell(1, M::OtherCount), "2");
+        QCOMPARE(b.cell(1, M::FirstChannel), "—");
+        QCOMPARE(b.cell(1, M::LastAnswer), "—");
+        QCOMPARE(b.cell(0, M::Verdict), "正常");
+        QCOMPARE(b.cell(0, M::OkCount), "2");
+        const QStringList channels = {b.cell(0, M::FirstChannel), b.cell(0, M::FirstChannel + 1),
+                                      b.cell(0, M::FirstChannel + 2),
+                                      b.cell(0, M::FirstChannel + 3)};
+        QCOMPARE(channels, QStringList({"812 LX", "错误读数", "50 %RH", "错误读数"}));
+        const QList<QByteArray> csv = b.bus->model()->csv().split('\n');
+        QVERIFY2(csv.value(1).startsWith("roof,1,812,,50,,ok,2,0,0,0,0,"),
+                 csv.value(1).constData());
+        QVERIFY2(csv.value(2).startsWith("mast,5,,,,,gateway " + code.toLatin1() + ",0,0,0,0,2,"),
+                 csv.value(2).constData());
+    }
+
     // Cleared, every count starts again from 0 and nothing is red but the
     // last verdicts.
     void clearingCounters() {

@@ -157,6 +157,66 @@ class TestLineSettings : public QObject {
     Q_OBJECT
 
 private slots:
+    // The baud list shows the rate the line is set to, and 保存设置 stores the
+    // rate the list shows: after a start from any comm.set (or none), a pick
+    // of the port, and what the operator may have typed into the list, the
+    // list, the line and comm.set tell one rate.
+    void baudListShowsAndSavesTheRateInUse_data() {
+        QTest::addColumn<QByteArray>("commSet"); // empty: none, a first start
+        QTest::addColumn<QString>("typed");      // into the list's text before saving
+        QTest::addColumn<QString>("shownAtStart");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("first start") << QByteArray() << QString() << "9600"
+                                     << "2,9600";
+        QTest::newRow("19200 saved") << QByteArray("3,19200\r\n") << QString() << "19200"
+                                     << "2,19200";
+        QTest::newRow("4800 saved") << QByteArray("3,4800\r\n") << QString() << "4800"
+                                    << "2,4800";
+        QTest::newRow("no rate saved") << QByteArray("3,\r\n") << QString() << "9600"
+                                       << "2,9600";
+        QTest::newRow("a rate of the list typed") << QByteArray("3,9600\r\n") << "14400"
+                                                  << "9600"
+                                                  << "2,14400";
+        QTest::newRow("no rate typed") << QByteArray("3,19200\r\n") << "fast"
+                                       << "19200"
+                                       << "2,19200";
+        QTest::newRow("a rate outside the list typed") << QByteArray("3,4800\r\n") << "2400"
+                                                       << "4800"
+                                                       << "2,4800";
+    }
+    void baudListShowsAndSavesTheRateInUse() {
+        QFETCH(QByteArray, commSet);
+        QFETCH(QString, typed);
+        QFETCH(QString, shownAtStart);
+        QFETCH(QString, saved);
+        WindowFixture f;
+        if (!commSet.isEmpty())
+            f.writeSettings(commSet);
+        f.w->load();
+        auto* rates = control<ui::ListBox>(*f.w, "Combo2");
+        const auto shows = [&](const QString& rate) {
+            QCOMPARE(rates->currentText(), rate);
+            QCOMPARE(rates->selectedIndex(), rates->findText(rate));
+            QVERIFY(rates->selectedIndex() >= 0);
+            QCOMPARE(f.comm.settings(), rate + QStringLiteral(",N,8,1"));
+        };
+        shows(shownAtStart);
+        // The port opens at the rate the list shows.
+        pick(control<ui::ListBox>(*f.w, "Combo1"), 1);
+        QVERIFY(f.comm.portOpen());
+        shows(shownAtStart);
+
+        if (!typed.isEmpty()) {
+            rates->lineEdit()->selectAll();
+            QTest::keyClicks(rates->lineEdit(), typed);
+            QCOMPARE(rates->selectedIndex(), -1);
+        }
+        f.messages.boxes.clear();
+        control<QPushButton>(*f.w, "cmdCom")->click();
+        QCOMPARE(f.settingsOnDisk(), saved.toLatin1() + "\r\n");
+        shows(saved.section(u',', 1));
+    }
+
     void shortcutOpensTheDialog() {
         WindowFixture f;
         f.startWith(1, 9600);

@@ -110,6 +110,29 @@ private slots:
         }
     }
 
+    // FFFF in temperature and wind, the sensor's error reading: those two
+    // lines break there, illuminance and humidity go on through it.
+    void errorReadingBreaksItsChannelsLines() {
+        TrendWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.onReading(reading(kT0, 0));
+        core::Reading error;
+        error.time = QDateTime::fromMSecsSinceEpoch(kT0 + 1000);
+        error.address = 1;
+        core::setRegisters(error, {812, 0xFFFF, 5000, 0xFFFF});
+        w.onReading(error);
+        w.onReading(reading(kT0 + 2000, 2));
+        w.redraw();
+        for (int ch = 0; ch < 4; ++ch) {
+            const bool gap = ch == 1 || ch == 3;
+            QCOMPARE(nanCount(w.series(ch)), gap ? 1 : 0);
+            QCOMPARE(std::isnan(w.series(ch)->at(1).y()), gap);
+        }
+        QCOMPARE(w.series(0)->at(1), QPointF(double(kT0 + 1000), 812));
+        QCOMPARE(w.series(2)->at(1), QPointF(double(kT0 + 1000), 50));
+    }
+
     void hidingAChannelHidesItsSeries() {
         TrendWindow w;
         w.show();
