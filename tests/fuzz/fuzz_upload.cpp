@@ -50,14 +50,17 @@ void checkDecoded(QByteArrayView frame) {
         return;
     }
     // A good upload: the three registers high byte first from byte 3, the three channels as
-    // the value boxes show them, the wind empty.
+    // the value boxes show them (none, and marked, for a channel's error reading), the wind
+    // empty.
     if (r.registers.size() != 3)
         __builtin_trap();
     for (int k = 0; k < 3; ++k) {
         const auto high = static_cast<std::uint8_t>(frame[3 + 2 * k]);
         const auto low = static_cast<std::uint8_t>(frame[4 + 2 * k]);
-        if (r.registers[k] != (high << 8 | low) ||
-            r.values[static_cast<std::size_t>(k)] != core::formatMeasurement(k, r.registers[k]))
+        const auto at = static_cast<std::size_t>(k);
+        const bool error = core::isErrorReading(k, r.registers[k]);
+        if (r.registers[k] != (high << 8 | low) || r.errorReadings.test(at) != error ||
+            r.values[at] != (error ? QString() : core::formatMeasurement(k, r.registers[k])))
             __builtin_trap();
     }
     for (std::size_t k = 3; k < r.values.size(); ++k)
