@@ -2,6 +2,7 @@
 // How sensortool-cli ends: names of ports that are none, values refused
 // before anything goes out, outputs that cannot be written, and a port that
 // goes away while the tool waits on it.
+#include "brokenports.h"
 #include "clirun.h"
 #include "mqttbroker.h"
 
@@ -101,6 +102,35 @@ private slots:
         QCOMPARE(dir.run({"--port", "COM1", "read"}).code, 0);
         QTRY_VERIFY(!requestsLogged(*sim).isEmpty());
         QCOMPARE(requestsLogged(*sim), QStringList{kReadAt1});
+    }
+
+    // A "ports" beside the program that is no folder it can read (an
+    // unmounted stick's link, a file, a loop) opens nothing: not the system's
+    // first port, for a COM name nor for comm.set's port; exit 3 with why.
+    void brokenPortsOpensNothing_data() { addBrokenPortsRows(); }
+    void brokenPortsOpensNothing() {
+        QFETCH(BrokenPorts, ports);
+        ProgramDir dir;
+        QVERIFY(dir.ok());
+        MAKE_BROKEN_PORTS(dir.dir(), ports);
+        QFile set(dir.path("comm.set"));
+        QVERIFY(set.open(QIODevice::WriteOnly));
+        set.write("1,9600\r\n");
+        set.close();
+        const QString why = QString("cannot open COM1: COM1 does not open: %1 is not a readable "
+                                    "folder (")
+                                .arg(dir.path("ports"));
+        for (const QStringList& args :
+             {QStringList{"--port", "COM1", "read"}, QStringList{"param", "set", "3", "10"}}) {
+            const Run r = dir.run(QStringList{"--lang", "en"} + args);
+            QCOMPARE(r.code, 3);
+            QVERIFY2(r.err.contains(why), qPrintable(r.err));
+            QVERIFY(r.out.isEmpty());
+        }
+        // The port list says the same of every entry.
+        const Run list = dir.run({"--lang", "en", "ports"});
+        QCOMPARE(list.code, 0);
+        QCOMPARE(list.out.count(dir.path("ports") + " is not a readable folder"), 16);
     }
 
     // Values the command line refuses (exit 2) before the line is touched:
