@@ -1,11 +1,11 @@
 #include "portmap.h"
 
 #include "lineurl.h"
+#include "settingsfile.h"
 
 #include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
@@ -31,12 +31,10 @@ std::pair<QString, long long> naturalKey(const QString& device) {
 // The URL a regular file of ports/ holds on its first line (a COM number
 // standing for a gateway), or nothing.
 std::optional<QString> urlIn(const QFileInfo& info) {
-    if (!info.isFile())
+    const std::optional<QByteArray> start = readRegularFile(info.filePath(), 1024);
+    if (!start)
         return std::nullopt;
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QString first = QString::fromUtf8(file.readLine(1024)).trimmed();
+    const QString first = QString::fromUtf8(start->left(start->indexOf('\n'))).trimmed();
     if (!looksLikeLineUrl(first))
         return std::nullopt;
     return first;

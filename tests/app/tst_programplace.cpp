@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef SENSORTOOL_PATH
@@ -168,6 +169,64 @@ private slots:
                      qPrintable(QStringLiteral("start %1: %2").arg(start).arg(ended.err)));
             QVERIFY2(ended.code == 0, qPrintable(ended.err));
             QVERIFY2(!QFile::exists(lock), qPrintable(QStringLiteral("start %1").arg(start)));
+        }
+    }
+
+    // Settings a hostile user leaves in the settings folder never hold the
+    // window's start: a FIFO where a file is read, a station list claiming
+    // billions of entries. The window is up (its traffic log, opened after
+    // start-up, exists) within 10 s, and a FIFO is still there afterwards.
+    void hostileSettingsStartWithin10s_data() {
+        QTest::addColumn<QString>("fifo"); // the file made a FIFO, if any
+        QTest::addColumn<QByteArray>("ini");
+        const QByteArray mqtt = "[mqtt]\nenabled=true\nurl=mqtt://127.0.0.1:1\nuser=site\n"
+                                "rememberPassword=true\npasswordStore=file\n";
+        QTest::newRow("sensortool.ini a FIFO") << "sensortool.ini" << QByteArray();
+        QTest::newRow("mqtt-password a FIFO") << "mqtt-password" << mqtt;
+        QTest::newRow("busStations size=2147483647")
+            << "" << QByteArray("[busStations]\n1\\address=3\nsize=2147483647\n");
+        QTest::newRow("busStations size=30000000")
+            << "" << QByteArray("[busStations]\n1\\address=3\nsize=30000000\n");
+    }
+    void hostileSettingsStartWithin10s() {
+        QFETCH(QString, fifo);
+        QFETCH(QByteArray, ini);
+        QTemporaryDir root;
+        const QString bin = root.filePath("tool");
+        QVERIFY(copyTo(kWindow, bin + "/sensortool"));
+        QVERIFY(QDir(bin).mkdir("ports"));
+        {
+            QFile set(bin + "/comm.set");
+            QVERIFY(set.open(QIODevice::WriteOnly));
+            set.write("1,9600\r\n");
+        }
+        if (!ini.isEmpty()) {
+            QFile prefs(bin + "/sensortool.ini");
+            QVERIFY(prefs.open(QIODevice::WriteOnly));
+            prefs.write(ini);
+        }
+        if (!fifo.isEmpty())
+            QCOMPARE(::mkfifo(QFile::encodeName(bin + "/" + fifo).constData(), 0600), 0);
+        const QString up = root.filePath("traffic.log");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess run;
+        endWithTest(run);
+        run.setProcessEnvironment(env);
+        run.start(bin + "/sensortool", {"--traffic-log", up});
+        QVERIFY(run.waitForStarted());
+        auto killed = qScopeGuard([&run] {
+            run.kill();
+            run.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(up), 10000);
+        run.terminate();
+        const Run ended = finish(run, 10000);
+        QVERIFY2(ended.finished && ended.code == 0, qPrintable(ended.err));
+        if (!fifo.isEmpty()) {
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(bin + "/" + fifo).constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
         }
     }
 };
