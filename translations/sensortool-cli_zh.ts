@@ -688,5 +688,9 @@ a frame that was no upload);
         <source>scan interrupted; not done: %1</source>
         <translation>扫描已中断；未完成：%1</translation>
     </message>
+    <message>
+        <source>the rate %1 saved in %2 is none of 4800, 9600, 14400, 19200; use --baud</source>
+        <translation>%2 中保存的波特率 %1 不是 4800、9600、14400、19200 之一；请用 --baud</translation>
+    </message>
 </context>
 </TS>

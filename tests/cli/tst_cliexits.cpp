@@ -75,6 +75,12 @@ private slots:
         QTest::newRow("COM300 saved in comm.set")
             << QStringList{"param", "set", "3", "10"} << "300,9600\r\n"
             << true;
+        QTest::newRow("COM0 saved in comm.set")
+            << QStringList{"param", "set", "3", "10"} << "0,9600\r\n"
+            << true;
+        QTest::newRow("COM99999 saved in comm.set, past what the file's numbers hold")
+            << QStringList{"read"} << "99999,9600\r\n"
+            << true;
     }
     void comNamesOutsideTheListAreNoPort() {
         QFETCH(QStringList, args);
@@ -102,6 +108,47 @@ private slots:
         QCOMPARE(dir.run({"--port", "COM1", "read"}).code, 0);
         QTRY_VERIFY(!requestsLogged(*sim).isEmpty());
         QCOMPARE(requestsLogged(*sim), QStringList{kReadAt1});
+    }
+
+    // A rate saved in comm.set outside the baud list opens no port, as in the
+    // window, where the command line used 9600 without a word; 0 stands for
+    // the default rate, as for the window; --baud overrides what is saved.
+    void savedRateOutsideTheListOpensNoPort_data() {
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::newRow("2400") << QByteArray("1,2400\r\n") << QStringList{"read"} << 3;
+        QTest::newRow("12345 beside --port")
+            << QByteArray("1,12345\r\n") << QStringList{"--port", "COM1", "read"} << 3;
+        QTest::newRow("0: the default rate") << QByteArray("1,0\r\n") << QStringList{"read"} << 0;
+        QTest::newRow("2400 with --baud 9600")
+            << QByteArray("1,2400\r\n") << QStringList{"--baud", "9600", "read"} << 0;
+    }
+    void savedRateOutsideTheListOpensNoPort() {
+        QFETCH(QByteArray, saved);
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        ProgramDir dir;
+        QVERIFY(dir.ok());
+        SimProcess sim(dir.dir(), 1, {"--log"});
+        QVERIFY(sim.isRunning());
+        QFile set(dir.path("comm.set"));
+        QVERIFY(set.open(QIODevice::WriteOnly));
+        set.write(saved);
+        set.close();
+        const Run r = dir.run(args);
+        QCOMPARE(r.code, code);
+        if (code == 0) {
+            QTRY_COMPARE(requestsLogged(sim), QStringList{kReadAt1});
+            return;
+        }
+        const QString rate = QString::fromLatin1(saved.mid(2).trimmed());
+        QVERIFY2(r.err.contains(QString("the rate %1 saved in %2 is none of 4800, 9600, 14400, "
+                                        "19200; use --baud")
+                                    .arg(rate, dir.path("comm.set"))),
+                 qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(requestsLogged(sim).isEmpty());
     }
 
     // A "ports" beside the program that is no folder it can read (an
