@@ -692,5 +692,9 @@ a frame that was no upload);
         <source>the rate %1 saved in %2 is none of 4800, 9600, 14400, 19200; use --baud</source>
         <translation>%2 中保存的波特率 %1 不是 4800、9600、14400、19200 之一；请用 --baud</translation>
     </message>
+    <message>
+        <source>interrupted while standard output was not read: the rest of the output is dropped</source>
+        <translation>中断时标准输出无人读取：其余输出已丢弃</translation>
+    </message>
 </context>
 </TS>

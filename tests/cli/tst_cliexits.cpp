@@ -7,12 +7,18 @@
 #include "mqttbroker.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +50,24 @@ int sentInSummary(const QString& err) {
 }
 
 enum class Stdout { Full, ClosedPipe };
+
+// Whether a process is in a system call that waits to write its standard
+// output: write(1, …), or the poll for room on it (one descriptor, 100 ms).
+bool waitsOnStdout(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> call = f.readAll().split(' ');
+    if (call.size() < 4)
+        return false;
+#ifdef SYS_poll
+    const QByteArray write = QByteArray::number(SYS_write), poll = QByteArray::number(SYS_poll);
+    return (call[0] == write && call[1] == "0x1") ||
+           (call[0] == poll && call[2] == "0x1" && call[3] == "0x64");
+#else
+    return false;
+#endif
+}
 
 // Every file the child writes stops growing at this size (write(2) then
 // fails with EFBIG rather than the signal ending the process).
@@ -325,6 +349,43 @@ private slots:
         }
         if (sub)
             QTRY_COMPARE(sub->payloads("rig/1/json").size(), sent);
+    }
+
+    // Ctrl-C while standard output is a pipe nobody reads, full: the run ends
+    // within a second, its output dropped and said so, where it waited for
+    // the reader. The pipe is a FIFO the test holds open and never reads,
+    // shrunk to two pages so that a few readings fill it.
+    void interruptWithAFullPipeEndsAtOnce() {
+#ifndef SYS_poll
+        QSKIP("the system calls are looked at by their x86-64 numbers");
+#endif
+        Bench b({});
+        QVERIFY(b.ok());
+        const QByteArray fifo = QFile::encodeName(b.path("stdout"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        const int held = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        auto closed = qScopeGuard([held] { ::close(held); });
+        QCOMPARE(::fcntl(held, F_SETPIPE_SZ, 8192), 8192);
+        QProcess p;
+        p.setStandardOutputFile(b.path("stdout"));
+        b.start(p, {"--json", "poll", "--interval", "50"});
+        // More than a page held, and the run waits to write the next reading.
+        int bytes = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(::ioctl(held, FIONREAD, &bytes) == 0 && bytes > 4096 &&
+                                     waitsOnStdout(p.processId()),
+                                 20000);
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        const Run r = finish(p, 10000);
+        QVERIFY2(r.finished, "the run waited for the reader");
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(r.code, 6);
+        QVERIFY2(r.err.contains(u"interrupted while standard output was not read: the rest of the "
+                                u"output is dropped"),
+                 qPrintable(r.err));
+        QVERIFY2(sentInSummary(r.err) >= 1, qPrintable(r.err));
     }
 
     // A CSV file or a traffic log that stops growing (the file size limit
