@@ -117,8 +117,10 @@ Exit Line::open() {
             // names a port all the same: no port of the list (a number too
             // large to read, garbage), as a saved COM0 or COM300 is.
             if (const auto held = serial::readRegularFile(settingsPath, 64)) {
-                const QString first =
-                    QString::fromLatin1(held->left(held->indexOf(','))).simplified().left(20);
+                const qsizetype comma = held->indexOf(',');
+                const QString first = QString::fromLatin1(comma < 0 ? *held : held->left(comma))
+                                          .simplified()
+                                          .left(20);
                 complain(Texts::tr("%1 (saved in %2)")
                              .arg(noSuchPort(QStringLiteral("COM") + first), settingsPath));
                 return Exit::Port;

@@ -34,7 +34,8 @@ std::optional<QString> urlIn(const QFileInfo& info) {
     const std::optional<QByteArray> start = readRegularFile(info.filePath(), 1024);
     if (!start)
         return std::nullopt;
-    const QString first = QString::fromUtf8(start->left(start->indexOf('\n'))).trimmed();
+    const qsizetype end = start->indexOf('\n');
+    const QString first = QString::fromUtf8(end < 0 ? *start : start->left(end)).trimmed();
     if (!looksLikeLineUrl(first))
         return std::nullopt;
     return first;

@@ -167,7 +167,11 @@ private slots:
             const Run ended = finish(run, 20000);
             QVERIFY2(ended.finished && run.exitStatus() == QProcess::NormalExit,
                      qPrintable(QStringLiteral("start %1: %2").arg(start).arg(ended.err)));
-            QVERIFY2(ended.code == 0, qPrintable(ended.err));
+            // A poll stopped before any of its polls was judged did not do
+            // what it was asked, and says so (status 4); anything else ends 0.
+            const bool pollCutShort = ended.code == 4 && program == u"sensortool-cli" &&
+                                      ended.err.contains(u"poll interrupted; not done: ");
+            QVERIFY2(ended.code == 0 || pollCutShort, qPrintable(ended.err));
             QVERIFY2(!QFile::exists(lock), qPrintable(QStringLiteral("start %1").arg(start)));
         }
     }
