@@ -2,6 +2,7 @@
 // The window and the command line as they lie together, in the build tree, in a portable
 // copy and in a package's usr/bin: both find comm.set and ports/ in the same folder, so COM1
 // is one device for both, and an installed copy writes nothing beside itself.
+#include "brokenports.h"
 #include "clirun.h"
 #include "simprocess.h"
 
@@ -174,6 +175,35 @@ private slots:
             QVERIFY2(ended.code == 0 || pollCutShort, qPrintable(ended.err));
             QVERIFY2(!QFile::exists(lock), qPrintable(QStringLiteral("start %1").arg(start)));
         }
+    }
+
+    // The window started from a terminal with a "ports" that is no folder to
+    // read says so at once on standard error, before any port is tried.
+    void brokenPortsToldAtStart_data() { addBrokenPortsRows(); }
+    void brokenPortsToldAtStart() {
+        QFETCH(BrokenPorts, ports);
+        QTemporaryDir root;
+        const QString bin = root.filePath("tool");
+        QVERIFY(copyTo(kWindow, bin + "/sensortool"));
+        MAKE_BROKEN_PORTS(bin, ports);
+        QFile set(bin + "/comm.set");
+        QVERIFY(set.open(QIODevice::WriteOnly));
+        set.write("1,9600\r\n");
+        set.close();
+        const QString up = root.filePath("traffic.log");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess run;
+        endWithTest(run);
+        run.setProcessEnvironment(env);
+        run.start(bin + "/sensortool", {"--lang", "en", "--traffic-log", up});
+        QVERIFY(run.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(up), 10000);
+        run.terminate();
+        const Run ended = finish(run, 10000);
+        QVERIFY2(ended.finished && ended.code == 0, qPrintable(ended.err));
+        QVERIFY2(ended.err.contains("sensortool: " + bin + "/ports is not a readable folder ("),
+                 qPrintable(ended.err));
     }
 
     // Settings a hostile user leaves in the settings folder never hold the
