@@ -304,10 +304,6 @@
         <translation>：串口断开：%1</translation>
     </message>
     <message>
-        <source>scan interrupted</source>
-        <translation>扫描已中断</translation>
-    </message>
-    <message>
         <source>no station answered</source>
         <translation>没有站点应答</translation>
     </message>
@@ -679,6 +675,38 @@ listen: no upload heard, or a frame that was no upload);
 5 poll 或 listen --mqtt：有读数没有送达服务器；
 6 CSV 文件、通讯记录或标准输出无法写入。
 </translation>
+    </message>
+    <message>
+        <source>the reply of station %1 to the request sent</source>
+        <translation>已发出的请求未等到站点 %1 的应答</translation>
+    </message>
+    <message>
+        <source>%1 of %2 rounds</source>
+        <translation>%2 轮中的 %1 轮</translation>
+    </message>
+    <message>
+        <source>every poll</source>
+        <translation>所有查询</translation>
+    </message>
+    <message>
+        <source>poll interrupted; not done: %1</source>
+        <translation>查询已中断；未完成：%1</translation>
+    </message>
+    <message>
+        <source>addresses %1-%2 at %3 baud</source>
+        <translation>%3 波特率下的地址 %1-%2</translation>
+    </message>
+    <message>
+        <source>scan interrupted; not done: %1</source>
+        <translation>扫描已中断；未完成：%1</translation>
+    </message>
+    <message>
+        <source>the rate %1 saved in %2 is none of 4800, 9600, 14400, 19200; use --baud</source>
+        <translation>%2 中保存的波特率 %1 不是 4800、9600、14400、19200 之一；请用 --baud</translation>
+    </message>
+    <message>
+        <source>interrupted while standard output was not read: the rest of the output is dropped</source>
+        <translation>中断时标准输出无人读取：其余输出已丢弃</translation>
     </message>
 </context>
 </TS>

@@ -147,6 +147,10 @@
         <source>第 %1 项（地址 &quot;%2&quot;）：%3</source>
         <translation>entry %1 (address &quot;%2&quot;): %3</translation>
     </message>
+    <message>
+        <source>第 %1 项起的 %2 项未读：列表最多 %3 个站点</source>
+        <translation>%2 entries from entry %1 on not read: the list holds at most %3 stations</translation>
+    </message>
 </context>
 <context>
     <name>commands::StripStatus</name>
@@ -454,6 +458,26 @@
     <message>
         <source>%1 (ports/ 文件夹中没有此项)</source>
         <translation>%1 (no entry in ports/)</translation>
+    </message>
+    <message>
+        <source>COM%1 不打开：%2</source>
+        <translation>COM%1 does not open: %2</translation>
+    </message>
+    <message>
+        <source>链接 -&gt; %1，目标不存在或成环</source>
+        <translation>a link -&gt; %1 whose target is missing or loops</translation>
+    </message>
+    <message>
+        <source>无法读取</source>
+        <translation>cannot be read</translation>
+    </message>
+    <message>
+        <source>普通文件</source>
+        <translation>a plain file</translation>
+    </message>
+    <message>
+        <source>%1 不是可读的文件夹（%2）</source>
+        <translation>%1 is not a readable folder (%2)</translation>
     </message>
 </context>
 <context>

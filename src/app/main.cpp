@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
     // ports/ lies with comm.set: beside a portable copy, in the configuration folder of an
     // installed one.
     const serial::PortMap ports(settingsDir);
+    // The strip names it once the port fails; the terminal hears it at once.
+    if (const std::optional<QString> broken = ports.brokenFolder())
+        qWarning("sensortool: %s", qPrintable(*broken));
     // The transport of a line over TCP comes from its module, at the first
     // opening over TCP: a run on a serial port never maps Qt Network.
     serial::CommControl comm(ports, serial::moduleTransports(programDir));

@@ -81,6 +81,14 @@ void put(const Responder& r) {
     Output::object(json);
 }
 
+void put(const ScanInterrupted& s) {
+    Output::object(
+        QJsonObject{{"interrupted", true},
+                    {"last_address", s.lastTried ? QJsonValue(*s.lastTried) : QJsonValue()},
+                    {"baud", s.lastTried ? QJsonValue(s.baud) : QJsonValue()},
+                    {"not_done", s.notDone}});
+}
+
 void put(const RecordWritten& r) {
     Output::object(QJsonObject{{"address", r.address},
                                {"file", r.file},

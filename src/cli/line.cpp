@@ -79,11 +79,22 @@ Exit Line::open() {
         stored = serial::readSettingsFile(settingsPath);
     }
     int rate = 9600;
-    if (m_o.baud)
+    if (m_o.baud) {
         rate = *m_o.baud;
-    else if (stored && std::find(core::kLineRates.begin(), core::kLineRates.end(), stored->rate) !=
-                           core::kLineRates.end())
+    } else if (stored && stored->rate != 0) {
+        // The window opens no port at a saved rate outside its list; neither
+        // does the command line, rather than another rate without a word. A
+        // rate of 0 is the default rate, as for the window.
+        if (std::find(core::kLineRates.begin(), core::kLineRates.end(), stored->rate) ==
+            core::kLineRates.end()) {
+            complain(Texts::tr("the rate %1 saved in %2 is none of 4800, 9600, 14400, 19200; use "
+                               "--baud")
+                         .arg(stored->rate)
+                         .arg(settingsPath));
+            return Exit::Port;
+        }
         rate = stored->rate;
+    }
 
     int comPort = 1;
     std::unique_ptr<serial::PortMap> map;
@@ -101,14 +112,26 @@ Exit Line::open() {
             map = std::make_unique<serial::PortMap>(serial::PortMap::single(m_portName));
         }
     } else {
-        if (!stored || stored->port <= 0) {
+        if (!stored) {
+            // A comm.set that is there but holds no port that can be read
+            // names a port all the same: no port of the list (a number too
+            // large to read, garbage), as a saved COM0 or COM300 is.
+            if (const auto held = serial::readRegularFile(settingsPath, 64)) {
+                const qsizetype comma = held->indexOf(',');
+                const QString first = QString::fromLatin1(comma < 0 ? *held : held->left(comma))
+                                          .simplified()
+                                          .left(20);
+                complain(Texts::tr("%1 (saved in %2)")
+                             .arg(noSuchPort(QStringLiteral("COM") + first), settingsPath));
+                return Exit::Port;
+            }
             complain(Texts::tr("no port given and none saved in %1; use --port (see --help)")
                          .arg(settingsPath));
             return Exit::Usage;
         }
         comPort = stored->port;
         m_portName = QStringLiteral("COM%1").arg(comPort);
-        if (comPort > core::kPortCount) {
+        if (comPort <= 0 || comPort > core::kPortCount) {
             complain(Texts::tr("%1 (saved in %2)").arg(noSuchPort(m_portName), settingsPath));
             return Exit::Port;
         }

@@ -3,12 +3,18 @@
 
 #include "core/channels.h"
 #include "language.h"
+#include "platform/interrupts.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <QJsonDocument>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#include <unistd.h>
+#endif
 
 namespace cli {
 
@@ -34,11 +40,63 @@ bool write(std::FILE* f, const QString& line) {
     return std::fflush(f) == 0 && written;
 }
 
+#ifdef Q_OS_UNIX
+// How often a write that waits for room looks whether Ctrl-C came (when the
+// signal went to another thread, the wait is not cut short by it).
+constexpr int kSignalLookMs = 100;
+
+enum class Written { Whole, Failed, Dropped };
+
+// The line and its newline on standard output, waiting for room only until
+// Ctrl-C or SIGTERM: a reader that stops reading (a full pipe) must not hold
+// the end of the run. errno is set when it failed.
+Written writeStdout(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        pollfd room{STDOUT_FILENO, POLLOUT, 0};
+        const int ready = ::poll(&room, 1, kSignalLookMs);
+        if (ready < 0 && errno != EINTR)
+            return Written::Failed;
+        if (ready <= 0) {
+            if (platform::Interrupts::signalled())
+                return Written::Dropped;
+            continue;
+        }
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done,
+                                  static_cast<std::size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            errno = n < 0 ? errno : EIO;
+            return Written::Failed;
+        }
+        done += n;
+    }
+    return Written::Whole;
+}
+#endif
+
 bool writeOut(const QString& line) {
     if (g_stdoutError != 0)
         return false;
+#ifdef Q_OS_UNIX
+    switch (writeStdout(line)) {
+    case Written::Whole:
+        return true;
+    case Written::Dropped:
+        g_stdoutError = EAGAIN;
+        complain(Texts::tr("interrupted while standard output was not read: the rest of the "
+                           "output is dropped"));
+        return false;
+    case Written::Failed:
+        break;
+    }
+#else
+    errno = 0;
     if (write(stdout, line))
         return true;
+#endif
     g_stdoutError = errno != 0 ? errno : EIO;
     complain(Texts::tr("cannot write standard output: %1")
                  .arg(QString::fromLocal8Bit(std::strerror(g_stdoutError))));

@@ -10,6 +10,7 @@
 #include "core/numbers.h"
 
 #include <map>
+#include <optional>
 #include <QElapsedTimer>
 
 namespace cli {
@@ -81,12 +82,16 @@ protected:
         QElapsedTimer since;
         QString loss; // the loss of a line over TCP last told
         bool ended = false;
+        // The station whose request was on the line when Ctrl-C came.
+        std::optional<int> cut;
         while (!ended && (m_outputs.count == 0 || rounds < m_outputs.count)) {
             since.start();
             for (qsizetype i = 0; i < requests.size() && !ended; ++i) {
                 const commands::ExchangeOutcome o = co_await line.exchanger().exchange(
                     core::RequestKind::MeasurementRead, requests[i]);
                 if (o.status == commands::ExchangeStatus::Stopped) {
+                    if (o.attempts > 0)
+                        cut = stations[i];
                     ended = true;
                     break;
                 }
@@ -136,6 +141,24 @@ protected:
         if (outputs.csvFailed())
             line.outputStopped();
         const bool delivered = outputs.delivered();
+        // Ctrl-C ends an endless poll; a run it cuts short of its count, or
+        // before any poll was judged, did not do what it was asked.
+        bool incomplete = false;
+        if (line.exchanger().stopped()) {
+            QStringList notDone;
+            if (cut)
+                notDone << Texts::tr("the reply of station %1 to the request sent").arg(*cut);
+            if (m_outputs.count != 0 && rounds < m_outputs.count)
+                notDone << Texts::tr("%1 of %2 rounds")
+                               .arg(m_outputs.count - rounds)
+                               .arg(m_outputs.count);
+            else if (polls == 0 && !cut)
+                notDone << Texts::tr("every poll");
+            incomplete = polls == 0 || (m_outputs.count != 0 && rounds < m_outputs.count);
+            if (!notDone.isEmpty())
+                complain(Texts::tr("poll interrupted; not done: %1")
+                             .arg(notDone.join(QStringLiteral(", "))));
+        }
         if (failed > 0) {
             if (several)
                 complain(Texts::tr("%1 of %2 polls failed, at stations %3")
@@ -146,6 +169,8 @@ protected:
                 complain(Texts::tr("%1 of %2 polls failed").arg(failed).arg(polls));
             co_return Exit::NoReply;
         }
+        if (incomplete)
+            co_return Exit::NoReply;
         co_return delivered ? Exit::Ok : Exit::MqttUndelivered;
     }
 

@@ -78,6 +78,14 @@ struct AddressChange {
 // scan: one station that answered.
 using commands::Responder;
 
+// scan: the end of a scan cut short by Ctrl-C or SIGTERM, and what it left
+// untried.
+struct ScanInterrupted {
+    std::optional<int> lastTried; // the address asked last; none before the first
+    int baud = 0;                 // the rate it was asked at
+    QString notDone;              // in words
+};
+
 struct RecordWritten {
     int address = 0;
     QString file;
@@ -88,6 +96,7 @@ struct RecordWritten {
 // Every result a writer takes. A new result is a struct above and its entry
 // here; each writer then fails to build until it has a way to write it.
 using Result = std::variant<PortState, Measurement, StationReading, PolledReading, ParameterValue,
-                            ParameterWrite, AddressReply, AddressChange, Responder, RecordWritten>;
+                            ParameterWrite, AddressReply, AddressChange, Responder, ScanInterrupted,
+                            RecordWritten>;
 
 } // namespace cli

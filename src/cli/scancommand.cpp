@@ -18,6 +18,25 @@ namespace cli {
 
 namespace {
 
+// What an interrupted scan left untried, in words: the addresses from the one
+// asked last (its reply was not awaited) at its rate, and the rates after it.
+QString notScanned(const commands::ScanPlan& plan, const commands::ScanSummary& summary,
+                   int lineRate) {
+    const QList<int> bauds = plan.bauds.isEmpty() ? QList<int>{lineRate} : plan.bauds;
+    QStringList parts;
+    qsizetype next = 0;
+    if (summary.lastTried) {
+        parts << Texts::tr("addresses %1-%2 at %3 baud")
+                     .arg(*summary.lastTried)
+                     .arg(plan.to)
+                     .arg(summary.lastTriedBaud);
+        next = bauds.indexOf(summary.lastTriedBaud) + 1;
+    }
+    for (qsizetype i = next; i < bauds.size(); ++i)
+        parts << Texts::tr("addresses %1-%2 at %3 baud").arg(plan.from).arg(plan.to).arg(bauds[i]);
+    return parts.join(QStringLiteral(", "));
+}
+
 bool stderrIsTerminal() {
 #ifdef Q_OS_UNIX
     return ::isatty(STDERR_FILENO) == 1;
@@ -102,8 +121,15 @@ public:
                      Texts::tr(": the port was lost: %1").arg(summary.portError));
             co_return Exit::Port;
         }
-        if (scanner.stopped())
-            say(Texts::tr("scan interrupted"));
+        if (scanner.stopped()) {
+            // A cut-short scan is no answer to "which stations are there": it
+            // says what it left untried, and the run fails.
+            const ScanInterrupted cut{summary.lastTried, summary.lastTriedBaud,
+                                      notScanned(m_plan, summary, line.comm().lineRate())};
+            complain(Texts::tr("scan interrupted; not done: %1").arg(cut.notDone));
+            run.out.write(cut);
+            co_return Exit::NoReply;
+        }
         if (found.isEmpty()) {
             complain(Texts::tr("no station answered"));
             co_return Exit::NoReply;

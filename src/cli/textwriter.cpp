@@ -112,6 +112,10 @@ void put(const Responder& r) {
     Output::text(line);
 }
 
+// A person reads what was not done on standard error; the text listing stays
+// a list of stations.
+void put(const ScanInterrupted&) {}
+
 void put(const RecordWritten& r) {
     Output::text(Texts::tr("record written to %1").arg(r.file));
 }

@@ -31,10 +31,48 @@ std::optional<QString> refuseBusStation(const QList<BusStation>& stations, int a
     return std::nullopt;
 }
 
+QString stationName(const QString& name) {
+    QString kept;
+    for (const QChar c : name)
+        if (c.category() != QChar::Other_Control)
+            kept += c;
+    kept = kept.trimmed();
+    if (kept.size() > kMaxStationNameLength) {
+        kept.truncate(kMaxStationNameLength);
+        // A surrogate pair is kept whole or not at all.
+        if (kept.back().isHighSurrogate())
+            kept.chop(1);
+    }
+    return kept;
+}
+
 BusStationsRead readBusStations(QSettings& settings) {
     BusStationsRead read;
-    const int size = settings.beginReadArray(QString::fromLatin1(kBusStationsGroup));
-    for (int i = 0; i < size; ++i) {
+    const QString group = QString::fromLatin1(kBusStationsGroup);
+    // The entries the file really holds: its size= may claim billions, and
+    // one look per claimed entry would hold the start for hours.
+    settings.beginGroup(group);
+    const QStringList groups = settings.childGroups();
+    settings.endGroup();
+    const int size = settings.beginReadArray(group);
+    QList<int> present;
+    for (const QString& g : groups) {
+        bool number = false;
+        const int index = g.toInt(&number);
+        if (number && index >= 1 && index <= size)
+            present << index;
+    }
+    std::sort(present.begin(), present.end());
+    if (present.size() > kMaxBusStations) {
+        read.refused << QCoreApplication::translate("commands",
+                                                    "第 %1 项起的 %2 项未读：列表最多 %3 个站点")
+                            .arg(present[kMaxBusStations])
+                            .arg(present.size() - kMaxBusStations)
+                            .arg(kMaxBusStations);
+        present.resize(kMaxBusStations);
+    }
+    for (const int index : std::as_const(present)) {
+        const int i = index - 1;
         settings.setArrayIndex(i);
         const QString text = settings.value(QString::fromLatin1(kAddressKey)).toString();
         bool number = false;
@@ -47,10 +85,11 @@ BusStationsRead readBusStations(QSettings& settings) {
         if (refusal) {
             read.refused << QCoreApplication::translate("commands", "第 %1 项（地址 \"%2\"）：%3")
                                 .arg(i + 1)
-                                .arg(text, *refusal);
+                                .arg(stationName(text), *refusal);
             continue;
         }
-        read.stations.append({address, settings.value(QString::fromLatin1(kNameKey)).toString()});
+        read.stations.append(
+            {address, stationName(settings.value(QString::fromLatin1(kNameKey)).toString())});
     }
     settings.endArray();
     return read;

@@ -30,8 +30,20 @@ struct BusStationsRead {
 
 inline constexpr const char* kBusStationsGroup = "busStations";
 
+// The list holds at most one entry per address the tool polls.
+inline constexpr int kMaxBusStations = 247;
+// A name is a short label of a table cell and a CSV field.
+inline constexpr qsizetype kMaxStationNameLength = 40;
+
+// The name as the list keeps it: control characters (line ends, tabs,
+// escapes) taken out, blanks trimmed, at most kMaxStationNameLength
+// characters.
+QString stationName(const QString& name);
+
 // Reads the list; an entry without a valid address is refused and the rest
-// read as they are. The settings' group is the same again on return.
+// read as they are. Only the first kMaxBusStations entries the file holds
+// are looked at, whatever its size= says; the rest are named as dropped in
+// one refusal. The settings' group is the same again on return.
 BusStationsRead readBusStations(QSettings& settings);
 // Replaces the whole list.
 void writeBusStations(QSettings& settings, const QList<BusStation>& stations);

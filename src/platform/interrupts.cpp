@@ -16,10 +16,13 @@ namespace platform {
 
 namespace {
 
+volatile std::sig_atomic_t g_signalled = 0;
+
 #ifdef Q_OS_UNIX
 int g_pipe[2] = {-1, -1};
 
 void onSignal(int) {
+    g_signalled = 1;
     const char byte = 1;
     [[maybe_unused]] const auto n = ::write(g_pipe[1], &byte, 1);
 }
@@ -27,6 +30,7 @@ void onSignal(int) {
 Interrupts* g_instance = nullptr;
 
 BOOL WINAPI onConsoleEvent(DWORD) {
+    g_signalled = 1;
     if (g_instance)
         QMetaObject::invokeMethod(g_instance, "interrupted", Qt::QueuedConnection);
     return TRUE;
@@ -68,6 +72,10 @@ Interrupts::~Interrupts() {
     SetConsoleCtrlHandler(onConsoleEvent, FALSE);
     g_instance = nullptr;
 #endif
+}
+
+bool Interrupts::signalled() {
+    return g_signalled != 0;
 }
 
 void Interrupts::onReadable() {

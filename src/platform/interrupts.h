@@ -18,6 +18,11 @@ public:
     explicit Interrupts(QObject* parent = nullptr);
     ~Interrupts() override;
 
+    // Whether Ctrl-C or SIGTERM has come, told at once: for code that waits
+    // outside the event loop (a write to a pipe nobody reads) and must not
+    // wait on.
+    static bool signalled();
+
 signals:
     void interrupted();
 

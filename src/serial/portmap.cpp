@@ -1,11 +1,11 @@
 #include "portmap.h"
 
 #include "lineurl.h"
+#include "settingsfile.h"
 
 #include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
@@ -31,12 +31,11 @@ std::pair<QString, long long> naturalKey(const QString& device) {
 // The URL a regular file of ports/ holds on its first line (a COM number
 // standing for a gateway), or nothing.
 std::optional<QString> urlIn(const QFileInfo& info) {
-    if (!info.isFile())
+    const std::optional<QByteArray> start = readRegularFile(info.filePath(), 1024);
+    if (!start)
         return std::nullopt;
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QString first = QString::fromUtf8(file.readLine(1024)).trimmed();
+    const qsizetype end = start->indexOf('\n');
+    const QString first = QString::fromUtf8(end < 0 ? *start : start->left(end)).trimmed();
     if (!looksLikeLineUrl(first))
         return std::nullopt;
     return first;
@@ -84,6 +83,9 @@ PortEntry PortMap::describe(int n, std::optional<QStringList>& system) const {
 #else
     if (!m_programDir.isEmpty()) {
         const QDir dir(m_programDir);
+        if (const std::optional<QString> broken = brokenFolder())
+            return {{},
+                    QCoreApplication::translate("serial", "COM%1 不打开：%2").arg(n).arg(*broken)};
         if (QFileInfo(dir.filePath(QStringLiteral("ports"))).isDir()) {
             const QString name = QStringLiteral("ports/COM%1").arg(n);
             const QFileInfo info(dir.filePath(name));
@@ -106,6 +108,34 @@ PortEntry PortMap::describe(int n, std::optional<QStringList>& system) const {
     if (n <= system->size())
         return {system->at(n - 1), {}};
     return {{}, noDevice};
+#endif
+}
+
+std::optional<QString> PortMap::brokenFolder() const {
+#ifdef Q_OS_WIN
+    return std::nullopt;
+#else
+    if (m_single || m_programDir.isEmpty())
+        return std::nullopt;
+    const QFileInfo info(QDir(m_programDir).filePath(QStringLiteral("ports")));
+    // A dangling link or a link loop does not exist, yet it is there: an
+    // unmounted stick's ports/ must not hand COM1 to the system's first port.
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt;
+    if (info.isDir() && info.isReadable() && info.isExecutable())
+        return std::nullopt;
+    QString what;
+    if (info.isSymLink() && !info.exists())
+        what = QCoreApplication::translate("serial", "链接 -> %1，目标不存在或成环")
+                   .arg(info.symLinkTarget());
+    else if (info.isDir())
+        what = QCoreApplication::translate("serial", "无法读取");
+    else if (info.isFile())
+        what = QCoreApplication::translate("serial", "普通文件");
+    else
+        what = QCoreApplication::translate("serial", "特殊文件");
+    return QCoreApplication::translate("serial", "%1 不是可读的文件夹（%2）")
+        .arg(QDir::toNativeSeparators(info.filePath()), what);
 #endif
 }
 

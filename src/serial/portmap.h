@@ -26,10 +26,13 @@ struct PortEntry {
 //   "ports/COMN" (usually a symbolic link such as ports/COM1 -> /dev/ttyUSB0)
 //   is the device, even when its target is missing; a COM number without an
 //   entry stands for no device, so that a write meant for a device the
-//   operator named never reaches another one. An entry that is a regular
-//   file whose first line is tcp://HOST:PORT or rtu+tcp://HOST:PORT stands
-//   for that line over TCP (a gateway or a serial device server): the URL is
-//   the entry's device.
+//   operator named never reaches another one. A "ports" that is there in any
+//   other form (a plain file, a dangling link, a link loop, a folder that
+//   cannot be read) stands for no device at all, rather than for the system's
+//   ports: a stick that is not mounted must not send COM1 elsewhere. An
+//   entry that is a regular file whose first line is tcp://HOST:PORT or
+//   rtu+tcp://HOST:PORT stands for that line over TCP (a gateway or a serial
+//   device server): the URL is the entry's device.
 // - Elsewhere, without that folder: COMN is the N-th serial port the system
 //   lists, USB and ACM adapters first, then the other ports, each group in
 //   natural name order, so that a lone USB adapter is COM1.
@@ -51,6 +54,11 @@ public:
     // COM1..COM`count` as deviceFor() describes them, enumerating the system's
     // ports at most once.
     QList<PortEntry> describeAll(int count) const;
+
+    // Why "ports" in the program's directory stands for no device: it is
+    // there but is no folder that can be read. Nothing when it is one, or
+    // when nothing named "ports" is there.
+    std::optional<QString> brokenFolder() const;
 
     // System ports (device paths) in the order described above.
     static QStringList systemPorts();

@@ -18,7 +18,9 @@ void BusStationList::load(QSettings& preferences) {
     emit changed();
 }
 
-bool BusStationList::set(const QList<commands::BusStation>& stations) {
+bool BusStationList::set(QList<commands::BusStation> stations) {
+    for (commands::BusStation& s : stations)
+        s.name = commands::stationName(s.name);
     if (!m_desk.savePreferences(
             [&stations](QSettings& s) { commands::writeBusStations(s, stations); }))
         return false;

@@ -28,8 +28,9 @@ public:
     void load(QSettings& preferences);
     // Keeps the list in the preferences whole, then polls it. False, after a
     // message box with the reason, when the preferences cannot be written;
-    // the list then stays as it was.
-    bool set(const QList<commands::BusStation>& stations);
+    // the list then stays as it was. Each name is kept as
+    // commands::stationName() bounds it.
+    bool set(QList<commands::BusStation> stations);
     const QList<commands::BusStation>& stations() const;
     // The entries of the preferences' list that load() left out.
     const QStringList& refused() const { return m_refused; }

@@ -49,6 +49,7 @@ BusWindow::BusWindow(commands::Session& session, commands::BusPoller& poller,
     m_name = new QLineEdit(this);
     m_name->setAccessibleName(tr("站点名称"));
     m_name->setPlaceholderText(tr("名称（可不填）"));
+    m_name->setMaxLength(int(commands::kMaxStationNameLength));
     m_add = button(this, tr("添加站点"), tr("把该地址加入站点列表"));
     m_remove = button(this, tr("删除所选"), tr("从列表中删除所选的站点"));
     auto* list = new QHBoxLayout;

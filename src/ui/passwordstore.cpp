@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "passwordstore.h"
 
+#include "serial/outputfile.h"
+#include "serial/settingsfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <qt6keychain/keychain.h>
 #include <QTimer>
 
@@ -61,9 +65,16 @@ private:
     }
 };
 
+// A password is short; a file holding more is not one.
+constexpr qint64 kPasswordReadLimit = 64 * 1024;
+
 // Writes bytes to a file its owner alone may read: made with those rights,
-// and an older file brought to them before anything goes in.
+// and an older file brought to them before anything goes in. A link there
+// is refused, or the secret would land wherever it points; so is a FIFO,
+// a device or a folder, which the opening would block on or destroy.
 bool writeOwnerOnly(const QString& path, const QByteArray& bytes) {
+    if (QFileInfo(path).isSymLink() || serial::notARegularFile(path))
+        return false;
     QFile f(path);
     const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly))
@@ -102,10 +113,12 @@ std::optional<QString> PasswordStore::load(const QString& settingsDir, const QSt
     case PasswordPlace::Keychain:
         return m_keychain ? m_keychain->read(key) : std::nullopt;
     case PasswordPlace::File: {
-        QFile f(filePath(settingsDir));
-        if (!f.open(QIODevice::ReadOnly))
+        // Read as the settings files are: a FIFO there never holds the start.
+        const std::optional<QByteArray> bytes =
+            serial::readRegularFile(filePath(settingsDir), kPasswordReadLimit);
+        if (!bytes)
             return std::nullopt;
-        return QString::fromUtf8(f.readAll());
+        return QString::fromUtf8(*bytes);
     }
     case PasswordPlace::None:
         break;

@@ -17,7 +17,13 @@ QString preferencesFilePath(const QString& directory) {
 }
 
 std::unique_ptr<QSettings> openPreferences(const QString& directory) {
-    return std::make_unique<QSettings>(preferencesFilePath(directory), QSettings::IniFormat);
+    const QString path = preferencesFilePath(directory);
+    // QSettings opens whatever stands at the path, and a FIFO there would
+    // hold the start until a writer came: anything but a regular file (or
+    // nothing yet) reads as no preferences, and savePreferences() refuses it.
+    if (serial::notARegularFile(path))
+        return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 bool savePreferences(const QString& directory, const std::function<void(QSettings&)>& change,

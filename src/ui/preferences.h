@@ -14,7 +14,9 @@ namespace ui {
 inline constexpr const char* kPreferencesFileName = "sensortool.ini";
 
 QString preferencesFilePath(const QString& directory);
-// The preferences file in the given settings directory, in INI format on every system.
+// The preferences file in the given settings directory, in INI format on every system;
+// empty preferences when something other than a regular file stands there (a FIFO, a
+// folder, a device), so that opening them never blocks.
 std::unique_ptr<QSettings> openPreferences(const QString& directory);
 // Changes the preferences file whole or not at all. `change` is applied to a
 // copy of the present preferences, which QSettings writes to a draft; the

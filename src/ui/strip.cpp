@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "strip.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -168,6 +170,9 @@ QToolButton* Strip::addButton(const QString& text, const QString& tooltip,
     b->setAutoRaise(true);
     b->setAccessibleName(text);
     b->setShortcut(shortcut);
+    if (m_shortcuts.isEmpty())
+        qApp->installEventFilter(this);
+    m_shortcuts << shortcut;
     b->setToolTip(
         QStringLiteral("%1 (%2)").arg(tooltip, shortcut.toString(QKeySequence::NativeText)));
     b->setFocusPolicy(Qt::TabFocus);
@@ -179,6 +184,23 @@ QToolButton* Strip::addButton(const QString& text, const QString& tooltip,
     // The lists of choices stay at the far end.
     m_layout->insertWidget(m_layout->count() - m_choices, b);
     return b;
+}
+
+bool Strip::eventFilter(QObject* watched, QEvent* event) {
+    // A focused text field claims the keys it edits with (under X11's
+    // bindings Ctrl+U deletes the line) before any shortcut is looked at; the
+    // strip's own keys are left to their buttons in this window, every other
+    // key to the field.
+    if (event->type() != QEvent::ShortcutOverride)
+        return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != window())
+        return false;
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    if (!m_shortcuts.contains(pressed))
+        return false;
+    event->ignore();
+    return true;
 }
 
 QComboBox* Strip::addChoice(const QStringList& items, const QString& tooltip) {

@@ -77,7 +77,8 @@ public:
     enum class Place { Buttons, AfterPort };
 
     // Adds a flat button: its text is also its accessible name, the tooltip
-    // names the shortcut, which clicks it from anywhere in the window.
+    // names the shortcut, which clicks it from anywhere in the window, a text
+    // field with the focus included (Ctrl+U would clear the field there).
     QToolButton* addButton(const QString& text, const QString& tooltip,
                            const QKeySequence& shortcut, std::function<void()> slot,
                            Place place = Place::Buttons);
@@ -89,10 +90,13 @@ public:
     // The colour of a tone.
     static QColor colour(commands::StripTone tone);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QList<QKeySequence> m_shortcuts; // of the buttons
     QHBoxLayout* m_items;
     QHBoxLayout* m_layout; // the buttons and lists
     int m_choices = 0;     // the lists at the end of the layout

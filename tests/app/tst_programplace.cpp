@@ -2,6 +2,7 @@
 // The window and the command line as they lie together, in the build tree, in a portable
 // copy and in a package's usr/bin: both find comm.set and ports/ in the same folder, so COM1
 // is one device for both, and an installed copy writes nothing beside itself.
+#include "brokenports.h"
 #include "clirun.h"
 #include "simprocess.h"
 
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef SENSORTOOL_PATH
@@ -166,8 +168,99 @@ private slots:
             const Run ended = finish(run, 20000);
             QVERIFY2(ended.finished && run.exitStatus() == QProcess::NormalExit,
                      qPrintable(QStringLiteral("start %1: %2").arg(start).arg(ended.err)));
-            QVERIFY2(ended.code == 0, qPrintable(ended.err));
+            // A poll stopped before any of its polls was judged did not do
+            // what it was asked, and says so (status 4); anything else ends 0.
+            const bool pollCutShort = ended.code == 4 && program == u"sensortool-cli" &&
+                                      ended.err.contains(u"poll interrupted; not done: ");
+            QVERIFY2(ended.code == 0 || pollCutShort, qPrintable(ended.err));
             QVERIFY2(!QFile::exists(lock), qPrintable(QStringLiteral("start %1").arg(start)));
+        }
+    }
+
+    // The window started from a terminal with a "ports" that is no folder to
+    // read says so at once on standard error, before any port is tried.
+    void brokenPortsToldAtStart_data() { addBrokenPortsRows(); }
+    void brokenPortsToldAtStart() {
+        QFETCH(BrokenPorts, ports);
+        QTemporaryDir root;
+        const QString bin = root.filePath("tool");
+        QVERIFY(copyTo(kWindow, bin + "/sensortool"));
+        MAKE_BROKEN_PORTS(bin, ports);
+        QFile set(bin + "/comm.set");
+        QVERIFY(set.open(QIODevice::WriteOnly));
+        set.write("1,9600\r\n");
+        set.close();
+        const QString up = root.filePath("traffic.log");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess run;
+        endWithTest(run);
+        run.setProcessEnvironment(env);
+        run.start(bin + "/sensortool", {"--lang", "en", "--traffic-log", up});
+        QVERIFY(run.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(up), 10000);
+        run.terminate();
+        const Run ended = finish(run, 10000);
+        QVERIFY2(ended.finished && ended.code == 0, qPrintable(ended.err));
+        QVERIFY2(ended.err.contains("sensortool: " + bin + "/ports is not a readable folder ("),
+                 qPrintable(ended.err));
+    }
+
+    // Settings a hostile user leaves in the settings folder never hold the
+    // window's start: a FIFO where a file is read, a station list claiming
+    // billions of entries. The window is up (its traffic log, opened after
+    // start-up, exists) within 10 s, and a FIFO is still there afterwards.
+    void hostileSettingsStartWithin10s_data() {
+        QTest::addColumn<QString>("fifo"); // the file made a FIFO, if any
+        QTest::addColumn<QByteArray>("ini");
+        const QByteArray mqtt = "[mqtt]\nenabled=true\nurl=mqtt://127.0.0.1:1\nuser=site\n"
+                                "rememberPassword=true\npasswordStore=file\n";
+        QTest::newRow("sensortool.ini a FIFO") << "sensortool.ini" << QByteArray();
+        QTest::newRow("mqtt-password a FIFO") << "mqtt-password" << mqtt;
+        QTest::newRow("busStations size=2147483647")
+            << "" << QByteArray("[busStations]\n1\\address=3\nsize=2147483647\n");
+        QTest::newRow("busStations size=30000000")
+            << "" << QByteArray("[busStations]\n1\\address=3\nsize=30000000\n");
+    }
+    void hostileSettingsStartWithin10s() {
+        QFETCH(QString, fifo);
+        QFETCH(QByteArray, ini);
+        QTemporaryDir root;
+        const QString bin = root.filePath("tool");
+        QVERIFY(copyTo(kWindow, bin + "/sensortool"));
+        QVERIFY(QDir(bin).mkdir("ports"));
+        {
+            QFile set(bin + "/comm.set");
+            QVERIFY(set.open(QIODevice::WriteOnly));
+            set.write("1,9600\r\n");
+        }
+        if (!ini.isEmpty()) {
+            QFile prefs(bin + "/sensortool.ini");
+            QVERIFY(prefs.open(QIODevice::WriteOnly));
+            prefs.write(ini);
+        }
+        if (!fifo.isEmpty())
+            QCOMPARE(::mkfifo(QFile::encodeName(bin + "/" + fifo).constData(), 0600), 0);
+        const QString up = root.filePath("traffic.log");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess run;
+        endWithTest(run);
+        run.setProcessEnvironment(env);
+        run.start(bin + "/sensortool", {"--traffic-log", up});
+        QVERIFY(run.waitForStarted());
+        auto killed = qScopeGuard([&run] {
+            run.kill();
+            run.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(up), 10000);
+        run.terminate();
+        const Run ended = finish(run, 10000);
+        QVERIFY2(ended.finished && ended.code == 0, qPrintable(ended.err));
+        if (!fifo.isEmpty()) {
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(bin + "/" + fifo).constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
         }
     }
 };

@@ -2,16 +2,23 @@
 // How sensortool-cli ends: names of ports that are none, values refused
 // before anything goes out, outputs that cannot be written, and a port that
 // goes away while the tool waits on it.
+#include "brokenports.h"
 #include "clirun.h"
 #include "mqttbroker.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +51,24 @@ int sentInSummary(const QString& err) {
 
 enum class Stdout { Full, ClosedPipe };
 
+// Whether a process is in a system call that waits to write its standard
+// output: write(1, …), or the poll for room on it (one descriptor, 100 ms).
+bool waitsOnStdout(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> call = f.readAll().split(' ');
+    if (call.size() < 4)
+        return false;
+#ifdef SYS_poll
+    const QByteArray write = QByteArray::number(SYS_write), poll = QByteArray::number(SYS_poll);
+    return (call[0] == write && call[1] == "0x1") ||
+           (call[0] == poll && call[2] == "0x1" && call[3] == "0x64");
+#else
+    return false;
+#endif
+}
+
 // Every file the child writes stops growing at this size (write(2) then
 // fails with EFBIG rather than the signal ending the process).
 constexpr rlim_t kFileSizeLimit = 4096;
@@ -74,6 +99,12 @@ private slots:
         QTest::newRow("COM300 saved in comm.set")
             << QStringList{"param", "set", "3", "10"} << "300,9600\r\n"
             << true;
+        QTest::newRow("COM0 saved in comm.set")
+            << QStringList{"param", "set", "3", "10"} << "0,9600\r\n"
+            << true;
+        QTest::newRow("COM99999 saved in comm.set, past what the file's numbers hold")
+            << QStringList{"read"} << "99999,9600\r\n"
+            << true;
     }
     void comNamesOutsideTheListAreNoPort() {
         QFETCH(QStringList, args);
@@ -101,6 +132,76 @@ private slots:
         QCOMPARE(dir.run({"--port", "COM1", "read"}).code, 0);
         QTRY_VERIFY(!requestsLogged(*sim).isEmpty());
         QCOMPARE(requestsLogged(*sim), QStringList{kReadAt1});
+    }
+
+    // A rate saved in comm.set outside the baud list opens no port, as in the
+    // window, where the command line used 9600 without a word; 0 stands for
+    // the default rate, as for the window; --baud overrides what is saved.
+    void savedRateOutsideTheListOpensNoPort_data() {
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::newRow("2400") << QByteArray("1,2400\r\n") << QStringList{"read"} << 3;
+        QTest::newRow("12345 beside --port")
+            << QByteArray("1,12345\r\n") << QStringList{"--port", "COM1", "read"} << 3;
+        QTest::newRow("0: the default rate") << QByteArray("1,0\r\n") << QStringList{"read"} << 0;
+        QTest::newRow("2400 with --baud 9600")
+            << QByteArray("1,2400\r\n") << QStringList{"--baud", "9600", "read"} << 0;
+    }
+    void savedRateOutsideTheListOpensNoPort() {
+        QFETCH(QByteArray, saved);
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        ProgramDir dir;
+        QVERIFY(dir.ok());
+        SimProcess sim(dir.dir(), 1, {"--log"});
+        QVERIFY(sim.isRunning());
+        QFile set(dir.path("comm.set"));
+        QVERIFY(set.open(QIODevice::WriteOnly));
+        set.write(saved);
+        set.close();
+        const Run r = dir.run(args);
+        QCOMPARE(r.code, code);
+        if (code == 0) {
+            QTRY_COMPARE(requestsLogged(sim), QStringList{kReadAt1});
+            return;
+        }
+        const QString rate = QString::fromLatin1(saved.mid(2).trimmed());
+        QVERIFY2(r.err.contains(QString("the rate %1 saved in %2 is none of 4800, 9600, 14400, "
+                                        "19200; use --baud")
+                                    .arg(rate, dir.path("comm.set"))),
+                 qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(requestsLogged(sim).isEmpty());
+    }
+
+    // A "ports" beside the program that is no folder it can read (an
+    // unmounted stick's link, a file, a loop) opens nothing: not the system's
+    // first port, for a COM name nor for comm.set's port; exit 3 with why.
+    void brokenPortsOpensNothing_data() { addBrokenPortsRows(); }
+    void brokenPortsOpensNothing() {
+        QFETCH(BrokenPorts, ports);
+        ProgramDir dir;
+        QVERIFY(dir.ok());
+        MAKE_BROKEN_PORTS(dir.dir(), ports);
+        QFile set(dir.path("comm.set"));
+        QVERIFY(set.open(QIODevice::WriteOnly));
+        set.write("1,9600\r\n");
+        set.close();
+        const QString why = QString("cannot open COM1: COM1 does not open: %1 is not a readable "
+                                    "folder (")
+                                .arg(dir.path("ports"));
+        for (const QStringList& args :
+             {QStringList{"--port", "COM1", "read"}, QStringList{"param", "set", "3", "10"}}) {
+            const Run r = dir.run(QStringList{"--lang", "en"} + args);
+            QCOMPARE(r.code, 3);
+            QVERIFY2(r.err.contains(why), qPrintable(r.err));
+            QVERIFY(r.out.isEmpty());
+        }
+        // The port list says the same of every entry.
+        const Run list = dir.run({"--lang", "en", "ports"});
+        QCOMPARE(list.code, 0);
+        QCOMPARE(list.out.count(dir.path("ports") + " is not a readable folder"), 16);
     }
 
     // Values the command line refuses (exit 2) before the line is touched:
@@ -248,6 +349,43 @@ private slots:
         }
         if (sub)
             QTRY_COMPARE(sub->payloads("rig/1/json").size(), sent);
+    }
+
+    // Ctrl-C while standard output is a pipe nobody reads, full: the run ends
+    // within a second, its output dropped and said so, where it waited for
+    // the reader. The pipe is a FIFO the test holds open and never reads,
+    // shrunk to two pages so that a few readings fill it.
+    void interruptWithAFullPipeEndsAtOnce() {
+#ifndef SYS_poll
+        QSKIP("the system calls are looked at by their x86-64 numbers");
+#endif
+        Bench b({});
+        QVERIFY(b.ok());
+        const QByteArray fifo = QFile::encodeName(b.path("stdout"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        const int held = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        auto closed = qScopeGuard([held] { ::close(held); });
+        QCOMPARE(::fcntl(held, F_SETPIPE_SZ, 8192), 8192);
+        QProcess p;
+        p.setStandardOutputFile(b.path("stdout"));
+        b.start(p, {"--json", "poll", "--interval", "50"});
+        // More than a page held, and the run waits to write the next reading.
+        int bytes = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(::ioctl(held, FIONREAD, &bytes) == 0 && bytes > 4096 &&
+                                     waitsOnStdout(p.processId()),
+                                 20000);
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        const Run r = finish(p, 10000);
+        QVERIFY2(r.finished, "the run waited for the reader");
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(r.code, 6);
+        QVERIFY2(r.err.contains(u"interrupted while standard output was not read: the rest of the "
+                                u"output is dropped"),
+                 qPrintable(r.err));
+        QVERIFY2(sentInSummary(r.err) >= 1, qPrintable(r.err));
     }
 
     // A CSV file or a traffic log that stops growing (the file size limit

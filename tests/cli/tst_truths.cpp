@@ -6,6 +6,7 @@
 // scan are dropped and counted; an interrupted record says which reads it
 // did not make.
 #include "clirun.h"
+#include "filelines.h"
 
 #include <csignal>
 #include <QFile>
@@ -204,6 +205,63 @@ private slots:
         const QJsonObject failures = s["failures"].toObject();
         for (const QString& cause : failures.keys())
             QCOMPARE(failures[cause].toInt(), 0);
+    }
+
+    // Ctrl-C that cuts a run short of what it was asked fails it (exit 4)
+    // and names what was not done: a poll before its first reply was judged
+    // (a silent station), a poll short of its count, a scan (with a marker in
+    // its JSON). The CSV of the silent poll keeps its header alone.
+    void interruptedRunSaysWhatItDidNotDo_data() {
+        QTest::addColumn<QStringList>("sim");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("asked"); // requests heard before the signal
+        QTest::addColumn<QString>("said");
+        const QStringList silentAt3 = kPinned + QStringList{"--address", "6", "--log"};
+        const QStringList at3 = kPinned + QStringList{"--address", "3", "--log"};
+        const QStringList at200 = kPinned + QStringList{"--address", "200", "--log"};
+        QTest::newRow("poll, before the first reply")
+            << silentAt3 << QStringList{"--addr", "3", "--timeout", "5000", "poll", "--csv", "@csv"}
+            << 1 << "poll interrupted; not done: the reply of station 3 to the request sent";
+        QTest::newRow("poll --count 50, after two readings")
+            << at3 << QStringList{"--addr", "3", "poll", "--interval", "50", "--count", "50"} << 2
+            << "of 50 rounds";
+        QTest::newRow("scan") << at200
+                              << QStringList{"--timeout", "100", "scan", "--bauds", "9600,19200"}
+                              << 2 << "scan interrupted; not done: addresses ";
+        QTest::newRow("--json scan")
+            << at200 << QStringList{"--json", "--timeout", "100", "scan", "--bauds", "9600,19200"}
+            << 2 << "scan interrupted; not done: addresses ";
+    }
+    void interruptedRunSaysWhatItDidNotDo() {
+        QFETCH(QStringList, sim);
+        QFETCH(QStringList, args);
+        QFETCH(int, asked);
+        QFETCH(QString, said);
+        Bench b(sim);
+        QVERIFY(b.ok());
+        const QString csv = b.path("run.csv");
+        args.replaceInStrings("@csv", csv);
+        QProcess p;
+        b.start(p, args);
+        QTRY_VERIFY_WITH_TIMEOUT(stationsAsked(b.sim()).size() >= asked, kWaitMs);
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        const Run r = finish(p, kWaitMs);
+        QCOMPARE(r.code, 4);
+        QVERIFY2(r.err.contains(said), qPrintable(r.err));
+        if (args.contains("--csv"))
+            QCOMPARE(fileLines(csv).size(), 1);
+        if (!args.contains("scan"))
+            return;
+        // The rates after the one under way are named too.
+        QVERIFY2(r.err.contains(u"at 9600 baud, addresses 1-247 at 19200 baud"), qPrintable(r.err));
+        if (!args.contains("--json"))
+            return;
+        const QJsonObject marker = jsonLine(lines(r.out).last());
+        QCOMPARE(marker["interrupted"].toBool(), true);
+        QCOMPARE(marker["baud"].toInt(), 9600);
+        QVERIFY(marker["last_address"].toInt() >= 1);
+        QVERIFY2(marker["not_done"].toString().endsWith(u"addresses 1-247 at 19200 baud"),
+                 qPrintable(lines(r.out).last()));
     }
 
     // The line closes after the first reply (which may itself be cut off by the close): the

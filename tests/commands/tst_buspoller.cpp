@@ -5,6 +5,7 @@
 // the round's interval held to the time the line needs, and the end of a
 // poll when the port goes away.
 #include "commands/buspoller.h"
+#include "commands/busstations.h"
 #include "commands/exchanger.h"
 #include "core/frames.h"
 #include "livesession.h"
@@ -13,7 +14,10 @@
 
 #include <map>
 #include <optional>
+#include <QElapsedTimer>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace commands;
@@ -328,6 +332,78 @@ private slots:
         QCOMPARE(int(finished.at(0).at(0).value<BusPollEnd>()), end);
         QVERIFY(bus.poller->roundsDone() >= 2);
         QVERIFY(!bus.poller->running());
+    }
+
+    // The list in sensortool.ini as a hostile user leaves it: a size= of
+    // billions, more entries than the tool can poll, a name of a megabyte
+    // with line ends and escapes. It reads at once, at most 247 entries, the
+    // rest named as dropped, each name bounded.
+    void hostileStationList_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("firstName");
+        QByteArray many = "[busStations]\n";
+        for (int i = 1; i <= 300; ++i)
+            many += QByteArray::number(i) + "\\address=" + QByteArray::number(i) + "\n";
+        const QByteArray longName =
+            "[busStations]\n1\\address=3\n1\\name=" + QByteArray("\\e[2J\\n\\t") +
+            QByteArray(1 << 20, 'x') + "\nsize=1\n";
+        QTest::newRow("size=2147483647, one entry")
+            << QByteArray("[busStations]\n1\\address=3\n1\\name=tank\nsize=2147483647\n") << 1 << ""
+            << "tank";
+        QTest::newRow("size=30000000, an entry far out")
+            << QByteArray("[busStations]\n1\\address=3\n1\\name=tank\n29999999\\address=4\n"
+                          "size=30000000\n")
+            << 2 << ""
+            << "tank";
+        QTest::newRow("300 entries") << many + "size=300\n"
+                                     << 247 << "第 248 项起的 53 项未读：列表最多 247 个站点"
+                                     << "";
+        QTest::newRow("a name of 1 MB with control characters")
+            << longName << 1 << ""
+            << "[2J" + QString(commands::kMaxStationNameLength - 3, 'x');
+    }
+    void hostileStationList() {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, listed);
+        QFETCH(QString, refused);
+        QFETCH(QString, firstName);
+        QTemporaryDir dir;
+        {
+            QFile f(dir.filePath("sensortool.ini"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ini);
+        }
+        QSettings settings(dir.filePath("sensortool.ini"), QSettings::IniFormat);
+        QElapsedTimer clock;
+        clock.start();
+        const BusStationsRead read = readBusStations(settings);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(read.stations.size(), listed);
+        QCOMPARE(read.refused.join(u'\n'), refused);
+        QCOMPARE(read.stations.first().name, firstName);
+        for (const BusStation& s : read.stations)
+            QVERIFY(s.name.size() <= kMaxStationNameLength);
+        QCOMPARE(settings.group(), QString());
+    }
+
+    void stationNameIsBounded_data() {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("plain") << " pump "
+                               << "pump";
+        QTest::newRow("line ends, tabs, escape, DEL")
+            << QString("a\nb\tc\x1b[0md\x7f") << "abc[0md";
+        QTest::newRow("long") << QString(100, 'y') << QString(kMaxStationNameLength, 'y');
+        QTest::newRow("a surrogate pair at the cut")
+            << QString(kMaxStationNameLength - 1, 'z') + QString::fromUtf8("\xF0\x9F\x8C\xA1")
+            << QString(kMaxStationNameLength - 1, 'z');
+    }
+    void stationNameIsBounded() {
+        QFETCH(QString, given);
+        QFETCH(QString, kept);
+        QCOMPARE(stationName(given), kept);
     }
 };
 

@@ -4,6 +4,8 @@
 #include "serial/commcontrol.h"
 #include "serial/portmap.h"
 
+#include "brokenports.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,7 +13,7 @@
 
 namespace {
 
-enum class Folder { None, Present, PlainFile };
+enum class Folder { None, Present };
 enum class Entry { None, Alive, Dangling };
 
 // The system's ports as a fixed list, counting how often they are asked for.
@@ -37,10 +39,6 @@ class TestPortMap : public QObject {
         const QDir dir(m_dir.path());
         if (folder == Folder::Present)
             dir.mkpath("ports");
-        if (folder == Folder::PlainFile) {
-            QFile f(dir.filePath("ports"));
-            f.open(QIODevice::WriteOnly);
-        }
         const QString target = dir.filePath("ttyFAKE0");
         if (entry == Entry::Alive) {
             QFile f(target);
@@ -71,7 +69,6 @@ private slots:
         // clang-format off
         QTest::newRow("no ports/ folder: the n-th system port") << Folder::None << Entry::None << 0 << 2 << "/dev/ttyUSB0" << "";
         QTest::newRow("no ports/ folder: past the system's ports") << Folder::None << Entry::None << 0 << 3 << "" << none.arg(3);
-        QTest::newRow("ports is a plain file: the system order") << Folder::PlainFile << Entry::None << 0 << 1 << "/dev/ttyS0" << "";
         QTest::newRow("entry alive") << Folder::Present << Entry::Alive << 1 << 1 << "@entry" << "";
         QTest::newRow("entry alive at COM16") << Folder::Present << Entry::Alive << 16 << 16 << "@entry" << "";
         QTest::newRow("entry dangling") << Folder::Present << Entry::Dangling << 1 << 1 << "@entry" << "COM1 (ports/COM1 -> @target): 设备不存在";
@@ -107,6 +104,43 @@ private slots:
             const QString d = map.deviceFor(i, &r);
             QCOMPARE(all[i - 1], (serial::PortEntry{d, r}));
         }
+    }
+
+    // A "ports" that is there but no folder to read (a stick not mounted, a
+    // file, a loop) stands for no device: never for the system's ports, which
+    // are not even asked, and the control opens nothing and says why.
+    void brokenFolderStandsForNoDevice_data() { addBrokenPortsRows(); }
+    void brokenFolderStandsForNoDevice() {
+        QFETCH(BrokenPorts, ports);
+        MAKE_BROKEN_PORTS(m_dir.path(), ports);
+        int calls = 0;
+        const serial::PortMap map(m_dir.path(), fixedPorts({"/dev/ttyS0", "/dev/ttyUSB0"}, &calls));
+        const std::optional<QString> broken = map.brokenFolder();
+        QVERIFY(broken);
+        QVERIFY2(broken->contains(m_dir.filePath("ports") + " 不是可读的文件夹"),
+                 qPrintable(*broken));
+        for (const serial::PortEntry& e : map.describeAll(16)) {
+            QCOMPARE(e.device, QString());
+            QVERIFY2(e.reason.endsWith(QString("不打开：") + *broken), qPrintable(e.reason));
+        }
+        QString why;
+        QCOMPARE(map.deviceFor(1, &why), QString());
+        QCOMPARE(why, "COM1 不打开：" + *broken);
+        QCOMPARE(calls, 0);
+
+        serial::CommControl ctl{serial::PortMap(m_dir.path(), fixedPorts({"/dev/ttyS0"}, &calls))};
+        QVERIFY(ctl.setCommPort(1));
+        QVERIFY(!ctl.setPortOpen(true));
+        QCOMPARE(ctl.lastError(), why);
+        QCOMPARE(calls, 0);
+    }
+
+    void folderOrNothingIsNotBroken() {
+        const serial::PortMap map(m_dir.path());
+        QCOMPARE(map.brokenFolder(), std::nullopt);
+        QVERIFY(QDir(m_dir.path()).mkpath("real/ports"));
+        QVERIFY(QFile::link(m_dir.filePath("real/ports"), m_dir.filePath("ports")));
+        QCOMPARE(map.brokenFolder(), std::nullopt);
     }
 
     void describeAllEnumeratesOnce() {

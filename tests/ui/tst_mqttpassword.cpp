@@ -6,6 +6,7 @@
 // says where it lies; one an older version left in sensortool.ini is moved out.
 #include "ui/mqttcontrol.h"
 #include "ui/mqttdialog.h"
+#include "ui/passwordstore.h"
 #include "ui/preferences.h"
 #include "ui/strip.h"
 #include "ui/workbench.h"
@@ -19,6 +20,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <sys/stat.h>
@@ -183,6 +185,46 @@ private slots:
 
     // An older version wrote the password into sensortool.ini: the first
     // start moves it to where remembered passwords lie.
+    // Where no keychain answers, the file fallback takes only a regular file
+    // or a new one: through a link the password would land wherever the link
+    // points, and a FIFO would block the save and the start's read.
+    void fallbackFileThatIsNoFileIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a file") << "link";
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "folder";
+    }
+    void fallbackFileThatIsNoFileIsRefused() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString file = ui::PasswordStore::filePath(dir.path());
+        const QString target = dir.filePath("elsewhere");
+        if (kind == u"link") {
+            QFile t(target);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write("old");
+        }
+        if (kind == u"link" || kind == u"dangling")
+            QVERIFY(QFile::link(target, file));
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        if (kind == u"folder")
+            QVERIFY(QDir(dir.path()).mkdir("mqtt-password"));
+        ui::PasswordStore store(nullptr);
+        QCOMPARE(store.save(dir.path(), "mqtt", kPassword), ui::PasswordPlace::None);
+        QFile t(target);
+        if (kind == u"link") {
+            QVERIFY(t.open(QIODevice::ReadOnly));
+            QCOMPARE(t.readAll(), QByteArray("old"));
+        } else {
+            QVERIFY(!t.exists());
+        }
+        QVERIFY(kind == u"folder" || kind == u"fifo" || QFileInfo(file).isSymLink());
+        if (kind != u"link")
+            QCOMPARE(store.load(dir.path(), "mqtt", ui::PasswordPlace::File), std::nullopt);
+    }
+
     void passwordOfAnOlderIniIsMovedOut_data() {
         QTest::addColumn<bool>("keychain");
         QTest::newRow("no keychain answers") << false;

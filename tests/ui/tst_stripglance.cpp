@@ -4,6 +4,7 @@
 // active in either language, the address check's expected silence is no
 // failure, the traffic monitor shows a log started on the command line, and
 // a port that did not open shows its real reason whole.
+#include "brokenports.h"
 #include "commands/addresscheck.h"
 #include "control.h"
 #include "core/exchangestats.h"
@@ -11,6 +12,7 @@
 #include "hexbytes.h"
 #include "livewindow.h"
 #include "mqtt/settings.h"
+#include "ptypair.h"
 #include "ui/language.h"
 #include "ui/mqttcontrol.h"
 #include "ui/strip.h"
@@ -20,6 +22,7 @@
 #include "ui/workbench.h"
 #include "windowfixture.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -313,6 +316,41 @@ private slots:
         QCOMPARE(w.workbench()->status.tone(StripItem::Port), StripTone::Fault);
         QTRY_VERIFY(port->width() >= port->sizeHint().width());
         QVERIFY(port->geometry().right() < w.strip()->width());
+    }
+
+    // A "ports" that is no folder to read stands for no device: the window
+    // does not open the system's first port (a pty here) for comm.set's COM1,
+    // and the strip and the port's tip say why.
+    void brokenPortsOpensNothing_data() { addBrokenPortsRows(); }
+    void brokenPortsOpensNothing() {
+        QFETCH(BrokenPorts, ports);
+        QTemporaryDir dir;
+        MAKE_BROKEN_PORTS(dir.path(), ports);
+        QFile set(dir.filePath("comm.set"));
+        QVERIFY(set.open(QIODevice::WriteOnly));
+        set.write("1,9600\r\n");
+        set.close();
+        PtyPair system;
+        QVERIFY(system.isValid());
+        const serial::PortMap map(dir.path(),
+                                  [&system] { return QStringList{system.slavePath()}; });
+        serial::CommControl comm{map};
+        RecordingMessages messages;
+        ui::FrmMain w(comm, messages, dir.path(), dir.path(), &map);
+        w.show();
+        w.load();
+        QVERIFY(!comm.portOpen());
+        const QString why = dir.filePath("ports") + " 不是可读的文件夹（";
+        QVERIFY2(comm.lastError().contains(why), qPrintable(comm.lastError()));
+        ui::StripLabel* port = w.strip()->label(StripItem::Port);
+        QTRY_VERIFY_WITH_TIMEOUT(port->text().contains(why), kWaitMs);
+        QCOMPARE(w.workbench()->status.tone(StripItem::Port), StripTone::Fault);
+        auto* combo = control<QComboBox>(w, "Combo1");
+        QVERIFY2(combo->itemData(0, Qt::ToolTipRole).toString().contains(why),
+                 qPrintable(combo->itemData(0, Qt::ToolTipRole).toString()));
+        // A query finds the port closed rather than opening another.
+        control<QPushButton>(w, "comDoOnce")->click();
+        QVERIFY(!comm.portOpen());
     }
 };
 
