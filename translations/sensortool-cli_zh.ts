@@ -530,39 +530,6 @@ Commands:
 </translation>
     </message>
     <message>
-        <source>  poll [--interval MS] [--count N] [--csv FILE] [read options]
-                                  repeated queries (interval 50..60000,
-                                  default 1000; count 0: until Ctrl-C);
-                                  with a list of stations each round polls
-                                  them in turn, the interval is the time of
-                                  a round, the count counts rounds, and the
-                                  summary has a line per station
-      sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
-      sensortool-cli --port COM1 --addr 1,7,12 poll --count 10
-                                  --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
-                                  also publishes each reading (password from
-                                  SENSORTOOL_MQTT_PASSWORD); the broker&apos;s
-                                  state on standard error, at the end how
-                                  many readings it acknowledged
-      sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
-</source>
-        <translation>  poll [--interval 毫秒] [--count N] [--csv 文件] [read 的选项]
-                                  重复查询（interval 为 50..60000，
-                                  默认 1000；count 为 0：直到 Ctrl-C）；
-                                  有站点列表时每一轮依次轮询各站，
-                                  interval 为一轮的时间，count 计轮数，
-                                  汇总中每个站一行
-      sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
-      sensortool-cli --port COM1 --addr 1,7,12 poll --count 10
-                                  --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
-                                  同时发布每条读数（密码取自
-                                  SENSORTOOL_MQTT_PASSWORD）；服务器的状态
-                                  写在标准错误上，结束时写出服务器确认了
-                                  多少条读数
-      sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
-</translation>
-    </message>
-    <message>
         <source>  listen [--count N] [--csv FILE] [--mqtt URL ...]
                                   send nothing; take the active uploads of
                                   sensors in communication mode 2 as
@@ -666,6 +633,50 @@ a frame that was no upload);
 任何一个站；listen：没有收到上传，或收到不是上传的帧）；
 5 poll 或 listen --mqtt：有读数没有送达服务器；
 6 CSV 文件、通讯记录或标准输出无法写入。
+</translation>
+    </message>
+    <message>
+        <source>--ha-discovery: %1</source>
+        <translation>--ha-discovery：%1</translation>
+    </message>
+    <message>
+        <source>  poll [--interval MS] [--count N] [--csv FILE] [read options]
+                                  repeated queries (interval 50..60000,
+                                  default 1000; count 0: until Ctrl-C);
+                                  with a list of stations each round polls
+                                  them in turn, the interval is the time of
+                                  a round, the count counts rounds, and the
+                                  summary has a line per station
+      sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
+      sensortool-cli --port COM1 --addr 1,7,12 poll --count 10
+                                  --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
+                                  [--mqtt-client-id ID] [--ha-discovery [PREFIX]]
+                                  also publishes each reading (password from
+                                  SENSORTOOL_MQTT_PASSWORD); the broker&apos;s
+                                  state on standard error, at the end how
+                                  many readings it acknowledged; a client id
+                                  keeps the broker&apos;s session across restarts;
+                                  --ha-discovery announces each station to
+                                  Home Assistant (prefix homeassistant)
+      sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
+</source>
+        <translation>  poll [--interval 毫秒] [--count N] [--csv 文件] [read 的选项]
+                                  重复查询（interval 为 50..60000，
+                                  默认 1000；count 为 0：直到 Ctrl-C）；
+                                  有站点列表时每一轮依次轮询各站，
+                                  interval 为一轮的时间，count 计轮数，
+                                  汇总中每个站一行
+      sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
+      sensortool-cli --port COM1 --addr 1,7,12 poll --count 10
+                                  --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
+                                  [--mqtt-client-id ID] [--ha-discovery [前缀]]
+                                  同时发布每条读数（密码取自
+                                  SENSORTOOL_MQTT_PASSWORD）；服务器的状态
+                                  写在标准错误上，结束时写出服务器确认了
+                                  多少条读数；给出客户端 ID 时服务器在重启
+                                  之间保留会话；--ha-discovery 向
+                                  Home Assistant 通告每个站（前缀 homeassistant）
+      sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
 </translation>
     </message>
 </context>

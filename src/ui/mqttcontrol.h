@@ -46,6 +46,8 @@ inline constexpr const char* kPasswordPlace = "mqtt/passwordStore"; // keychain 
 inline constexpr const char* kPassword = "mqtt/password";
 inline constexpr const char* kPrefix = "mqtt/prefix";
 inline constexpr const char* kOfflineAfter = "mqtt/offlineAfter";
+// Home Assistant discovery under its default prefix, on or off.
+inline constexpr const char* kHaDiscovery = "mqtt/haDiscovery";
 } // namespace mqttkeys
 
 inline constexpr int kMinOfflineAfter = 1;

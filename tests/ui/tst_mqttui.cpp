@@ -91,6 +91,7 @@ private slots:
         QCOMPARE(d->prefixEdit()->text(), QString("sensors"));
         QCOMPARE(d->offlineAfterBox()->value(), 3);
         QVERIFY(!d->enableBox()->isChecked());
+        QVERIFY(!d->discoveryBox()->isChecked());
         QVERIFY(!d->rememberBox()->isChecked());
         QCOMPARE(d->passwordEdit()->echoMode(), QLineEdit::Password);
         QVERIFY(!d->caFileEdit()->isEnabled());
@@ -100,7 +101,7 @@ private slots:
              {static_cast<QWidget*>(d->urlEdit()), (QWidget*)d->caFileEdit(),
               (QWidget*)d->clientIdEdit(), (QWidget*)d->userEdit(), (QWidget*)d->passwordEdit(),
               (QWidget*)d->prefixEdit(), (QWidget*)d->offlineAfterBox(), (QWidget*)d->enableBox(),
-              (QWidget*)d->rememberBox(), (QWidget*)d->caFileButton()})
+              (QWidget*)d->discoveryBox(), (QWidget*)d->rememberBox(), (QWidget*)d->caFileButton()})
             QVERIFY2(!field->accessibleName().isEmpty(),
                      qPrintable(field->metaObject()->className()));
         QVERIFY(f.w->strip()->label(StripItem::Mqtt)->isHidden());
@@ -198,6 +199,7 @@ private slots:
             d->rememberBox()->setChecked(keep);
             d->prefixEdit()->setText("site/a");
             d->offlineAfterBox()->setValue(5);
+            d->discoveryBox()->setChecked(true);
             d->okButton()->click();
             return !d->isVisible();
         };
@@ -209,6 +211,7 @@ private slots:
         const QString text = fileText(ini);
         QVERIFY(text.contains("mqtts://broker.example:8884"));
         QVERIFY(text.contains("hall2-pc"));
+        QVERIFY(text.contains("haDiscovery=true"));
         QVERIFY(!text.contains(password));
         QVERIFY(!text.contains("password="));
         QVERIFY(!f.settingsOnDisk().contains(password.toUtf8()));
@@ -228,6 +231,9 @@ private slots:
         QCOMPARE(d->rememberBox()->isChecked(), remember);
         QCOMPARE(d->prefixEdit()->text(), QString("site/a"));
         QCOMPARE(d->offlineAfterBox()->value(), 5);
+        QVERIFY(d->discoveryBox()->isChecked());
+        QCOMPARE(f.w->workbench()->mqtt->preferences().publisher.discoveryPrefix,
+                 QString("homeassistant"));
         QVERIFY(!d->enableBox()->isChecked());
         QVERIFY2(f.messages.boxes.isEmpty(), qPrintable(f.messages.texts().join('|')));
     }
