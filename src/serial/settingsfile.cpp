@@ -65,12 +65,12 @@ std::optional<std::int16_t> readValue(QByteArrayView content, qsizetype* pos) {
 }
 
 #ifdef Q_OS_UNIX
-// The first kSettingsReadLimit bytes of an open file, when it is a regular one.
-std::optional<QByteArray> startOfRegularFile(int fd) {
+// The first `limit` bytes of an open file, when it is a regular one.
+std::optional<QByteArray> startOfRegularFile(int fd, qint64 limit) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    QByteArray content(kSettingsReadLimit, Qt::Uninitialized);
+    QByteArray content(limit, Qt::Uninitialized);
     qsizetype got = 0;
     while (got < content.size()) {
         const ssize_t n =
@@ -111,10 +111,10 @@ QByteArray formatSettingsFile(std::int16_t port, std::int16_t rate) {
     return QByteArray::number(port) + ',' + QByteArray::number(rate) + "\r\n";
 }
 
-std::optional<StoredSettings> readSettingsFile(const QString& path) {
-    // Only a regular file, or a link to one, is a settings file. A FIFO would
-    // block the opening until some writer came, a device may block or never
-    // end, and a folder has no line: each is a file that cannot be read.
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 limit) {
+    // Only a regular file, or a link to one, is read. A FIFO would block the
+    // opening until some writer came, a device may block or never end, and a
+    // folder has no lines: each is a file that cannot be read.
     if (!QFileInfo(path).isFile())
         return std::nullopt;
 #ifdef Q_OS_UNIX
@@ -124,17 +124,22 @@ std::optional<StoredSettings> readSettingsFile(const QString& path) {
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    const auto content = startOfRegularFile(fd);
+    const auto content = startOfRegularFile(fd, limit);
     ::close(fd);
-    if (!content)
-        return std::nullopt;
-    return parseSettingsFile(*content);
+    return content;
 #else
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return parseSettingsFile(file.read(kSettingsReadLimit));
+    return file.read(limit);
 #endif
+}
+
+std::optional<StoredSettings> readSettingsFile(const QString& path) {
+    const std::optional<QByteArray> content = readRegularFile(path, kSettingsReadLimit);
+    if (!content)
+        return std::nullopt;
+    return parseSettingsFile(*content);
 }
 
 bool writeSettingsFile(const QString& path, std::int16_t port, std::int16_t rate, QString* error) {

@@ -27,8 +27,10 @@ QByteArray formatSettingsFile(std::int16_t port, std::int16_t rate);
 // Only the start of the file is read: a valid line is far shorter than this.
 inline constexpr qint64 kSettingsReadLimit = 64 * 1024;
 
-// Reads only a regular file or a link to one; anything else at the path (a
-// folder, a FIFO, a device) fails at once without blocking.
+// The first `limit` bytes of a regular file or a link to one; anything else at
+// the path (a folder, a FIFO, a device) fails at once without blocking.
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 limit);
+// Reads comm.set with readRegularFile().
 std::optional<StoredSettings> readSettingsFile(const QString& path);
 // Writes whole or not at all (serial::OutputFile), so the file is never left
 // torn or empty, even on a full disk. Where the path holds something other than a regular file
