@@ -8,6 +8,7 @@
 
 #include "core/exchangestats.h"
 #include "core/numbers.h"
+#include "platform/servicenotify.h"
 
 #include <map>
 #include <QElapsedTimer>
@@ -115,6 +116,8 @@ protected:
             if (ended)
                 break;
             ++rounds;
+            // A service's watchdog hears of every round: a wedged line stops it.
+            platform::notifyService(platform::ServiceState::Watchdog);
             if (m_outputs.count != 0 && rounds >= m_outputs.count)
                 break;
             if (!co_await line.exchanger().pause(

@@ -8,6 +8,7 @@
 #include "writer.h"
 
 #include "mqtt/settings.h"
+#include "platform/servicenotify.h"
 
 #include <limits>
 
@@ -63,7 +64,10 @@ core::Task<Exit> ReadingsCommand::run(Run& run) {
             outputs.open(run.line ? run.line->portName() : QString(), stationsOf(run.options));
         rc != Exit::Ok)
         co_return rc;
-    co_return co_await take(run, outputs);
+    platform::notifyService(platform::ServiceState::Ready);
+    const Exit rc = co_await take(run, outputs);
+    platform::notifyService(platform::ServiceState::Stopping);
+    co_return rc;
 }
 
 ReadingOutputs::ReadingOutputs(const ReadingOutputOptions& options, Writer& out)
