@@ -224,7 +224,9 @@ QString MqttControl::apply(const MqttPreferences& preferences) {
 
 void MqttControl::startPublishing() {
     m_offNote.clear();
-    publisher.start(m_prefs.publisher);
+    mqtt::PublisherSettings settings = m_prefs.publisher;
+    settings.stations = m_stations;
+    publisher.start(settings);
     showState();
 }
 
@@ -235,6 +237,13 @@ void MqttControl::publish(const core::Reading& reading) {
     publisher.publish(reading);
     if (!m_refresh.isActive())
         m_refresh.start();
+}
+
+void MqttControl::setStations(const QList<commands::BusStation>& stations) {
+    m_stations.clear();
+    for (const commands::BusStation& s : stations)
+        m_stations.append({s.address, s.name});
+    publisher.setStations(m_stations);
 }
 
 void MqttControl::showState() {

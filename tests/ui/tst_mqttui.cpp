@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -403,6 +404,37 @@ private slots:
         }
         stations.sort();
         QCOMPARE(stations, QStringList({"1", "12", "7"}));
+    }
+
+    // With discovery on, the bus view's stations are devices named as the
+    // list names them; a station taken off the list has its configs cleared.
+    void busStationsAreAnnounced() {
+        QTemporaryDir brokerDir;
+        MqttBroker broker(brokerDir.path());
+        QVERIFY(broker.start());
+        WindowFixture f;
+        ui::Workbench& wb = *f.w->workbench();
+        QVERIFY(wb.busStations.set({{7, QString("Greenhouse")}, {9, QString()}}));
+        ui::MqttPreferences prefs = wb.mqtt->preferences();
+        prefs.enabled = true;
+        prefs.publisher.url = broker.url();
+        prefs.publisher.prefix = "hall";
+        prefs.publisher.discoveryPrefix = "homeassistant";
+        QCOMPARE(wb.mqtt->apply(prefs), QString());
+        MqttSubscriber sub(broker.port(), "homeassistant/#");
+        const QString config7 = "homeassistant/sensor/sensortool_hall/7_temperature/config";
+        const QString config9 = "homeassistant/sensor/sensortool_hall/9_temperature/config";
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !sub.payloads(config7).isEmpty() && !sub.payloads(config9).isEmpty(), kWaitMs);
+        const auto device = [&sub](const QString& topic) {
+            return QJsonDocument::fromJson(sub.payloads(topic).last())["device"]["name"].toString();
+        };
+        QCOMPARE(device(config7), QString("Greenhouse (7)"));
+        QCOMPARE(device(config9), QString("Station 9"));
+
+        QVERIFY(wb.busStations.set({{9, QString("Door")}}));
+        QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(config7).last(), QByteArray(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(device(config9), QString("Door (9)"), kWaitMs);
     }
 
     // A wrong password: one message, the strip says so, and no more attempts
