@@ -71,6 +71,13 @@ if(UNIX AND NOT APPLE)
   install(FILES ${packaging_out}/changelog.gz DESTINATION ${doc_dir})
   # Debian wants the licence named and the system's copy of the GPL referred to, not quoted.
   install(FILES ${packaging_dir}/copyright DESTINATION ${doc_dir})
+  # The polling service, one instance per bus (docs/service.md): its template unit, its user,
+  # an example of a bus's file.
+  install(FILES "${packaging_dir}/systemd/sensortool-poll@.service" DESTINATION lib/systemd/system)
+  install(FILES ${packaging_dir}/systemd/sensortool.sysusers DESTINATION lib/sysusers.d
+          RENAME sensortool.conf)
+  install(FILES ${packaging_dir}/systemd/bus.conf.example ${CMAKE_SOURCE_DIR}/docs/service.md
+          DESTINATION ${doc_dir})
 endif()
 
 if(WIN32)
@@ -120,6 +127,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-noto-cjk | fonts-wqy-microhei, qt6-qpa-plugins, qt6-translations-l10n, libmosquitto1 (>= 2.0)")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Makes the pollers' user and tells systemd of the unit.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${packaging_dir}/systemd/postinst)
 
 include(CPack)
 

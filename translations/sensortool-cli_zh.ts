@@ -445,67 +445,6 @@
         <translation>%1：线路正被另一个客户端占用</translation>
     </message>
     <message>
-        <source>Usage: sensortool-cli [global options] COMMAND [arguments]
-
-Queries, configures and records the illuminance, temperature, humidity and
-wind sensors over Modbus RTU, with the values, scaling and checks of the
-sensortool window.
-
-Global options (before the command):
-  --port COMn|DEVICE|URL
-                       serial port; COMn maps as in the window, a path is used
-                       as it is (default: the port in comm.set); or a line
-                       over TCP: tcp://HOST:PORT (a Modbus TCP gateway) or
-                       rtu+tcp://HOST:PORT (a serial device server passing
-                       the RTU bytes as they are)
-  --baud RATE          4800, 9600, 14400 or 19200 (default: comm.set, else 9600)
-  --parity N|E|O       parity of the serial port (default N)
-  --stop-bits 1|2      stop bits of the serial port (default 1)
-  --addr N|LIST        station address, 1 to 247 (default 1); read and poll
-                       also take a list of them and ranges, 1,7,12 or 1-5,9
-                       (each station once), polled in that order; for
-                       listen the stations whose uploads are taken
-  --timeout MS         response timeout, 1 to 600000 (default 1000; scan: the
-                       reply&apos;s time on the line plus 30 ms, at least 50)
-  --retries N          repeat a request that got no valid reply, 0 to 100
-                       (default 0)
-  --json               one JSON object per result, one per line
-  --traffic-log FILE   append every frame to FILE in the traffic log format
-  --lang zh|en         the language of the messages (default: Chinese in a
-                       zh_* locale, English in any other)
-  --help, --version
-
-Commands:
-</source>
-        <translation>用法：sensortool-cli [全局选项] 命令 [参数]
-
-通过 Modbus RTU 查询、配置和记录照度、温度、湿度和风速传感器，
-数值、缩放和检查与 sensortool 窗口相同。
-
-全局选项（写在命令之前）：
-  --port COMn|设备|URL
-                       串口；COMn 按窗口的方式对应，路径按原样使用
-                       （默认：comm.set 中的串口）；或经 TCP 的线路：
-                       tcp://主机:端口（Modbus TCP 网关）或
-                       rtu+tcp://主机:端口（按原样传递 RTU 字节的串口服务器）
-  --baud 波特率        4800、9600、14400 或 19200（默认：comm.set，否则 9600）
-  --parity N|E|O       串口的校验位（默认 N）
-  --stop-bits 1|2      串口的停止位（默认 1）
-  --addr N|列表        站地址，1 到 247（默认 1）；read 和 poll 也接受
-                       地址和范围的列表，1,7,12 或 1-5,9（每个站一次），
-                       按此顺序轮询；listen 只取这些站的主动上传
-  --timeout 毫秒       应答超时，1 到 600000（默认 1000；scan：应答在线路上
-                       的时间加 30 ms，至少 50）
-  --retries N          请求没有有效应答时重发，0 到 100（默认 0）
-  --json               每个结果一个 JSON 对象，每行一个
-  --traffic-log 文件   把每一帧按通讯记录的格式追加到文件
-  --lang zh|en         消息的语言（默认：zh_* 区域设置下为中文，其他为英文）
-  --help, --version
-
-命令：
-</translation>
-    </message>
-    <message>
         <source>  ports                           COM1..COM16: device and whether it opens
       sensortool-cli ports
 </source>
@@ -523,39 +462,6 @@ Commands:
                                   一次测量查询（3, 0, 4）；start 为
                                   0 到 255，length 为 1 到 24
       sensortool-cli --port /dev/ttyUSB0 --addr 2 read
-</translation>
-    </message>
-    <message>
-        <source>  poll [--interval MS] [--count N] [--csv FILE] [read options]
-                                  repeated queries (interval 50..60000,
-                                  default 1000; count 0: until Ctrl-C);
-                                  with a list of stations each round polls
-                                  them in turn, the interval is the time of
-                                  a round, the count counts rounds, and the
-                                  summary has a line per station
-      sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
-      sensortool-cli --port COM1 --addr 1,7,12 poll --count 10
-                                  --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
-                                  also publishes each reading (password from
-                                  SENSORTOOL_MQTT_PASSWORD); the broker&apos;s
-                                  state on standard error, at the end how
-                                  many readings it acknowledged
-      sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
-</source>
-        <translation>  poll [--interval 毫秒] [--count N] [--csv 文件] [read 的选项]
-                                  重复查询（interval 为 50..60000，
-                                  默认 1000；count 为 0：直到 Ctrl-C）；
-                                  有站点列表时每一轮依次轮询各站，
-                                  interval 为一轮的时间，count 计轮数，
-                                  汇总中每个站一行
-      sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
-      sensortool-cli --port COM1 --addr 1,7,12 poll --count 10
-                                  --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
-                                  同时发布每条读数（密码取自
-                                  SENSORTOOL_MQTT_PASSWORD）；服务器的状态
-                                  写在标准错误上，结束时写出服务器确认了
-                                  多少条读数
-      sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
 </translation>
     </message>
     <message>
@@ -660,16 +566,133 @@ Commands:
         <translation>%1 错误读数</translation>
     </message>
     <message>
+        <source>--ha-discovery: %1</source>
+        <translation>--ha-discovery：%1</translation>
+    </message>
+    <message>
+        <source>  poll [--interval MS] [--count N] [--csv FILE] [read options]
+                                  repeated queries (interval 50..60000,
+                                  default 1000; count 0: until Ctrl-C);
+                                  with a list of stations each round polls
+                                  them in turn, the interval is the time of
+                                  a round, the count counts rounds, and the
+                                  summary has a line per station
+      sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
+      sensortool-cli --port COM1 --addr 1,7,12 poll --count 10
+                                  --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
+                                  [--mqtt-client-id ID] [--ha-discovery [PREFIX]]
+                                  also publishes each reading (password from
+                                  SENSORTOOL_MQTT_PASSWORD); the broker&apos;s
+                                  state on standard error, at the end how
+                                  many readings it acknowledged; a client id
+                                  keeps the broker&apos;s session across restarts;
+                                  --ha-discovery announces each station to
+                                  Home Assistant (prefix homeassistant)
+      sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
+</source>
+        <translation>  poll [--interval 毫秒] [--count N] [--csv 文件] [read 的选项]
+                                  重复查询（interval 为 50..60000，
+                                  默认 1000；count 为 0：直到 Ctrl-C）；
+                                  有站点列表时每一轮依次轮询各站，
+                                  interval 为一轮的时间，count 计轮数，
+                                  汇总中每个站一行
+      sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
+      sensortool-cli --port COM1 --addr 1,7,12 poll --count 10
+                                  --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
+                                  [--mqtt-client-id ID] [--ha-discovery [前缀]]
+                                  同时发布每条读数（密码取自
+                                  SENSORTOOL_MQTT_PASSWORD）；服务器的状态
+                                  写在标准错误上，结束时写出服务器确认了
+                                  多少条读数；给出客户端 ID 时服务器在重启
+                                  之间保留会话；--ha-discovery 向
+                                  Home Assistant 通告每个站（前缀 homeassistant）
+      sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
+</translation>
+    </message>
+    <message>
+        <source>Usage: sensortool-cli [global options] COMMAND [arguments]
+
+Queries, configures and records the illuminance, temperature, humidity and
+wind sensors over Modbus RTU, with the values, scaling and checks of the
+sensortool window.
+
+Global options (before the command):
+  --port COMn|DEVICE|URL
+                       serial port; COMn maps as in the window, a path is used
+                       as it is (default: the port in comm.set); or a line
+                       over TCP: tcp://HOST:PORT (a Modbus TCP gateway) or
+                       rtu+tcp://HOST:PORT (a serial device server passing
+                       the RTU bytes as they are)
+  --baud RATE          4800, 9600, 14400 or 19200 (default: comm.set, else 9600)
+  --parity N|E|O       parity of the serial port (default N)
+  --stop-bits 1|2      stop bits of the serial port (default 1)
+  --addr N|LIST        station address, 1 to 247 (default 1); read and poll
+                       also take a list of them and ranges, 1,7,12 or 1-5,9
+                       (each station once), polled in that order; for
+                       listen the stations whose uploads are taken
+  --timeout MS         response timeout, 1 to 600000 (default 1000; scan: the
+                       reply&apos;s time on the line plus 30 ms, at least 50)
+  --retries N          repeat a request that got no valid reply, 0 to 100
+                       (default 0)
+  --json               one JSON object per result, one per line
+  --traffic-log FILE   append every frame to FILE in the traffic log format
+  --config FILE        take options from FILE, one &apos;key = value&apos; a line, the
+                       key an option&apos;s name without &apos;--&apos; (port, baud,
+                       parity, stop-bits, addr, timeout, retries,
+                       traffic-log; for the commands that have them
+                       interval, count, csv, mqtt, mqtt-prefix, mqtt-user,
+                       mqtt-client-id, ha-discovery); an option given on the
+                       command line wins
+  --lang zh|en         the language of the messages (default: Chinese in a
+                       zh_* locale, English in any other)
+  --help, --version
+
+Commands:
+</source>
+        <translation>用法：sensortool-cli [全局选项] 命令 [参数]
+
+通过 Modbus RTU 查询、配置和记录照度、温度、湿度和风速传感器，
+数值、缩放和检查与 sensortool 窗口相同。
+
+全局选项（写在命令之前）：
+  --port COMn|设备|URL
+                       串口；COMn 按窗口的方式对应，路径按原样使用
+                       （默认：comm.set 中的串口）；或经 TCP 的线路：
+                       tcp://主机:端口（Modbus TCP 网关）或
+                       rtu+tcp://主机:端口（按原样传递 RTU 字节的串口服务器）
+  --baud 波特率        4800、9600、14400 或 19200（默认：comm.set，否则 9600）
+  --parity N|E|O       串口的校验位（默认 N）
+  --stop-bits 1|2      串口的停止位（默认 1）
+  --addr N|列表        站地址，1 到 247（默认 1）；read 和 poll 也接受
+                       地址和范围的列表，1,7,12 或 1-5,9（每个站一次），
+                       按此顺序轮询；listen 只取这些站的主动上传
+  --timeout 毫秒       应答超时，1 到 600000（默认 1000；scan：应答在线路上
+                       的时间加 30 ms，至少 50）
+  --retries N          请求没有有效应答时重发，0 到 100（默认 0）
+  --json               每个结果一个 JSON 对象，每行一个
+  --traffic-log 文件   把每一帧按通讯记录的格式追加到文件
+  --config 文件        从文件读取选项，每行一个“键 = 值”，键为选项名去掉
+                       “--”（port、baud、parity、stop-bits、addr、timeout、
+                       retries、traffic-log；对有这些选项的命令还有
+                       interval、count、csv、mqtt、mqtt-prefix、mqtt-user、
+                       mqtt-client-id、ha-discovery）；命令行上给出的选项优先
+  --lang zh|en         消息的语言（默认：zh_* 区域设置下为中文，其他为英文）
+  --help, --version
+
+命令：
+</translation>
+    </message>
+    <message>
         <source>
 Exit status: 0 success; 1 the device refused or a verification failed;
-2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply,
-a gateway&apos;s 0A or 0B included (read or poll of several stations: any station;
-listen: no upload heard, or a frame that was no upload);
+2 usage error (a bad --config file too); 3 the port could not be opened, or was
+lost; 4 no valid reply, a gateway&apos;s 0A or 0B included (read or poll of several
+stations: any station; listen: no upload heard, or a frame that was no upload);
 5 poll or listen --mqtt: a reading was not delivered to the broker;
 6 the CSV file, the traffic log or standard output could not be written.
 </source>
         <translation>
-退出状态：0 成功；1 设备拒绝或验证失败；2 用法错误；
+退出状态：0 成功；1 设备拒绝或验证失败；2 用法错误（包括有误的 --config 文件）；
 3 串口无法打开或已断开；4 没有有效应答，包括网关的 0A 或 0B（多个站的 read 或 poll：
 任何一个站；listen：没有收到上传，或收到不是上传的帧）；
 5 poll 或 listen --mqtt：有读数没有送达服务器；
@@ -707,6 +730,38 @@ listen: no upload heard, or a frame that was no upload);
     <message>
         <source>interrupted while standard output was not read: the rest of the output is dropped</source>
         <translation>中断时标准输出无人读取：其余输出已丢弃</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos;: the file has no sections, only key = value lines</source>
+        <translation>“%1”：文件没有分节，只有“键 = 值”的行</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is no key = value line</source>
+        <translation>“%1”不是“键 = 值”的行</translation>
+    </message>
+    <message>
+        <source>unknown key &apos;%1&apos; (the keys: %2)</source>
+        <translation>未知的键“%1”（可用的键：%2）</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; again (first on line %2)</source>
+        <translation>“%1”重复出现（第一次在第 %2 行）</translation>
+    </message>
+    <message>
+        <source>--config: %1: %2</source>
+        <translation>--config：%1：%2</translation>
+    </message>
+    <message>
+        <source>no such file</source>
+        <translation>文件不存在</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>无法读取</translation>
     </message>
 </context>
 </TS>

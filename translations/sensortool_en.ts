@@ -1099,6 +1099,14 @@
         <source>系统密钥环不可用：密码保存在 %1 中（只有本用户可读）</source>
         <translation>No system keychain: the password is kept in %1 (only you may read it)</translation>
     </message>
+    <message>
+        <source>Home Assistant 自动发现</source>
+        <translation>Home Assistant discovery</translation>
+    </message>
+    <message>
+        <source>在 homeassistant/ 下为每个地址发布设备配置（保留消息），Home Assistant 即自动添加其传感器</source>
+        <translation>Publishes a device config (retained) for each address under homeassistant/, so that Home Assistant adds its sensors by itself</translation>
+    </message>
 </context>
 <context>
     <name>ui::Preferences</name>

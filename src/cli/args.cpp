@@ -32,6 +32,14 @@ QString Args::value(const QString& option) {
     return take();
 }
 
+std::optional<QString> Args::optionalValue() {
+    if (m_inline)
+        return std::exchange(m_inline, std::nullopt);
+    if (atEnd() || isOption(peek()))
+        return std::nullopt;
+    return take();
+}
+
 void Args::noInlineValue(const QString& option) const {
     if (m_inline)
         fail(Texts::tr("%1 takes no value").arg(option));

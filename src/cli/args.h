@@ -28,6 +28,9 @@ public:
     static bool isOption(const QString& a) { return a.startsWith(u"--") && a.size() > 2; }
     QString takeOption();
     QString value(const QString& option);
+    // The value of an option whose value may be left out: inline, or the
+    // next word when that is no option; nothing otherwise.
+    std::optional<QString> optionalValue();
     void noInlineValue(const QString& option) const;
     QString positional(const QString& what);
 

@@ -5,6 +5,7 @@
 #include "registry.h"
 
 #include "core/upload.h"
+#include "platform/servicenotify.h"
 
 #include <array>
 
@@ -62,6 +63,7 @@ protected:
             }
             // The monitor has seen the bytes as they came: the receive side keeps none.
             line.exchanger().comm().input();
+            platform::notifyService(platform::ServiceState::Watchdog);
         }
         outputs.stop();
         int badFrames = 0;

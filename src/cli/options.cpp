@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include "args.h"
+#include "configfile.h"
 #include "registry.h"
 
 #include "core/stationlist.h"
@@ -93,11 +94,15 @@ void checkLikeTheWindow(Command& command, const Options& o) {
     command.check(o);
 }
 
-// The options in front of the command.
-void globalOptions(Args& a, Options& o) {
+// The options in front of the command; --config's file name to *config.
+void globalOptions(Args& a, Options& o, QString* config = nullptr) {
     while (!a.atEnd() && Args::isOption(a.peek())) {
         const QString name = a.takeOption();
-        if (name == u"--port") {
+        if (name == u"--config") {
+            const QString path = nonEmpty(name, a.value(name));
+            if (config)
+                *config = path;
+        } else if (name == u"--port") {
             o.port = a.value(name);
             if (o.port->isEmpty())
                 fail(Texts::tr("--port: empty port name"));
@@ -140,6 +145,25 @@ void globalOptions(Args& a, Options& o) {
     }
 }
 
+// The entries of a --config file whose keys are among `keys`, each handed to
+// `apply` as its option ("--key=value", or "--key" for an empty value); an
+// error names the file and the line.
+template <typename Apply>
+void applyConfig(const QString& path, const QList<ConfigEntry>& entries, const QStringList& keys,
+                 Apply apply) {
+    for (const ConfigEntry& e : entries) {
+        if (!keys.contains(e.key))
+            continue;
+        Args one({e.value.isEmpty() ? QStringLiteral("--") + e.key
+                                    : QStringLiteral("--%1=%2").arg(e.key, e.value)});
+        try {
+            apply(one);
+        } catch (const UsageError& error) {
+            fail(configError(path, e.line, error.reason));
+        }
+    }
+}
+
 } // namespace
 
 std::optional<Language> requestedLanguage(const QStringList& args) {
@@ -166,8 +190,25 @@ Parsed parseArguments(const QStringList& args) {
     Options& o = p.options;
     Args a(args);
     try {
-        globalOptions(a, o);
+        QString config;
+        globalOptions(a, o, &config);
+        QList<ConfigEntry> entries;
+        if (!config.isEmpty()) {
+            // The file's values first, the command line's over them.
+            entries = readConfigFile(config);
+            o = Options{};
+            applyConfig(config, entries, configGlobalKeys(),
+                        [&o](Args& one) { globalOptions(one, o); });
+            a = Args(args);
+            globalOptions(a, o);
+        }
         p.command = commandOf(a);
+        // A key of a command's option the command does not have is passed over:
+        // one file serves every command run on its bus.
+        applyConfig(config, entries, configCommandKeys(), [&p](Args& one) {
+            const QString name = one.takeOption();
+            p.command->option(one, name);
+        });
         parseCommand(a, *p.command);
         checkLikeTheWindow(*p.command, o);
     } catch (const UsageError& e) {
@@ -205,6 +246,13 @@ Global options (before the command):
                        (default 0)
   --json               one JSON object per result, one per line
   --traffic-log FILE   append every frame to FILE in the traffic log format
+  --config FILE        take options from FILE, one 'key = value' a line, the
+                       key an option's name without '--' (port, baud,
+                       parity, stop-bits, addr, timeout, retries,
+                       traffic-log; for the commands that have them
+                       interval, count, csv, mqtt, mqtt-prefix, mqtt-user,
+                       mqtt-client-id, ha-discovery); an option given on the
+                       command line wins
   --lang zh|en         the language of the messages (default: Chinese in a
                        zh_* locale, English in any other)
   --help, --version
@@ -213,9 +261,9 @@ Commands:
 )") + commandsUsage() +
            Texts::tr(R"(
 Exit status: 0 success; 1 the device refused or a verification failed;
-2 usage error; 3 the port could not be opened, or was lost; 4 no valid reply,
-a gateway's 0A or 0B included (read or poll of several stations: any station;
-listen: no upload heard, or a frame that was no upload);
+2 usage error (a bad --config file too); 3 the port could not be opened, or was
+lost; 4 no valid reply, a gateway's 0A or 0B included (read or poll of several
+stations: any station; listen: no upload heard, or a frame that was no upload);
 5 poll or listen --mqtt: a reading was not delivered to the broker;
 6 the CSV file, the traffic log or standard output could not be written.
 )");

@@ -8,6 +8,7 @@
 
 #include "core/exchangestats.h"
 #include "core/numbers.h"
+#include "platform/servicenotify.h"
 
 #include <map>
 #include <optional>
@@ -52,8 +53,7 @@ protected:
     core::Task<Exit> take(Run& run, ReadingOutputs& outputs) override {
         const Options& options = run.options;
         Line& line = *run.line;
-        const QList<int> stations =
-            options.stations.isEmpty() ? QList<int>{options.address} : options.stations;
+        const QList<int> stations = stationsOf(options);
         const bool several = stations.size() > 1;
         // The same requests every round: their fields are parsed once.
         QList<core::Frame> requests;
@@ -121,6 +121,8 @@ protected:
             if (ended)
                 break;
             ++rounds;
+            // A service's watchdog hears of every round: a wedged line stops it.
+            platform::notifyService(platform::ServiceState::Watchdog);
             if (m_outputs.count != 0 && rounds >= m_outputs.count)
                 break;
             if (!co_await line.exchanger().pause(
@@ -174,6 +176,10 @@ protected:
         co_return delivered ? Exit::Ok : Exit::MqttUndelivered;
     }
 
+    QList<int> stationsOf(const Options& o) const override {
+        return o.stations.isEmpty() ? QList<int>{o.address} : o.stations;
+    }
+
 private:
     MeasurementReadOptions m_read;
     int m_intervalMs = 1000; // the time of one round
@@ -193,10 +199,14 @@ extern const CommandEntry kPollCommand{
       sensortool-cli --port COM1 poll --interval 500 --count 20 --csv run.csv
       sensortool-cli --port COM1 --addr 1,7,12 poll --count 10
                                   --mqtt URL [--mqtt-prefix P] [--mqtt-user U]
+                                  [--mqtt-client-id ID] [--ha-discovery [PREFIX]]
                                   also publishes each reading (password from
                                   SENSORTOOL_MQTT_PASSWORD); the broker's
                                   state on standard error, at the end how
-                                  many readings it acknowledged
+                                  many readings it acknowledged; a client id
+                                  keeps the broker's session across restarts;
+                                  --ha-discovery announces each station to
+                                  Home Assistant (prefix homeassistant)
       sensortool-cli --port COM1 poll --mqtt mqtt://broker.local --mqtt-prefix hall2
 )"),
     makeCommand<PollCommand>};

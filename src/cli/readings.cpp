@@ -3,10 +3,12 @@
 
 #include "args.h"
 #include "language.h"
+#include "line.h"
 #include "output.h"
 #include "writer.h"
 
 #include "mqtt/settings.h"
+#include "platform/servicenotify.h"
 
 #include <limits>
 
@@ -28,6 +30,14 @@ bool ReadingOutputOptions::option(Args& a, const QString& name) {
             fail(Texts::tr("--mqtt-prefix: %1").arg(problem));
     } else if (name == u"--mqtt-user") {
         mqttUser = nonEmpty(name, a.value(name));
+    } else if (name == u"--mqtt-client-id") {
+        mqttClientId = nonEmpty(name, a.value(name));
+    } else if (name == u"--ha-discovery") {
+        // The prefix is optional: a word that is no option is it.
+        discoveryPrefix =
+            a.optionalValue().value_or(QString::fromLatin1(mqtt::kDefaultDiscoveryPrefix));
+        if (const QString problem = mqtt::prefixProblem(discoveryPrefix); !problem.isEmpty())
+            fail(Texts::tr("--ha-discovery: %1").arg(problem));
     } else {
         return false;
     }
@@ -35,23 +45,35 @@ bool ReadingOutputOptions::option(Args& a, const QString& name) {
 }
 
 void ReadingOutputOptions::check() const {
-    if (mqttUrl.isEmpty() && (!mqttPrefix.isEmpty() || !mqttUser.isEmpty()))
-        fail(Texts::tr("%1 needs --mqtt")
-                 .arg(mqttPrefix.isEmpty() ? QStringLiteral("--mqtt-user")
-                                           : QStringLiteral("--mqtt-prefix")));
+    if (!mqttUrl.isEmpty())
+        return;
+    const std::pair<const QString*, const char*> qualifiers[] = {
+        {&mqttPrefix, "--mqtt-prefix"},
+        {&mqttUser, "--mqtt-user"},
+        {&mqttClientId, "--mqtt-client-id"},
+        {&discoveryPrefix, "--ha-discovery"},
+    };
+    for (const auto& [value, option] : qualifiers)
+        if (!value->isEmpty())
+            fail(Texts::tr("%1 needs --mqtt").arg(QLatin1String(option)));
 }
 
 core::Task<Exit> ReadingsCommand::run(Run& run) {
     ReadingOutputs outputs(m_outputs, run.out);
-    if (const Exit rc = outputs.open(); rc != Exit::Ok)
+    if (const Exit rc =
+            outputs.open(run.line ? run.line->portName() : QString(), stationsOf(run.options));
+        rc != Exit::Ok)
         co_return rc;
-    co_return co_await take(run, outputs);
+    platform::notifyService(platform::ServiceState::Ready);
+    const Exit rc = co_await take(run, outputs);
+    platform::notifyService(platform::ServiceState::Stopping);
+    co_return rc;
 }
 
 ReadingOutputs::ReadingOutputs(const ReadingOutputOptions& options, Writer& out)
     : m_o(options), m_out(out) {}
 
-Exit ReadingOutputs::open() {
+Exit ReadingOutputs::open(const QString& bus, const QList<int>& stations) {
     if (!m_o.csv.isEmpty() && !m_csv.open(m_o.csv)) {
         complain(Texts::tr("cannot write %1: %2").arg(m_o.csv, m_csv.errorString()));
         return Exit::Usage;
@@ -64,6 +86,11 @@ Exit ReadingOutputs::open() {
         settings.password = qEnvironmentVariable("SENSORTOOL_MQTT_PASSWORD");
         if (!m_o.mqttPrefix.isEmpty())
             settings.prefix = m_o.mqttPrefix;
+        settings.clientId = m_o.mqttClientId;
+        settings.discoveryPrefix = m_o.discoveryPrefix;
+        settings.bus = bus;
+        for (int station : stations)
+            settings.stations.append(mqtt::DiscoveryStation{station, {}});
         if (!m_publisher.start(settings))
             return Exit::Usage;
     }

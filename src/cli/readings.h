@@ -24,6 +24,8 @@ struct ReadingOutputOptions {
     QString mqttUrl;
     QString mqttPrefix;
     QString mqttUser;
+    QString mqttClientId;    // empty: the library picks one at each start
+    QString discoveryPrefix; // Home Assistant discovery; empty: none
 
     // One of these options: false when `name` is none of them.
     bool option(Args& a, const QString& name);
@@ -37,9 +39,10 @@ class ReadingOutputs {
 public:
     ReadingOutputs(const ReadingOutputOptions& options, Writer& out);
 
-    // Opens the CSV file and starts the publisher: Exit::Ok, or the exit code
-    // when one of them cannot start (after saying why).
-    Exit open();
+    // Opens the CSV file and starts the publisher, announcing `stations` on
+    // `bus` when discovery is on: Exit::Ok, or the exit code when one of them
+    // cannot start (after saying why).
+    Exit open(const QString& bus, const QList<int>& stations);
     // One reading to every output; false once standard output takes no more.
     // The text line names the station when `withAddress`.
     bool put(const core::Reading& r, bool withAddress);
@@ -71,6 +74,9 @@ public:
 
 protected:
     virtual core::Task<Exit> take(Run& run, ReadingOutputs& outputs) = 0;
+    // The stations the readings are taken of, as far as known before the
+    // first: --addr's (listen: empty without it, any station heard).
+    virtual QList<int> stationsOf(const Options& o) const { return o.stations; }
 
     ReadingOutputOptions m_outputs;
 };

@@ -69,7 +69,8 @@ bool passing(int rc) {
 Link::Link(const PublisherSettings& settings, const BrokerAddress& broker,
            std::shared_ptr<ReadingQueue> queue)
     : m_settings(settings), m_broker(broker), m_queue(std::move(queue)), m_lib(&libmosquitto()),
-      m_protocol(MQTT_PROTOCOL_V5), m_retry(this), m_misc(this), m_deadline(this), m_flush(this) {
+      m_protocol(MQTT_PROTOCOL_V5), m_retry(this), m_misc(this), m_deadline(this), m_flush(this),
+      m_listed(settings.stations) {
     m_retry.setSingleShot(true);
     m_deadline.setSingleShot(true);
     m_flush.setSingleShot(true);
@@ -97,7 +98,10 @@ Link::~Link() {
 
 void Link::open() {
     const QByteArray id = m_settings.clientId.toUtf8();
-    m_mosq = m_lib->mosquitto_new(id.isEmpty() ? nullptr : id.constData(), true, this);
+    // A client id of the user's own asks for a session the broker keeps
+    // across connections (clean session off); a random one could never be
+    // taken up again.
+    m_mosq = m_lib->mosquitto_new(id.isEmpty() ? nullptr : id.constData(), id.isEmpty(), this);
     if (!m_mosq) {
         setupFailed(QCoreApplication::translate("mqtt", "MQTT 客户端无法创建"));
         return;
@@ -110,6 +114,7 @@ void Link::open() {
     m_lib->mosquitto_disconnect_callback_set(m_mosq, &Link::onDisconnect);
     m_lib->mosquitto_publish_v5_callback_set(m_mosq, &Link::onPublish);
     m_lib->mosquitto_log_callback_set(m_mosq, &Link::onLog);
+    m_lib->mosquitto_message_callback_set(m_mosq, &Link::onMessage);
     // The window is ours (feed()); the library holds nothing back.
     m_lib->mosquitto_max_inflight_messages_set(m_mosq, 0);
     if (!m_settings.user.isEmpty()) {
@@ -332,6 +337,7 @@ void Link::connected(int rc) {
     for (auto& [address, station] : m_stations)
         station.published = Availability::Unknown;
     publish((m_settings.prefix + QStringLiteral("/bridge/status")).toUtf8(), "online", true);
+    announceAll();
     setState(State::Connected);
     // What waited meanwhile goes now, out of the library's callback.
     flushWithin(0);
@@ -372,6 +378,7 @@ void Link::feed() {
         Station& s = station(r.address);
         if (std::find(touched.begin(), touched.end(), &s) == touched.end())
             touched.push_back(&s);
+        noteDiagnostics(s, r);
         if (r.ok()) {
             s.failsInRow = 0;
             s.now = Availability::Online;
@@ -391,6 +398,7 @@ void Link::feed() {
     // the cost.
     cork(true);
     for (Station* s : touched) {
+        announce(*s);
         const bool changed = s->now != Availability::Unknown && s->now != s->published;
         if (changed && s->now == Availability::Online)
             publish(s->base + "availability", "online", true);
@@ -399,6 +407,7 @@ void Link::feed() {
                 publish(s->base + core::kChannels[i].key, s->values[i], true);
             s->values[i].clear();
         }
+        publishDiagnostics(*s);
         if (changed && s->now == Availability::Offline)
             publish(s->base + "availability", "offline", true);
         s->published = s->now;
@@ -426,8 +435,10 @@ void Link::cork(bool on) {
 
 Link::Station& Link::station(int address) {
     Station& s = m_stations[address];
-    if (s.base.isEmpty())
+    if (s.base.isEmpty()) {
         s.base = (m_settings.prefix + u'/' + QString::number(address) + u'/').toUtf8();
+        s.address = address;
+    }
     return s;
 }
 

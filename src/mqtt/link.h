@@ -4,6 +4,8 @@
 #include "readingqueue.h"
 #include "settings.h"
 
+#include "core/reading.h"
+
 #include <array>
 #include <map>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <unordered_map>
 
 struct mosquitto;
+struct mosquitto_message;
 struct mqtt5__property; // libmosquitto's mosquitto_property
 class QSocketNotifier;
 
@@ -42,6 +45,9 @@ public:
     // Sends what is queued and the status offline, then disconnects, all
     // within about two seconds; then the link is idle.
     void close();
+    // The stations announced to Home Assistant from now on (discovery.h):
+    // the new ones at once, those no longer listed cleared.
+    void setStations(const QList<mqtt::DiscoveryStation>& stations);
 
 signals:
     // The state and why readings do not get through: while not connected why
@@ -60,12 +66,19 @@ private:
         // The newest value of each channel in the batch being sent; empty
         // where the batch has none.
         std::array<QByteArray, core::kValueBoxes> values;
+        // Home Assistant discovery (linkdiscovery.cpp).
+        int address = 0;
+        bool announced = false; // its configs sent on this connection
+        QByteArray roundTrip;   // of the newest ok reading of the batch; empty: none
+        int failedPolls = 0;
+        int failedPublished = -1; // on this connection
     };
 
     static void onConnect(mosquitto*, void* self, int rc);
     static void onDisconnect(mosquitto*, void* self, int rc);
     static void onPublish(mosquitto*, void* self, int mid, int reasonCode, const mqtt5__property*);
     static void onLog(mosquitto*, void* self, int level, const char* text);
+    static void onMessage(mosquitto*, void* self, const mosquitto_message* message);
 
     void setupFailed(const QString& message);
     void attempt();
@@ -89,6 +102,18 @@ private:
     // Returns the message id, or -1 when the library refused the message.
     int publish(const QByteArray& topic, const QByteArray& payload, bool retain);
     void setState(State s, const QString& reason = {});
+    // Discovery, when its prefix is set: every listed or known station's
+    // configs after a connect, and those of other stations the broker still
+    // holds cleared, a station's with its first batch, its
+    // diagnostics counted per reading and sent with each batch.
+    bool discovering() const { return !m_settings.discoveryPrefix.isEmpty(); }
+    void announceAll();
+    void announce(Station& s);
+    void noteDiagnostics(Station& s, const core::Reading& r);
+    void publishDiagnostics(Station& s);
+    // A config of this bus the broker holds, of this run or an earlier one:
+    // cleared when its station is neither listed nor announced.
+    void heard(const QByteArray& topic, bool empty);
 
     const PublisherSettings m_settings;
     const BrokerAddress m_broker;
@@ -114,6 +139,7 @@ private:
     std::map<int, Station> m_stations;
     // The json messages of readings not acknowledged yet, by message id: the topic.
     std::unordered_map<int, QByteArray> m_readingsSent;
+    QList<DiscoveryStation> m_listed; // announced to Home Assistant whether read or not
 };
 
 } // namespace mqtt

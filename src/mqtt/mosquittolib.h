@@ -25,12 +25,14 @@ namespace mqtt {
     X(mosquitto_loop_read)                                                                         \
     X(mosquitto_loop_write)                                                                        \
     X(mosquitto_max_inflight_messages_set)                                                         \
+    X(mosquitto_message_callback_set)                                                              \
     X(mosquitto_new)                                                                               \
     X(mosquitto_publish)                                                                           \
     X(mosquitto_publish_v5_callback_set)                                                           \
     X(mosquitto_reason_string)                                                                     \
     X(mosquitto_socket)                                                                            \
     X(mosquitto_strerror)                                                                          \
+    X(mosquitto_subscribe)                                                                         \
     X(mosquitto_tls_set)                                                                           \
     X(mosquitto_username_pw_set)                                                                   \
     X(mosquitto_want_write)                                                                        \

@@ -26,6 +26,13 @@ bool Publisher::start(const PublisherSettings& settings) {
         emit error(problem);
         return false;
     }
+    if (const QString problem = settings.discoveryPrefix.isEmpty()
+                                    ? QString()
+                                    : prefixProblem(settings.discoveryPrefix);
+        !problem.isEmpty()) {
+        emit error(problem);
+        return false;
+    }
     if (const QString problem = broker->tls ? caFileProblem(settings.caFile) : QString();
         !problem.isEmpty()) {
         emit error(problem);
@@ -73,6 +80,13 @@ void Publisher::stop() {
     m_link = nullptr; // deleted as its thread finished
     ++m_generation;
     setState(State::Off);
+}
+
+void Publisher::setStations(const QList<DiscoveryStation>& stations) {
+    if (m_link)
+        QMetaObject::invokeMethod(
+            m_link, [link = m_link, stations] { link->setStations(stations); },
+            Qt::QueuedConnection);
 }
 
 int Publisher::queuedCount() const {

@@ -40,6 +40,9 @@ public:
     // waiting at most about two seconds for the broker; readings still queued
     // then are not sent.
     void stop();
+    // The stations announced to Home Assistant when discovery is on: those
+    // added are announced, those dropped have their configs cleared.
+    void setStations(const QList<DiscoveryStation>& stations);
 
     State state() const { return m_state; }
     // Why readings do not get through, as the link last said: the failure of

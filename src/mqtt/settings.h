@@ -2,12 +2,21 @@
 #pragma once
 
 #include <optional>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 namespace mqtt {
 
 Q_NAMESPACE
+
+// A station announced to Home Assistant: its address and, when it has one,
+// the name the user gave it.
+struct DiscoveryStation {
+    int address = 0;
+    QString name;
+    bool operator==(const DiscoveryStation&) const = default;
+};
 
 struct PublisherSettings {
     QString url;      // mqtt://host:port or mqtts://host:port
@@ -22,7 +31,16 @@ struct PublisherSettings {
     // topic, the retained topics only as the batch leaves them. 0 sends each
     // reading as it comes.
     int batchMs = 500;
+    // Home Assistant discovery (discovery.h) under this prefix; empty: none.
+    QString discoveryPrefix;
+    // The line the stations are on, for their devices' names; may be empty.
+    QString bus;
+    // The stations announced from the start; any other station is announced
+    // with its first reading.
+    QList<DiscoveryStation> stations;
 };
+
+inline constexpr const char* kDefaultDiscoveryPrefix = "homeassistant";
 
 struct BrokerAddress {
     QString host;

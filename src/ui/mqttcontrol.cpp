@@ -41,7 +41,7 @@ PasswordPlace placeNamed(const QString& name) {
 bool sameBroker(const mqtt::PublisherSettings& a, const mqtt::PublisherSettings& b) {
     return a.url == b.url && a.caFile == b.caFile && a.clientId == b.clientId && a.user == b.user &&
            a.password == b.password && a.prefix == b.prefix && a.offlineAfter == b.offlineAfter &&
-           a.queueLimit == b.queueLimit;
+           a.queueLimit == b.queueLimit && a.discoveryPrefix == b.discoveryPrefix;
 }
 
 } // namespace
@@ -60,6 +60,8 @@ MqttPreferences loadMqttPreferences(const QSettings& s) {
     p.publisher.prefix = s.value(kPrefix, p.publisher.prefix).toString();
     p.publisher.offlineAfter = std::clamp(s.value(kOfflineAfter, p.publisher.offlineAfter).toInt(),
                                           kMinOfflineAfter, kMaxOfflineAfter);
+    if (s.value(kHaDiscovery, false).toBool())
+        p.publisher.discoveryPrefix = QString::fromLatin1(mqtt::kDefaultDiscoveryPrefix);
     return p;
 }
 
@@ -78,6 +80,7 @@ void saveMqttPreferences(QSettings& s, const MqttPreferences& p) {
     s.remove(kPassword);
     s.setValue(kPrefix, p.publisher.prefix);
     s.setValue(kOfflineAfter, p.publisher.offlineAfter);
+    s.setValue(kHaDiscovery, !p.publisher.discoveryPrefix.isEmpty());
     s.sync();
 }
 
@@ -221,7 +224,9 @@ QString MqttControl::apply(const MqttPreferences& preferences) {
 
 void MqttControl::startPublishing() {
     m_offNote.clear();
-    publisher.start(m_prefs.publisher);
+    mqtt::PublisherSettings settings = m_prefs.publisher;
+    settings.stations = m_stations;
+    publisher.start(settings);
     showState();
 }
 
@@ -232,6 +237,13 @@ void MqttControl::publish(const core::Reading& reading) {
     publisher.publish(reading);
     if (!m_refresh.isActive())
         m_refresh.start();
+}
+
+void MqttControl::setStations(const QList<commands::BusStation>& stations) {
+    m_stations.clear();
+    for (const commands::BusStation& s : stations)
+        m_stations.append({s.address, s.name});
+    publisher.setStations(m_stations);
 }
 
 void MqttControl::showState() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "commands/busstations.h"
 #include "mqtt/publisher.h"
 #include "mqtt/settings.h"
 #include "passwordstore.h"
@@ -46,6 +47,8 @@ inline constexpr const char* kPasswordPlace = "mqtt/passwordStore"; // keychain 
 inline constexpr const char* kPassword = "mqtt/password";
 inline constexpr const char* kPrefix = "mqtt/prefix";
 inline constexpr const char* kOfflineAfter = "mqtt/offlineAfter";
+// Home Assistant discovery under its default prefix, on or off.
+inline constexpr const char* kHaDiscovery = "mqtt/haDiscovery";
 } // namespace mqttkeys
 
 inline constexpr int kMinOfflineAfter = 1;
@@ -94,6 +97,9 @@ public:
 
     // Publishes a reading, of the window's poll or of another station.
     void publish(const core::Reading& reading);
+    // The bus view's stations, announced by name to Home Assistant when
+    // discovery is on: at each start of publishing and as the list changes.
+    void setStations(const QList<commands::BusStation>& stations);
 
     mqtt::Publisher publisher;
 
@@ -115,6 +121,7 @@ private:
     PasswordStore m_passwords;
     // Why publishing is off although it is enabled; empty when it is not.
     QString m_offNote;
+    QList<mqtt::DiscoveryStation> m_stations;
     // Brings the queue count on the strip up to date a little after readings.
     QTimer m_refresh;
 };

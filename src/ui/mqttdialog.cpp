@@ -66,6 +66,10 @@ MqttDialog::MqttDialog(MqttControl& control, QWidget* parent)
     m_enable = new QCheckBox(tr("发布读数"), this);
     m_enable->setAccessibleName(tr("发布读数"));
     m_enable->setToolTip(tr("把每次查询的读数发布到 MQTT 代理"));
+    m_discovery = new QCheckBox(tr("Home Assistant 自动发现"), this);
+    m_discovery->setAccessibleName(tr("Home Assistant 自动发现"));
+    m_discovery->setToolTip(tr("在 homeassistant/ 下为每个地址发布设备配置（保留消息），"
+                               "Home Assistant 即自动添加其传感器"));
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("mqttMessage"));
     m_message->setWordWrap(true);
@@ -86,6 +90,7 @@ MqttDialog::MqttDialog(MqttControl& control, QWidget* parent)
     form->addRow(tr("主题前缀："), m_prefix);
     form->addRow(tr("失败几次后离线："), m_offlineAfter);
     form->addRow(QString(), m_enable);
+    form->addRow(QString(), m_discovery);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
@@ -128,6 +133,7 @@ void MqttDialog::fill(const MqttPreferences& p) {
     m_prefix->setText(p.publisher.prefix);
     m_offlineAfter->setValue(p.publisher.offlineAfter);
     m_enable->setChecked(p.enabled);
+    m_discovery->setChecked(!p.publisher.discoveryPrefix.isEmpty());
     m_message->clear();
     m_message->setVisible(false);
     showTls();
@@ -144,6 +150,8 @@ MqttPreferences MqttDialog::fields() const {
     p.publisher.password = m_password->text();
     p.publisher.prefix = m_prefix->text().trimmed();
     p.publisher.offlineAfter = m_offlineAfter->value();
+    if (m_discovery->isChecked())
+        p.publisher.discoveryPrefix = QString::fromLatin1(mqtt::kDefaultDiscoveryPrefix);
     return p;
 }
 

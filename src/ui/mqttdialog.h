@@ -35,6 +35,7 @@ public:
     QLineEdit* prefixEdit() const { return m_prefix; }
     QSpinBox* offlineAfterBox() const { return m_offlineAfter; }
     QCheckBox* enableBox() const { return m_enable; }
+    QCheckBox* discoveryBox() const { return m_discovery; }
     QLabel* messageLabel() const { return m_message; }
     QPushButton* okButton() const { return m_ok; }
 
@@ -64,6 +65,7 @@ private:
     QLineEdit* m_prefix;
     QSpinBox* m_offlineAfter;
     QCheckBox* m_enable;
+    QCheckBox* m_discovery;
     QLabel* m_message;
     QPushButton* m_ok;
 };

@@ -114,6 +114,8 @@ Workbench::Workbench(commands::Session& s, serial::LineEngine& queue, Strip& st,
     connect(this, &Workbench::reading, mqtt.get(), &MqttControl::publish);
     connect(this, &Workbench::stationReading, mqtt.get(),
             [this](int, const core::Reading& reading) { mqtt->publish(reading); });
+    connect(&busStations, &BusStationList::changed, mqtt.get(),
+            [this] { mqtt->setStations(busStations.stations()); });
     addWindow(QStringLiteral("MQTT"), tr("MQTT：把每次查询的读数发布到 MQTT 代理"),
               QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { return new MqttDialog(*mqtt); });
     addWindow(

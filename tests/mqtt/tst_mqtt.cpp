@@ -154,6 +154,8 @@ private slots:
     void stopWhileWaiting();
     void lateBrokerGetsQueueInOrder();
     void restartedBrokerLosesNothing();
+    void clientIdKeepsTheSession_data();
+    void clientIdKeepsTheSession();
     void queueBoundDropsOldest();
     void wrongPasswordStopsTrying();
     void programsLoadMosquittoToConnect_data();
@@ -636,6 +638,50 @@ void TestMqtt::restartedBrokerLosesNothing() {
     QTRY_COMPARE_WITH_TIMEOUT(firstArrivals(recorder.payloads(json)).size(), 200, kWait);
     QCOMPARE(firstArrivals(recorder.payloads(json)), range(0, 200));
     QCOMPARE(p.droppedCount(), 0);
+}
+
+// A client id of the user's asks the broker for a persistent session, on
+// every connection; without one each start is a clean session of a random id.
+void TestMqtt::clientIdKeepsTheSession_data() {
+    QTest::addColumn<QString>("clientId");
+    QTest::addColumn<QString>("connected"); // the broker's log line, a pattern
+    QTest::newRow("given") << "bus-7"
+                           << R"(New client connected from \S+ as bus-7 \(p5, c0,)";
+    QTest::newRow("none") << ""
+                          << R"(New client connected from \S+ as auto-\S+ \(p5, c1,)";
+}
+
+void TestMqtt::clientIdKeepsTheSession() {
+    QFETCH(QString, clientId);
+    QFETCH(QString, connected);
+    QTemporaryDir dir;
+    MqttBroker broker(dir.path());
+    broker.setPersistent(true);
+    QVERIFY(broker.start());
+    MqttSubscriber recorder(broker.port(), QStringLiteral("id/+/json"), QStringLiteral("recorder"),
+                            true);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.subscribed(), kWait);
+    mqtt::PublisherSettings s = settingsFor(broker.url(), QStringLiteral("id"));
+    s.clientId = clientId;
+    mqtt::Publisher p;
+    QVERIFY(p.start(s));
+    for (int i = 0; i < 20; ++i)
+        p.publish(okReading(4, i));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.payloads(QStringLiteral("id/4/json")).size(), 20, kWait);
+
+    // Restarted while readings wait: they all arrive after, and the
+    // connection after is of the same kind.
+    broker.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(p.state(), State::Waiting, kWait);
+    for (int i = 20; i < 40; ++i)
+        p.publish(okReading(4, i));
+    QVERIFY(broker.start());
+    QTRY_COMPARE_WITH_TIMEOUT(firstArrivals(recorder.payloads(QStringLiteral("id/4/json"))),
+                              range(0, 40), kWait);
+    int connections = 0;
+    for (auto it = QRegularExpression(connected).globalMatch(broker.log()); it.hasNext(); it.next())
+        ++connections;
+    QVERIFY2(connections == 2, qPrintable(broker.log()));
 }
 
 void TestMqtt::queueBoundDropsOldest() {

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,6 +92,7 @@ private slots:
         QCOMPARE(d->prefixEdit()->text(), QString("sensors"));
         QCOMPARE(d->offlineAfterBox()->value(), 3);
         QVERIFY(!d->enableBox()->isChecked());
+        QVERIFY(!d->discoveryBox()->isChecked());
         QVERIFY(!d->rememberBox()->isChecked());
         QCOMPARE(d->passwordEdit()->echoMode(), QLineEdit::Password);
         QVERIFY(!d->caFileEdit()->isEnabled());
@@ -100,7 +102,7 @@ private slots:
              {static_cast<QWidget*>(d->urlEdit()), (QWidget*)d->caFileEdit(),
               (QWidget*)d->clientIdEdit(), (QWidget*)d->userEdit(), (QWidget*)d->passwordEdit(),
               (QWidget*)d->prefixEdit(), (QWidget*)d->offlineAfterBox(), (QWidget*)d->enableBox(),
-              (QWidget*)d->rememberBox(), (QWidget*)d->caFileButton()})
+              (QWidget*)d->discoveryBox(), (QWidget*)d->rememberBox(), (QWidget*)d->caFileButton()})
             QVERIFY2(!field->accessibleName().isEmpty(),
                      qPrintable(field->metaObject()->className()));
         QVERIFY(f.w->strip()->label(StripItem::Mqtt)->isHidden());
@@ -198,6 +200,7 @@ private slots:
             d->rememberBox()->setChecked(keep);
             d->prefixEdit()->setText("site/a");
             d->offlineAfterBox()->setValue(5);
+            d->discoveryBox()->setChecked(true);
             d->okButton()->click();
             return !d->isVisible();
         };
@@ -209,6 +212,7 @@ private slots:
         const QString text = fileText(ini);
         QVERIFY(text.contains("mqtts://broker.example:8884"));
         QVERIFY(text.contains("hall2-pc"));
+        QVERIFY(text.contains("haDiscovery=true"));
         QVERIFY(!text.contains(password));
         QVERIFY(!text.contains("password="));
         QVERIFY(!f.settingsOnDisk().contains(password.toUtf8()));
@@ -228,6 +232,9 @@ private slots:
         QCOMPARE(d->rememberBox()->isChecked(), remember);
         QCOMPARE(d->prefixEdit()->text(), QString("site/a"));
         QCOMPARE(d->offlineAfterBox()->value(), 5);
+        QVERIFY(d->discoveryBox()->isChecked());
+        QCOMPARE(f.w->workbench()->mqtt->preferences().publisher.discoveryPrefix,
+                 QString("homeassistant"));
         QVERIFY(!d->enableBox()->isChecked());
         QVERIFY2(f.messages.boxes.isEmpty(), qPrintable(f.messages.texts().join('|')));
     }
@@ -397,6 +404,37 @@ private slots:
         }
         stations.sort();
         QCOMPARE(stations, QStringList({"1", "12", "7"}));
+    }
+
+    // With discovery on, the bus view's stations are devices named as the
+    // list names them; a station taken off the list has its configs cleared.
+    void busStationsAreAnnounced() {
+        QTemporaryDir brokerDir;
+        MqttBroker broker(brokerDir.path());
+        QVERIFY(broker.start());
+        WindowFixture f;
+        ui::Workbench& wb = *f.w->workbench();
+        QVERIFY(wb.busStations.set({{7, QString("Greenhouse")}, {9, QString()}}));
+        ui::MqttPreferences prefs = wb.mqtt->preferences();
+        prefs.enabled = true;
+        prefs.publisher.url = broker.url();
+        prefs.publisher.prefix = "hall";
+        prefs.publisher.discoveryPrefix = "homeassistant";
+        QCOMPARE(wb.mqtt->apply(prefs), QString());
+        MqttSubscriber sub(broker.port(), "homeassistant/#");
+        const QString config7 = "homeassistant/sensor/sensortool_hall/7_temperature/config";
+        const QString config9 = "homeassistant/sensor/sensortool_hall/9_temperature/config";
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !sub.payloads(config7).isEmpty() && !sub.payloads(config9).isEmpty(), kWaitMs);
+        const auto device = [&sub](const QString& topic) {
+            return QJsonDocument::fromJson(sub.payloads(topic).last())["device"]["name"].toString();
+        };
+        QCOMPARE(device(config7), QString("Greenhouse (7)"));
+        QCOMPARE(device(config9), QString("Station 9"));
+
+        QVERIFY(wb.busStations.set({{9, QString("Door")}}));
+        QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(config7).last(), QByteArray(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(device(config9), QString("Door (9)"), kWaitMs);
     }
 
     // A wrong password: one message, the strip says so, and no more attempts
