@@ -3,6 +3,7 @@
 
 #include "args.h"
 #include "language.h"
+#include "line.h"
 #include "output.h"
 #include "writer.h"
 
@@ -45,6 +46,7 @@ core::Task<Exit> ReadingsCommand::run(Run& run) {
     ReadingOutputs outputs(m_outputs, run.out);
     if (const Exit rc = outputs.open(); rc != Exit::Ok)
         co_return rc;
+    run.line->tellLineState();
     co_return co_await take(run, outputs);
 }
 
@@ -89,23 +91,25 @@ bool ReadingOutputs::delivered() const {
     return !m_report || m_report->summarise();
 }
 
-QString stationSummary(const core::ExchangeStats& stats, int address, std::int64_t unsent) {
+QString stationSummary(const core::ExchangeStats& stats, int address) {
     using core::Verdict;
     const core::ExchangeStats::Totals t = stats.forAddress(address);
     const std::int64_t timeout = t.count(Verdict::Timeout);
     const std::int64_t crc = t.count(Verdict::Crc);
     const std::int64_t exception = t.count(Verdict::Exception);
     const std::int64_t ok = t.count(Verdict::Ok);
-    const std::int64_t other = t.requests - ok - timeout - crc - exception + unsent;
+    const std::int64_t notSent = t.count(Verdict::NotSent);
+    const std::int64_t other = t.requests - ok - timeout - crc - exception;
     QString line = QStringLiteral("addr %1: polls %2, ok %3, timeout %4, crc %5, exception %6, "
-                                  "other %7")
+                                  "other %7, not sent %8")
                        .arg(address)
-                       .arg(t.requests + unsent)
+                       .arg(t.requests + notSent)
                        .arg(ok)
                        .arg(timeout)
                        .arg(crc)
                        .arg(exception)
-                       .arg(other);
+                       .arg(other)
+                       .arg(notSent);
     const auto median = stats.rttPercentile(address, 50);
     const auto p95 = stats.rttPercentile(address, 95);
     if (median && p95)

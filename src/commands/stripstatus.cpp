@@ -22,6 +22,12 @@ StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
 
     connect(&monitor, &Monitor::exchangeClosed, this, [this](const core::ExchangeResult& r) {
         m_countersDirty = true;
+        // The line that came back has answered: its loss is over.
+        if (m_back && r.judgement.verdict != core::Verdict::Timeout &&
+            r.judgement.verdict != core::Verdict::NotSent) {
+            m_back = false;
+            portState(tr("已打开"), {}, StripTone::Normal);
+        }
         if (m_monitor.lastWasExpectedSilence())
             set(StripItem::Verdict, expectedSilenceText(), StripTone::Normal);
         else
@@ -39,41 +45,68 @@ StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
     });
     connect(&session, &Session::portOpened, this, [this] {
         m_portOpen = true;
+        m_back = false;
         portState(tr("已打开"), {}, StripTone::Normal);
     });
     connect(&session, &Session::portFailed, this, [this](const QString& reason) {
         m_portOpen = false;
+        m_back = false;
         portState(tr("未打开"), reason, StripTone::Fault);
     });
-    connect(&session, &Session::portLost, this, [this](const QString& reason) {
-        m_portOpen = false;
-        portState(tr("已断开"), reason, StripTone::Fault);
+    // The receive handler tells the loss, and the line itself its loss and
+    // its return: the strip shows the state the line is in now.
+    connect(&session, &Session::portLost, this, &StripStatus::lineLost);
+    connect(&session.MSComm1, &serial::SerialControl::lineLost, this, &StripStatus::lineLost);
+    connect(&session.MSComm1, &serial::SerialControl::lineBack, this, [this](qint64 awayMs) {
+        m_portOpen = m_session.MSComm1.portOpen();
+        m_back = true;
+        portState(tr("已恢复（断开 %1 秒）").arg(QString::number(double(awayMs) / 1000, 'f', 1)), {},
+                  StripTone::Good);
     });
     m_pending[index(StripItem::Port)] = {tr("串口未打开"), StripTone::Fault, {}};
     publish();
 }
 
+void StripStatus::lineLost(const QString& reason) {
+    m_portOpen = m_session.MSComm1.portOpen();
+    m_back = false;
+    // Told again by the line once it is back, or, when its port was closed
+    // meanwhile, by what closed it.
+    const bool trying = m_session.MSComm1.lineAway();
+    portState(trying ? tr("已断开，正在重试") : tr("已断开"), reason, StripTone::Fault);
+}
+
 void StripStatus::portState(const QString& state, const QString& reason, StripTone tone) {
     // A COM number over TCP is named with its URL.
     const QString url = m_session.lineUrl();
-    QString port = QStringLiteral("COM%1").arg(m_session.MSComm1.commPort());
+    const QString com = QStringLiteral("COM%1").arg(m_session.MSComm1.commPort());
+    QString port = com;
     if (!url.isEmpty())
         port += u' ' + url;
     QString text = QStringLiteral("%1 %2").arg(port, state);
-    if (!reason.isEmpty())
-        text = tr("%1：%2", "port state: reason").arg(text, reason);
+    // The serial port names itself "COMn (device): …" in its reasons; the
+    // strip has named the port already, and the reason is shown whole.
+    QString why = reason;
+    if (const qsizetype named = why.indexOf(QStringLiteral("): "));
+        why.startsWith(com + QStringLiteral(" (")) && named > 0)
+        why = why.mid(named + 3);
+    if (!why.isEmpty())
+        text = tr("%1：%2", "port state: reason").arg(text, why);
     // Open, the port and its rate say it all; closed, the reason shows whole.
     // Over TCP the device server sets the rate and the window's has no
     // effect: the strip shows the URL and the state, and the tooltip and the
     // accessible name add the note.
+    // A state other than plainly open (back after a loss) shows whole.
+    const bool plain = m_portOpen && tone == StripTone::Normal;
     QString compact;
     if (!url.isEmpty()) {
-        compact = m_portOpen ? port : text;
+        compact = plain ? port : text;
         text += tr("（经 TCP 连接，波特率列表与串口参数不起作用）");
     } else if (m_portOpen) {
         const QString rate = m_session.MSComm1.settings().section(u',', 0, 0);
         text += u' ' + rate;
-        compact = QStringLiteral("%1 %2").arg(port, rate);
+        if (plain)
+            compact = QStringLiteral("%1 %2").arg(port, rate);
     }
     set(StripItem::Port, text, tone, compact);
 }

@@ -73,10 +73,12 @@ private:
     // The timer ran out: publishes now or holds the batch for the next query.
     void due();
     void portState(const QString& state, const QString& reason, StripTone tone);
+    void lineLost(const QString& reason);
 
     Session& m_session;
     Monitor& m_monitor;
     bool m_portOpen = false;
+    bool m_back = false; // the line came back after a loss and has not answered yet
     bool m_countersDirty = true;
     bool m_held = false; // a due batch waits for the next query
     std::array<Entry, kStripItemCount> m_pending;

@@ -15,7 +15,8 @@ namespace core {
 //    "registers":[812,2534,65431,310],"verdict":"ok","exception_code":null,"rtt_ms":16.4}
 // values: the channels (kChannels) as the value boxes show them, as numbers, null where a channel
 // has none; exception_code: the code of an exception reply, else null; rtt_ms: rounded to 0.1 ms,
-// null without a round trip. Written directly rather than through a JSON document, which took
+// null without a round trip; with the verdict "not sent" a key "reason" follows, why the line was
+// away ("COM1 (/dev/ttyUSB0): 设备已断开 (…)", "127.0.0.1:5020: connection refused"). Written directly rather than through a JSON document, which took
 // about a third of the publisher's network thread per reading.
 QByteArray readingJson(const Reading& r);
 

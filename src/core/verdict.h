@@ -22,13 +22,15 @@ enum class Verdict : std::uint8_t {
     Exception,   // an exception reply (its code travels beside the verdict)
     Long,        // more bytes than the device's reply
     Unsolicited, // bytes with no request outstanding
+    NotSent,     // the line was away: the request never reached it, or the
+                 // line went before its reply could come
 };
 
-inline constexpr int kVerdictCount = 9;
+inline constexpr int kVerdictCount = 10;
 
 // The verdict's word in the traffic log, the CSV and JSON output: "ok",
 // "timeout", "short", "crc", "address", "function", "exception", "long",
-// "unsolicited".
+// "unsolicited", "not sent".
 QString verdictWord(Verdict v);
 
 // The verdict a word of verdictWord names; nothing for any other text.
@@ -45,7 +47,7 @@ QString untranslated(const char* context, const char* source, const char* disamb
 
 // The verdict in the window's words: "正常", "超时", "短帧", "校验错",
 // "地址不符", "功能码不符", "异常 02" (the exception code as two hex digits),
-// "超长", "未请求"; each word through `words` (context "core::Verdict").
+// "超长", "未请求", "未发送"; each word through `words` (context "core::Verdict").
 QString verdictText(Verdict v, int exceptionCode, Translate words = untranslated);
 // The word alone, without an exception code; "异常" for Exception.
 QString verdictName(Verdict v, Translate words = untranslated);

@@ -378,7 +378,9 @@ void Link::feed() {
             for (std::size_t i = 0; i < r.values.size(); ++i)
                 if (!r.values[i].isEmpty())
                     s.values[i] = r.values[i].toUtf8();
-        } else if (++s.failsInRow >= m_settings.offlineAfter) {
+        } else if (++s.failsInRow >= m_settings.offlineAfter ||
+                   r.verdict == core::Verdict::NotSent) {
+            // A poll not sent: the line is away, the station out of reach now.
             s.now = Availability::Offline;
         }
     }
@@ -457,10 +459,16 @@ void Link::close() {
         QDeadlineTimer deadline(kCloseWaitMs);
         while (!m_statusAcked && !deadline.hasExpired()) {
             feed();
-            if (m_statusMid < 0 && m_queue->size() == 0)
+            if (m_statusMid < 0 && m_queue->size() == 0) {
+                // Nobody polls the stations from here on: each goes offline.
+                for (auto& [address, station] : m_stations) {
+                    publish(station.base + "availability", "offline", true);
+                    station.published = station.now = Availability::Offline;
+                }
                 m_statusMid =
                     publish((m_settings.prefix + QStringLiteral("/bridge/status")).toUtf8(),
                             "offline", true);
+            }
             if (m_lib->mosquitto_loop(m_mosq, 50, 1) != MOSQ_ERR_SUCCESS)
                 break;
         }
