@@ -8,7 +8,7 @@
 // return; the loss and the return are told once each.
 #include "clirun.h"
 #include "schemacheck.h"
-#include "tcppeers.h"
+#include "linepeers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,36 +22,6 @@ namespace {
 // The interval of the polls: a round of three stations and its pause.
 constexpr int kIntervalMs = 200;
 constexpr int kRounds = 40;
-
-// sensorsim's line carried to a pty of socat's own, linked at `link`: the
-// adapter the tool opens. Killing socat pulls the adapter; starting it again
-// plugs it back under the same name.
-class PtyBridge {
-public:
-    PtyBridge(QString simDevice, QString link)
-        : m_simDevice(std::move(simDevice)), m_link(std::move(link)) {
-        endWithTest(m_proc);
-        start();
-    }
-    ~PtyBridge() { stop(m_proc); }
-
-    bool start() {
-        if (m_proc.state() != QProcess::NotRunning)
-            return false;
-        QFile::remove(m_link);
-        m_proc.setReadChannel(QProcess::StandardError);
-        m_proc.start(QStringLiteral("socat"),
-                     {"-d", "-d", QStringLiteral("PTY,link=%1,raw,echo=0").arg(m_link),
-                      QStringLiteral("FILE:%1,raw,echo=0").arg(m_simDevice)});
-        return m_proc.waitForStarted(kStartMs) && waitForLine(m_proc, "starting data transfer");
-    }
-    void kill() { stop(m_proc); }
-
-private:
-    QString m_simDevice;
-    QString m_link;
-    QProcess m_proc;
-};
 
 // Whichever peer a row goes through: taken away and brought back.
 struct Peer {

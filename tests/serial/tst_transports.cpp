@@ -3,7 +3,7 @@
 // RTU over TCP through socat to sensorsim on a pty, a gateway that goes away
 // and comes back, and the parity and stop bits the tool sets on a serial port.
 #include "clirun.h"
-#include "tcppeers.h"
+#include "linepeers.h"
 #include "taskwait.h"
 
 #include "commands/exchanger.h"

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The peers of a line over TCP, each a process of the test's own on
-// 127.0.0.1: the libmodbus Modbus TCP server (tests/support/modbustcpserver.cpp)
-// and socat as a serial device server in transparent mode. The including
-// target defines MODBUS_TCP_SERVER_PATH.
+// The peers of a line that the tests take away and bring back, each a
+// process of the test's own: the libmodbus Modbus TCP server
+// (tests/support/modbustcpserver.cpp) and socat as a serial device server in
+// transparent mode, on 127.0.0.1; socat as a serial adapter on a pty. The
+// including target defines MODBUS_TCP_SERVER_PATH.
 
 #include "peerlifetime.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QProcess>
 #include <QStringList>
@@ -18,15 +20,13 @@
 #error "MODBUS_TCP_SERVER_PATH must name the test's Modbus TCP server"
 #endif
 
-namespace {
-
-constexpr int kStartMs = 5000;
-QString localUrl(const char* scheme, quint16 port) {
+inline constexpr int kStartMs = 5000;
+inline QString localUrl(const char* scheme, quint16 port) {
     return QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(scheme)).arg(port);
 }
 
 // A port of 127.0.0.1 that nothing listens on (the system's pick, let go).
-quint16 freePort() {
+inline quint16 freePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
@@ -34,7 +34,7 @@ quint16 freePort() {
 
 // Waits for a line of the process's current read channel that contains
 // `text`, passing over the lines before it.
-bool waitForLine(QProcess& p, const QString& text, QString* line = nullptr) {
+inline bool waitForLine(QProcess& p, const QString& text, QString* line = nullptr) {
     QElapsedTimer since;
     since.start();
     while (since.elapsed() < kStartMs) {
@@ -53,7 +53,7 @@ bool waitForLine(QProcess& p, const QString& text, QString* line = nullptr) {
     return false;
 }
 
-void stop(QProcess& p) {
+inline void stop(QProcess& p) {
     if (p.state() == QProcess::NotRunning)
         return;
     p.kill();
@@ -144,4 +144,33 @@ private:
     bool m_ok = false;
 };
 
-} // namespace
+// sensorsim's line carried to a pty of socat's own, linked at `link`: the
+// adapter the tool opens. Killing socat pulls the adapter; starting it again
+// plugs it back under the same name.
+class PtyBridge {
+public:
+    PtyBridge(QString simDevice, QString link)
+        : m_simDevice(std::move(simDevice)), m_link(std::move(link)) {
+        endWithTest(m_proc);
+        start();
+    }
+    ~PtyBridge() { stop(m_proc); }
+
+    bool start() {
+        if (m_proc.state() != QProcess::NotRunning)
+            return false;
+        QFile::remove(m_link);
+        m_proc.setReadChannel(QProcess::StandardError);
+        m_proc.start(QStringLiteral("socat"),
+                     {"-d", "-d", QStringLiteral("PTY,link=%1,raw,echo=0").arg(m_link),
+                      QStringLiteral("FILE:%1,raw,echo=0").arg(m_simDevice)});
+        return m_proc.waitForStarted(kStartMs) && waitForLine(m_proc, "starting data transfer");
+    }
+    void kill() { stop(m_proc); }
+
+private:
+    QString m_simDevice;
+    QString m_link;
+    QProcess m_proc;
+};
+
