@@ -668,5 +668,13 @@ a frame that was no upload);
 6 CSV 文件、通讯记录或标准输出无法写入。
 </translation>
     </message>
+    <message>
+        <source>line lost: %1</source>
+        <translation>线路中断：%1</translation>
+    </message>
+    <message>
+        <source>line back after %1 s</source>
+        <translation>线路已恢复，中断 %1 秒</translation>
+    </message>
 </context>
 </TS>

@@ -179,6 +179,14 @@
         <source>（经 TCP 连接，波特率列表与串口参数不起作用）</source>
         <translation> (over TCP: the baud-rate list and the line settings have no effect)</translation>
     </message>
+    <message>
+        <source>已恢复（断开 %1 秒）</source>
+        <translation>back after %1 s</translation>
+    </message>
+    <message>
+        <source>已断开，正在重试</source>
+        <translation>lost, trying again</translation>
+    </message>
 </context>
 <context>
     <name>commands::TrafficLogFile</name>
@@ -239,6 +247,10 @@
     <message>
         <source>未请求</source>
         <translation>unsolicited</translation>
+    </message>
+    <message>
+        <source>未发送</source>
+        <translation>not sent</translation>
     </message>
 </context>
 <context>
@@ -450,6 +462,10 @@
     <message>
         <source>%1 (ports/ 文件夹中没有此项)</source>
         <translation>%1 (no entry in ports/)</translation>
+    </message>
+    <message>
+        <source>串口未打开</source>
+        <translation>port not open</translation>
     </message>
 </context>
 <context>

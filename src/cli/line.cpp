@@ -159,8 +159,9 @@ Exit Line::open() {
 }
 
 void Line::tellLineState() {
-    QObject::connect(m_comm.get(), &serial::SerialControl::lineLost, m_exchanger.get(),
-                     [](const QString& reason) { complain(Texts::tr("line lost: %1").arg(reason)); });
+    QObject::connect(
+        m_comm.get(), &serial::SerialControl::lineLost, m_exchanger.get(),
+        [](const QString& reason) { complain(Texts::tr("line lost: %1").arg(reason)); });
     QObject::connect(m_comm.get(), &serial::SerialControl::lineBack, m_exchanger.get(),
                      [](qint64 awayMs) {
                          complain(Texts::tr("line back after %1 s")

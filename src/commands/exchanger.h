@@ -29,7 +29,7 @@ struct ExchangeOutcome {
     // The last attempt's, when Done; when NotSent or PortLost, the engine's
     // outcome of the request (the verdict NotSent and the line's reason).
     core::ExchangeResult result;
-    int attempts = 0;            // requests written
+    int attempts = 0; // requests written
 
     bool done() const { return status == ExchangeStatus::Done; }
     bool ok() const { return done() && result.ok(); }

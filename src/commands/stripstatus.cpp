@@ -60,8 +60,8 @@ StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
     connect(&session.MSComm1, &serial::SerialControl::lineBack, this, [this](qint64 awayMs) {
         m_portOpen = m_session.MSComm1.portOpen();
         m_back = true;
-        portState(tr("已恢复（断开 %1 秒）").arg(QString::number(double(awayMs) / 1000, 'f', 1)), {},
-                  StripTone::Good);
+        portState(tr("已恢复（断开 %1 秒）").arg(QString::number(double(awayMs) / 1000, 'f', 1)),
+                  {}, StripTone::Good);
     });
     m_pending[index(StripItem::Port)] = {tr("串口未打开"), StripTone::Fault, {}};
     publish();

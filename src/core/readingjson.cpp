@@ -96,7 +96,8 @@ QByteArray readingJson(const core::Reading& r) {
         out += "null";
     if (r.verdict == Verdict::NotSent) {
         // The reason is the system's or the transport's text: escaped as JSON.
-        const QByteArray quoted = QJsonDocument(QJsonArray{r.reason}).toJson(QJsonDocument::Compact);
+        const QByteArray quoted =
+            QJsonDocument(QJsonArray{r.reason}).toJson(QJsonDocument::Compact);
         out += ",\"reason\":";
         out += QByteArrayView(quoted).sliced(1, quoted.size() - 2);
     }

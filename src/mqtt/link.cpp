@@ -462,7 +462,8 @@ void Link::close() {
             if (m_statusMid < 0 && m_queue->size() == 0) {
                 // Nobody polls the stations from here on: each goes offline.
                 for (auto& [address, station] : m_stations) {
-                    publish(station.base + "availability", "offline", true);
+                    if (station.published != Availability::Offline)
+                        publish(station.base + "availability", "offline", true);
                     station.published = station.now = Availability::Offline;
                 }
                 m_statusMid =

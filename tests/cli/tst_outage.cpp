@@ -7,8 +7,8 @@
 // and in the counts; readings come again within a second of the line's
 // return; the loss and the return are told once each.
 #include "clirun.h"
-#include "schemacheck.h"
 #include "linepeers.h"
+#include "schemacheck.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -146,8 +146,8 @@ private slots:
         // The CSV has the same rows, verdict for verdict.
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList rows = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"),
-                                                                         Qt::SkipEmptyParts);
+        const QStringList rows =
+            QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), readings.size() + 1);
         for (qsizetype i = 0; i < verdicts.size(); ++i)
             QCOMPARE(rows[i + 1].section(u',', 6, 6), verdicts[i]);
@@ -160,13 +160,13 @@ private slots:
         QCOMPARE(err.count(QStringLiteral("line back after ")), 1);
         QVERIFY2(err.contains(QStringLiteral("sent %1, ok %1").arg(ok)), qPrintable(err));
         QVERIFY2(err.contains(QStringLiteral(", not sent %1").arg(notSent)), qPrintable(err));
-        QVERIFY2(err.contains(QStringLiteral("%1 of %2 polls failed").arg(notSent).arg(kRounds *
-                                                                                    perRound)),
+        QVERIFY2(err.contains(
+                     QStringLiteral("%1 of %2 polls failed").arg(notSent).arg(kRounds * perRound)),
                  qPrintable(err));
         if (perRound > 1) {
             for (int s : stations) {
-                const int n = int(
-                    std::count_if(readings.begin(), readings.end(), [s](const QJsonObject& o) {
+                const int n =
+                    int(std::count_if(readings.begin(), readings.end(), [s](const QJsonObject& o) {
                         return o.value("address").toInt() == s &&
                                o.value("verdict").toString() == u"not sent";
                     }));

@@ -487,8 +487,8 @@ private slots:
         QTest::newRow("nothing came back")
             << QList<int>{0, 5, 0, 0, 0, 0, 0, 0, 0, 0} << QList<double>{}
             << QString("应答 0 · 超时 5") << QString("sent 5, ok 0, timeout 5");
-        QTest::newRow("nothing yet")
-            << QList<int>(core::kVerdictCount, 0) << QList<double>{} << QString("应答 0") << QString("sent 0, ok 0");
+        QTest::newRow("nothing yet") << QList<int>(core::kVerdictCount, 0) << QList<double>{}
+                                     << QString("应答 0") << QString("sent 0, ok 0");
     }
 
     void summaries() {

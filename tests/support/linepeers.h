@@ -173,4 +173,3 @@ private:
     QString m_link;
     QProcess m_proc;
 };
-
