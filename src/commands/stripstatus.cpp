@@ -22,8 +22,10 @@ StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
 
     connect(&monitor, &Monitor::exchangeClosed, this, [this](const core::ExchangeResult& r) {
         m_countersDirty = true;
-        // The line that came back has answered: its loss is over.
-        if (m_back && r.judgement.verdict != core::Verdict::Timeout &&
+        // The line that came back has answered: its loss is over, once the
+        // return has been on the strip long enough to be seen.
+        if (m_back && m_backSince.elapsed() >= kBackShownMs &&
+            r.judgement.verdict != core::Verdict::Timeout &&
             r.judgement.verdict != core::Verdict::NotSent) {
             m_back = false;
             portState(tr("已打开"), {}, StripTone::Normal);
@@ -60,6 +62,7 @@ StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
     connect(&session.MSComm1, &serial::SerialControl::lineBack, this, [this](qint64 awayMs) {
         m_portOpen = m_session.MSComm1.portOpen();
         m_back = true;
+        m_backSince.start();
         portState(tr("已恢复（断开 %1 秒）").arg(QString::number(double(awayMs) / 1000, 'f', 1)),
                   {}, StripTone::Good);
     });
@@ -68,7 +71,9 @@ StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
 }
 
 void StripStatus::lineLost(const QString& reason) {
-    m_portOpen = m_session.MSComm1.portOpen();
+    // Away, the line is not open to the strip whether or not its port is
+    // (over TCP the port stays open).
+    m_portOpen = false;
     m_back = false;
     // Told again by the line once it is back, or, when its port was closed
     // meanwhile, by what closed it.
@@ -79,19 +84,12 @@ void StripStatus::lineLost(const QString& reason) {
 void StripStatus::portState(const QString& state, const QString& reason, StripTone tone) {
     // A COM number over TCP is named with its URL.
     const QString url = m_session.lineUrl();
-    const QString com = QStringLiteral("COM%1").arg(m_session.MSComm1.commPort());
-    QString port = com;
+    QString port = QStringLiteral("COM%1").arg(m_session.MSComm1.commPort());
     if (!url.isEmpty())
         port += u' ' + url;
     QString text = QStringLiteral("%1 %2").arg(port, state);
-    // The serial port names itself "COMn (device): …" in its reasons; the
-    // strip has named the port already, and the reason is shown whole.
-    QString why = reason;
-    if (const qsizetype named = why.indexOf(QStringLiteral("): "));
-        why.startsWith(com + QStringLiteral(" (")) && named > 0)
-        why = why.mid(named + 3);
-    if (!why.isEmpty())
-        text = tr("%1：%2", "port state: reason").arg(text, why);
+    if (!reason.isEmpty())
+        text = tr("%1：%2", "port state: reason").arg(text, reason);
     // Open, the port and its rate say it all; closed, the reason shows whole.
     // Over TCP the device server sets the rate and the window's has no
     // effect: the strip shows the URL and the state, and the tooltip and the

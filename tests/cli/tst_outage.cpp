@@ -186,6 +186,37 @@ private slots:
         QCOMPARE(logged.count(QStringLiteral("\t--\t\tline back after ")), 1);
         QCOMPARE(logged.count(QStringLiteral("\tnot sent\t")), notSent);
     }
+
+    // listen rides out a pulled adapter too: it hears the uploads again once
+    // the adapter is back, tells the loss and the return once each, and ends
+    // at its count as a listen on a healthy line would.
+    void listenRidesOutALostLine() {
+        QTemporaryDir dir;
+        SimProcess sim(dir.path(), 1, {"--mode", "2", "--interval", "1"});
+        QVERIFY(sim.isRunning());
+        PtyBridge bridge(sim.device(), dir.filePath("adapter"));
+        QProcess cli;
+        endWithTest(cli);
+        cli.start(kCli, {"--port", dir.filePath("adapter"), "--json", "listen", "--count", "3"});
+        QString out, err;
+        const auto read = [&] {
+            out += QString::fromUtf8(cli.readAllStandardOutput());
+            err += QString::fromUtf8(cli.readAllStandardError());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((read(), lines(out).size() >= 1), kStartMs);
+        bridge.kill();
+        QTRY_VERIFY_WITH_TIMEOUT((read(), err.contains(u"line lost: ")), kStartMs);
+        QCOMPARE(cli.state(), QProcess::Running);
+        QVERIFY(bridge.start());
+        QVERIFY(cli.waitForFinished(15000));
+        read();
+        QCOMPARE(cli.exitCode(), 0);
+        QCOMPARE(lines(out).size(), 3);
+        for (const QString& l : lines(out))
+            QCOMPARE(jsonLine(l).value("verdict").toString(), QStringLiteral("ok"));
+        QCOMPARE(err.count(QStringLiteral("line lost: ")), 1);
+        QCOMPARE(err.count(QStringLiteral("line back after ")), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOutage)

@@ -138,7 +138,7 @@ private slots:
             // The reason whole, as the line gave it, and the strip shows it all.
             const QString reason = comm.lastError();
             QVERIFY2(reason.endsWith(u')'), qPrintable(reason));
-            QVERIFY2(away.endsWith(reason.mid(reason.indexOf("): ") + 3)), qPrintable(away));
+            QVERIFY2(away.endsWith(reason), qPrintable(away));
             auto* label = w.strip()->findChild<ui::StripLabel*>("stripPort");
             QVERIFY(label);
             QTRY_COMPARE(label->shownText(), label->text());
