@@ -362,8 +362,8 @@ private slots:
         const QJsonObject failures = stats["failures"].toObject();
         QStringList causes = failures.keys();
         causes.sort();
-        QCOMPARE(causes, QStringList({"address", "crc", "exception", "function", "long",
-                                      "not sent", "short", "timeout"}));
+        QCOMPARE(causes, QStringList({"address", "crc", "exception", "function", "long", "not sent",
+                                      "short", "timeout"}));
         for (const QString& c : causes)
             QCOMPARE(failures[c].toInt(), 0);
         QVERIFY(stats["rtt_median_ms"].toDouble() > 0);
