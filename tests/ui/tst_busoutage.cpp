@@ -6,7 +6,8 @@
 // station a round, not sent while the line is away, and reads again within a
 // second of its return; the recording has those rows; the strip tells the
 // loss with its whole reason, then the return, and clears it once the line
-// answers; the window's own query still finds a lost serial port closed.
+// answers; the window's own query still finds a lost serial port closed,
+// and over TCP its own poll goes on through the outage, not sent meanwhile.
 #include "control.h"
 #include "linepeers.h"
 #include "recordingmessages.h"
@@ -193,6 +194,45 @@ private slots:
             QCOMPARE(rows[i].section(u',', 6, 6), core::verdictWord(seen[i].verdict));
             verdicts << core::verdictWord(seen[i].verdict);
         }
+        const qsizetype lost = verdicts.indexOf("not sent");
+        const qsizetype resumed = verdicts.indexOf("ok", lost);
+        QVERIFY(lost > 0 && resumed > lost);
+        for (qsizetype i = 0; i < verdicts.size(); ++i)
+            QVERIFY2(verdicts[i] == (i < lost || i >= resumed ? "ok" : "not sent"),
+                     qPrintable(verdicts.join(u' ')));
+    }
+
+    // Over TCP the port stays open while the gateway is away: the window's
+    // own poll (循环) goes on, each poll recorded not sent, and reads again
+    // once the gateway is back.
+    void windowPollOverTcpRidesOut() {
+        ModbusServer server;
+        QVERIFY(server.running());
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("ports"));
+        QVERIFY(writeFile(dir.filePath("comm.set"), "1,9600\r\n"));
+        QVERIFY(writeFile(dir.filePath("ports/COM1"), server.url().toUtf8() + '\n'));
+        serial::CommControl comm(serial::PortMap(dir.path()),
+                                 serial::TransportSources{serial::tcpLinked()});
+        RecordingMessages messages;
+        ui::FrmMain w(comm, messages, dir.path(), dir.path());
+        w.load();
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(comm.portOpen() && comm.transport()->isOpen(), kWaitMs);
+        QStringList verdicts;
+        connect(w.workbench(), &ui::Workbench::reading, this,
+                [&](const core::Reading& r) { verdicts << core::verdictWord(r.verdict); });
+        control<QLineEdit>(w, "txtTimerSet")->setText("100");
+        control<QPushButton>(w, "cmdOneM")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(verdicts.count("ok") >= 2, kWaitMs);
+        server.kill();
+        QTRY_VERIFY_WITH_TIMEOUT(verdicts.count("not sent") >= 3, kWaitMs);
+        QVERIFY(server.restart());
+        const qsizetype okBefore = verdicts.count("ok");
+        QTRY_VERIFY_WITH_TIMEOUT(verdicts.count("ok") >= okBefore + 2, kWaitMs);
+        control<QPushButton>(w, "cmdStopOnce")->click();
+        QVERIFY(messages.boxes.isEmpty());
+        // ok, not sent through the outage, ok again: nothing else.
         const qsizetype lost = verdicts.indexOf("not sent");
         const qsizetype resumed = verdicts.indexOf("ok", lost);
         QVERIFY(lost > 0 && resumed > lost);
