@@ -51,7 +51,8 @@ pids+=($cli)
 breaks="$work/breaks.txt"
 : >"$breaks"
 start=$(date +%s)
-while (( $(date +%s) - start + every <= seconds )); do
+# Each break leaves the line 10 s at least before the end, to come back in.
+while (( $(date +%s) - start + every + away + 10 <= seconds )); do
   sleep "$every"
   kill "$bridge_pid"; wait "$bridge_pid" 2>/dev/null || true
   sleep "$away"
