@@ -5,9 +5,11 @@
 // serial device server killed and restarted. Each round of the outage still
 // gives one reading per station, not sent, on standard output, in the CSV
 // and in the counts; readings come again within a second of the line's
-// return; the loss and the return are told once each.
+// return; the loss and the return are told once each. The same outage seen
+// on MQTT (json and availability), and listen riding one out.
 #include "clirun.h"
 #include "linepeers.h"
+#include "mqttbroker.h"
 #include "schemacheck.h"
 
 #include <QDateTime>
@@ -185,6 +187,53 @@ private slots:
         QCOMPARE(logged.count(QStringLiteral("\t--\t\tline lost: ")), 1);
         QCOMPARE(logged.count(QStringLiteral("\t--\t\tline back after ")), 1);
         QCOMPARE(logged.count(QStringLiteral("\tnot sent\t")), notSent);
+    }
+
+    // poll --mqtt through a pulled adapter: a json message per poll, the
+    // ones not sent among them with their reason; the station's availability
+    // offline at once while the line is away, online when it answers again,
+    // offline at the end of the run.
+    void pollPublishesTheOutage() {
+        QTemporaryDir dir;
+        MqttBroker broker(dir.path());
+        QVERIFY(broker.start());
+        MqttSubscriber sub(broker.port(), QStringLiteral("o/#"));
+        QTRY_VERIFY_WITH_TIMEOUT(sub.subscribed(), kStartMs);
+        SimProcess sim(dir.path(), 1, {});
+        QVERIFY(sim.isRunning());
+        PtyBridge bridge(sim.device(), dir.filePath("adapter"));
+        QProcess cli;
+        endWithTest(cli);
+        cli.start(kCli, {"--port", dir.filePath("adapter"), "--json", "poll", "--interval",
+                         QString::number(kIntervalMs), "--count", "20", "--mqtt", broker.url(),
+                         "--mqtt-prefix", "o"});
+        QString out;
+        const auto count = [&](const char* verdict) {
+            out += QString::fromUtf8(cli.readAllStandardOutput());
+            return static_cast<int>(out.count(QStringLiteral("\"verdict\":\"%1\"").arg(verdict)));
+        };
+        const QString availability = QStringLiteral("o/1/availability");
+        QTRY_VERIFY_WITH_TIMEOUT(sub.payloads(availability) == QList<QByteArray>{"online"},
+                                 kStartMs);
+        bridge.kill();
+        QTRY_VERIFY_WITH_TIMEOUT(count("not sent") >= 3, kStartMs);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(availability),
+                                  (QList<QByteArray>{"online", "offline"}), kStartMs);
+        QVERIFY(bridge.start());
+        QVERIFY(cli.waitForFinished(30000));
+        count("ok");
+        QCOMPARE(cli.exitCode(), 4);
+        QCOMPARE(lines(out).size(), 20);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(availability),
+                                  (QList<QByteArray>{"online", "offline", "online", "offline"}),
+                                  kStartMs);
+        // The json topic has every reading the poll printed, in order.
+        QList<QByteArray> printed;
+        for (const QString& l : lines(out))
+            printed << l.toUtf8();
+        QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(QStringLiteral("o/1/json")), printed, kStartMs);
+        QVERIFY(printed.join('\n').contains("\"verdict\":\"not sent\",\"exception_code\":null,"
+                                            "\"rtt_ms\":null,\"reason\":\""));
     }
 
     // listen rides out a pulled adapter too: it hears the uploads again once
