@@ -763,5 +763,13 @@ stations: any station; listen: no upload heard, or a frame that was no upload);
         <source>cannot be read</source>
         <translation>无法读取</translation>
     </message>
+    <message>
+        <source>line lost: %1</source>
+        <translation>线路中断：%1</translation>
+    </message>
+    <message>
+        <source>line back after %1 s</source>
+        <translation>线路已恢复，中断 %1 秒</translation>
+    </message>
 </context>
 </TS>

@@ -183,6 +183,14 @@
         <source>（经 TCP 连接，波特率列表与串口参数不起作用）</source>
         <translation> (over TCP: the baud-rate list and the line settings have no effect)</translation>
     </message>
+    <message>
+        <source>已恢复（断开 %1 秒）</source>
+        <translation>back after %1 s</translation>
+    </message>
+    <message>
+        <source>已断开，正在重试</source>
+        <translation>lost, trying again</translation>
+    </message>
 </context>
 <context>
     <name>commands::TrafficLogFile</name>
@@ -247,6 +255,10 @@
     <message>
         <source>网关：设备无应答</source>
         <translation>gateway: no reply</translation>
+    </message>
+    <message>
+        <source>未发送</source>
+        <translation>not sent</translation>
     </message>
 </context>
 <context>
@@ -478,6 +490,10 @@
     <message>
         <source>%1 不是可读的文件夹（%2）</source>
         <translation>%1 is not a readable folder (%2)</translation>
+    </message>
+    <message>
+        <source>串口未打开</source>
+        <translation>port not open</translation>
     </message>
 </context>
 <context>

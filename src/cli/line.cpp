@@ -181,6 +181,18 @@ Exit Line::open() {
     return Exit::Ok;
 }
 
+void Line::tellLineState() {
+    QObject::connect(
+        m_comm.get(), &serial::SerialControl::lineLost, m_exchanger.get(),
+        [](const QString& reason) { complain(Texts::tr("line lost: %1").arg(reason)); });
+    QObject::connect(m_comm.get(), &serial::SerialControl::lineBack, m_exchanger.get(),
+                     [](qint64 awayMs) {
+                         complain(Texts::tr("line back after %1 s")
+                                      .arg(QString::number(double(awayMs) / 1000, 'f', 1)));
+                     });
+    m_log.followLine(*m_comm);
+}
+
 std::unique_ptr<serial::SerialControl>
 Line::makeControl(std::unique_ptr<serial::PortMap> map) const {
     auto control =

@@ -50,6 +50,11 @@ public:
     // saying why on standard error.
     Exit failure(const commands::ExchangeOutcome& o, const QString& what);
 
+    // For the commands that ride out a lost line (poll, listen): each loss
+    // of the line and each return said once on standard error and noted in
+    // the traffic log.
+    void tellLineState();
+
     // An output beside standard output (the CSV file, the traffic log)
     // stopped on an error, said when it happened.
     void outputStopped() { m_outputFailed = true; }

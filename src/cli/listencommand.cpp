@@ -57,7 +57,8 @@ protected:
             });
         bool lost = false;
         while (!ended && co_await line.exchanger().pause(kListenSliceMs)) {
-            if (!line.comm().portOpen()) {
+            // A line that went away is opened again: listening goes on.
+            if (!line.comm().portOpen() && !line.comm().lineAway()) {
                 lost = true;
                 break;
             }

@@ -10,7 +10,6 @@
 #include "core/numbers.h"
 #include "platform/servicenotify.h"
 
-#include <map>
 #include <optional>
 #include <QElapsedTimer>
 
@@ -78,9 +77,7 @@ protected:
         int failed = 0;
         // Each station's polls as they ended (after the retries), for the summary.
         core::ExchangeStats perStation;
-        std::map<int, std::int64_t> unsent;
         QElapsedTimer since;
-        QString loss; // the loss of a line over TCP last told
         bool ended = false;
         // The station whose request was on the line when Ctrl-C came.
         std::optional<int> cut;
@@ -96,19 +93,13 @@ protected:
                     break;
                 }
                 ++polls;
-                if (o.status == commands::ExchangeStatus::NotSent ||
-                    o.status == commands::ExchangeStatus::PortLost) {
-                    if (!line.comm().reconnects())
-                        co_return line.failure(o, QStringLiteral("poll"));
-                    // A line over TCP comes back on a later request: the poll failed
-                    // and goes on. Each loss is told once.
-                    if (line.comm().lastError() != loss)
-                        complain(QStringLiteral("poll: %1").arg(loss = line.comm().lastError()));
-                    ++failed;
-                    ++unsent[stations[i]];
-                    continue;
-                }
-                loss.clear();
+                // While the line is away (lost, and being opened again) each poll is a
+                // reading not sent, and the poll goes on; a port that refuses a frame
+                // for another reason ends it.
+                if ((o.status == commands::ExchangeStatus::NotSent ||
+                     o.status == commands::ExchangeStatus::PortLost) &&
+                    !line.comm().lineAway())
+                    co_return line.failure(o, QStringLiteral("poll"));
                 const core::Reading r = readingNow(o);
                 if (!r.ok())
                     ++failed;
@@ -134,9 +125,9 @@ protected:
         QStringList failing;
         if (several) {
             for (int station : stations) {
-                say(stationSummary(perStation, station, unsent[station]));
-                if (perStation.forAddress(station).count(core::Verdict::Ok) <
-                    perStation.forAddress(station).requests + unsent[station])
+                say(stationSummary(perStation, station));
+                const core::ExchangeStats::Totals t = perStation.forAddress(station);
+                if (t.count(core::Verdict::Ok) < t.requests + t.count(core::Verdict::NotSent))
                     failing << QString::number(station);
             }
         }

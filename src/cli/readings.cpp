@@ -65,6 +65,8 @@ core::Task<Exit> ReadingsCommand::run(Run& run) {
         rc != Exit::Ok)
         co_return rc;
     platform::notifyService(platform::ServiceState::Ready);
+    if (run.line)
+        run.line->tellLineState();
     const Exit rc = co_await take(run, outputs);
     platform::notifyService(platform::ServiceState::Stopping);
     co_return rc;
@@ -116,7 +118,7 @@ bool ReadingOutputs::delivered() const {
     return !m_report || m_report->summarise();
 }
 
-QString stationSummary(const core::ExchangeStats& stats, int address, std::int64_t unsent) {
+QString stationSummary(const core::ExchangeStats& stats, int address) {
     using core::Verdict;
     const core::ExchangeStats::Totals t = stats.forAddress(address);
     const std::int64_t timeout = t.count(Verdict::Timeout);
@@ -124,17 +126,19 @@ QString stationSummary(const core::ExchangeStats& stats, int address, std::int64
     const std::int64_t exception = t.count(Verdict::Exception);
     const std::int64_t gateway = t.count(Verdict::Gateway);
     const std::int64_t ok = t.count(Verdict::Ok);
-    const std::int64_t other = t.requests - ok - timeout - crc - exception - gateway + unsent;
+    const std::int64_t notSent = t.count(Verdict::NotSent);
+    const std::int64_t other = t.requests - ok - timeout - crc - exception - gateway;
     QString line = QStringLiteral("addr %1: polls %2, ok %3, timeout %4, crc %5, exception %6, "
-                                  "gateway %7, other %8")
+                                  "gateway %7, other %8, not sent %9")
                        .arg(address)
-                       .arg(t.requests + unsent)
+                       .arg(t.requests + notSent)
                        .arg(ok)
                        .arg(timeout)
                        .arg(crc)
                        .arg(exception)
                        .arg(gateway)
-                       .arg(other);
+                       .arg(other)
+                       .arg(notSent);
     const auto median = stats.rttPercentile(address, 50);
     const auto p95 = stats.rttPercentile(address, 95);
     if (median && p95)

@@ -81,10 +81,11 @@ protected:
     ReadingOutputOptions m_outputs;
 };
 
-// What the readings of one station came to: "addr 7: polls 20, ok 18,
-// timeout 1, crc 0, exception 1, gateway 0, other 0, rtt median 23.4 ms, p95 31.0 ms";
-// `other` takes every other verdict and the polls that never reached the
-// line (`unsent`); the round trip only where there was one.
-QString stationSummary(const core::ExchangeStats& stats, int address, std::int64_t unsent);
+// What the readings of one station came to: "addr 7: polls 20, ok 16,
+// timeout 1, crc 0, exception 1, gateway 0, other 0, not sent 2, rtt median
+// 23.4 ms, p95 31.0 ms"; `other` takes every other verdict, `not sent` the
+// polls that never reached the line while it was away; the round trip only
+// where there was one.
+QString stationSummary(const core::ExchangeStats& stats, int address);
 
 } // namespace cli

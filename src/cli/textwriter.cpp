@@ -13,7 +13,8 @@ namespace cli {
 namespace {
 
 // A reading's text line: "TIME  [addr N  ]VERDICT[  VALUES][  rtt X ms]",
-// the values of an ok reading and its round trip where it has one.
+// the values of an ok reading and its round trip where it has one; a poll
+// not sent has the line's reason after its verdict.
 QString readingLine(const core::Reading& r, bool withAddress) {
     QString line;
     line.reserve(128);
@@ -25,6 +26,10 @@ QString readingLine(const core::Reading& r, bool withAddress) {
         line += u"  ";
     }
     line += commands::verdictWithCode(r.verdict, r.exceptionCode);
+    if (r.verdict == core::Verdict::NotSent) {
+        line += u"  ";
+        line += r.reason;
+    }
     if (r.ok()) {
         line += u"  ";
         appendValues(line, r);

@@ -114,7 +114,12 @@ core::Task<> BusPoller::run() {
                 onHoldChanged();
                 co_return;
             }
-            if (!o.done()) {
+            const bool unsent =
+                o.status == ExchangeStatus::NotSent || o.status == ExchangeStatus::PortLost;
+            // While the line is away each station's poll is told not sent and
+            // the poll goes on, to go on reading once the line is back; a port
+            // its owner closed ends it.
+            if (!o.done() && !(unsent && m_exchanger.comm().lineAway())) {
                 finish(endOf(o.status));
                 co_return;
             }

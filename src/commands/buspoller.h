@@ -22,12 +22,14 @@ class Exchanger;
 enum class BusPollEnd {
     Stopped,    // stop()
     RoundsDone, // the rounds asked for were polled
-    PortClosed, // a request could not go out
-    PortLost,   // the port went away while a reply was awaited
+    PortClosed, // a request could not go out: the port is closed
+    PortLost,   // the port was closed while a reply was awaited
 };
 
 // The bus view's poll: the measurement read to each station of a list in
-// turn, round after round, over an exchanger of its own. Each station's
+// turn, round after round, over an exchanger of its own. While the line is
+// away (lost, and being opened again) each station's read is counted not
+// sent, round after round, and the poll reads again once the line is back. Each station's
 // exchanges are counted by verdict with their round trips; its last reading
 // and when it last answered are kept. The readings go out as the engine's
 // outcomes, named by the poll's client, like every other measurement read.

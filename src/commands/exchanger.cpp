@@ -72,6 +72,19 @@ void Exchanger::onDropped() {
 }
 
 void Exchanger::onClosed(const core::ExchangeResult& result) {
+    if (result.judgement.verdict == core::Verdict::NotSent) {
+        // Refused (the wait ends as its write is dropped, or never began), or
+        // its line lost while the reply was awaited.
+        m_notSent = result;
+        for (Wait* w : std::vector<Wait*>(m_waits)) {
+            if (!w->awaitingClose || !w->written)
+                continue;
+            w->awaitingClose = false;
+            w->portLost = true;
+            end(*w);
+        }
+        return;
+    }
     for (Wait* w : std::vector<Wait*>(m_waits)) {
         if (!w->awaitingClose || !w->written)
             continue;
@@ -155,11 +168,13 @@ core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Fr
         }
         prepareReceive(m_comm);
         m_lastWritten = false;
+        m_notSent.reset();
         // Named to the engine first, so that its exchange is open the moment
         // the bytes are written: nobody can write over it from then on.
         m_comm.engine().expect(kind, request);
         if (!m_comm.output(bytes)) {
             outcome.status = ExchangeStatus::NotSent;
+            outcome.result = takeNotSent(kind, request);
             co_return outcome;
         }
         ++outcome.attempts;
@@ -179,6 +194,8 @@ core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Fr
             outcome.status = wait.portLost  ? ExchangeStatus::PortLost
                              : wait.dropped ? ExchangeStatus::NotSent
                                             : ExchangeStatus::Stopped;
+            if (outcome.status != ExchangeStatus::Stopped)
+                outcome.result = takeNotSent(kind, request);
             co_return outcome;
         }
         emit attempted(*wait.closed);
@@ -188,6 +205,18 @@ core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Fr
         if (v == core::Verdict::Ok || v == core::Verdict::Exception || outcome.attempts > retries)
             co_return outcome;
     }
+}
+
+core::ExchangeResult Exchanger::takeNotSent(core::RequestKind kind, const core::Frame& request) {
+    if (m_notSent)
+        return std::move(*std::exchange(m_notSent, std::nullopt));
+    // Refused before the engine had its kind (a port closed by its owner).
+    core::ExchangeResult r;
+    r.kind = kind;
+    r.request = request;
+    r.judgement = {core::Verdict::NotSent};
+    r.reason = m_comm.lastError();
+    return r;
 }
 
 core::Task<bool> Exchanger::pause(int ms) {

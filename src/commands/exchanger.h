@@ -26,8 +26,10 @@ enum class ExchangeStatus {
 
 struct ExchangeOutcome {
     ExchangeStatus status = ExchangeStatus::NotSent;
-    core::ExchangeResult result; // the last attempt's, when Done
-    int attempts = 0;            // requests written
+    // The last attempt's, when Done; when NotSent or PortLost, the engine's
+    // outcome of the request (the verdict NotSent and the line's reason).
+    core::ExchangeResult result;
+    int attempts = 0; // requests written
 
     bool done() const { return status == ExchangeStatus::Done; }
     bool ok() const { return done() && result.ok(); }
@@ -131,6 +133,8 @@ private:
     void onWritten();
     void onDropped();
     Wait* awaitingWrite() const;
+    // The engine's not-sent outcome of the request just refused or lost.
+    core::ExchangeResult takeNotSent(core::RequestKind kind, const core::Frame& request);
 
     serial::LineClient& m_comm;
     int m_retries = 0;
@@ -141,6 +145,9 @@ private:
     // A poll pauses between every two exchanges: the timer is made once.
     QTimer m_pauseTimer;
     Wait* m_pausing = nullptr; // the pause m_pauseTimer ends
+    // The engine told this client's request as not sent (refused, or its
+    // line lost while the reply was awaited).
+    std::optional<core::ExchangeResult> m_notSent;
 };
 
 // The measurement read `read`, sent to `station` in place of its own.

@@ -29,6 +29,8 @@ namespace {
 void write(Session& s, core::RequestKind kind, const core::Frame& frame) {
     if (s.MSComm1.output(bytesOf(frame)))
         emit s.requestWritten(kind, frame);
+    else
+        emit s.requestRefused(kind, frame);
 }
 
 } // namespace

@@ -28,11 +28,16 @@ Session::Session(Panel& p, serial::SerialControl& comm, MessageBoxes& m, QString
 }
 
 void Session::setLineEngine(serial::LineEngine* queue) {
-    if (m_queue)
+    if (m_queue) {
         disconnect(this, &Session::requestWritten, m_queue, nullptr);
+        disconnect(this, &Session::requestRefused, m_queue, nullptr);
+    }
     m_queue = queue;
-    if (m_queue)
+    // A refused request is named too: the engine tells it as not sent.
+    if (m_queue) {
         connect(this, &Session::requestWritten, m_queue, &serial::LineEngine::expect);
+        connect(this, &Session::requestRefused, m_queue, &serial::LineEngine::expect);
+    }
 }
 
 QString Session::lineUrl() const {

@@ -112,6 +112,8 @@ public:
 signals:
     // A request frame was handed to the serial control.
     void requestWritten(core::RequestKind kind, const core::Frame& frame);
+    // The serial control refused a request frame (over TCP, the line away).
+    void requestRefused(core::RequestKind kind, const core::Frame& frame);
     // The receive handler took a block from the serial control.
     void blockReceived(const QByteArray& block);
     // The receive handler filled the parameter box at index from a reply.

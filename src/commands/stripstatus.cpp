@@ -22,6 +22,14 @@ StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
 
     connect(&monitor, &Monitor::exchangeClosed, this, [this](const core::ExchangeResult& r) {
         m_countersDirty = true;
+        // The line that came back has answered: its loss is over, once the
+        // return has been on the strip long enough to be seen.
+        if (m_back && m_backSince.elapsed() >= kBackShownMs &&
+            r.judgement.verdict != core::Verdict::Timeout &&
+            r.judgement.verdict != core::Verdict::NotSent) {
+            m_back = false;
+            portState(tr("已打开"), {}, StripTone::Normal);
+        }
         if (m_monitor.lastWasExpectedSilence())
             set(StripItem::Verdict, expectedSilenceText(), StripTone::Normal);
         else
@@ -39,18 +47,38 @@ StripStatus::StripStatus(Session& session, Monitor& monitor, QObject* parent)
     });
     connect(&session, &Session::portOpened, this, [this] {
         m_portOpen = true;
+        m_back = false;
         portState(tr("已打开"), {}, StripTone::Normal);
     });
     connect(&session, &Session::portFailed, this, [this](const QString& reason) {
         m_portOpen = false;
+        m_back = false;
         portState(tr("未打开"), reason, StripTone::Fault);
     });
-    connect(&session, &Session::portLost, this, [this](const QString& reason) {
-        m_portOpen = false;
-        portState(tr("已断开"), reason, StripTone::Fault);
+    // The receive handler tells the loss, and the line itself its loss and
+    // its return: the strip shows the state the line is in now.
+    connect(&session, &Session::portLost, this, &StripStatus::lineLost);
+    connect(&session.MSComm1, &serial::SerialControl::lineLost, this, &StripStatus::lineLost);
+    connect(&session.MSComm1, &serial::SerialControl::lineBack, this, [this](qint64 awayMs) {
+        m_portOpen = m_session.MSComm1.portOpen();
+        m_back = true;
+        m_backSince.start();
+        portState(tr("已恢复（断开 %1 秒）").arg(QString::number(double(awayMs) / 1000, 'f', 1)),
+                  {}, StripTone::Good);
     });
     m_pending[index(StripItem::Port)] = {tr("串口未打开"), StripTone::Fault, {}};
     publish();
+}
+
+void StripStatus::lineLost(const QString& reason) {
+    // Away, the line is not open to the strip whether or not its port is
+    // (over TCP the port stays open).
+    m_portOpen = false;
+    m_back = false;
+    // Told again by the line once it is back, or, when its port was closed
+    // meanwhile, by what closed it.
+    const bool trying = m_session.MSComm1.lineAway();
+    portState(trying ? tr("已断开，正在重试") : tr("已断开"), reason, StripTone::Fault);
 }
 
 void StripStatus::portState(const QString& state, const QString& reason, StripTone tone) {
@@ -66,14 +94,17 @@ void StripStatus::portState(const QString& state, const QString& reason, StripTo
     // Over TCP the device server sets the rate and the window's has no
     // effect: the strip shows the URL and the state, and the tooltip and the
     // accessible name add the note.
+    // A state other than plainly open (back after a loss) shows whole.
+    const bool plain = m_portOpen && tone == StripTone::Normal;
     QString compact;
     if (!url.isEmpty()) {
-        compact = m_portOpen ? port : text;
+        compact = plain ? port : text;
         text += tr("（经 TCP 连接，波特率列表与串口参数不起作用）");
     } else if (m_portOpen) {
         const QString rate = m_session.MSComm1.settings().section(u',', 0, 0);
         text += u' ' + rate;
-        compact = QStringLiteral("%1 %2").arg(port, rate);
+        if (plain)
+            compact = QStringLiteral("%1 %2").arg(port, rate);
     }
     set(StripItem::Port, text, tone, compact);
 }

@@ -40,6 +40,9 @@ class StripStatus : public QObject {
 public:
     static constexpr int kPublishMs = 100;
     static constexpr int kHoldForQueryMs = 1000;
+    // The line's return stays on the strip at least this long before the
+    // first answer after it clears it to the plain open state.
+    static constexpr int kBackShownMs = 2000;
 
     StripStatus(Session& session, Monitor& monitor, QObject* parent = nullptr);
 
@@ -73,10 +76,13 @@ private:
     // The timer ran out: publishes now or holds the batch for the next query.
     void due();
     void portState(const QString& state, const QString& reason, StripTone tone);
+    void lineLost(const QString& reason);
 
     Session& m_session;
     Monitor& m_monitor;
     bool m_portOpen = false;
+    bool m_back = false; // the line came back after a loss and has not answered yet
+    QElapsedTimer m_backSince;
     bool m_countersDirty = true;
     bool m_held = false; // a due batch waits for the next query
     std::array<Entry, kStripItemCount> m_pending;

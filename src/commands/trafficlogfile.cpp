@@ -31,10 +31,31 @@ void TrafficLogFile::follow(Monitor& monitor) {
 void TrafficLogFile::write(const TrafficEvent& e) {
     if (!m_file.isOpen())
         return;
-    const QByteArray line =
-        core::trafficLogLine(e.time, e.direction, e.bytes, e.verdict, e.exceptionCode, e.rttMs)
-            .toUtf8() +
-        '\n';
+    append(core::trafficLogLine(e.time, e.direction, e.bytes, e.verdict, e.exceptionCode, e.rttMs)
+               .toUtf8() +
+           '\n');
+}
+
+void TrafficLogFile::followLine(serial::SerialControl& line) {
+    connect(&line, &serial::SerialControl::lineLost, this,
+            [this](const QString& reason) { note(QStringLiteral("line lost: ") + reason); });
+    connect(&line, &serial::SerialControl::lineBack, this, [this](qint64 awayMs) {
+        note(QStringLiteral("line back after %1 s").arg(double(awayMs) / 1000, 0, 'f', 1));
+    });
+}
+
+void TrafficLogFile::note(const QString& text) {
+    if (!m_file.isOpen())
+        return;
+    // A row with no frame: no direction, no bytes, the note where the
+    // verdict goes. Tabs and line ends of a reason would break the row.
+    QString flat = text;
+    flat.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
+    append(core::isoTime(QDateTime::currentDateTime()).toUtf8() + "\t--\t\t" + flat.toUtf8() +
+           "\t\n");
+}
+
+void TrafficLogFile::append(const QByteArray& line) {
     QString reason;
     if (!serial::appendWhole(m_file, line, &reason)) {
         m_error = tr("通信记录写入失败 %1（%2）").arg(m_fileName, reason);

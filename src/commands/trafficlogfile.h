@@ -2,6 +2,7 @@
 #pragma once
 
 #include "monitor.h"
+#include "serial/serialcontrol.h"
 
 #include <QFile>
 #include <QObject>
@@ -32,12 +33,19 @@ public:
     // Follows a monitor's traffic until closed.
     void follow(Monitor& monitor);
     void write(const TrafficEvent& e);
+    // Follows the line's losses and returns: a line "TIME\t--\t\tline lost:
+    // REASON\t" at each loss and "TIME\t--\t\tline back after N s\t" at
+    // each return, among the frames.
+    void followLine(serial::SerialControl& line);
+    void note(const QString& text);
 
 signals:
     // A write failed (disk full, file gone): the log is closed, with the reason.
     void failed(const QString& reason);
 
 private:
+    void append(const QByteArray& line);
+
     QFile m_file;
     QString m_fileName;
     QString m_error;

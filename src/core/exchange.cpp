@@ -107,6 +107,7 @@ Reading readingOf(const ExchangeResult& r, const QDateTime& time) {
     reading.verdict = r.judgement.verdict;
     reading.exceptionCode = r.judgement.exceptionCode;
     reading.rttMs = r.rttMs;
+    reading.reason = r.reason;
     if (!r.ok())
         return reading;
     setRegisters(reading, registersOf(r.reply));

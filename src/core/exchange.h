@@ -22,6 +22,7 @@ struct ExchangeResult {
     std::optional<double> rttMs; // from the request's last byte on the line to the reply's last
     qint64 writtenUs = 0;        // monotonic time the request was handed to the line
     qint64 closedUs = 0;         // monotonic time the exchange was closed
+    QString reason;              // with Verdict::NotSent: why the line was away
 
     bool ok() const { return judgement.verdict == Verdict::Ok; }
 };

@@ -47,9 +47,9 @@ double binTime(int bin) {
 }
 
 // Failure causes in the order the summaries name them.
-constexpr std::array<Verdict, 9> kCauses = {
-    Verdict::Timeout,   Verdict::Short,   Verdict::Crc,  Verdict::Address,    Verdict::Function,
-    Verdict::Exception, Verdict::Gateway, Verdict::Long, Verdict::Unsolicited};
+constexpr std::array<Verdict, 10> kCauses = {
+    Verdict::Timeout,   Verdict::Short,   Verdict::Crc,  Verdict::Address,     Verdict::Function,
+    Verdict::Exception, Verdict::Gateway, Verdict::Long, Verdict::Unsolicited, Verdict::NotSent};
 
 // The words of the strip's line.
 constexpr const char* kStatsContext = "core::ExchangeStats";
@@ -101,7 +101,9 @@ std::optional<double> RttHistogram::maximum() const {
 
 void ExchangeStats::count(Counters& c, Verdict verdict, std::optional<double> rttMs) {
     ++c.totals.verdicts[static_cast<std::size_t>(verdict)];
-    if (verdict == Verdict::Unsolicited)
+    // Stray bytes answer no request, and a request not sent never reached
+    // the line: neither counts as one.
+    if (verdict == Verdict::Unsolicited || verdict == Verdict::NotSent)
         return;
     ++c.totals.requests;
     if (rttMs)

@@ -48,7 +48,8 @@ private:
 class ExchangeStats {
 public:
     struct Totals {
-        // Every verdict but Unsolicited is one request answered (or not).
+        // Every verdict but Unsolicited and NotSent is one request on the
+        // line, answered or not.
         std::int64_t requests = 0;
         std::array<std::int64_t, kVerdictCount> verdicts{}; // indexed by Verdict
         std::optional<double> rttMinMs;
@@ -76,7 +77,8 @@ public:
     // `words` (context "core::ExchangeStats").
     QString stripSummary(Translate words = untranslated) const;
     // The command-line tool's summary: "sent 100, ok 97, timeout 2, crc 1,
-    // rtt median 23.4 ms, p95 31.0 ms".
+    // not sent 8, rtt median 23.4 ms, p95 31.0 ms" (not sent: requests that
+    // never reached the line, apart from those sent).
     QString consoleSummary() const;
 
 private:

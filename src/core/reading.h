@@ -31,6 +31,7 @@ struct Reading {
     Verdict verdict = Verdict::Ok;
     int exceptionCode = 0;       // with Verdict::Exception
     std::optional<double> rttMs; // round trip, where bytes came back
+    QString reason;              // with Verdict::NotSent: why the line was away
 
     bool ok() const { return verdict == Verdict::Ok; }
 };

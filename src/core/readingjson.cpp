@@ -4,6 +4,7 @@
 #include "verdict.h"
 
 #include <cmath>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <utility>
@@ -105,6 +106,13 @@ QByteArray readingJson(const core::Reading& r) {
         appendNumber(out, roundedRoundTrip(*r.rttMs));
     else
         out += "null";
+    if (r.verdict == Verdict::NotSent) {
+        // The reason is the system's or the transport's text: escaped as JSON.
+        const QByteArray quoted =
+            QJsonDocument(QJsonArray{r.reason}).toJson(QJsonDocument::Compact);
+        out += ",\"reason\":";
+        out += QByteArrayView(quoted).sliced(1, quoted.size() - 2);
+    }
     out += '}';
     return out;
 }

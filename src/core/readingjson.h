@@ -17,8 +17,10 @@ namespace core {
 // values: the channels (kChannels) as the value boxes show them, as numbers, null where a channel
 // has none; error_readings: the keys of the channels that held their error reading (null in
 // values); exception_code: the code of an exception reply, else null; rtt_ms: rounded to 0.1 ms,
-// null without a round trip. Written directly rather than through a JSON document, which took
-// about a third of the publisher's network thread per reading.
+// null without a round trip; with the verdict "not sent" a key "reason" follows, why the line was
+// away ("COM1 (/dev/ttyUSB0): 设备已断开 (…)", "127.0.0.1:5020: connection refused"). Written
+// directly rather than through a JSON document, which took about a third of the publisher's network
+// thread per reading.
 QByteArray readingJson(const Reading& r);
 
 // The same as an object, for writers that add keys of their own (the scan's baud, the

@@ -40,6 +40,8 @@ QString verdictWord(Verdict v) {
         return QStringLiteral("long");
     case Verdict::Unsolicited:
         return QStringLiteral("unsolicited");
+    case Verdict::NotSent:
+        return QStringLiteral("not sent");
     }
     return {};
 }
@@ -91,6 +93,9 @@ QString verdictName(Verdict v, Translate words) {
         break;
     case Verdict::Unsolicited:
         word = QT_TRANSLATE_NOOP("core::Verdict", "未请求");
+        break;
+    case Verdict::NotSent:
+        word = QT_TRANSLATE_NOOP("core::Verdict", "未发送");
         break;
     }
     return words("core::Verdict", word, nullptr, -1);

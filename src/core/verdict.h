@@ -25,9 +25,12 @@ enum class Verdict : std::uint8_t {
     Gateway,
     Long,        // more bytes than the device's reply
     Unsolicited, // bytes with no request outstanding
+    NotSent,     // the line was away: the request never reached it, or the
+                 // line went before its reply could come
 };
 
-inline constexpr int kVerdictCount = 10;
+inline constexpr int kVerdictCount = 11;
+static_assert(kVerdictCount == static_cast<int>(Verdict::NotSent) + 1, "a verdict without a count");
 
 // The exception codes with which a gateway says that the device behind it did
 // not answer: 0A, no path to it; 0B, it failed to respond.
@@ -47,7 +50,7 @@ inline bool deviceSilent(Verdict v) {
 
 // The verdict's word in the traffic log, the CSV and JSON output: "ok",
 // "timeout", "short", "crc", "address", "function", "exception", "gateway",
-// "long", "unsolicited".
+// "long", "unsolicited", "not sent".
 QString verdictWord(Verdict v);
 
 // The verdict a word of verdictWord names; nothing for any other text.
@@ -64,8 +67,8 @@ QString untranslated(const char* context, const char* source, const char* disamb
 
 // The verdict in the window's words: "正常", "超时", "短帧", "校验错",
 // "地址不符", "功能码不符", "异常 02" (the exception code as two hex digits),
-// "网关：设备无应答 0B", "超长", "未请求"; each word through `words` (context
-// "core::Verdict").
+// "网关：设备无应答 0B", "超长", "未请求", "未发送"; each word through `words`
+// (context "core::Verdict").
 QString verdictText(Verdict v, int exceptionCode, Translate words = untranslated);
 // The word alone, without an exception code; "异常" for Exception.
 QString verdictName(Verdict v, Translate words = untranslated);

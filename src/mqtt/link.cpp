@@ -389,7 +389,9 @@ void Link::feed() {
                     s.values[i] = r.values[i].toUtf8();
                 else if (r.errorReadings.test(i))
                     s.values[i].clear();
-        } else if (++s.failsInRow >= m_settings.offlineAfter) {
+        } else if (++s.failsInRow >= m_settings.offlineAfter ||
+                   r.verdict == core::Verdict::NotSent) {
+            // A poll not sent: the line is away, the station out of reach now.
             s.now = Availability::Offline;
         }
     }
@@ -472,10 +474,17 @@ void Link::close() {
         QDeadlineTimer deadline(kCloseWaitMs);
         while (!m_statusAcked && !deadline.hasExpired()) {
             feed();
-            if (m_statusMid < 0 && m_queue->size() == 0)
+            if (m_statusMid < 0 && m_queue->size() == 0) {
+                // Nobody polls the stations from here on: each goes offline.
+                for (auto& [address, station] : m_stations) {
+                    if (station.published != Availability::Offline)
+                        publish(station.base + "availability", "offline", true);
+                    station.published = station.now = Availability::Offline;
+                }
                 m_statusMid =
                     publish((m_settings.prefix + QStringLiteral("/bridge/status")).toUtf8(),
                             "offline", true);
+            }
             if (m_lib->mosquitto_loop(m_mosq, 50, 1) != MOSQ_ERR_SUCCESS)
                 break;
         }

@@ -19,7 +19,8 @@ class Link;
 //       (illuminance, temperature, humidity, wind)
 //   PREFIX/ADDR/json          one JSON object per reading, not retained
 //   PREFIX/ADDR/availability  online / offline, retained: online on an ok
-//       reading, offline after offlineAfter failed readings in a row
+//       reading, offline after offlineAfter failed readings in a row, at once
+//       on a reading not sent (the line away), and for every station by stop()
 //   PREFIX/bridge/status      online after each connect; offline by stop(), or
 //       by the broker from the last will when the program dies
 // Nothing is subscribed. The network runs in a thread of its own; publish()
@@ -36,7 +37,8 @@ public:
     // Queues one reading; while the broker is away at most queueLimit wait,
     // the oldest dropped first.
     void publish(const core::Reading& reading);
-    // Sends what is queued, publishes the status offline and disconnects,
+    // Sends what is queued, publishes every station's availability and the
+    // status offline and disconnects,
     // waiting at most about two seconds for the broker; readings still queued
     // then are not sent.
     void stop();

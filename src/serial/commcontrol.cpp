@@ -9,7 +9,10 @@
 namespace serial {
 
 CommControl::CommControl(PortMap map, TransportSources sources, QObject* parent)
-    : SerialControl(parent), m_map(std::move(map)), m_sources(std::move(sources)) {}
+    : SerialControl(parent), m_map(std::move(map)), m_sources(std::move(sources)) {
+    m_reopen.setInterval(kReopenMs);
+    connect(&m_reopen, &QTimer::timeout, this, &CommControl::reopen);
+}
 
 CommControl::~CommControl() {
     if (m_transport)
@@ -19,6 +22,9 @@ CommControl::~CommControl() {
 bool CommControl::setCommPort(int n) {
     if (m_open || n <= 0)
         return false;
+    // Another port named: the one that went away is no longer opened again.
+    if (n != m_commPort)
+        stopReopening();
     m_commPort = n;
     return true;
 }
@@ -67,20 +73,27 @@ void CommControl::dropTransport() {
 bool CommControl::setPortOpen(bool open) {
     if (!open) {
         m_open = false;
+        stopReopening();
         dropTransport();
         m_buffer.clear();
         m_held.clear();
-        m_sinceLoss.invalidate();
-        m_backoffMs = kFirstBackoffMs;
         return true;
     }
     if (m_open)
         return false;
+    stopReopening();
     dropTransport(); // the one whose line was lost
     m_buffer.clear();
     m_held.clear();
-    m_sinceLoss.invalidate();
-    m_backoffMs = kFirstBackoffMs;
+    if (!openTransport(m_openWaitMs))
+        return false;
+    m_error.clear();
+    m_open = true;
+    updateReceive();
+    return true;
+}
+
+bool CommControl::openTransport(int waitMs) {
     QString reason;
     const QString entry = m_map.deviceFor(m_commPort, &reason);
     if (entry.isEmpty()) {
@@ -98,15 +111,50 @@ bool CommControl::setPortOpen(bool open) {
         [this](const QByteArray& bytes, qint64 atUs) { onArrived(bytes, atUs); });
     connect(m_transport.get(), &Transport::lost, this, &CommControl::onLost);
     m_transport->setLineSettings(m_settings);
-    if (!m_transport->open(m_openWaitMs)) {
+    if (!m_transport->open(waitMs)) {
         m_error = m_transport->errorString();
         dropTransport();
         return false;
     }
-    m_error.clear();
-    m_open = true;
-    updateReceive();
     return true;
+}
+
+void CommControl::reopen() {
+    if (!m_away)
+        return;
+    if (m_transport && m_transport->reconnects()) {
+        // The same URL again; an attempt still under way had its time.
+        if (m_transport->isOpening())
+            m_transport->close();
+        if (!m_transport->isOpen())
+            m_transport->open(0);
+        return;
+    }
+    // The device vanished with its transport: the entry is looked up again
+    // and a new one opened. Why an attempt fails is not said; the loss's
+    // reason stands until the line is back.
+    const QString lossReason = m_error;
+    dropTransport();
+    if (!openTransport(0)) {
+        m_error = lossReason;
+        return;
+    }
+    m_open = true;
+    m_buffer.clear();
+    updateReceive();
+    back();
+}
+
+void CommControl::back() {
+    const qint64 awayMs = m_awaySince.elapsed();
+    stopReopening();
+    m_error.clear();
+    emit lineBack(awayMs);
+}
+
+void CommControl::stopReopening() {
+    m_away = false;
+    m_reopen.stop();
 }
 
 bool CommControl::setInputMode(int mode) {
@@ -182,13 +230,10 @@ bool CommControl::output(const QByteArray& bytes) {
             return false;
         }
     } else {
-        if (!m_transport->isOpening()) {
-            // Too soon after a loss: the frame is not sent, lastError()
-            // still says why.
-            if (m_sinceLoss.isValid() && m_sinceLoss.elapsed() < m_backoffMs)
-                return false;
-            m_transport->open(0);
-        }
+        // Away, the frame is not sent and lastError() says why; the line is
+        // opened again by the control's own attempts, not by the frames.
+        if (m_away || !m_transport->isOpening())
+            return false;
         m_held = bytes;
     }
     emit frameWritten(bytes, monotonicUs());
@@ -202,8 +247,10 @@ QByteArray CommControl::input() {
 }
 
 void CommControl::onOpened() {
-    m_sinceLoss.invalidate();
-    m_backoffMs = kFirstBackoffMs;
+    if (m_away) {
+        back();
+        return;
+    }
     m_error.clear();
     if (!m_held.isEmpty() && !m_transport->write(std::exchange(m_held, {})))
         m_error = m_transport->errorString();
@@ -224,20 +271,18 @@ void CommControl::onArrived(const QByteArray& bytes, qint64 atUs) {
 }
 
 void CommControl::onLost(const QString& reason) {
-    if (!m_open)
+    // An attempt to open the line again failed: the loss was told already.
+    if (!m_open || m_away)
         return;
     m_error = reason;
     m_buffer.clear();
     m_held.clear();
     const bool comesBack = m_transport->reconnects();
-    if (comesBack) {
-        // A failed reconnection waits twice as long before the next one.
-        if (m_sinceLoss.isValid())
-            m_backoffMs = std::min(2 * m_backoffMs, kLongestBackoffMs);
-        m_sinceLoss.start();
-    } else {
+    if (!comesBack)
         m_open = false;
-    }
+    m_away = true;
+    m_awaySince.start();
+    m_reopen.start();
     // Reported from the event loop, never from inside the write or read that
     // noticed the loss. Of a line that would have come back nothing is told
     // once the port is closed; a port the loss closed is told in any case.
@@ -245,7 +290,9 @@ void CommControl::onLost(const QString& reason) {
         if (comesBack && !m_open)
             return;
         m_event = kEvPortLost;
+        const QString why = m_error;
         emit OnComm();
+        emit lineLost(why);
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <QElapsedTimer>
+#include <QTimer>
 
 namespace serial {
 
@@ -20,21 +21,27 @@ namespace serial {
 // opening to the next; until a transport is open the line's properties are
 // those of a serial line at the settings' rate.
 //
-// A transport that loses its line and does not come back by itself (a
-// serial device) closes the port: kEvPortLost, lastError() its reason. One
-// that comes back (over TCP) leaves the port open: the loss is reported
-// likewise and the next frame handed over opens the transport again, at most
-// once a second at first and, while it keeps failing, at most every 2, 4, 8
-// and then 10 s. A frame handed over while the transport opens goes out once
-// it is open; its reply window counts from the hand-over.
+// A transport that loses its line is opened again, the same entry of the
+// same COM number (the ports/ entry looked up afresh, so a by-id link that
+// points elsewhere after a replug is followed; the same URL), every
+// kReopenMs while it is away, until it is back or the port is closed. The
+// loss is told once (kEvPortLost, lineLost(), lastError() its reason until
+// the line is back) and the return once (lineBack()). A line that does not
+// come back by itself (a serial device) has its port closed while away, so
+// that a query finds it closed; over TCP the port stays open and Output
+// refuses frames while the line is away. A frame handed over while the
+// first opening of a TCP line is under way goes out once it is open; its
+// reply window counts from the hand-over.
 class CommControl : public SerialControl {
     Q_OBJECT
 public:
     // What the control buffers at most; more is dropped, or left with the
     // system where the transport can (a serial device).
     static constexpr qsizetype kReadBufferCap = 4096;
-    static constexpr int kFirstBackoffMs = 1000;
-    static constexpr int kLongestBackoffMs = 10000;
+    // How often a line that went away is opened again: readings resume
+    // within about this long of its return. An attempt over TCP that has not
+    // connected by the next one is given up for it.
+    static constexpr int kReopenMs = 500;
 
     // The transports that live in modules come from sources; without them an
     // opening over TCP fails and says so.
@@ -55,6 +62,7 @@ public:
     core::CharacterTime characterTimeUs() const override;
     core::ReplyEnd replyEnd() const override;
     bool reconnects() const override;
+    bool lineAway() const override { return m_away; }
     bool portOpen() const override { return m_open; }
     bool setPortOpen(bool open) override;
     bool setInputMode(int mode) override;
@@ -84,6 +92,13 @@ private:
     // Lets go of the transport; deleted from the event loop, as closing may
     // come from inside one of its own signals.
     void dropTransport();
+    // Makes the transport of the COM number's entry and opens it, waiting
+    // at most waitMs; false with m_error set when it does not open.
+    bool openTransport(int waitMs);
+    // The line is away: another attempt to open it.
+    void reopen();
+    void back();
+    void stopReopening();
     void onOpened();
     void onArrived(const QByteArray& bytes, qint64 atUs);
     void onLost(const QString& reason);
@@ -100,9 +115,10 @@ private:
     int m_event = 0;
     QString m_error;
     QByteArray m_buffer;
-    QByteArray m_held; // handed over while the transport opens
-    int m_backoffMs = kFirstBackoffMs;
-    QElapsedTimer m_sinceLoss; // valid while the transport is down after a loss
+    QByteArray m_held; // handed over while the transport first opens
+    bool m_away = false;
+    QElapsedTimer m_awaySince;
+    QTimer m_reopen;
 };
 
 } // namespace serial

@@ -6,6 +6,7 @@
 #include "core/linetiming.h"
 
 #include <algorithm>
+#include <QCoreApplication>
 
 namespace serial {
 
@@ -63,9 +64,44 @@ bool LineEngine::write(LineClient& client, const QByteArray& bytes) {
     m_writing = true;
     const bool written = m_line.output(bytes);
     m_writing = false;
-    if (written)
+    if (written) {
+        m_refusedFrame.clear();
+        m_refusedClient = nullptr;
         emit client.requestWritten(bytes);
+    } else {
+        refused(client, bytes);
+    }
     return written;
+}
+
+void LineEngine::refused(const LineClient& client, const QByteArray& bytes) {
+    const auto named =
+        std::find_if(m_expected.begin(), m_expected.end(),
+                     [&bytes](const Expected& e) { return core::bytesOf(e.frame) == bytes; });
+    if (named == m_expected.end()) {
+        m_refusedFrame = bytes;
+        m_refusedClient = &client;
+        return;
+    }
+    const Expected e = *named;
+    m_expected.erase(m_expected.begin(), named + 1);
+    tellNotSent(&client, e.kind, e.frame);
+}
+
+void LineEngine::tellNotSent(const LineClient* client, core::RequestKind kind,
+                             const core::Frame& frame) {
+    Outcome o;
+    o.closedUs = monotonicUs();
+    o.result.kind = kind;
+    o.result.request = frame;
+    o.result.judgement = {core::Verdict::NotSent};
+    o.result.writtenUs = o.closedUs;
+    o.result.closedUs = o.closedUs;
+    o.result.reason = m_line.lastError();
+    if (o.result.reason.isEmpty())
+        o.result.reason = QCoreApplication::translate("serial", "串口未打开");
+    o.client = client;
+    emit exchangeClosed(o);
 }
 
 void LineEngine::pump() {
@@ -94,8 +130,19 @@ void LineEngine::giveReceiveSide(LineClient* client) {
 void LineEngine::onLineComm() {
     const int event = m_line.commEvent();
     if (event == kEvPortLost) {
+        // No reply can come now: the exchange open ends at once, not sent.
+        if (m_exchange.active()) {
+            const core::ExchangeResult r = m_exchange.close(monotonicUs());
+            m_deadline.stop();
+            m_dueUs = -1;
+            tellNotSent(std::exchange(m_exchangeClient, nullptr), r.kind, r.request);
+        }
         for (const auto& c : m_clients)
             c->raise(event);
+        // What waits for the line is refused by it now, each told not sent.
+        if (!m_holder && !m_clients.empty())
+            giveReceiveSide(m_clients.front().get());
+        pump();
         return;
     }
     if (m_owner)
@@ -125,6 +172,11 @@ void LineEngine::onWritten(const QByteArray& bytes, qint64 atUs) {
 }
 
 void LineEngine::expect(core::RequestKind kind, const core::Frame& frame) {
+    if (m_refusedClient && m_refusedFrame == core::bytesOf(frame)) {
+        m_refusedFrame.clear();
+        tellNotSent(std::exchange(m_refusedClient, nullptr), kind, frame);
+        return;
+    }
     if (m_pendingFrame == core::bytesOf(frame)) {
         open(kind, frame, m_silenceExpected);
         return;
@@ -257,6 +309,8 @@ LineEngine::Hold::~Hold() {
 LineClient::LineClient(LineEngine& queue) : m_queue(queue), m_line(queue.line()) {
     connect(&m_line, &SerialControl::frameWritten, this, &SerialControl::frameWritten);
     connect(&m_line, &SerialControl::bytesArrived, this, &SerialControl::bytesArrived);
+    connect(&m_line, &SerialControl::lineLost, this, &SerialControl::lineLost);
+    connect(&m_line, &SerialControl::lineBack, this, &SerialControl::lineBack);
 }
 
 LineClient::~LineClient() = default;
@@ -326,6 +380,10 @@ core::ReplyEnd LineClient::replyEnd() const {
 
 bool LineClient::reconnects() const {
     return m_line.reconnects();
+}
+
+bool LineClient::lineAway() const {
+    return m_line.lineAway();
 }
 
 bool LineClient::portOpen() const {

@@ -62,7 +62,11 @@ struct Outcome {
 //   commissioning record): other clients' requests wait until it ends, and
 //   their port, rate and open/close changes are kept and made then, so that
 //   nothing changes the line under the holder.
-// - A lost port is told to every client.
+// - A lost port is told to every client. A request that cannot be written
+//   (the line is away, or the port refused it) is told as an exchange that
+//   closed with the verdict NotSent and the line's reason, once its kind is
+//   named; so is the exchange open when the line goes, whose reply cannot
+//   come. Every observer thus sees one outcome for each request asked.
 //
 // The taps (frameWritten, bytesArrived) of the line reach every client.
 // Observers (the traffic monitor, the recorder, the bus view) watch the
@@ -84,6 +88,7 @@ public:
     // The frame just written, or the next one written that equals it, is a
     // request of this kind: its exchange opens at its write. Every client
     // names its requests so (the window's session does it for its handlers).
+    // Named after its write was refused, it is told as not sent.
     void expect(core::RequestKind kind, const core::Frame& frame);
 
     // The response timeout; each exchange waits at least as long as the
@@ -154,6 +159,10 @@ private:
     void onDeadline();
     void closeExchange(qint64 nowUs);
     void closeUnsolicited();
+    // A client's request could not be written: told as not sent when its
+    // kind is known (named before), else kept until it is named.
+    void refused(const LineClient& client, const QByteArray& bytes);
+    void tellNotSent(const LineClient* client, core::RequestKind kind, const core::Frame& frame);
 
     SerialControl& m_line;
     std::vector<std::unique_ptr<LineClient>> m_clients;
@@ -170,6 +179,10 @@ private:
     const LineClient* m_exchangeClient = nullptr; // whose exchange is open
     bool m_exchangeSilent = false;                // the open exchange was opened so
     bool m_silenceExpected = false;
+    // Refused, its kind not yet named (the window's handlers name a request
+    // after handing it over).
+    QByteArray m_refusedFrame;
+    const LineClient* m_refusedClient = nullptr;
     QByteArray m_pendingFrame; // written, its kind not yet named
     qint64 m_pendingUs = 0;
     const LineClient* m_pendingClient = nullptr;
@@ -206,6 +219,7 @@ public:
     core::CharacterTime characterTimeUs() const override;
     core::ReplyEnd replyEnd() const override;
     bool reconnects() const override;
+    bool lineAway() const override;
     bool portOpen() const override;
     bool setPortOpen(bool open) override;
     bool setInputMode(int mode) override;

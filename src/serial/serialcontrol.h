@@ -52,9 +52,14 @@ public:
     virtual core::CharacterTime characterTimeUs() const;
     // How the end of a reply shows on this line.
     virtual core::ReplyEnd replyEnd() const { return core::ReplyEnd::Silence; }
-    // True for a line that comes back by itself: after kEvPortLost the port
-    // stays open and the next Output opens the line again (over TCP).
+    // True for a line whose port stays open while it is away (over TCP):
+    // after kEvPortLost Output refuses frames until the line is back. On
+    // other lines the loss closes the port. Either kind is opened again, the
+    // same device or URL, while it is away (lineAway()).
     virtual bool reconnects() const { return false; }
+    // True between a loss of the line (kEvPortLost) and its return
+    // (lineBack) or a closing of the port by its owner.
+    virtual bool lineAway() const { return false; }
     virtual bool portOpen() const = 0;
     virtual bool setPortOpen(bool open) = 0;
     virtual bool setInputMode(int mode) = 0;
@@ -88,6 +93,11 @@ signals:
     // when OnComm is raised.
     void frameWritten(const QByteArray& bytes, qint64 atUs);
     void bytesArrived(const QByteArray& chunk, qint64 atUs);
+
+    // The line went away (told once for each loss, with kEvPortLost), and
+    // came back awayMs after, the same device opened again.
+    void lineLost(const QString& reason);
+    void lineBack(qint64 awayMs);
 };
 
 // The line rates the control supports, those of the baud list.

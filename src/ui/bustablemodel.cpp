@@ -26,7 +26,8 @@ std::optional<std::size_t> channelOf(int column) {
     return std::size_t(column - BusTableModel::FirstChannel);
 }
 
-// The verdicts a count column adds up; Other takes every other one.
+// The verdicts a count column adds up; Other takes every other one, the
+// polls not sent while the line was away included.
 std::optional<core::Verdict> verdictOf(int column) {
     switch (column) {
     case BusTableModel::OkCount:
@@ -45,8 +46,9 @@ std::optional<core::Verdict> verdictOf(int column) {
 std::int64_t countOf(const core::ExchangeStats::Totals& t, int column) {
     if (const auto v = verdictOf(column))
         return t.count(*v);
-    return t.requests - t.count(core::Verdict::Ok) - t.count(core::Verdict::Timeout) -
-           t.count(core::Verdict::Crc) - t.count(core::Verdict::Exception);
+    return t.requests + t.count(core::Verdict::NotSent) - t.count(core::Verdict::Ok) -
+           t.count(core::Verdict::Timeout) - t.count(core::Verdict::Crc) -
+           t.count(core::Verdict::Exception);
 }
 
 QString sinceText(std::optional<qint64> ms) {

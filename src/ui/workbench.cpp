@@ -33,6 +33,7 @@ Workbench::Workbench(commands::Session& s, serial::LineEngine& queue, Strip& st,
     connect(&status, &commands::StripStatus::changed, &m_strip, &Strip::show);
 
     trafficLog.follow(monitor);
+    trafficLog.followLine(s.MSComm1);
     connect(&trafficLog, &commands::TrafficLogFile::failed, this, [this](const QString& reason) {
         emit trafficLogChanged(false);
         desk.tellLater(reason);

@@ -165,57 +165,57 @@ private slots:
         QTest::newRow("every station answers")
             << QStringList{} << "1,7,12"
             << QStringList{"addr 1: polls 3, ok 3, timeout 0, crc 0, exception 0, gateway 0, other "
-                           "0",
+                           "0, not sent 0",
                            "addr 7: polls 3, ok 3, timeout 0, crc 0, exception 0, gateway 0, other "
-                           "0",
+                           "0, not sent 0",
                            "addr 12: polls 3, ok 3, timeout 0, crc 0, exception 0, gateway 0, "
-                           "other 0"}
+                           "other 0, not sent 0"}
             << QList<bool>{true, true, true} << 0 << QString();
         QTest::newRow("a silent station")
             << QStringList{} << "1,20"
             << QStringList{"addr 1: polls 3, ok 3, timeout 0, crc 0, exception 0, gateway 0, other "
-                           "0",
+                           "0, not sent 0",
                            "addr 20: polls 3, ok 0, timeout 3, crc 0, exception 0, gateway 0, "
-                           "other 0"}
+                           "other 0, not sent 0"}
             << QList<bool>{true, false} << 4 << "3 of 6 polls failed, at stations 20";
         QTest::newRow("bad checksums at one station")
             << QStringList{"--bad-crc-every", "7=1"} << "1,7"
             << QStringList{"addr 1: polls 3, ok 3, timeout 0, crc 0, exception 0, gateway 0, other "
-                           "0",
+                           "0, not sent 0",
                            "addr 7: polls 3, ok 0, timeout 0, crc 3, exception 0, gateway 0, other "
-                           "0"}
+                           "0, not sent 0"}
             << QList<bool>{true, true} << 4 << "3 of 6 polls failed, at stations 7";
         QTest::newRow("exceptions at one station")
             << QStringList{"--exception-every", "12=1"} << "12,1"
             << QStringList{"addr 12: polls 3, ok 0, timeout 0, crc 0, exception 3, gateway 0, "
-                           "other 0",
+                           "other 0, not sent 0",
                            "addr 1: polls 3, ok 3, timeout 0, crc 0, exception 0, gateway 0, other "
-                           "0"}
+                           "0, not sent 0"}
             << QList<bool>{true, true} << 4 << "3 of 6 polls failed, at stations 12";
         QTest::newRow("every second reply dropped")
             << QStringList{"--drop-every", "7=2"} << "7,1"
             << QStringList{"addr 7: polls 3, ok 2, timeout 1, crc 0, exception 0, gateway 0, other "
-                           "0",
+                           "0, not sent 0",
                            "addr 1: polls 3, ok 3, timeout 0, crc 0, exception 0, gateway 0, other "
-                           "0"}
+                           "0, not sent 0"}
             << QList<bool>{true, true} << 4 << "1 of 6 polls failed, at stations 7";
         QTest::newRow("short replies count as other")
             << QStringList{"--short-every", "1=1"} << "1,7"
             << QStringList{"addr 1: polls 3, ok 0, timeout 0, crc 0, exception 0, gateway 0, other "
-                           "3",
+                           "3, not sent 0",
                            "addr 7: polls 3, ok 3, timeout 0, crc 0, exception 0, gateway 0, other "
-                           "0"}
+                           "0, not sent 0"}
             << QList<bool>{true, true} << 4 << "3 of 6 polls failed, at stations 1";
         QTest::newRow("every fault at once")
             << QStringList{"--bad-crc-every", "7=1", "--exception-every", "12=1"} << "1,7,12,20"
             << QStringList{"addr 1: polls 3, ok 3, timeout 0, crc 0, exception 0, gateway 0, other "
-                           "0",
+                           "0, not sent 0",
                            "addr 7: polls 3, ok 0, timeout 0, crc 3, exception 0, gateway 0, other "
-                           "0",
+                           "0, not sent 0",
                            "addr 12: polls 3, ok 0, timeout 0, crc 0, exception 3, gateway 0, "
-                           "other 0",
+                           "other 0, not sent 0",
                            "addr 20: polls 3, ok 0, timeout 3, crc 0, exception 0, gateway 0, "
-                           "other 0"}
+                           "other 0, not sent 0"}
             << QList<bool>{true, true, true, false} << 4
             << "9 of 12 polls failed, at stations 7, 12, 20";
     }

@@ -431,9 +431,10 @@ private slots:
         QVERIFY(QFileInfo(path).size() <= qint64(kFileSizeLimit));
     }
 
-    // The sensor's end of the line closes while the tool waits, for a reply,
-    // between two polls or for the next upload: the run ends at once with
-    // exit 3 and the reason, not after the response timeout or the interval.
+    // The sensor's end of the line closes while a command of one exchange
+    // waits for its reply: the run ends at once with exit 3 and the reason,
+    // not after the response timeout. (poll and listen ride the loss out:
+    // tests/cli/tst_outage.)
     void portLostWhileWaitingEndsAtOnce_data() {
         QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<QStringList>("args");
@@ -441,12 +442,8 @@ private slots:
         const QStringList silent = {"--drop-every", "1", "--log"};
         QTest::newRow("read awaiting the reply")
             << silent << QStringList{"--timeout", "20000", "read"} << false;
-        QTest::newRow("poll awaiting the reply")
-            << silent << QStringList{"--timeout", "20000", "poll", "--interval", "50"} << false;
-        QTest::newRow("poll between two readings")
-            << QStringList{"--log"} << QStringList{"poll", "--interval", "60000"} << true;
-        QTest::newRow("listen between two uploads")
-            << QStringList{"--mode", "2", "--interval", "1"} << QStringList{"listen"} << true;
+        QTest::newRow("param get awaiting the reply")
+            << silent << QStringList{"--timeout", "20000", "param", "get", "1"} << false;
     }
     void portLostWhileWaitingEndsAtOnce() {
         QFETCH(QStringList, simArgs);

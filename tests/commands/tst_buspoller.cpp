@@ -304,16 +304,15 @@ private slots:
         QCOMPARE(bus.poller->counts(1).requests, 0);
     }
 
-    // A poll that loses its port ends and says so; stopped, it ends where it is.
+    // Stopped, a poll ends where it is. One whose line goes away goes on: each
+    // station's read is counted not sent, round after round, until stopped.
     void pollEnds_data() {
         QTest::addColumn<bool>("killSensor");
-        QTest::addColumn<int>("end");
-        QTest::newRow("port lost") << true << int(BusPollEnd::PortLost);
-        QTest::newRow("stopped") << false << int(BusPollEnd::Stopped);
+        QTest::newRow("line lost") << true;
+        QTest::newRow("stopped") << false;
     }
     void pollEnds() {
         QFETCH(bool, killSensor);
-        QFETCH(int, end);
         Bus bus;
         QString why;
         QVERIFY2(bus.start({"--baud", "9600", "--stations", "1,2"}, &why), qPrintable(why));
@@ -328,8 +327,28 @@ private slots:
                 bus.poller->stop();
         });
         QVERIFY(bus.poller->start(core::MeasurementRead{}, 50));
+        if (killSensor) {
+            for (int station : {1, 2})
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    bus.poller->counts(station).count(core::Verdict::NotSent) >= 3, kWaitMs);
+            QVERIFY(bus.poller->running());
+            QVERIFY(finished.isEmpty());
+            // Rounds went on through the loss, one read of each station a round
+            // (the round under way may have read the first station only).
+            const auto polls = [&](int station) {
+                const auto t = bus.poller->counts(station);
+                return t.requests + t.count(core::Verdict::NotSent);
+            };
+            const int rounds = bus.poller->roundsDone();
+            QVERIFY2(polls(2) == rounds && (polls(1) == rounds || polls(1) == rounds + 1),
+                     qPrintable(QStringLiteral("%1 rounds, %2 and %3 polls")
+                                    .arg(rounds)
+                                    .arg(polls(1))
+                                    .arg(polls(2))));
+            bus.poller->stop();
+        }
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
-        QCOMPARE(int(finished.at(0).at(0).value<BusPollEnd>()), end);
+        QCOMPARE(finished.at(0).at(0).value<BusPollEnd>(), BusPollEnd::Stopped);
         QVERIFY(bus.poller->roundsDone() >= 2);
         QVERIFY(!bus.poller->running());
     }

@@ -363,7 +363,7 @@ private slots:
         QStringList causes = failures.keys();
         causes.sort();
         QCOMPARE(causes, QStringList({"address", "crc", "exception", "function", "gateway", "long",
-                                      "short", "timeout"}));
+                                      "not sent", "short", "timeout"}));
         for (const QString& c : causes)
             QCOMPARE(failures[c].toInt(), 0);
         QVERIFY(stats["rtt_median_ms"].toDouble() > 0);

@@ -273,6 +273,7 @@ private slots:
         row(Verdict::Exception, 0xFF, "exception", "异常 FF");
         row(Verdict::Long, 0, "long", "超长");
         row(Verdict::Unsolicited, 0, "unsolicited", "未请求");
+        row(Verdict::NotSent, 0, "not sent", "未发送");
     }
 
     void verdictWords() {
@@ -466,7 +467,9 @@ private slots:
                       rng.generateDouble() * 70000);
         countingAllocations = false;
         QCOMPARE(allocations.load(), 0L);
-        QCOMPARE(stats.total().requests + stats.total().count(Verdict::Unsolicited), 1000256);
+        QCOMPARE(stats.total().requests + stats.total().count(Verdict::Unsolicited) +
+                     stats.total().count(Verdict::NotSent),
+                 1000256);
     }
 
     void summaries_data() {
@@ -474,25 +477,27 @@ private slots:
         QTest::addColumn<QList<double>>("rtts");
         QTest::addColumn<QString>("strip");
         QTest::addColumn<QString>("console");
-        // ok, timeout, short, crc, address, function, exception, long, unsolicited
+        // ok, timeout, short, crc, address, function, exception, gateway, long, unsolicited,
+        // not sent
         QList<double> rtts(1172, 23.4);
         rtts.append(QList<double>(62, 31.0));
-        QTest::newRow("mostly ok") << QList<int>{1234, 3, 0, 1, 0, 0, 0, 0, 0, 0} << rtts
+        QTest::newRow("mostly ok") << QList<int>{1234, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0} << rtts
                                    << QString("应答 1234 · 超时 3 · 校验错 1 · 往返 23/31 ms")
                                    << QString("sent 1238, ok 1234, timeout 3, crc 1, rtt median "
                                               "23.4 ms, p95 31.0 ms");
         QList<double> round(18, 23.5);
         round.append({36.6, 36.6});
+        // Requests not sent are no requests sent: counted apart.
         QTest::newRow("every cause")
-            << QList<int>{20, 1, 2, 3, 4, 5, 6, 7, 8, 9} << round
+            << QList<int>{20, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10} << round
             << QString(
                    "应答 20 · 超时 1 · 短帧 2 · 校验错 3 · 地址不符 4 · 功能码不符 5 · 异常 6 · "
-                   "网关：设备无应答 7 · 超长 8 · 未请求 9 · 往返 24/37 ms")
+                   "网关：设备无应答 7 · 超长 8 · 未请求 9 · 未发送 10 · 往返 24/37 ms")
             << QString("sent 56, ok 20, timeout 1, short 2, crc 3, address 4, function 5, "
-                       "exception 6, gateway 7, long 8, unsolicited 9, rtt median 23.5 ms, p95 "
-                       "36.6 ms");
+                       "exception 6, gateway 7, long 8, unsolicited 9, not sent 10, rtt median "
+                       "23.5 ms, p95 36.6 ms");
         QTest::newRow("nothing came back")
-            << QList<int>{0, 5, 0, 0, 0, 0, 0, 0, 0, 0} << QList<double>{}
+            << QList<int>{0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0} << QList<double>{}
             << QString("应答 0 · 超时 5") << QString("sent 5, ok 0, timeout 5");
         QTest::newRow("nothing yet") << QList<int>(core::kVerdictCount, 0) << QList<double>{}
                                      << QString("应答 0") << QString("sent 0, ok 0");

@@ -505,6 +505,15 @@ void TestMqtt::availability() {
     p.publish(okReading(4, 3));
     QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(availability),
                               (QList<QByteArray>{"online", "offline", "online"}), kWait);
+
+    // A poll not sent (the line away) leaves the station out of reach at
+    // once, however many failures offline otherwise takes.
+    p.publish(failedReading(4, core::Verdict::NotSent));
+    QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(availability),
+                              (QList<QByteArray>{"online", "offline", "online", "offline"}), kWait);
+    p.publish(okReading(4, 4));
+    QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(availability).size(), 5, kWait);
+    QCOMPARE(sub.payloads(availability).constLast(), QByteArray("online"));
 }
 
 void TestMqtt::willTurnsStatusOfflineOnKill() {
@@ -551,6 +560,13 @@ void TestMqtt::stopPublishesOffline() {
     QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(QStringLiteral("s/bridge/status")),
                               (QList<QByteArray>{"online", "offline"}), kWait);
     QCOMPARE(sub.payloads(QStringLiteral("s/2/json")).size(), 1);
+    // Nobody polls the station any more: it goes offline with the bridge,
+    // and a late subscriber finds it so.
+    QTRY_COMPARE_WITH_TIMEOUT(sub.payloads(QStringLiteral("s/2/availability")),
+                              (QList<QByteArray>{"online", "offline"}), kWait);
+    MqttSubscriber late(broker.port(), QStringLiteral("s/2/availability"));
+    QTRY_COMPARE_WITH_TIMEOUT(late.payloads(QStringLiteral("s/2/availability")),
+                              QList<QByteArray>{"offline"}, kWait);
     // A clean disconnect: the broker did not send the will.
     QVERIFY(!broker.log().contains(QStringLiteral("closed its connection")));
 }

@@ -381,7 +381,7 @@ private slots:
         // that the window's rate has no effect.
         ui::StripLabel* item = t.w->strip()->label(StripItem::Port);
         const QString named = QStringLiteral("COM3 ") + t.url;
-        QTRY_VERIFY2(item->text().startsWith(named + QStringLiteral(" 已断开：")),
+        QTRY_VERIFY2(item->text().startsWith(named + QStringLiteral(" 已断开，正在重试：")),
                      qPrintable(item->text()));
         QVERIFY2(item->text().contains(QStringLiteral("波特率列表")), qPrintable(item->text()));
         QVERIFY2(item->text().contains(t.comm.lastError()), qPrintable(item->text()));
