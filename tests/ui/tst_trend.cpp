@@ -55,13 +55,13 @@ private slots:
         for (int i = 0; i < 5; ++i)
             w.onReading(reading(kT0 + i * 1000, i));
         // The repaint timer picks the readings up.
-        QTRY_COMPARE(w.series(0)->count(), 5);
-        QCOMPARE(w.series(1)->at(4), QPointF(double(kT0 + 4000), 20.4));
+        QTRY_COMPARE(w.points(0).size(), 5);
+        QCOMPARE(w.points(1).at(4), QPointF(double(kT0 + 4000), 20.4));
         QCOMPARE(w.shownRange().second, kT0 + 4000);
         QCOMPARE(w.shownRange().first, kT0); // less data than the 10 minutes chosen by default
 
         w.onReading(reading(kT0 + 5000, 5));
-        QTRY_COMPARE(w.series(0)->count(), 6);
+        QTRY_COMPARE(w.points(0).size(), 6);
     }
 
     void decimatesTwentyFourHours_data() {
@@ -82,9 +82,11 @@ private slots:
         w.setSpan(TrendWindow::Span(span));
         w.redraw();
         const int columns = w.columns();
-        QVERIFY2(columns > width / 2 && columns < width, qPrintable(QString::number(columns)));
+        // The plot's width, within the window's (no narrower than its controls).
+        QVERIFY2(columns > w.width() / 2 && columns < w.width(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(columns).arg(w.width())));
         for (int ch = 0; ch < 4; ++ch) {
-            const int n = w.series(ch)->count();
+            const int n = w.points(ch).size();
             QVERIFY2(n <= 2 * columns,
                      qPrintable(QStringLiteral("%1 > 2 × %2").arg(n).arg(columns)));
             QVERIFY2(n >= columns, qPrintable(QString::number(n))); // a point or two per column
@@ -104,9 +106,9 @@ private slots:
         w.onReading(reading(kT0 + 3000, 3));
         w.redraw();
         for (int ch = 0; ch < 4; ++ch) {
-            QCOMPARE(w.series(ch)->count(), 4);
-            QCOMPARE(nanCount(w.series(ch)), 1);
-            QVERIFY(std::isnan(w.series(ch)->at(2).y()));
+            QCOMPARE(w.points(ch).size(), 4);
+            QCOMPARE(nanCount(w.points(ch)), 1);
+            QVERIFY(std::isnan(w.points(ch).at(2).y()));
         }
     }
 
@@ -145,8 +147,8 @@ private slots:
 
         scroll->setValue(scroll->minimum());
         QCOMPARE(w.shownRange(), std::pair(kT0, kT0 + 600'000));
-        QCOMPARE(w.series(1)->at(0).x(), double(kT0));
-        QVERIFY(w.series(1)->at(w.series(1)->count() - 1).x() <= double(kT0 + 600'000));
+        QCOMPARE(w.points(1).at(0).x(), double(kT0));
+        QVERIFY(w.points(1).at(w.points(1).size() - 1).x() <= double(kT0 + 600'000));
 
         w.setPaused(false);
         QCOMPARE(w.shownRange().second, kT0 + 7200 * 1000);

@@ -95,12 +95,13 @@ private slots:
             QLineSeries* temperature = w.series(1, address);
             QVERIFY(temperature);
             QVERIFY(temperature->isVisible());
-            QCOMPARE(temperature->count() - nanCount(temperature), points[k]);
-            QCOMPARE(nanCount(temperature), gaps[k]);
+            const QList<QPointF> drawn = w.points(1, address);
+            QCOMPARE(drawn.size() - nanCount(drawn), points[k]);
+            QCOMPARE(nanCount(drawn), gaps[k]);
             // Every point of the line is the station's own value.
-            for (const QPointF& p : temperature->points())
+            for (const QPointF& p : drawn)
                 QVERIFY(std::isnan(p.y()) || p.y() == 20 + address);
-            for (const QPointF& p : w.series(0, address)->points())
+            for (const QPointF& p : w.points(0, address))
                 QVERIFY(std::isnan(p.y()) || p.y() == 100 * address);
             // Told apart by their pen, in the channel's hue.
             if (k > 0) {
