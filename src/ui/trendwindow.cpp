@@ -166,7 +166,9 @@ QPen linePen(QColor color, int line) {
     if (round > 0)
         color = round % 2 == 1 ? color.darker(100 + 40 * ((round + 1) / 2))
                                : color.lighter(100 + 30 * (round / 2));
-    return QPen(color, 1.5, kStyles[std::size_t(line) % kStyles.size()]);
+    // One pixel wide: the raster engine draws such a line directly, where a
+    // wider one is stroked into a path and filled, some ten times the cost.
+    return QPen(color, 1, kStyles[std::size_t(line) % kStyles.size()]);
 }
 
 } // namespace
@@ -305,10 +307,11 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
             return;
         if (m_paused)
             updateScrollBar();
-        else if (m_dirty)
+        else if (redrawDue())
             redraw();
     });
     m_repaint.start();
+    m_sinceRedraw.start();
 }
 
 void TrendWindow::addLine() {
@@ -504,8 +507,25 @@ void TrendWindow::updateScrollBar() {
     m_scroll->setValue(toSeconds(m_pausedEnd));
 }
 
+bool TrendWindow::redrawDue() const {
+    if (m_resized)
+        return true;
+    if (!m_dirty)
+        return false;
+    // New readings show when the newest has moved the chart by a pixel
+    // column or more (a column holds the smallest and the largest value of
+    // its time, so nothing is lost), and a second after they came at the
+    // latest: at a poll every 50 ms and ten minutes shown, a redraw every
+    // 0.8 s instead of ten a second.
+    const auto held = m_readings.timeSpan(shownLines());
+    const auto [from, to] = m_drawnRange;
+    return !held || held->second - to >= (to - from) / columns() || m_sinceRedraw.hasExpired(1000);
+}
+
 void TrendWindow::redraw() {
     m_dirty = false;
+    m_resized = false;
+    m_sinceRedraw.start();
     const auto [from, to] = shownRange();
     const int cols = columns();
     setTimeRange(from, to);
@@ -590,12 +610,12 @@ void TrendWindow::paintLines(QPainter* painter, const QRectF& plot) const {
 
 void TrendWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    m_dirty = true;
+    m_resized = true;
 }
 
 void TrendWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    m_dirty = true;
+    m_resized = true;
 }
 
 bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPixmap>
 #include <QStringList>
@@ -33,7 +34,9 @@ class Workbench;
 // The trend window ("趋势"): the channels against time, each on its own
 // axis with its unit, a line per station and channel, drawn from the
 // station's ReadingStore decimated to the plot's pixel width. Live while
-// polling (redrawn at most ten times a second), or paused and scrolled back.
+// polling (redrawn once the newest reading moves the chart by a pixel column,
+// a second after new readings at the latest, at most ten times a second), or
+// paused and scrolled back.
 // A line breaks at every reading without a value for its channel (a failed
 // or unsent poll, an error reading). Each value axis steps by no less than
 // its channel's resolution and labels no more decimals than the channel
@@ -147,13 +150,16 @@ private:
     void chooseAndExportPng();
     void chooseAndExportCsv();
     qint64 spanMs() const;
+    bool redrawDue() const;
 
     record::StationStores m_readings;
     StationNamer m_namer;
     int m_shownStation = 0; // 0: every station
     Span m_span = Span::TenMinutes;
     bool m_paused = false;
-    bool m_dirty = true;
+    bool m_dirty = true;    // readings came since the last redraw
+    bool m_resized = false; // shown or resized since then: redrawn at the next turn
+    QElapsedTimer m_sinceRedraw;
     qint64 m_pausedEnd = 0;
     QTimer m_repaint;
 
