@@ -301,7 +301,9 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     layout->addWidget(m_scroll);
     layout->addLayout(bottom);
 
-    m_repaint.setInterval(100); // at most ten redraws a second
+    // At most four redraws a second: each lays out every axis again (Qt
+    // Charts sets each label anew when the time axis moves).
+    m_repaint.setInterval(250);
     connect(&m_repaint, &QTimer::timeout, this, [this] {
         if (!isVisible())
             return;

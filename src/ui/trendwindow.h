@@ -35,7 +35,7 @@ class Workbench;
 // axis with its unit, a line per station and channel, drawn from the
 // station's ReadingStore decimated to the plot's pixel width. Live while
 // polling (redrawn once the newest reading moves the chart by a pixel column,
-// a second after new readings at the latest, at most ten times a second), or
+// a second after new readings at the latest, at most four times a second), or
 // paused and scrolled back.
 // A line breaks at every reading without a value for its channel (a failed
 // or unsent poll, an error reading). Each value axis steps by no less than
