@@ -58,13 +58,35 @@ constexpr const char* kRoundTrip = QT_TRANSLATE_NOOP("core::ExchangeStats", "往
 
 } // namespace
 
+RttHistogram::RttHistogram(const RttHistogram& other)
+    : count_(other.count_), min_(other.min_), max_(other.max_) {
+    pages_.reserve(other.pages_.size());
+    for (const std::unique_ptr<Page>& page : other.pages_)
+        pages_.push_back(page ? std::make_unique<Page>(*page) : nullptr);
+}
+
+RttHistogram& RttHistogram::operator=(const RttHistogram& other) {
+    if (this != &other)
+        *this = RttHistogram(other);
+    return *this;
+}
+
+std::uint32_t RttHistogram::binCount(int index) const {
+    const std::unique_ptr<Page>& page = pages_[static_cast<std::size_t>(index / kPageBins)];
+    return page ? (*page)[static_cast<std::size_t>(index % kPageBins)] : 0;
+}
+
 void RttHistogram::add(double ms) {
     if (std::isnan(ms))
         return;
     ms = std::max(ms, 0.0);
-    if (bins_.empty())
-        bins_.resize(kBinCount);
-    ++bins_[static_cast<std::size_t>(binOf(ms))];
+    if (pages_.empty())
+        pages_.resize((kBinCount + kPageBins - 1) / kPageBins);
+    const int index = binOf(ms);
+    std::unique_ptr<Page>& page = pages_[static_cast<std::size_t>(index / kPageBins)];
+    if (!page)
+        page = std::make_unique<Page>();
+    ++(*page)[static_cast<std::size_t>(index % kPageBins)];
     min_ = count_ == 0 ? ms : std::min(min_, ms);
     max_ = count_ == 0 ? ms : std::max(max_, ms);
     ++count_;
@@ -84,7 +106,7 @@ std::optional<double> RttHistogram::percentile(double p) const {
         return max_;
     std::int64_t seen = 0;
     for (int bin = 0; bin < kBinCount; ++bin) {
-        seen += bins_[static_cast<std::size_t>(bin)];
+        seen += binCount(bin);
         if (seen >= rank)
             return bin == kLastBin ? max_ : std::clamp(binTime(bin), min_, max_);
     }
