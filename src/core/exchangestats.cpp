@@ -58,35 +58,28 @@ constexpr const char* kRoundTrip = QT_TRANSLATE_NOOP("core::ExchangeStats", "往
 
 } // namespace
 
-RttHistogram::RttHistogram(const RttHistogram& other)
-    : count_(other.count_), min_(other.min_), max_(other.max_) {
-    pages_.reserve(other.pages_.size());
-    for (const std::unique_ptr<Page>& page : other.pages_)
-        pages_.push_back(page ? std::make_unique<Page>(*page) : nullptr);
-}
-
-RttHistogram& RttHistogram::operator=(const RttHistogram& other) {
-    if (this != &other)
-        *this = RttHistogram(other);
-    return *this;
-}
-
 std::uint32_t RttHistogram::binCount(int index) const {
-    const std::unique_ptr<Page>& page = pages_[static_cast<std::size_t>(index / kPageBins)];
-    return page ? (*page)[static_cast<std::size_t>(index % kPageBins)] : 0;
+    const std::uint16_t page = pageAt_[static_cast<std::size_t>(index / kPageBins)];
+    return page == kNoPage
+               ? 0
+               : bins_[static_cast<std::size_t>(page) * kPageBins + std::size_t(index % kPageBins)];
 }
 
 void RttHistogram::add(double ms) {
     if (std::isnan(ms))
         return;
     ms = std::max(ms, 0.0);
-    if (pages_.empty())
-        pages_.resize((kBinCount + kPageBins - 1) / kPageBins);
+    if (pageAt_.empty())
+        pageAt_.assign((kBinCount + kPageBins - 1) / kPageBins, kNoPage);
     const int index = binOf(ms);
-    std::unique_ptr<Page>& page = pages_[static_cast<std::size_t>(index / kPageBins)];
-    if (!page)
-        page = std::make_unique<Page>();
-    ++(*page)[static_cast<std::size_t>(index % kPageBins)];
+    std::uint16_t& page = pageAt_[static_cast<std::size_t>(index / kPageBins)];
+    if (page == kNoPage) {
+        page = static_cast<std::uint16_t>(bins_.size() / kPageBins);
+        // Exactly one page more: a few come, so none is allocated ahead.
+        bins_.reserve(bins_.size() + kPageBins);
+        bins_.resize(bins_.size() + kPageBins);
+    }
+    ++bins_[static_cast<std::size_t>(page) * kPageBins + std::size_t(index % kPageBins)];
     min_ = count_ == 0 ? ms : std::min(min_, ms);
     max_ = count_ == 0 ? ms : std::max(max_, ms);
     ++count_;

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <QList>
 #include <QString>
@@ -25,10 +24,10 @@ namespace core {
 // time (the maximum for the last bin), kept within the minimum and maximum:
 // off by at most half a bin width. The bins lie in pages of kPageBins, each
 // made with the first time in it: a station's times gather in a few
-// neighbouring bins, so its histogram holds a page or two (256 bytes each)
-// and the page table (416 bytes) rather than all 3 301 bins (13 KB). The
-// window keeps a histogram for each client of the line and each station,
-// most of which never see an exchange: they hold nothing.
+// neighbouring bins, so its histogram holds a few pages (128 bytes each) and
+// the page table (208 bytes) rather than all 3 301 bins (13 KB). The window
+// keeps a histogram for each client of the line and each station, most of
+// which never see an exchange: they hold nothing.
 class RttHistogram {
 public:
     void add(double ms);
@@ -40,21 +39,15 @@ public:
     std::int64_t count() const { return count_; }
 
     static constexpr int kBinCount = 1000 + 900 + 900 + 500 + 1;
-    static constexpr int kPageBins = 64;
-
-    RttHistogram() = default;
-    RttHistogram(const RttHistogram& other);
-    RttHistogram& operator=(const RttHistogram& other);
-    RttHistogram(RttHistogram&&) noexcept = default;
-    RttHistogram& operator=(RttHistogram&&) noexcept = default;
-    ~RttHistogram() = default;
+    static constexpr int kPageBins = 32;
 
 private:
-    using Page = std::array<std::uint32_t, kPageBins>;
+    static constexpr std::uint16_t kNoPage = 0xFFFF;
     std::uint32_t binCount(int index) const;
-    // Empty until the first time; then a page per kPageBins bins, null
-    // until a time falls in it.
-    std::vector<std::unique_ptr<Page>> pages_;
+    // Empty until the first time; then, per kPageBins bins, where their page
+    // starts in bins_ (in pages), kNoPage until a time falls in it.
+    std::vector<std::uint16_t> pageAt_;
+    std::vector<std::uint32_t> bins_; // the pages made, in the order they were
     std::int64_t count_ = 0;
     double min_ = 0;
     double max_ = 0;
