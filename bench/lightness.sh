@@ -81,9 +81,15 @@ sim() {
   head -1 "$tmp/$1.log" >"$tmp/$1.dev"
 }
 
-# CPU nanoseconds of all threads of PID.
+# CPU nanoseconds of all threads of PID, summed in the shell's 64-bit
+# integers: awk's printf "%d" (mawk's) stops at 2^31 - 1 ns, 2.15 s.
 cpu_ns() {
-  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }'
+  local f ns rest sum=0
+  for f in /proc/"$1"/task/*/schedstat; do
+    read -r ns rest <"$f" 2>/dev/null || continue
+    sum=$((sum + ns))
+  done
+  echo "$sum"
 }
 rss_anon() { awk '$1 == "RssAnon:" { print $2 }' /proc/"$1"/status; }
 requests() { grep -c '^RX' "$tmp/$1.log" || true; }

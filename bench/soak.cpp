@@ -1,9 +1,14 @@
 // Soak benchmark: the real window (or, with --headless, the session on a
 // console panel, no widgets) polls sensorsim at 50 ms over a pty for a given
 // time and reports polls, replies, losses, memory and CPU.
-// Usage: soak [--headless] [--latency] [--monitor] [--traffic-log FILE] [--fill-rows N]
-//             [seconds=600] [baud=9600] [interval-ms=50]
+// Usage: soak [--headless] [--latency] [--monitor] [--trend] [--traffic-log FILE]
+//             [--fill-rows N] [--slices N] [seconds=600] [baud=9600] [interval-ms=50]
 //   --monitor       the traffic monitor window open throughout
+//   --trend         the trend window open throughout (linked in, as the
+//                   module the program loads holds the same code)
+//   --slices N      also the CPU per poll and the private memory (RssAnon)
+//                   of each of N equal parts of the measuring window, to
+//                   see whether they climb
 //   --traffic-log   the traffic log written to FILE
 //   --fill-rows N   N frames put into the traffic monitor before the soak;
 //                   prints the resident memory they take
@@ -36,11 +41,13 @@
 #include "ui/qtmessageboxes.h"
 #include "ui/strip.h"
 #include "ui/trafficwindow.h"
+#include "ui/trendwindow.h"
 #include "ui/workbench.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <QApplication>
 #include <QDir>
@@ -68,14 +75,20 @@ public:
     }
 };
 
-long residentKiB() {
+// A field of /proc/self/status in KiB: "VmRSS:", "RssAnon:".
+long statusKiB(const char* field) {
     QFile f("/proc/self/status");
     if (!f.open(QIODevice::ReadOnly))
         return -1;
+    const auto length = qsizetype(std::strlen(field));
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field))
+            return line.mid(length).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+long residentKiB() {
+    return statusKiB("VmRSS:");
 }
 
 // Times every event delivered from the main event loop: the longest is the
@@ -210,6 +223,7 @@ int main(int argc, char** argv) {
     // "single query" holds what that query ran, from the press until its
     // exchange has closed and the values are painted.
     const bool singleQuery = !headless && args.removeAll(QStringLiteral("--single-query")) > 0;
+    const bool trendWindow = args.removeAll(QStringLiteral("--trend")) > 0;
     const auto option = [&args](const QString& name) {
         const qsizetype at = args.indexOf(name);
         if (at < 0 || at + 1 >= args.size())
@@ -220,6 +234,7 @@ int main(int argc, char** argv) {
     };
     const QString trafficLog = option(QStringLiteral("--traffic-log"));
     const int fillRows = option(QStringLiteral("--fill-rows")).toInt();
+    const int slices = std::max(1, option(QStringLiteral("--slices")).toInt());
     const int seconds = args.size() > 0 ? args[0].toInt() : 600;
     const int baud = args.size() > 1 ? args[1].toInt() : 9600;
     const int interval = args.size() > 2 ? args[2].toInt() : 50;
@@ -295,12 +310,18 @@ int main(int argc, char** argv) {
     long fillKiB = 0;
     if (window) {
         window->workbench()->load();
-        if (monitorWindow) {
+        if (trendWindow)
+            ui::addTrendWindow(*window->workbench());
+        const auto open = [&window](const QString& name) {
             for (QToolButton* b : window->strip()->findChildren<QToolButton*>())
-                if (b->text() == QStringLiteral("通信监视"))
+                if (b->text() == name)
                     b->click();
             QCoreApplication::processEvents();
-        }
+        };
+        if (monitorWindow)
+            open(QStringLiteral("通信监视"));
+        if (trendWindow)
+            open(QStringLiteral("趋势"));
         if (!trafficLog.isEmpty() && !window->workbench()->startTrafficLog(trafficLog))
             return 1;
         if (fillRows > 0) {
@@ -350,6 +371,25 @@ int main(int argc, char** argv) {
         measuring = true;
         CALLGRIND_ZERO_STATS;
     });
+    // Per slice: polls, CPU seconds and RssAnon at its end.
+    struct Slice {
+        long polls;
+        double cpu;
+        long rssAnon;
+    };
+    std::vector<Slice> sliceEnds;
+    long rssAnonStart = 0;
+    QTimer sliceTimer;
+    sliceTimer.setInterval(seconds * 1000 / slices);
+    QObject::connect(&sliceTimer, &QTimer::timeout, [&] {
+        if (int(sliceEnds.size()) < slices)
+            sliceEnds.push_back({panel->text(commands::Field::lblCounter).toLong(), cpuSeconds(),
+                                 statusKiB("RssAnon:")});
+    });
+    QTimer::singleShot(kWarmUpSeconds * 1000, [&] {
+        rssAnonStart = statusKiB("RssAnon:");
+        sliceTimer.start();
+    });
     long measuredPolls = 0;
     long measuredReplies = 0;
     QTimer::singleShot((kWarmUpSeconds + seconds) * 1000, [&] {
@@ -366,10 +406,11 @@ int main(int argc, char** argv) {
     // Both counters start at 1 when polling starts.
     const long polls = panel->text(commands::Field::lblCounter).toLong() - 1;
     const long replies = panel->text(commands::Field::lblErrCounter).toLong() - 1;
-    std::printf(
-        "soak: %s%s%s, %d s at %d baud, poll every %d ms (after %d s warm-up)\n",
-        headless ? "headless session" : "window", monitorWindow ? ", traffic monitor open" : "",
-        trafficLog.isEmpty() ? "" : ", traffic log on", seconds, baud, interval, kWarmUpSeconds);
+    std::printf("soak: %s%s%s%s, %d s at %d baud, poll every %d ms (after %d s warm-up)\n",
+                headless ? "headless session" : "window",
+                monitorWindow ? ", traffic monitor open" : "", trendWindow ? ", trend open" : "",
+                trafficLog.isEmpty() ? "" : ", traffic log on", seconds, baud, interval,
+                kWarmUpSeconds);
     std::printf("polls sent      %ld\n", polls);
     std::printf("replies counted %ld\n", replies);
     std::printf("replies lost    %ld\n", polls - replies);
@@ -385,6 +426,23 @@ int main(int argc, char** argv) {
                     window->workbench()->traffic.rowCount(),
                     static_cast<long long>(window->workbench()->traffic.dropped()), fillKiB);
     std::printf("message boxes   %d\n", messages.shown);
+    if (slices > 1) {
+        long polls0 = pollsAtStart;
+        double cpu0 = cpuStart;
+        long rss0 = rssAnonStart;
+        for (std::size_t i = 0; i < sliceEnds.size(); ++i) {
+            const Slice& e = sliceEnds[i];
+            std::printf("slice %zu         %ld polls, CPU per poll %.3f ms, RssAnon %+ld KiB\n",
+                        i + 1, e.polls - polls0,
+                        e.polls > polls0 ? 1000.0 * (e.cpu - cpu0) / double(e.polls - polls0) : 0.0,
+                        e.rssAnon - rss0);
+            polls0 = e.polls;
+            cpu0 = e.cpu;
+            rss0 = e.rssAnon;
+        }
+        std::printf("RssAnon growth  %+ld KiB over the measuring window\n",
+                    (sliceEnds.empty() ? rssAnonStart : sliceEnds.back().rssAnon) - rssAnonStart);
+    }
     if (paintClock) {
         std::vector<double> fromTap, fromSim;
         for (const auto& [tapUs, paintedUs] : paintClock->samples) {

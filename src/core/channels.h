@@ -22,6 +22,18 @@ enum class Scaling : std::uint8_t {
     Hundredths,
 };
 
+// The decimals a channel's value has: its resolution is 10^-decimals (1 for
+// Whole, 0.01 for Hundredths). The trend labels its axis with no more.
+constexpr int decimalsOf(Scaling s) {
+    switch (s) {
+    case Scaling::Whole:
+        return 0;
+    case Scaling::Hundredths:
+        return 2;
+    }
+    return 0;
+}
+
 // The side of the trend's chart that carries a channel's value axis.
 enum class AxisSide : std::uint8_t { Left, Right };
 

@@ -58,13 +58,28 @@ constexpr const char* kRoundTrip = QT_TRANSLATE_NOOP("core::ExchangeStats", "往
 
 } // namespace
 
+std::uint32_t RttHistogram::binCount(int index) const {
+    const std::uint16_t page = pageAt_[static_cast<std::size_t>(index / kPageBins)];
+    return page == kNoPage
+               ? 0
+               : bins_[static_cast<std::size_t>(page) * kPageBins + std::size_t(index % kPageBins)];
+}
+
 void RttHistogram::add(double ms) {
     if (std::isnan(ms))
         return;
     ms = std::max(ms, 0.0);
-    if (bins_.empty())
-        bins_.resize(kBinCount);
-    ++bins_[static_cast<std::size_t>(binOf(ms))];
+    if (pageAt_.empty())
+        pageAt_.assign((kBinCount + kPageBins - 1) / kPageBins, kNoPage);
+    const int index = binOf(ms);
+    std::uint16_t& page = pageAt_[static_cast<std::size_t>(index / kPageBins)];
+    if (page == kNoPage) {
+        page = static_cast<std::uint16_t>(bins_.size() / kPageBins);
+        // Exactly one page more: a few come, so none is allocated ahead.
+        bins_.reserve(bins_.size() + kPageBins);
+        bins_.resize(bins_.size() + kPageBins);
+    }
+    ++bins_[static_cast<std::size_t>(page) * kPageBins + std::size_t(index % kPageBins)];
     min_ = count_ == 0 ? ms : std::min(min_, ms);
     max_ = count_ == 0 ? ms : std::max(max_, ms);
     ++count_;
@@ -84,7 +99,7 @@ std::optional<double> RttHistogram::percentile(double p) const {
         return max_;
     std::int64_t seen = 0;
     for (int bin = 0; bin < kBinCount; ++bin) {
-        seen += bins_[static_cast<std::size_t>(bin)];
+        seen += binCount(bin);
         if (seen >= rank)
             return bin == kLastBin ? max_ : std::clamp(binTime(bin), min_, max_);
     }

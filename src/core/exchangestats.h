@@ -22,9 +22,12 @@ namespace core {
 //   100 ms  below 60 s
 // and every longer time to one last bin. A percentile is its bin's rounded
 // time (the maximum for the last bin), kept within the minimum and maximum:
-// off by at most half a bin width. The bins (13 KB) are made with the first
-// time: the window keeps a histogram for each client of the line and each
-// station, most of which never see an exchange.
+// off by at most half a bin width. The bins lie in pages of kPageBins, each
+// made with the first time in it: a station's times gather in a few
+// neighbouring bins, so its histogram holds a few pages (128 bytes each) and
+// the page table (208 bytes) rather than all 3 301 bins (13 KB). The window
+// keeps a histogram for each client of the line and each station, most of
+// which never see an exchange: they hold nothing.
 class RttHistogram {
 public:
     void add(double ms);
@@ -36,9 +39,15 @@ public:
     std::int64_t count() const { return count_; }
 
     static constexpr int kBinCount = 1000 + 900 + 900 + 500 + 1;
+    static constexpr int kPageBins = 32;
 
 private:
-    std::vector<std::uint32_t> bins_; // empty until the first time, then kBinCount
+    static constexpr std::uint16_t kNoPage = 0xFFFF;
+    std::uint32_t binCount(int index) const;
+    // Empty until the first time; then, per kPageBins bins, where their page
+    // starts in bins_ (in pages), kNoPage until a time falls in it.
+    std::vector<std::uint16_t> pageAt_;
+    std::vector<std::uint32_t> bins_; // the pages made, in the order they were
     std::int64_t count_ = 0;
     double min_ = 0;
     double max_ = 0;

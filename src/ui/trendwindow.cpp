@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <QBuffer>
 #include <QChart>
@@ -16,11 +17,15 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QFileDialog>
+#include <QGraphicsItem>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegend>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -72,6 +77,85 @@ QString number(double v) {
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
+// A value axis over [low, high] for a channel of `decimals` decimals: about
+// four steps of 1, 2 or 5 times a power of ten, never finer than the
+// channel's resolution, from a multiple of the step to a multiple of it, with
+// labels of the step's decimals. A flat line lies a step from either edge.
+struct ValueScale {
+    double min;
+    double max;
+    int ticks;
+    int decimals;
+};
+
+ValueScale valueScale(double low, double high, int decimals) {
+    const double resolution = std::pow(10.0, -decimals);
+    // A margin, so that the line does not run along the frame.
+    const double margin = (high - low) * 0.05;
+    low -= margin;
+    high += margin;
+    const double wanted = std::max((high - low) / 4, resolution);
+    const double power = std::pow(10.0, std::floor(std::log10(wanted)));
+    double step = 10 * power;
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * power >= wanted * (1 - 1e-9)) {
+            step = m * power;
+            break;
+        }
+    double min = std::floor(low / step + 1e-9) * step;
+    double max = std::ceil(high / step - 1e-9) * step;
+    if (max - min < step * 1.5) {
+        min -= step;
+        max += step;
+    }
+    const int ticks = int(std::lround((max - min) / step)) + 1;
+    const int shown = std::clamp(int(-std::floor(std::log10(step) + 1e-9)), 0, decimals);
+    return {min, max, ticks, shown};
+}
+
+// The time axis's ticks lie evenly over its range, each labelled in the
+// format (Qt's QDateTimeAxis): up to seven, no closer than the format's
+// resolution, so that no two labels read the same. Over half a day the
+// labels carry the date: the same time of day comes again.
+struct TimeScale {
+    int ticks;
+    QString format;
+};
+
+TimeScale timeScale(qint64 from, qint64 to) {
+    const bool days = to - from > 12 * 3'600'000LL;
+    const qint64 resolution = days ? 60'000 : 1000;
+    const auto ticks = int(std::clamp<qint64>((to - from) / resolution + 1, 2, 7));
+    return {ticks, days ? QStringLiteral("MM-dd HH:mm") : QStringLiteral("HH:mm:ss")};
+}
+
+// Draws the trend's lines over the plot area, with the window's
+// paintLines(). Qt Charts' own line series draw straight through a point
+// without a value (they drop it), and stroke every series again at each
+// change of an axis range; here each unbroken run of points is one polyline,
+// stroked once a paint.
+class PlotLines : public QGraphicsItem {
+public:
+    using Painter = std::function<void(QPainter*, const QRectF&)>;
+    PlotLines(QGraphicsItem* parent, Painter paint)
+        : QGraphicsItem(parent), m_paint(std::move(paint)) {}
+    void setArea(const QRectF& area) {
+        if (area == m_area)
+            return;
+        prepareGeometryChange();
+        m_area = area;
+    }
+    QRectF boundingRect() const override { return m_area; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->setClipRect(m_area);
+        m_paint(painter, m_area);
+    }
+
+private:
+    Painter m_paint;
+    QRectF m_area;
+};
+
 // The first station's lines are solid in the channel's colour; each further
 // station's take a dash pattern of their own and, from the fifth on, a darker
 // or lighter shade too.
@@ -82,7 +166,9 @@ QPen linePen(QColor color, int line) {
     if (round > 0)
         color = round % 2 == 1 ? color.darker(100 + 40 * ((round + 1) / 2))
                                : color.lighter(100 + 30 * (round / 2));
-    return QPen(color, 1.5, kStyles[std::size_t(line) % kStyles.size()]);
+    // One pixel wide: the raster engine draws such a line directly, where a
+    // wider one is stroked into a path and filled, some ten times the cost.
+    return QPen(color, 1, kStyles[std::size_t(line) % kStyles.size()]);
 }
 
 } // namespace
@@ -125,9 +211,17 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     titleFont.setBold(true);
     m_chart->setTitleFont(titleFont);
     m_chart->setMargins(QMargins(4, 4, 4, 4));
+    auto* plot = new PlotLines(
+        m_chart, [this](QPainter* painter, const QRectF& area) { paintLines(painter, area); });
+    plot->setZValue(100); // over the grid
+    m_plot = plot;
+    connect(m_chart, &QChart::plotAreaChanged, this, [plot](const QRectF& area) {
+        plot->setArea(area);
+        plot->update();
+    });
     m_timeAxis = new QDateTimeAxis(m_chart);
-    m_timeAxis->setFormat(QStringLiteral("HH:mm:ss"));
-    m_timeAxis->setTickCount(7);
+    m_timeAxis->setFormat(timeScale(0, 60'000).format);
+    m_timeAxis->setTickCount(timeScale(0, 60'000).ticks);
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
 
     m_stationBox = new QComboBox(this);
@@ -207,21 +301,24 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     layout->addWidget(m_scroll);
     layout->addLayout(bottom);
 
-    m_repaint.setInterval(100); // at most ten redraws a second
+    // At most four redraws a second: each lays out every axis again (Qt
+    // Charts sets each label anew when the time axis moves).
+    m_repaint.setInterval(250);
     connect(&m_repaint, &QTimer::timeout, this, [this] {
         if (!isVisible())
             return;
         if (m_paused)
             updateScrollBar();
-        else if (m_dirty)
+        else if (redrawDue())
             redraw();
     });
     m_repaint.start();
+    m_sinceRedraw.start();
 }
 
 void TrendWindow::addLine() {
     const int index = int(m_lines.size());
-    Line line{};
+    Line line;
     for (int ch = 0; ch < kChannels; ++ch) {
         auto* series = new QLineSeries(m_chart);
         series->setObjectName(QString::fromLatin1(channelAt(ch).key));
@@ -229,9 +326,9 @@ void TrendWindow::addLine() {
         m_chart->addSeries(series);
         series->attachAxis(m_timeAxis);
         series->attachAxis(m_axes[std::size_t(ch)]);
-        line[std::size_t(ch)] = series;
+        line.entry[std::size_t(ch)] = series;
     }
-    m_lines.push_back(line);
+    m_lines.push_back(std::move(line));
 }
 
 void TrendWindow::onReading(const core::Reading& reading) {
@@ -302,28 +399,37 @@ bool TrendWindow::lineShown(int index) const {
 
 QLineSeries* TrendWindow::series(int channel, int address) const {
     const auto index = m_readings.indexOf(address);
-    return index ? m_lines[std::size_t(*index)][std::size_t(channel)] : nullptr;
+    return index ? m_lines[std::size_t(*index)].entry[std::size_t(channel)] : nullptr;
+}
+
+QList<QPointF> TrendWindow::points(int channel, int address) const {
+    const auto index = m_readings.indexOf(address);
+    return index ? m_lines[std::size_t(*index)].points[std::size_t(channel)] : QList<QPointF>();
 }
 
 void TrendWindow::showLines() {
     for (int i = 0; i < int(m_lines.size()); ++i)
         for (int ch = 0; ch < kChannels; ++ch)
-            m_lines[std::size_t(i)][std::size_t(ch)]->setVisible(
+            m_lines[std::size_t(i)].entry[std::size_t(ch)]->setVisible(
                 lineShown(i) && m_show[std::size_t(ch)]->isChecked());
     updateLegend();
+    m_plot->update();
 }
 
 void TrendWindow::updateLegend() {
     // One station's lines are named by the check boxes alone; several
-    // stations' lines need the legend to tell whose each is.
+    // stations' lines need the legend to tell whose each is. Beside the
+    // plot, a line a row, each name is whole (above it, in one row, Qt
+    // Charts cuts them short to fit).
     const bool several = shownLines().size() > 1;
     for (int i = 0; i < int(m_lines.size()); ++i)
         for (int ch = 0; ch < kChannels; ++ch) {
             const QString channel = labelOf(ch);
-            m_lines[std::size_t(i)][std::size_t(ch)]->setName(
+            m_lines[std::size_t(i)].entry[std::size_t(ch)]->setName(
                 several ? QStringLiteral("%1 %2").arg(stationLabel(m_readings.address(i)), channel)
                         : channel);
         }
+    m_chart->legend()->setAlignment(several ? Qt::AlignRight : Qt::AlignTop);
     m_chart->legend()->setVisible(several);
 }
 
@@ -365,8 +471,9 @@ void TrendWindow::setChannelVisible(int channel, bool visible) {
     if (box->isChecked() != visible)
         box->setChecked(visible);
     for (int i = 0; i < int(m_lines.size()); ++i)
-        m_lines[std::size_t(i)][std::size_t(channel)]->setVisible(visible && lineShown(i));
+        m_lines[std::size_t(i)].entry[std::size_t(channel)]->setVisible(visible && lineShown(i));
     m_axes[std::size_t(channel)]->setVisible(visible);
+    m_plot->update();
 }
 
 std::pair<qint64, qint64> TrendWindow::shownRange() const {
@@ -402,41 +509,115 @@ void TrendWindow::updateScrollBar() {
     m_scroll->setValue(toSeconds(m_pausedEnd));
 }
 
+bool TrendWindow::redrawDue() const {
+    if (m_resized)
+        return true;
+    if (!m_dirty)
+        return false;
+    // New readings show when the newest has moved the chart by a pixel
+    // column or more (a column holds the smallest and the largest value of
+    // its time, so nothing is lost), and a second after they came at the
+    // latest: at a poll every 50 ms and ten minutes shown, a redraw every
+    // 0.8 s instead of ten a second.
+    const auto held = m_readings.timeSpan(shownLines());
+    const auto [from, to] = m_drawnRange;
+    return !held || held->second - to >= (to - from) / columns() || m_sinceRedraw.hasExpired(1000);
+}
+
 void TrendWindow::redraw() {
     m_dirty = false;
+    m_resized = false;
+    m_sinceRedraw.start();
     const auto [from, to] = shownRange();
     const int cols = columns();
-    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
+    setTimeRange(from, to);
     const QList<int> shown = shownLines();
     for (int ch = 0; ch < kChannels; ++ch) {
         std::optional<std::pair<double, double>> extent;
-        for (int i : shown) {
+        for (int i = 0; i < int(m_lines.size()); ++i) {
+            QList<QPointF>& points = m_lines[std::size_t(i)].points[std::size_t(ch)];
+            if (!shown.contains(i)) {
+                points.clear();
+                continue;
+            }
             const record::ReadingStore& store = m_readings.store(i);
-            // A NaN point breaks the drawn line (a failed poll); Qt Charts
-            // skips the segments that touch it.
-            m_lines[std::size_t(i)][std::size_t(ch)]->replace(store.series(ch, from, to, cols));
+            // A NaN point breaks the line (paintLines()).
+            points = store.series(ch, from, to, cols);
             if (const auto e = store.extent(ch, from, to))
                 extent = extent ? std::pair{std::min(extent->first, e->first),
                                             std::max(extent->second, e->second)}
                                 : *e;
         }
-        double low = extent ? extent->first : 0;
-        double high = extent ? extent->second : 1;
-        const double margin =
-            high > low ? (high - low) * 0.05 : std::max(std::abs(high) * 0.05, 1.0);
-        m_axes[std::size_t(ch)]->setRange(low - margin, high + margin);
-        m_axes[std::size_t(ch)]->applyNiceNumbers();
+        setScale(ch, extent);
     }
+    m_plot->update();
+}
+
+void TrendWindow::setTimeRange(qint64 from, qint64 to) {
+    m_drawnRange = {from, to};
+    const TimeScale scale = timeScale(from, to);
+    if (m_timeAxis->tickCount() != scale.ticks)
+        m_timeAxis->setTickCount(scale.ticks);
+    if (m_timeAxis->format() != scale.format)
+        m_timeAxis->setFormat(scale.format);
+    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
+}
+
+void TrendWindow::setScale(int channel, std::optional<std::pair<double, double>> extent) {
+    const int decimals = core::decimalsOf(channelAt(channel).scaling);
+    const ValueScale v =
+        extent ? valueScale(extent->first, extent->second, decimals) : valueScale(0, 1, decimals);
+    const Scale scale{v.min, v.max, v.ticks, v.decimals};
+    Scale& set = m_scales[std::size_t(channel)];
+    if (scale == set)
+        return;
+    QValueAxis* axis = m_axes[std::size_t(channel)];
+    if (scale.decimals != set.decimals)
+        axis->setLabelFormat(QStringLiteral("%.%1f").arg(scale.decimals));
+    axis->setRange(scale.min, scale.max);
+    axis->setTickCount(scale.ticks);
+    set = scale;
+}
+
+void TrendWindow::paintLines(QPainter* painter, const QRectF& plot) const {
+    const auto [from, to] = m_drawnRange;
+    const double xScale = plot.width() / double(std::max<qint64>(to - from, 1));
+    QPolygonF run;
+    const auto stroke = [&] {
+        if (run.size() == 1)
+            painter->drawPoint(run.front());
+        else if (run.size() > 1)
+            painter->drawPolyline(run);
+        run.clear();
+    };
+    for (const Line& line : m_lines)
+        for (int ch = 0; ch < kChannels; ++ch) {
+            const QLineSeries* entry = line.entry[std::size_t(ch)];
+            const Scale& scale = m_scales[std::size_t(ch)];
+            if (!entry->isVisible() || scale.max <= scale.min)
+                continue;
+            const double yScale = plot.height() / (scale.max - scale.min);
+            painter->setPen(entry->pen());
+            for (const QPointF& p : line.points[std::size_t(ch)]) {
+                if (std::isnan(p.y())) {
+                    stroke();
+                    continue;
+                }
+                run << QPointF(plot.left() + (p.x() - double(from)) * xScale,
+                               plot.bottom() - (p.y() - scale.min) * yScale);
+            }
+            stroke();
+        }
 }
 
 void TrendWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    m_dirty = true;
+    m_resized = true;
 }
 
 void TrendWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    m_dirty = true;
+    m_resized = true;
 }
 
 bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -452,7 +633,9 @@ void TrendWindow::showReadout(const QPoint& viewPos) {
         m_readout->clear();
         return;
     }
-    const auto t = qint64(m_chart->mapToValue(chartPos, m_lines.front()[0]).x());
+    const QRectF plot = m_chart->plotArea();
+    const auto [from, to] = m_drawnRange;
+    const auto t = from + qint64((chartPos.x() - plot.left()) / plot.width() * double(to - from));
     const auto timeText = [](qint64 ms) {
         return QDateTime::fromMSecsSinceEpoch(ms).toString(
             QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPixmap>
 #include <QStringList>
@@ -19,6 +21,8 @@ class QPushButton;
 class QScrollBar;
 class QChart;
 class QChartView;
+class QGraphicsItem;
+class QPainter;
 class QDateTimeAxis;
 class QLineSeries;
 class QValueAxis;
@@ -30,12 +34,19 @@ class Workbench;
 // The trend window ("趋势"): the channels against time, each on its own
 // axis with its unit, a line per station and channel, drawn from the
 // station's ReadingStore decimated to the plot's pixel width. Live while
-// polling (redrawn at most ten times a second), or paused and scrolled back.
+// polling (redrawn once the newest reading moves the chart by a pixel column,
+// a second after new readings at the latest, at most four times a second), or
+// paused and scrolled back.
+// A line breaks at every reading without a value for its channel (a failed
+// or unsent poll, an error reading). Each value axis steps by no less than
+// its channel's resolution and labels no more decimals than the channel
+// has; the time axis has as many ticks as keep its labels apart.
 //
 // With one station the window shows its four lines alone. From the second
 // station on, a station list picks all or one, each station's lines are
 // drawn in a dash pattern and shade of their own in the channel's colour,
-// and a legend names the station of each line.
+// and a legend beside the plot names each line in full: the station, then
+// the channel.
 class TrendWindow : public QWidget {
     Q_OBJECT
 public:
@@ -71,10 +82,18 @@ public:
     std::pair<qint64, qint64> shownRange() const;
     // The pixel columns the series are decimated to.
     int columns() const;
-    // A line of the first station.
-    QLineSeries* series(int channel) const { return m_lines.front()[std::size_t(channel)]; }
+    // A line of the first station: its legend entry (name, pen, whether it
+    // is shown). It holds no points: the window draws them (points()).
+    QLineSeries* series(int channel) const { return m_lines.front().entry[std::size_t(channel)]; }
     // A line of a station; nullptr for a station without readings.
     QLineSeries* series(int channel, int address) const;
+    // The points drawn of a line of the first station, as of the last
+    // redraw: x ms since the epoch, y the value, NaN where the line breaks.
+    const QList<QPointF>& points(int channel) const {
+        return m_lines.front().points[std::size_t(channel)];
+    }
+    // The points drawn of a station's line; none for a station without readings.
+    QList<QPointF> points(int channel, int address) const;
 
     // The exported picture's title: the station(s) the readings came from,
     // the channels shown and the time range.
@@ -101,7 +120,19 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    using Line = std::array<QLineSeries*, record::ReadingStore::kChannels>;
+    static constexpr int kChannels = record::ReadingStore::kChannels;
+    struct Line {
+        std::array<QLineSeries*, kChannels> entry{}; // in the legend, no points
+        std::array<QList<QPointF>, kChannels> points;
+    };
+    // A value axis as set last: set again only when it changes.
+    struct Scale {
+        double min = 0;
+        double max = 0;
+        int ticks = 0;
+        int decimals = -1;
+        bool operator==(const Scale&) const = default;
+    };
 
     void addLine();
     // The stores whose lines are shown: every one, or the chosen station's.
@@ -113,23 +144,29 @@ private:
     void updateScrollBar();
     QPixmap titledPicture();
     void showReadout(const QPoint& viewPos);
+    void setTimeRange(qint64 from, qint64 to);
+    void setScale(int channel, std::optional<std::pair<double, double>> extent);
+    void paintLines(QPainter* painter, const QRectF& plot) const;
     void chooseAndExportPng();
     void chooseAndExportCsv();
     qint64 spanMs() const;
+    bool redrawDue() const;
 
     record::StationStores m_readings;
     StationNamer m_namer;
     int m_shownStation = 0; // 0: every station
     Span m_span = Span::TenMinutes;
     bool m_paused = false;
-    bool m_dirty = true;
+    bool m_dirty = true;    // readings came since the last redraw
+    bool m_resized = false; // shown or resized since then: redrawn at the next turn
+    QElapsedTimer m_sinceRedraw;
     qint64 m_pausedEnd = 0;
     QTimer m_repaint;
 
     QComboBox* m_spanBox = nullptr;
     QComboBox* m_stationBox = nullptr;
     QPushButton* m_pauseButton = nullptr;
-    std::array<QCheckBox*, record::ReadingStore::kChannels> m_show{};
+    std::array<QCheckBox*, kChannels> m_show{};
     QPushButton* m_pngButton = nullptr;
     QPushButton* m_csvButton = nullptr;
     QChart* m_chart = nullptr;
@@ -139,7 +176,10 @@ private:
     QLabel* m_status = nullptr;
     QDateTimeAxis* m_timeAxis = nullptr;
     std::vector<Line> m_lines; // by the index of the station's store
-    std::array<QValueAxis*, record::ReadingStore::kChannels> m_axes{};
+    std::array<QValueAxis*, kChannels> m_axes{};
+    std::array<Scale, kChannels> m_scales{};
+    std::pair<qint64, qint64> m_drawnRange{0, 1000}; // the time range of the points
+    QGraphicsItem* m_plot = nullptr;                 // draws the lines
 };
 
 // Makes a trend window fed with the readings of `monitor`, connected by its

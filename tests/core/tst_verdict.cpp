@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 #include <QRandomGenerator>
 #include <QTest>
@@ -22,25 +23,32 @@ using core::Direction;
 using core::RequestKind;
 using core::Verdict;
 
-// Counts heap allocations while `countingAllocations` is set, to show that
-// adding exchanges allocates nothing once a station is known.
+// Counts heap allocations while `countingAllocations` is set, and the bytes
+// they hold (less what is freed meanwhile), to show what adding exchanges
+// allocates.
 namespace {
 std::atomic<bool> countingAllocations{false};
 std::atomic<long> allocations{0};
+std::atomic<long> heldBytes{0};
 } // namespace
 
 void* operator new(std::size_t size) {
-    if (countingAllocations)
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    if (countingAllocations) {
         ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
+        heldBytes += long(malloc_usable_size(p));
+    }
+    return p;
 }
 void operator delete(void* p) noexcept {
+    if (countingAllocations && p)
+        heldBytes -= long(malloc_usable_size(p));
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    operator delete(p);
 }
 
 Q_DECLARE_METATYPE(RequestKind)
@@ -448,10 +456,13 @@ private slots:
         QCOMPARE(stats.rttPercentile(50), std::nullopt);
     }
 
-    void memoryDoesNotGrow() {
+    // Memory is bounded: once a station has had times over every range of
+    // bins, nothing more is allocated however many come.
+    void memoryIsBounded() {
         core::ExchangeStats stats;
         for (int address = 0; address < 256; ++address)
-            stats.add(address, Verdict::Ok, 20.0);
+            for (double ms = 0; ms < 70000; ms += ms < 100 ? 0.1 : ms < 1000 ? 1 : 10)
+                stats.add(address, Verdict::Ok, ms);
         QRandomGenerator rng(7);
         // The counter sees an allocation.
         countingAllocations = true;
@@ -467,9 +478,43 @@ private slots:
                       rng.generateDouble() * 70000);
         countingAllocations = false;
         QCOMPARE(allocations.load(), 0L);
-        QCOMPARE(stats.total().requests + stats.total().count(Verdict::Unsolicited) +
-                     stats.total().count(Verdict::NotSent),
-                 1000256);
+        QVERIFY(stats.total().requests + stats.total().count(Verdict::Unsolicited) +
+                    stats.total().count(Verdict::NotSent) >
+                1000256);
+    }
+
+    // A polled station's round trips lie within a few milliseconds of each
+    // other: with its counters its histogram takes under 2 KiB (a station
+    // has two, the monitor's and its client's), not the 13 KB of every bin;
+    // a station that has had no time holds no bins.
+    void aStationsTimesTakeLittle_data() {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("spread"); // ms
+        QTest::addColumn<long>("most");     // bytes
+        QTest::addRow("pty, 14-16 ms") << 14.0 << 2.0 << 2048L;
+        QTest::addRow("a gateway, 40-52 ms") << 40.0 << 12.0 << 2048L;
+        // Scattered over 300 bins, more pages: still a quarter of every bin's.
+        QTest::addRow("slow and scattered, 150-450 ms") << 150.0 << 300.0 << 4096L;
+        QTest::addRow("no time (timeouts)") << 0.0 << -1.0 << 512L;
+    }
+    void aStationsTimesTakeLittle() {
+        QFETCH(double, from);
+        QFETCH(double, spread);
+        QFETCH(long, most);
+        core::ExchangeStats stats;
+        stats.add(1, Verdict::Ok, 20.0); // the overall histogram and the map are there
+        QRandomGenerator rng(3);
+        heldBytes = 0;
+        countingAllocations = true;
+        for (int i = 0; i < 10000; ++i)
+            stats.add(2, spread < 0 ? Verdict::Timeout : Verdict::Ok,
+                      spread < 0 ? std::nullopt
+                                 : std::optional(from + rng.generateDouble() * spread));
+        countingAllocations = false;
+        // The station's entry in the map with its counters, and its bins.
+        const long held = heldBytes.load();
+        QVERIFY2(held <= most, qPrintable(QString::number(held)));
+        QCOMPARE(stats.forAddress(2).requests, 10000);
     }
 
     void summaries_data() {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <QLineSeries>
+#include <QList>
+#include <QPointF>
 
-// The points of a line that break it: a failed poll is drawn as NaN.
-inline int nanCount(const QLineSeries* s) {
-    const QList<QPointF> pts = s->points();
+// The points of a line that break it: a reading without a value is drawn as NaN.
+inline int nanCount(const QList<QPointF>& pts) {
     return int(
         std::count_if(pts.begin(), pts.end(), [](const QPointF& p) { return std::isnan(p.y()); }));
 }

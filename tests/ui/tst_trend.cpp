@@ -11,13 +11,17 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeAxis>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 
 using ui::TrendWindow;
 
@@ -43,6 +47,43 @@ void fillSeconds(TrendWindow& w, qint64 seconds) {
                          true);
 }
 
+QChart* chartOf(TrendWindow& w) {
+    return w.findChild<QChartView*>("chartView")->chart();
+}
+
+// Whether the view shows the colour in the pixel column of time `ms`, within
+// the plot and a few pixels off its frame (where the axes lie).
+bool drawnAt(TrendWindow& w, qint64 ms, QColor colour) {
+    auto* view = w.findChild<QChartView*>("chartView");
+    const QImage image = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRectF plot = chartOf(w)->plotArea();
+    const auto [from, to] = w.shownRange();
+    const double x = plot.left() + double(ms - from) / double(to - from) * plot.width();
+    const QRgb rgb = colour.rgb();
+    for (double y = plot.top() + 4; y < plot.bottom() - 4; ++y)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint p = view->mapFromScene(chartOf(w)->mapToScene(QPointF(x + dx, y)));
+            if (image.pixel(p) == rgb)
+                return true;
+        }
+    return false;
+}
+
+// The value axis of a channel.
+QValueAxis* valueAxis(TrendWindow& w, int channel) {
+    for (QAbstractAxis* axis : w.series(channel)->attachedAxes())
+        if (axis->orientation() == Qt::Vertical)
+            return qobject_cast<QValueAxis*>(axis);
+    return nullptr;
+}
+
+// The decimals of a label format "%.Nf"; -1 for any other.
+int formatDecimals(const QString& format) {
+    static const QRegularExpression f(QStringLiteral("^%\\.(\\d)f$"));
+    const QRegularExpressionMatch m = f.match(format);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 } // namespace
 
 class TestTrend : public QObject {
@@ -55,13 +96,13 @@ private slots:
         for (int i = 0; i < 5; ++i)
             w.onReading(reading(kT0 + i * 1000, i));
         // The repaint timer picks the readings up.
-        QTRY_COMPARE(w.series(0)->count(), 5);
-        QCOMPARE(w.series(1)->at(4), QPointF(double(kT0 + 4000), 20.4));
+        QTRY_COMPARE(w.points(0).size(), 5);
+        QCOMPARE(w.points(1).at(4), QPointF(double(kT0 + 4000), 20.4));
         QCOMPARE(w.shownRange().second, kT0 + 4000);
         QCOMPARE(w.shownRange().first, kT0); // less data than the 10 minutes chosen by default
 
         w.onReading(reading(kT0 + 5000, 5));
-        QTRY_COMPARE(w.series(0)->count(), 6);
+        QTRY_COMPARE(w.points(0).size(), 6);
     }
 
     void decimatesTwentyFourHours_data() {
@@ -82,9 +123,11 @@ private slots:
         w.setSpan(TrendWindow::Span(span));
         w.redraw();
         const int columns = w.columns();
-        QVERIFY2(columns > width / 2 && columns < width, qPrintable(QString::number(columns)));
+        // The plot's width, within the window's (no narrower than its controls).
+        QVERIFY2(columns > w.width() / 2 && columns < w.width(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(columns).arg(w.width())));
         for (int ch = 0; ch < 4; ++ch) {
-            const int n = w.series(ch)->count();
+            const int n = w.points(ch).size();
             QVERIFY2(n <= 2 * columns,
                      qPrintable(QStringLiteral("%1 > 2 × %2").arg(n).arg(columns)));
             QVERIFY2(n >= columns, qPrintable(QString::number(n))); // a point or two per column
@@ -104,9 +147,143 @@ private slots:
         w.onReading(reading(kT0 + 3000, 3));
         w.redraw();
         for (int ch = 0; ch < 4; ++ch) {
-            QCOMPARE(w.series(ch)->count(), 4);
-            QCOMPARE(nanCount(w.series(ch)), 1);
-            QVERIFY(std::isnan(w.series(ch)->at(2).y()));
+            QCOMPARE(w.points(ch).size(), 4);
+            QCOMPARE(nanCount(w.points(ch)), 1);
+            QVERIFY(std::isnan(w.points(ch).at(2).y()));
+        }
+    }
+
+    // The gap is drawn: no line over the time of the readings without a
+    // value, the line on either side, and the other channels' lines go on
+    // where only one channel had no value.
+    void readingsWithoutAValueLeaveAGap_data() {
+        QTest::addColumn<bool>("pollFails"); // else the temperature alone has no value
+        QTest::addRow("failed polls") << true;
+        QTest::addRow("no temperature in the readings") << false;
+    }
+    void readingsWithoutAValueLeaveAGap() {
+        QFETCH(bool, pollFails);
+        TrendWindow w;
+        w.resize(900, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // A second apart over 20 s, the temperature rising and the humidity
+        // falling (they cross at 10 s); seconds 8 to 12 without a value.
+        for (int i = 0; i <= 20; ++i) {
+            core::Reading r;
+            r.time = QDateTime::fromMSecsSinceEpoch(kT0 + i * 1000);
+            r.address = 1;
+            r.values = {QStringLiteral("800"), QString::number(20 + i / 10.0),
+                        QString::number(60 - i), QStringLiteral("1.5")};
+            if (i >= 8 && i <= 12) {
+                if (pollFails) {
+                    r.verdict = core::Verdict::Timeout;
+                    r.values = {};
+                } else {
+                    r.values[1].clear();
+                }
+            }
+            w.onReading(r);
+        }
+        w.setChannelVisible(0, false);
+        w.setChannelVisible(3, false);
+        w.redraw();
+        const QColor temperature = w.series(1)->pen().color();
+        const QColor humidity = w.series(2)->pen().color();
+        // Once the chart has laid out its axes.
+        QTRY_VERIFY(drawnAt(w, kT0 + 4000, temperature));
+        QVERIFY(drawnAt(w, kT0 + 16'000, temperature));
+        QVERIFY(drawnAt(w, kT0 + 4000, humidity));
+        QVERIFY(!drawnAt(w, kT0 + 10'000, temperature));
+        QCOMPARE(drawnAt(w, kT0 + 10'000, humidity), !pollFails);
+    }
+
+    // However long the range, the time axis's labels (its ticks evenly
+    // over the range, each in its format) all differ.
+    void timeLabelsDiffer_data() {
+        QTest::addColumn<int>("span");
+        QTest::addColumn<qint64>("seconds"); // of readings held, one a second
+        QTest::addRow("one reading") << int(TrendWindow::Span::Minute) << qint64(1);
+        QTest::addRow("3 s") << int(TrendWindow::Span::Minute) << qint64(3);
+        QTest::addRow("6 s") << int(TrendWindow::Span::Minute) << qint64(6);
+        QTest::addRow("1 min") << int(TrendWindow::Span::Minute) << qint64(600);
+        QTest::addRow("10 min") << int(TrendWindow::Span::TenMinutes) << qint64(600);
+        QTest::addRow("1 h") << int(TrendWindow::Span::Hour) << qint64(7200);
+        QTest::addRow("all of 36 h") << int(TrendWindow::Span::All) << qint64(36 * 3600);
+    }
+    void timeLabelsDiffer() {
+        QFETCH(int, span);
+        QFETCH(qint64, seconds);
+        TrendWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        fillSeconds(w, seconds);
+        w.setSpan(TrendWindow::Span(span));
+        w.redraw();
+        const QList<QAbstractAxis*> axes = chartOf(w)->axes(Qt::Horizontal);
+        QCOMPARE(axes.size(), 1);
+        const auto* axis = qobject_cast<QDateTimeAxis*>(axes[0]);
+        QVERIFY(axis);
+        const qint64 from = axis->min().toMSecsSinceEpoch();
+        const qint64 to = axis->max().toMSecsSinceEpoch();
+        QCOMPARE(std::pair(from, to), w.shownRange());
+        const int ticks = axis->tickCount();
+        QVERIFY(ticks >= 2);
+        QStringList labels;
+        for (int i = 0; i < ticks; ++i)
+            labels << QDateTime::fromMSecsSinceEpoch(from + (to - from) * i / (ticks - 1))
+                          .toString(axis->format());
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), ticks);
+    }
+
+    // Each value axis steps by no less than its channel's resolution and
+    // labels no more decimals than the channel has (none for the
+    // illuminance, two for the others), its labels all differ, and it
+    // holds every value shown.
+    void valueAxesAtTheChannelsResolution_data() {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second");
+        QTest::addRow("flat") << QStringList{"812", "21.37", "40", "0"}
+                              << QStringList{"812", "21.37", "40", "0"};
+        QTest::addRow("a step of the resolution") << QStringList{"812", "21.37", "40.01", "1.2"}
+                                                  << QStringList{"813", "21.38", "40", "1.21"};
+        QTest::addRow("wide") << QStringList{"0", "-10.5", "5", "0"}
+                              << QStringList{"65535", "45.25", "99.99", "30.5"};
+    }
+    void valueAxesAtTheChannelsResolution() {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        TrendWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int i = 0; i < 6; ++i) {
+            core::Reading r;
+            r.time = QDateTime::fromMSecsSinceEpoch(kT0 + i * 1000);
+            r.address = 1;
+            const QStringList& v = i % 2 == 0 ? first : second;
+            r.values = {v[0], v[1], v[2], v[3]};
+            w.onReading(r);
+        }
+        w.redraw();
+        for (int ch = 0; ch < 4; ++ch) {
+            const int decimals = ch == 0 ? 0 : 2;
+            const QValueAxis* axis = valueAxis(w, ch);
+            QVERIFY(axis);
+            const int shown = formatDecimals(axis->labelFormat());
+            QVERIFY2(shown >= 0 && shown <= decimals, qPrintable(axis->labelFormat()));
+            const int ticks = axis->tickCount();
+            QVERIFY(ticks >= 2);
+            const double step = (axis->max() - axis->min()) / (ticks - 1);
+            QVERIFY2(step >= std::pow(10.0, -decimals) * 0.999, qPrintable(QString::number(step)));
+            QStringList labels;
+            for (int i = 0; i < ticks; ++i)
+                labels << QString::asprintf(qPrintable(axis->labelFormat()),
+                                            axis->min() + i * step);
+            QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), ticks);
+            for (const QStringList* v : {&first, &second}) {
+                const double value = (*v)[ch].toDouble();
+                QVERIFY(axis->min() <= value && value <= axis->max());
+            }
         }
     }
 
@@ -168,8 +345,8 @@ private slots:
 
         scroll->setValue(scroll->minimum());
         QCOMPARE(w.shownRange(), std::pair(kT0, kT0 + 600'000));
-        QCOMPARE(w.series(1)->at(0).x(), double(kT0));
-        QVERIFY(w.series(1)->at(w.series(1)->count() - 1).x() <= double(kT0 + 600'000));
+        QCOMPARE(w.points(1).at(0).x(), double(kT0));
+        QVERIFY(w.points(1).at(w.points(1).size() - 1).x() <= double(kT0 + 600'000));
 
         w.setPaused(false);
         QCOMPARE(w.shownRange().second, kT0 + 7200 * 1000);

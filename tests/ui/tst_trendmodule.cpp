@@ -12,12 +12,12 @@
 #include "windowfixture.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsObject>
 #include <QGraphicsScene>
 #include <QGraphicsView>
-#include <QLineSeries>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -343,17 +343,28 @@ private slots:
                         QStringLiteral("1.5")};
             emit bench.monitor.reading(r, nullptr);
         }
-        // The series of the chart on the window's view (its QChart is an item
-        // of the view's scene, not a child of the window).
+        // The chart on the window's view (its QChart is an item of the view's
+        // scene, not a child of the window) draws the illuminance line: its
+        // colour inside the plot, away from the axes at its edges.
         auto* view = trend->findChild<QGraphicsView*>(QStringLiteral("chartView"));
         QVERIFY(view);
-        QLineSeries* illuminance = nullptr;
+        QChart* chart = nullptr;
         for (QGraphicsItem* item : view->scene()->items())
-            if (QGraphicsObject* object = item->toGraphicsObject(); object && !illuminance)
-                illuminance = object->findChild<QLineSeries*>(QStringLiteral("illuminance"));
-        QVERIFY(illuminance);
-        QTRY_COMPARE(illuminance->count(), 3);
-        QCOMPARE(illuminance->at(2), QPointF(double(t0 + 2000), 1002));
+            if (QGraphicsObject* object = item->toGraphicsObject(); object && !chart)
+                chart = qobject_cast<QChart*>(object);
+        QVERIFY(chart);
+        const auto illuminanceDrawn = [&] {
+            const QImage image = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect plot =
+                view->mapFromScene(chart->mapToScene(chart->plotArea())).boundingRect();
+            const QRgb colour = qRgb(0xC0, 0x80, 0x00);
+            for (int y = plot.top() + 4; y < plot.bottom() - 4; ++y)
+                for (int x = plot.left() + 4; x < plot.right() - 4; ++x)
+                    if (image.pixel(x, y) == colour)
+                        return true;
+            return false;
+        };
+        QTRY_VERIFY(illuminanceDrawn());
 
         // Closed and opened again: the same window; the module is not loaded twice.
         trend->close();

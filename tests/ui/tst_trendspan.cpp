@@ -107,12 +107,12 @@ private slots:
         w.setSpan(TrendWindow::Span(span));
         feedSeconds(w, seconds);
         // The repaint timer draws what came in.
-        QTRY_COMPARE(w.series(1)->count() > 0, true);
+        QTRY_COMPARE(w.points(1).size() > 0, true);
         QTRY_COMPARE(axisRange(w), std::pair(from, to));
         QCOMPARE(w.shownRange(), std::pair(from, to));
         // The line starts at the left edge: the oldest reading shown is at
         // the axis' start, not a sliver at the right.
-        QCOMPARE(w.series(1)->at(0).x(), double(std::max(from, kT0)));
+        QCOMPARE(w.points(1).at(0).x(), double(std::max(from, kT0)));
     }
 
     // Live, the span shown grows with every reading up to the chosen one,

@@ -11,9 +11,12 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLegend>
 #include <QLineSeries>
 #include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,12 +98,13 @@ private slots:
             QLineSeries* temperature = w.series(1, address);
             QVERIFY(temperature);
             QVERIFY(temperature->isVisible());
-            QCOMPARE(temperature->count() - nanCount(temperature), points[k]);
-            QCOMPARE(nanCount(temperature), gaps[k]);
+            const QList<QPointF> drawn = w.points(1, address);
+            QCOMPARE(drawn.size() - nanCount(drawn), points[k]);
+            QCOMPARE(nanCount(drawn), gaps[k]);
             // Every point of the line is the station's own value.
-            for (const QPointF& p : temperature->points())
+            for (const QPointF& p : drawn)
                 QVERIFY(std::isnan(p.y()) || p.y() == 20 + address);
-            for (const QPointF& p : w.series(0, address)->points())
+            for (const QPointF& p : w.points(0, address))
                 QVERIFY(std::isnan(p.y()) || p.y() == 100 * address);
             // Told apart by their pen, in the channel's hue.
             if (k > 0) {
@@ -216,6 +220,39 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(w.exportPng(dir.filePath("t.png")));
         QCOMPARE(shown->isVisible(), legend && stations.size() == 1);
+    }
+
+    // With three stations the legend holds their twelve lines, each by its
+    // whole name (station, then channel), all of them inside the chart.
+    void legendShowsEveryNameWhole() {
+        TrendWindow w;
+        w.resize(960, 560);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        feed(w, "1 12 20 1 12 20");
+        w.setStationNamer([](int address) {
+            return address == 20 ? QStringLiteral("东区 3 号楼屋顶") : QString();
+        });
+        w.redraw();
+        QChart* chart = w.findChild<QChartView*>("chartView")->chart();
+        QTRY_VERIFY(chart->legend()->isVisible());
+        QCoreApplication::processEvents(); // the legend laid out
+        QMap<QString, QRectF> texts;       // the text items of the scene, as drawn
+        for (QGraphicsItem* item : chart->scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                texts.insert(text->toPlainText(), text->sceneBoundingRect());
+        const QRectF inside = chart->mapToScene(chart->rect()).boundingRect();
+        QStringList names;
+        for (int address : {1, 12, 20})
+            for (int ch = 0; ch < 4; ++ch)
+                names << w.series(ch, address)->name();
+        QCOMPARE(names.first(), "地址 1 照度 (LX)");
+        QCOMPARE(names.last(), "东区 3 号楼屋顶 风速 (m/S)");
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 12);
+        for (const QString& name : names) {
+            QVERIFY2(texts.contains(name), qPrintable(name + " is not shown whole"));
+            QVERIFY2(inside.contains(texts.value(name)), qPrintable(name));
+        }
     }
 
     // All stations shown: their rows in time order with their address.
