@@ -303,11 +303,11 @@ private slots:
         w.redraw();
         for (int ch = 0; ch < 4; ++ch) {
             const bool gap = ch == 1 || ch == 3;
-            QCOMPARE(nanCount(w.series(ch)), gap ? 1 : 0);
-            QCOMPARE(std::isnan(w.series(ch)->at(1).y()), gap);
+            QCOMPARE(nanCount(w.points(ch)), gap ? 1 : 0);
+            QCOMPARE(std::isnan(w.points(ch).at(1).y()), gap);
         }
-        QCOMPARE(w.series(0)->at(1), QPointF(double(kT0 + 1000), 812));
-        QCOMPARE(w.series(2)->at(1), QPointF(double(kT0 + 1000), 50));
+        QCOMPARE(w.points(0).at(1), QPointF(double(kT0 + 1000), 812));
+        QCOMPARE(w.points(2).at(1), QPointF(double(kT0 + 1000), 50));
     }
 
     void hidingAChannelHidesItsSeries() {
