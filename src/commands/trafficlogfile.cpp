@@ -31,10 +31,10 @@ void TrafficLogFile::follow(Monitor& monitor) {
 void TrafficLogFile::write(const TrafficEvent& e) {
     if (!m_file.isOpen())
         return;
-    const QByteArray line =
-        core::trafficLogLine(e.time, e.direction, e.bytes, e.verdict, e.exceptionCode, e.rttMs)
-            .toUtf8() +
-        '\n';
+    const QByteArray line = core::trafficLogLine(e.time, e.direction, e.bytes, e.verdict,
+                                                 e.exceptionCode, e.rttMs, e.dropped)
+                                .toUtf8() +
+                            '\n';
     QString reason;
     if (!serial::appendWhole(m_file, line, &reason)) {
         m_error = tr("通信记录写入失败 %1（%2）").arg(m_fileName, reason);

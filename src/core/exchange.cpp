@@ -68,7 +68,7 @@ ExchangeResult ExchangeCollector::close(qint64 nowUs) {
     m_active = false;
     ExchangeResult r = std::move(m_result);
     r.closedUs = nowUs;
-    r.judgement = judgeReply(r.kind, r.request, r.reply);
+    r.judgement = judgeReply(r.kind, r.request, r.reply, m_end);
     if (!r.reply.isEmpty())
         r.rttMs =
             roundTripMs(r.writtenUs, static_cast<int>(r.request.size()), m_lastByteUs, m_character);

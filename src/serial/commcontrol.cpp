@@ -95,6 +95,7 @@ bool CommControl::setPortOpen(bool open) {
     connect(m_transport.get(), &Transport::opened, this, &CommControl::onOpened);
     connect(m_transport.get(), &Transport::arrived, this, &CommControl::onArrived);
     connect(m_transport.get(), &Transport::lost, this, &CommControl::onLost);
+    connect(m_transport.get(), &Transport::dropped, this, &SerialControl::bytesDropped);
     m_transport->setLineSettings(m_settings);
     if (!m_transport->open(m_openWaitMs)) {
         m_error = m_transport->errorString();

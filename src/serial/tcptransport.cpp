@@ -4,9 +4,14 @@
 #include "clock.h"
 #include "core/mbap.h"
 
+#include <algorithm>
+
 namespace serial {
 
 namespace {
+
+// The longest MBAP frame: header and the longest PDU.
+constexpr qsizetype kShownDropMax = core::kMbapHeaderSize + core::kMaxPduSize;
 
 // Left untranslated, as the system's texts beside them are: scripts read
 // them on the command line's standard error.
@@ -99,9 +104,25 @@ void TcpTransport::onDisconnected() {
     fail(reasonOf(QAbstractSocket::RemoteHostClosedError, {}));
 }
 
+void TcpTransport::drop(QByteArrayView bytes, core::Dropped reason, qint64 atUs) {
+    // At most the longest frame is shown: a flood's whole buffer would say
+    // no more.
+    emit dropped(bytes.first(std::min<qsizetype>(bytes.size(), kShownDropMax)).toByteArray(),
+                 reason, atUs);
+}
+
+void TcpTransport::dropLeftover() {
+    const QByteArray held = std::exchange(m_mbap, {}) + m_socket.readAll();
+    if (held.isEmpty())
+        return;
+    ++m_leftovers;
+    drop(held, core::Dropped::Leftover, monotonicUs());
+}
+
 bool TcpTransport::write(const QByteArray& rtu) {
     if (!isOpen())
         return false;
+    dropLeftover();
     QByteArray bytes = rtu;
     if (m_url.framing == LineUrl::Framing::Mbap) {
         std::optional<QByteArray> mbap = core::mbapFromRtu(rtu, ++m_transaction);
@@ -137,15 +158,21 @@ void TcpTransport::takeMbapFrames(qint64 atUs) {
         if (!take.frame) {
             if (take.error != core::MbapError::Incomplete) {
                 ++m_corrupt;
+                drop(m_mbap,
+                     take.error == core::MbapError::BadProtocol ? core::Dropped::Protocol
+                                                                : core::Dropped::Length,
+                     atUs);
                 m_mbap.clear();
             }
             return;
         }
-        m_mbap.remove(0, take.consumed);
         if (take.frame->transaction != m_outstanding) {
             ++m_mismatched;
+            drop(QByteArrayView(m_mbap).first(take.consumed), core::Dropped::Transaction, atUs);
+            m_mbap.remove(0, take.consumed);
             continue;
         }
+        m_mbap.remove(0, take.consumed);
         m_outstanding.reset();
         emit arrived(core::rtuFromMbap(*take.frame), atUs);
     }

@@ -20,7 +20,12 @@ namespace serial {
 // whose transaction id is not the outstanding request's is dropped (a late
 // reply to a request that timed out); a header with a protocol other than 0
 // or an impossible length leaves nothing of the stream to trust, and what is
-// buffered is dropped. Both are counted.
+// buffered is dropped.
+//
+// On either framing, what the connection still holds when a request goes
+// out (bytes behind a reply's MBAP length, a reply that came after its
+// exchange) is dropped first, so that it never spoils the next reply or is
+// taken for it. Each drop is counted and told by dropped().
 class TcpTransport : public Transport {
     Q_OBJECT
 public:
@@ -48,6 +53,8 @@ public:
     int mismatchedReplies() const { return m_mismatched; }
     // Times the MBAP stream was dropped for a bad protocol id or length.
     int corruptStreams() const { return m_corrupt; }
+    // Requests before which the connection still held bytes, dropped.
+    int leftovers() const { return m_leftovers; }
 
 private:
     void onReadyRead();
@@ -55,6 +62,8 @@ private:
     void onDisconnected();
     void fail(const QString& reason);
     void takeMbapFrames(qint64 atUs);
+    void drop(QByteArrayView bytes, core::Dropped reason, qint64 atUs);
+    void dropLeftover();
 
     LineUrl m_url;
     QTcpSocket m_socket;
@@ -64,6 +73,7 @@ private:
     std::optional<std::uint16_t> m_outstanding;
     int m_mismatched = 0;
     int m_corrupt = 0;
+    int m_leftovers = 0;
     bool m_closing = false;
 };
 

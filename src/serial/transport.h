@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/dropped.h"
 #include "core/linetiming.h"
 #include "linesettings.h"
 
@@ -82,6 +83,9 @@ signals:
     void opened();
     // RTU bytes as they come, stamped with monotonicUs().
     void arrived(const QByteArray& bytes, qint64 atUs);
+    // Bytes that came in and are dropped here, never handed to arrived():
+    // what, why, and when (monotonicUs()).
+    void dropped(const QByteArray& bytes, core::Dropped reason, qint64 atUs);
     // The opening failed or the open line went away; the transport is closed.
     void lost(const QString& reason);
 };

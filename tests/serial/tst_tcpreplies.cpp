@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Replies over TCP credited to their own request, and what the line drops
+// shown with its reason: hostile Modbus TCP gateways and RTU-over-TCP bridges
+// played by small servers of the test's own on 127.0.0.1, against the
+// exchange path, the traffic monitor and the traffic log.
+#include "hexbytes.h"
+#include "taskwait.h"
+
+#include "commands/exchanger.h"
+#include "commands/monitor.h"
+#include "commands/scan.h"
+#include "commands/trafficlogfile.h"
+#include "core/frames.h"
+#include "serial/commcontrol.h"
+#include "serial/tcptransport.h"
+
+#include <functional>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// What the registers 0.. of the servers hold.
+constexpr std::uint16_t kRegister0 = 1234;
+
+// The RTU reply of station `unit` to a read of `count` registers.
+QByteArray rtuReadReply(int unit, int count) {
+    QByteArray r;
+    r += static_cast<char>(unit);
+    r += '\x03';
+    r += static_cast<char>(2 * count);
+    for (int i = 0; i < count; ++i) {
+        const int v = kRegister0 + i;
+        r += static_cast<char>(v >> 8);
+        r += static_cast<char>(v & 0xFF);
+    }
+    core::appendCrc(r);
+    return r;
+}
+
+// The MBAP reply to an MBAP read request: its transaction id, protocol 0,
+// the length, the unit and the read reply's PDU.
+QByteArray mbapReadReply(QByteArrayView request) {
+    const int unit = static_cast<std::uint8_t>(request[6]);
+    const int count = static_cast<std::uint8_t>(request[11]);
+    const QByteArray rtu = rtuReadReply(unit, count);
+    QByteArray r = request.first(4).toByteArray();
+    const int length = static_cast<int>(rtu.size()) - 2; // unit + PDU
+    r += static_cast<char>(length >> 8);
+    r += static_cast<char>(length & 0xFF);
+    r += rtu.first(rtu.size() - 2);
+    return r;
+}
+
+// A peer of the test: for each request (one TCP read: the tool writes each
+// request whole at once) `answer` says what goes back, given the request and
+// how many came before it; each answer is a list of writes, each written
+// after the delay beside it (ms after the request).
+class Peer : public QObject {
+public:
+    struct Write {
+        int afterMs = 0;
+        QByteArray bytes;
+    };
+    using Answer = std::function<QList<Write>(QByteArrayView request, int index)>;
+
+    explicit Peer(Answer answer) : m_answer(std::move(answer)) {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* s = m_server.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                const QByteArray request = s->readAll();
+                for (const Write& w : m_answer(request, m_requests++)) {
+                    if (w.afterMs == 0)
+                        s->write(w.bytes);
+                    else
+                        QTimer::singleShot(w.afterMs, s, [s, b = w.bytes] { s->write(b); });
+                }
+            });
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    int requests() const { return m_requests; }
+
+private:
+    Answer m_answer;
+    QTcpServer m_server;
+    int m_requests = 0;
+};
+
+// The line to the peer at 127.0.0.1:port, as the command line makes it for
+// --port SCHEME://..., with the exchange path, the monitor and a traffic log.
+struct Line {
+    Line(const char* scheme, quint16 port)
+        : comm(serial::PortMap::single(
+                   QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(scheme)).arg(port)),
+               serial::TransportSources{serial::tcpLinked()}),
+          engine(comm), monitor(engine), exchanger(engine.addClient()) {
+        comm.setOpenWaitMs(5000);
+        engine.setResponseTimeoutMs(300);
+        QObject::connect(&monitor, &commands::Monitor::traffic,
+                         [this](const commands::TrafficEvent& e) { rows << e; });
+        logOpen = log.open(dir.filePath(QStringLiteral("traffic.log")));
+        log.follow(monitor);
+    }
+    commands::ExchangeOutcome read(int station = 1, int count = 4) {
+        return awaited(
+            exchanger.exchange(core::RequestKind::MeasurementRead,
+                               core::measurementReadBytes(QString::number(station), u"3", u"0",
+                                                          QString::number(count))));
+    }
+    // The reasons of the rows of dropped bytes, in order.
+    QList<core::Dropped> dropped() const {
+        QList<core::Dropped> reasons;
+        for (const commands::TrafficEvent& e : rows)
+            if (e.dropped)
+                reasons << *e.dropped;
+        return reasons;
+    }
+    QByteArray logText() const {
+        QFile f(log.fileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    serial::TcpTransport* transport() {
+        return qobject_cast<serial::TcpTransport*>(comm.transport());
+    }
+
+    QTemporaryDir dir;
+    serial::CommControl comm;
+    serial::LineEngine engine;
+    commands::Monitor monitor;
+    commands::Exchanger exchanger;
+    commands::TrafficLogFile log;
+    bool logOpen = false;
+    QList<commands::TrafficEvent> rows;
+};
+
+// How a hostile gateway answers the first request (the later ones it
+// answers well, unless it spoils every reply).
+enum class Hostile {
+    TrailingBytes,    // two bytes after every reply, outside the MBAP length
+    OtherTransaction, // the reply under another transaction id
+    Protocol1,        // protocol id 1
+    Length0,
+    Length1,
+    Length255,
+    Length65535,
+    Pdu250, // a whole frame of 250 PDU bytes, where 9 were asked for
+};
+
+QList<Peer::Write> hostileAnswer(Hostile h, QByteArrayView request, int index) {
+    QByteArray good = mbapReadReply(request);
+    if (h == Hostile::TrailingBytes)
+        return {{0, good + QByteArray::fromHex("AA55")}};
+    if (index > 0)
+        return {{0, good}};
+    const auto withLength = [&good](int length) {
+        good[4] = static_cast<char>(length >> 8);
+        good[5] = static_cast<char>(length & 0xFF);
+        return good;
+    };
+    switch (h) {
+    case Hostile::TrailingBytes:
+        break;
+    case Hostile::OtherTransaction:
+        good[0] = static_cast<char>(good[0] ^ 0x55);
+        return {{0, good}};
+    case Hostile::Protocol1:
+        good[3] = '\x01';
+        return {{0, good}};
+    case Hostile::Length0:
+        return {{0, withLength(0)}};
+    case Hostile::Length1:
+        return {{0, withLength(1)}};
+    case Hostile::Length255:
+        return {{0, withLength(255)}};
+    case Hostile::Length65535:
+        return {{0, withLength(65535)}};
+    case Hostile::Pdu250: {
+        QByteArray pdu = QByteArray::fromHex("03F8") + QByteArray(248, '\x11');
+        QByteArray frame = request.first(4).toByteArray();
+        frame += '\x00';
+        frame += static_cast<char>(1 + pdu.size());
+        frame += request[6];
+        return {{0, frame + pdu}};
+    }
+    }
+    return {{0, good}};
+}
+
+} // namespace
+
+class TestTcpReplies : public QObject {
+    Q_OBJECT
+private slots:
+    // A hostile Modbus TCP gateway × the verdict of its exchange and the
+    // reason the monitor and the traffic log give for what was dropped; the
+    // exchanges after it read well again.
+    void hostileGateway_data() {
+        QTest::addColumn<Hostile>("hostile");
+        QTest::addColumn<core::Verdict>("verdict"); // of the first exchange
+        QTest::addColumn<QList<core::Dropped>>("dropped");
+        using D = core::Dropped;
+        // The two bytes stay until the next request, which drops them.
+        QTest::newRow("two bytes behind each reply")
+            << Hostile::TrailingBytes << core::Verdict::Ok << QList<D>{D::Leftover, D::Leftover};
+        QTest::newRow("another transaction id")
+            << Hostile::OtherTransaction << core::Verdict::Timeout << QList<D>{D::Transaction};
+        QTest::newRow("protocol id 1")
+            << Hostile::Protocol1 << core::Verdict::Timeout << QList<D>{D::Protocol};
+        QTest::newRow("length 0") << Hostile::Length0 << core::Verdict::Timeout
+                                  << QList<D>{D::Length};
+        QTest::newRow("length 1") << Hostile::Length1 << core::Verdict::Timeout
+                                  << QList<D>{D::Length};
+        QTest::newRow("length 255")
+            << Hostile::Length255 << core::Verdict::Timeout << QList<D>{D::Length};
+        QTest::newRow("length 65535")
+            << Hostile::Length65535 << core::Verdict::Timeout << QList<D>{D::Length};
+        // MBAP carries no CRC: a longer frame is long, and nothing is dropped.
+        QTest::newRow("250 PDU bytes") << Hostile::Pdu250 << core::Verdict::Long << QList<D>{};
+    }
+    void hostileGateway() {
+        QFETCH(Hostile, hostile);
+        QFETCH(core::Verdict, verdict);
+        QFETCH(QList<core::Dropped>, dropped);
+        Peer peer([hostile](QByteArrayView request, int index) {
+            return hostileAnswer(hostile, request, index);
+        });
+        Line line("tcp", peer.port());
+        QVERIFY(line.logOpen);
+        QVERIFY2(line.comm.setPortOpen(true), qPrintable(line.comm.lastError()));
+        const commands::ExchangeOutcome first = line.read();
+        QVERIFY(first.done());
+        QCOMPARE(first.result.judgement.verdict, verdict);
+        for (int i = 0; i < 2; ++i) {
+            const commands::ExchangeOutcome next = line.read();
+            QVERIFY(next.ok());
+            QCOMPARE(core::registersOf(next.result.reply).value(0), kRegister0);
+        }
+        QCOMPARE(line.dropped(), dropped);
+        QCOMPARE(line.monitor.stats().total().dropped, dropped.size());
+        QCOMPARE(line.monitor.stats().consoleSummary().contains(u"dropped"), !dropped.isEmpty());
+        // Each drop is a traffic-log line of its own: RX, the bytes, the reason.
+        const QByteArray log = line.logText();
+        for (core::Dropped d : dropped)
+            QVERIFY2(log.contains("\tRX\t") &&
+                         log.contains("\tdropped " + core::droppedWord(d).toUtf8() + "\t\n"),
+                     log.constData());
+        QCOMPARE(int(log.count("\tdropped ")), int(dropped.size()));
+        serial::TcpTransport* t = line.transport();
+        QVERIFY(t);
+        QCOMPARE(t->mismatchedReplies(), int(dropped.count(core::Dropped::Transaction)));
+        QCOMPARE(t->corruptStreams(), int(dropped.count(core::Dropped::Protocol) +
+                                          dropped.count(core::Dropped::Length)));
+        QCOMPARE(t->leftovers(), int(dropped.count(core::Dropped::Leftover)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTcpReplies)
+#include "tst_tcpreplies.moc"
