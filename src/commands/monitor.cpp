@@ -73,13 +73,19 @@ void Monitor::setListening(bool on) {
     if (on == m_listening)
         return;
     m_listening = on;
+    m_uploadStart.clear();
     emit listeningChanged(on);
 }
 
-void Monitor::onUnsolicited(const QByteArray& bytes) {
+void Monitor::onUnsolicited(const QByteArray& bytes, bool goesOn) {
     const QDateTime now = QDateTime::currentDateTime();
     if (m_listening) {
-        for (const QByteArray& frame : core::splitUploads(bytes))
+        QList<QByteArray> frames = core::splitUploads(std::exchange(m_uploadStart, {}) + bytes);
+        // Uploads back to back on a line never quiet: the block's cut may
+        // fall inside one, whose start then goes with the next block.
+        if (goesOn && !frames.isEmpty() && frames.last().size() < core::kUploadLength)
+            m_uploadStart = frames.takeLast();
+        for (const QByteArray& frame : frames)
             hearUpload(frame, now);
         return;
     }

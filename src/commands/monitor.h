@@ -88,7 +88,7 @@ protected:
 private:
     void onWritten(const QByteArray& bytes, qint64 atUs);
     void onClosed(const serial::Outcome& outcome);
-    void onUnsolicited(const QByteArray& bytes);
+    void onUnsolicited(const QByteArray& bytes, bool goesOn);
     void onDropped(const QByteArray& bytes, core::Dropped reason, qint64 atUs);
     void hearUpload(const QByteArray& frame, const QDateTime& time);
     QDateTime wallTime(qint64 atUs) const;
@@ -102,6 +102,9 @@ private:
     bool m_lastSilent = false;
     bool m_listening = false;
     int m_uploadStation = 0;
+    // While listening: the start of an upload at the end of a block the
+    // engine cut while the line went on, put before the next block.
+    QByteArray m_uploadStart;
 };
 
 } // namespace commands

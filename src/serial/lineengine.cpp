@@ -148,12 +148,17 @@ void LineEngine::open(core::RequestKind kind, const core::Frame& frame, bool sil
 }
 
 void LineEngine::onArrived(const QByteArray& chunk, qint64 atUs) {
+    qsizetype taken = 0;
     if (m_exchange.active()) {
-        m_exchange.add(chunk, atUs);
+        taken = m_exchange.add(chunk, atUs);
         m_line.setTapHint(m_exchange.bytesAwaited());
-    } else {
-        m_unsolicited.add(chunk, atUs, m_line.characterTimeUs());
     }
+    // Past the longest frame a reply is no longer the exchange's: the bytes
+    // are stray, like those with no exchange open.
+    if (taken < chunk.size())
+        m_unsolicited.add(QByteArrayView(chunk).sliced(taken), atUs, m_line.characterTimeUs());
+    while (m_unsolicited.full())
+        emit unsolicited(m_unsolicited.takeFrame(), true);
     schedule();
 }
 
@@ -217,7 +222,7 @@ void LineEngine::closeExchange(qint64 nowUs) {
 }
 
 void LineEngine::closeUnsolicited() {
-    emit unsolicited(m_unsolicited.take());
+    emit unsolicited(m_unsolicited.take(), false);
 }
 
 void LineEngine::hold(LineClient& client) {

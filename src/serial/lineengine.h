@@ -42,7 +42,9 @@ struct Outcome {
 //   the reply is judged by the request table there (core::ExchangeCollector)
 //   and exchangeClosed() tells the outcome, naming the client. Bytes that
 //   arrive with no request open are gathered up to a silence and told by
-//   unsolicited().
+//   unsolicited(). Neither a reply nor such a block grows past the longest
+//   frame (core::kLongestRtuFrame): a line that never goes quiet (a flood)
+//   is judged a frame at a time, and its exchange closes there.
 // - A request is written when the line is free: no exchange open, no other
 //   client holding the line. Otherwise it waits, in the order the clients
 //   asked; a client that asks again before its turn replaces what it had
@@ -126,8 +128,10 @@ signals:
     void written(const QByteArray& bytes, qint64 atUs);
     // An exchange closed.
     void exchangeClosed(const serial::Outcome& outcome);
-    // Bytes that came with no exchange open, up to a silence.
-    void unsolicited(const QByteArray& bytes);
+    // Bytes that came with no exchange open (or past the longest reply), up
+    // to a silence, or cut at core::kLongestRtuFrame while the line went on
+    // (goesOn): the next block continues them.
+    void unsolicited(const QByteArray& bytes, bool goesOn);
     // The engine has done everything an exchange's close leads to (the
     // receive side handed back, the next waiting request written), and
     // touches nothing of its own after this signal: a client may write again

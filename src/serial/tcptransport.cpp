@@ -43,6 +43,12 @@ TcpTransport::TcpTransport(LineUrl url, QObject* parent)
     connect(&m_socket, &QTcpSocket::readyRead, this, &TcpTransport::onReadyRead);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpTransport::onError);
     connect(&m_socket, &QTcpSocket::disconnected, this, &TcpTransport::onDisconnected);
+    // Qt's own buffer holds no more than a second's bytes; past it the
+    // connection waits.
+    m_socket.setReadBufferSize(kMostBytesPerSecond);
+    m_paceTimer.setSingleShot(true);
+    connect(&m_paceTimer, &QTimer::timeout, this, &TcpTransport::onReadyRead);
+    m_paced.start();
 }
 
 TcpTransport::~TcpTransport() {
@@ -83,6 +89,7 @@ void TcpTransport::close() {
     m_socket.abort();
     m_closing = false;
     m_mbap.clear();
+    m_paceTimer.stop();
     m_outstanding.reset();
 }
 
@@ -139,8 +146,20 @@ bool TcpTransport::write(const QByteArray& rtu) {
     return true;
 }
 
+qsizetype TcpTransport::allowance() {
+    const double seconds = static_cast<double>(m_paced.restart()) / 1000.0;
+    m_allowance = std::min<double>(
+        kMostBytesPerSecond, m_allowance + seconds * static_cast<double>(kMostBytesPerSecond));
+    return static_cast<qsizetype>(m_allowance);
+}
+
 void TcpTransport::onReadyRead() {
-    const QByteArray bytes = m_socket.readAll();
+    const qsizetype may = std::min(allowance(), m_socket.bytesAvailable());
+    const QByteArray bytes = m_socket.read(may);
+    m_allowance -= static_cast<double>(bytes.size());
+    // What is left waits for the allowance: a tenth of a second's bytes.
+    if (m_socket.bytesAvailable() > 0 && !m_paceTimer.isActive())
+        m_paceTimer.start(100);
     const qint64 atUs = monotonicUs();
     if (bytes.isEmpty())
         return;

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace serial {
 
@@ -22,6 +24,11 @@ namespace serial {
 // or an impossible length leaves nothing of the stream to trust, and what is
 // buffered is dropped.
 //
+// A converter passes a serial line's bytes, and no bus carries more than
+// kMostBytesPerSecond: bytes are taken from the connection no faster (with
+// a burst of as many), and a peer that sends faster, a flood, waits in TCP
+// rather than filling the program.
+//
 // On either framing, what the connection still holds when a request goes
 // out (bytes behind a reply's MBAP length, a reply that came after its
 // exchange) is dropped first, so that it never spoils the next reply or is
@@ -29,6 +36,9 @@ namespace serial {
 class TcpTransport : public Transport {
     Q_OBJECT
 public:
+    // Over 14 times a line of 115200 baud.
+    static constexpr qsizetype kMostBytesPerSecond = 16 * 1024;
+
     explicit TcpTransport(LineUrl url, QObject* parent = nullptr);
     ~TcpTransport() override;
 
@@ -58,6 +68,8 @@ public:
 
 private:
     void onReadyRead();
+    // The bytes that may be taken now, kMostBytesPerSecond a second.
+    qsizetype allowance();
     void onError(QAbstractSocket::SocketError error);
     void onDisconnected();
     void fail(const QString& reason);
@@ -75,6 +87,9 @@ private:
     int m_corrupt = 0;
     int m_leftovers = 0;
     bool m_closing = false;
+    double m_allowance = kMostBytesPerSecond;
+    QElapsedTimer m_paced; // since the allowance was last worked out
+    QTimer m_paceTimer;    // takes the rest once the allowance is back
 };
 
 // The factory of the programs that link the transport (the command line, the

@@ -11,10 +11,12 @@
 #include "commands/scan.h"
 #include "commands/trafficlogfile.h"
 #include "core/frames.h"
+#include "core/mbap.h"
 #include "serial/commcontrol.h"
 #include "serial/tcptransport.h"
 
 #include <functional>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -257,6 +259,49 @@ private slots:
         QCOMPARE(t->corruptStreams(), int(dropped.count(core::Dropped::Protocol) +
                                           dropped.count(core::Dropped::Length)));
         QCOMPARE(t->leftovers(), int(dropped.count(core::Dropped::Leftover)));
+    }
+
+    // A bridge that floods the line at loopback speed: the exchange is
+    // judged at the longest frame, at once rather than at its timeout, and
+    // the connection is read no faster than a bus could carry, so that the
+    // flood waits in TCP instead of filling the program.
+    void floodIsBounded() {
+        QTcpServer peer;
+        QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
+        const QByteArray noise(64 * 1024, '\x5A');
+        connect(&peer, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* s = peer.nextPendingConnection();
+            // As fast as the connection takes it.
+            const auto more = [s, &noise] {
+                if (s->bytesToWrite() < noise.size())
+                    s->write(noise);
+            };
+            connect(s, &QTcpSocket::bytesWritten, s, more);
+            more();
+        });
+        Line line("rtu+tcp", peer.serverPort());
+        qint64 taken = 0;
+        connect(&line.comm, &serial::SerialControl::bytesArrived, this,
+                [&](const QByteArray& b) { taken += b.size(); });
+        QVERIFY2(line.comm.setPortOpen(true), qPrintable(line.comm.lastError()));
+        QElapsedTimer since;
+        since.start();
+        // Polled for a second and a half, as fast as the exchanges close.
+        while (since.elapsed() < 1500) {
+            const commands::ExchangeOutcome o = line.read();
+            QVERIFY(o.done());
+            QVERIFY(!o.result.ok());
+            QCOMPARE(o.result.reply.size(), core::kLongestRtuFrame);
+            QVERIFY(o.result.rttMs && *o.result.rttMs < line.engine.responseTimeoutMs());
+        }
+        const double seconds = since.elapsed() / 1000.0;
+        QVERIFY2(taken <= serial::TcpTransport::kMostBytesPerSecond * (1 + seconds),
+                 qPrintable(QStringLiteral("%1 bytes in %2 s").arg(taken).arg(seconds)));
+        // Every stray row is a frame long at most, and every drop shown the
+        // longest MBAP frame at most.
+        for (const commands::TrafficEvent& e : line.rows)
+            QVERIFY(e.bytes.size() <= (e.dropped ? core::kMbapHeaderSize + core::kMaxPduSize
+                                                 : core::kLongestRtuFrame));
     }
 };
 
