@@ -45,8 +45,15 @@ struct Outcome {
 //   unsolicited(). Neither a reply nor such a block grows past the longest
 //   frame (core::kLongestRtuFrame): a line that never goes quiet (a flood)
 //   is judged a frame at a time, and its exchange closes there.
+// - Over a line whose frames travel in packets and end by silence (RTU over
+//   TCP: no transaction id says whose reply it is), an exchange that closed
+//   at its timeout with nothing whole may still get its reply: the line then
+//   waits for it, up to the response timeout again, and the next request goes
+//   out once it has come (a block of bytes gathered, told by unsolicited())
+//   or that time has passed. A late reply is so never taken for the next
+//   request's.
 // - A request is written when the line is free: no exchange open, no other
-//   client holding the line. Otherwise it waits, in the order the clients
+//   client holding the line, no late reply awaited. Otherwise it waits, in the order the clients
 //   asked; a client that asks again before its turn replaces what it had
 //   waiting (the newest request of the window's fields is the one that
 //   counts). A client alone on the line writes at once, even over its own
@@ -158,6 +165,9 @@ private:
     void onDeadline();
     void closeExchange(qint64 nowUs);
     void closeUnsolicited();
+    // A late reply may still come to an exchange closed at its timeout.
+    bool repliesCanBeLate() const;
+    void endLateWait();
 
     SerialControl& m_line;
     std::vector<std::unique_ptr<LineClient>> m_clients;
@@ -188,6 +198,9 @@ private:
     std::deque<Expected> m_expected;
     QTimer m_deadline;
     qint64 m_dueUs = -1; // what m_deadline was last started for
+    // Running while the line waits for the late reply of an exchange closed
+    // at its timeout; no request goes out meanwhile.
+    QTimer m_lateWait;
 };
 
 // One client's view of the line: the serial control it talks to. Port, rate,

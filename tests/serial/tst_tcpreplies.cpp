@@ -29,14 +29,15 @@ namespace {
 // What the registers 0.. of the servers hold.
 constexpr std::uint16_t kRegister0 = 1234;
 
-// The RTU reply of station `unit` to a read of `count` registers.
-QByteArray rtuReadReply(int unit, int count) {
+// The RTU reply of station `unit` to a read of `count` registers, the
+// first holding `first`, each next one more.
+QByteArray rtuReadReply(int unit, int count, int first = kRegister0) {
     QByteArray r;
     r += static_cast<char>(unit);
     r += '\x03';
     r += static_cast<char>(2 * count);
     for (int i = 0; i < count; ++i) {
-        const int v = kRegister0 + i;
+        const int v = first + i;
         r += static_cast<char>(v >> 8);
         r += static_cast<char>(v & 0xFF);
     }
@@ -46,10 +47,10 @@ QByteArray rtuReadReply(int unit, int count) {
 
 // The MBAP reply to an MBAP read request: its transaction id, protocol 0,
 // the length, the unit and the read reply's PDU.
-QByteArray mbapReadReply(QByteArrayView request) {
+QByteArray mbapReadReply(QByteArrayView request, int first = kRegister0) {
     const int unit = static_cast<std::uint8_t>(request[6]);
     const int count = static_cast<std::uint8_t>(request[11]);
-    const QByteArray rtu = rtuReadReply(unit, count);
+    const QByteArray rtu = rtuReadReply(unit, count, first);
     QByteArray r = request.first(4).toByteArray();
     const int length = static_cast<int>(rtu.size()) - 2; // unit + PDU
     r += static_cast<char>(length >> 8);
@@ -259,6 +260,55 @@ private slots:
         QCOMPARE(t->corruptStreams(), int(dropped.count(core::Dropped::Protocol) +
                                           dropped.count(core::Dropped::Length)));
         QCOMPARE(t->leftovers(), int(dropped.count(core::Dropped::Leftover)));
+    }
+
+    // A gateway or bridge that answers some requests after their timeout:
+    // each reply is credited to its own request (its first register holds
+    // the number of the request it answers), a late one never to the next:
+    // over Modbus TCP by its transaction id, over RTU by the line waiting for
+    // it before the next request goes out.
+    void lateRepliesNeverCountForTheNext_data() {
+        QTest::addColumn<QByteArray>("scheme");
+        QTest::addColumn<QList<int>>("delays"); // ms, of each request's reply
+        // The verdict of each exchange and, when ok, the request it answered.
+        QTest::addColumn<QList<int>>("answered"); // -1: timeout
+        const QList<int> firstLate{450, 200, 0};
+        QTest::newRow("rtu+tcp, first reply late")
+            << QByteArray("rtu+tcp") << firstLate << QList<int>{-1, 1, 2};
+        QTest::newRow("rtu+tcp, every reply late")
+            << QByteArray("rtu+tcp") << QList<int>{450, 450, 450} << QList<int>{-1, -1, -1};
+        QTest::newRow("tcp, first reply late")
+            << QByteArray("tcp") << firstLate << QList<int>{-1, 1, 2};
+        QTest::newRow("tcp, every reply late")
+            << QByteArray("tcp") << QList<int>{450, 450, 450} << QList<int>{-1, -1, -1};
+    }
+    void lateRepliesNeverCountForTheNext() {
+        QFETCH(QByteArray, scheme);
+        QFETCH(QList<int>, delays);
+        QFETCH(QList<int>, answered);
+        const bool mbap = scheme == "tcp";
+        Peer peer([mbap, delays](QByteArrayView request, int index) -> QList<Peer::Write> {
+            const QByteArray reply =
+                mbap ? mbapReadReply(request, index)
+                     : rtuReadReply(static_cast<std::uint8_t>(request[0]),
+                                    static_cast<std::uint8_t>(request[5]), index);
+            return {{delays.value(index), reply}};
+        });
+        Line line(scheme.constData(), peer.port());
+        QVERIFY2(line.comm.setPortOpen(true), qPrintable(line.comm.lastError()));
+        for (int n = 0; n < answered.size(); ++n) {
+            const commands::ExchangeOutcome o = line.read();
+            QVERIFY(o.done());
+            const QByteArray where = "exchange " + QByteArray::number(n);
+            if (answered[n] < 0) {
+                QVERIFY2(o.result.judgement.verdict == core::Verdict::Timeout, where);
+                continue;
+            }
+            QVERIFY2(o.ok(), where);
+            QCOMPARE(core::registersOf(o.result.reply).value(0), answered[n]);
+            QVERIFY(o.result.rttMs && *o.result.rttMs < delays.value(0));
+        }
+        QCOMPARE(peer.requests(), answered.size());
     }
 
     // A bridge that floods the line at loopback speed: the exchange is
