@@ -311,6 +311,51 @@ private slots:
         QCOMPARE(peer.requests(), answered.size());
     }
 
+    // A scan over RTU over TCP on a healthy bus: station 1's reply comes in
+    // pieces, the network pausing inside it past the per-address timeout. It
+    // is judged by its frame once whole (listed, late), not taken for a
+    // garbled reply of two sensors at one address; stations 2 and 3 are
+    // silent and nothing is listed for them.
+    void scanJudgesAFrameNotTheNetworksGaps_data() {
+        // The reply's pieces: their bytes, and when each is sent (ms after
+        // the request; the per-address timeout is 100 ms).
+        QTest::addColumn<QList<int>>("bytes");
+        QTest::addColumn<QList<int>>("atMs");
+        QTest::newRow("whole, late") << QList<int>{13} << QList<int>{130};
+        QTest::newRow("two pieces") << QList<int>{5, 8} << QList<int>{0, 130};
+        QTest::newRow("three pieces") << QList<int>{5, 4, 4} << QList<int>{0, 130, 150};
+    }
+    void scanJudgesAFrameNotTheNetworksGaps() {
+        QFETCH(QList<int>, bytes);
+        QFETCH(QList<int>, atMs);
+        Peer peer([bytes, atMs](QByteArrayView request, int) -> QList<Peer::Write> {
+            if (request.size() != 8 || request[0] != '\x01' || request[1] != '\x03')
+                return {};
+            const QByteArray reply = rtuReadReply(1, static_cast<std::uint8_t>(request[5]));
+            QList<Peer::Write> writes;
+            qsizetype at = 0;
+            for (int i = 0; i < bytes.size(); ++i) {
+                writes.append({atMs[i], reply.mid(at, bytes[i])});
+                at += bytes[i];
+            }
+            return writes;
+        });
+        Line line("rtu+tcp", peer.port());
+        QVERIFY2(line.comm.setPortOpen(true), qPrintable(line.comm.lastError()));
+        commands::Scanner scanner(line.exchanger);
+        commands::ScanPlan plan;
+        plan.from = 1;
+        plan.to = 3;
+        plan.timeoutMs = 100;
+        const QList<commands::Responder> found = awaited(scanner.run(plan));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].address, 1);
+        QVERIFY2(found[0].warning.isEmpty(), qPrintable(found[0].warning));
+        QCOMPARE(found[0].reading.verdict, core::Verdict::Ok);
+        QVERIFY(found[0].late);
+        QCOMPARE(scanner.summary().strayBytes, 0);
+    }
+
     // A bridge that floods the line at loopback speed: the exchange is
     // judged at the longest frame, at once rather than at its timeout, and
     // the connection is read no faster than a bus could carry, so that the
