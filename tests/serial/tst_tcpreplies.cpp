@@ -133,13 +133,14 @@ struct Line {
     }
 
     QTemporaryDir dir;
+    // First made, last gone: the line's closing may still tell a row.
+    QList<commands::TrafficEvent> rows;
     serial::CommControl comm;
     serial::LineEngine engine;
     commands::Monitor monitor;
     commands::Exchanger exchanger;
     commands::TrafficLogFile log;
     bool logOpen = false;
-    QList<commands::TrafficEvent> rows;
 };
 
 // How a hostile gateway answers the first request (the later ones it
