@@ -2,7 +2,8 @@
 // console panel, no widgets) polls sensorsim at 50 ms over a pty for a given
 // time and reports polls, replies, losses, memory and CPU.
 // Usage: soak [--headless] [--latency] [--monitor] [--trend] [--traffic-log FILE]
-//             [--fill-rows N] [--slices N] [seconds=600] [baud=9600] [interval-ms=50]
+//             [--fill-rows N] [--slices N] [--port URL] [--single-query]
+//             [seconds=600] [baud=9600] [interval-ms=50]
 //   --monitor       the traffic monitor window open throughout
 //   --trend         the trend window open throughout (linked in, as the
 //                   module the program loads holds the same code)
@@ -10,6 +11,8 @@
 //                   of each of N equal parts of the measuring window, to
 //                   see whether they climb
 //   --traffic-log   the traffic log written to FILE
+//   --port URL      poll the line of URL (rtu+tcp://, tcp://) instead of the
+//                   virtual sensor (bench/flood.sh points it at a flood)
 //   --fill-rows N   N frames put into the traffic monitor before the soak;
 //                   prints the resident memory they take
 // SOAK_SIM_ARGS adds options to sensorsim (faults, --no-pacing).
@@ -37,6 +40,7 @@
 #include "platform/startup.h"
 #include "serial/clock.h"
 #include "serial/commcontrol.h"
+#include "serial/tcptransport.h"
 #include "ui/frmmain.h"
 #include "ui/qtmessageboxes.h"
 #include "ui/strip.h"
@@ -233,6 +237,9 @@ int main(int argc, char** argv) {
         return value;
     };
     const QString trafficLog = option(QStringLiteral("--traffic-log"));
+    // A line of the given URL (rtu+tcp://HOST:PORT, tcp://...) in place of
+    // the virtual sensor: what answers there, or floods, is the caller's.
+    const QString lineUrl = option(QStringLiteral("--port"));
     const int fillRows = option(QStringLiteral("--fill-rows")).toInt();
     const int slices = std::max(1, option(QStringLiteral("--slices")).toInt());
     const int seconds = args.size() > 0 ? args[0].toInt() : 600;
@@ -247,8 +254,13 @@ int main(int argc, char** argv) {
     simArgs += QString::fromLocal8Bit(qgetenv("SOAK_SIM_ARGS")).split(' ', Qt::SkipEmptyParts);
     if (latency)
         simArgs += {"--log", "--stamps"};
-    sim.start(QStringLiteral(SENSORSIM_PATH), simArgs);
-    if (!sim.waitForStarted() || !sim.waitForReadyRead(5000)) {
+    if (!lineUrl.isEmpty()) {
+        QFile entry(dir.filePath("ports/COM1"));
+        entry.open(QIODevice::WriteOnly);
+        entry.write(lineUrl.toUtf8() + '\n');
+    } else
+        sim.start(QStringLiteral(SENSORSIM_PATH), simArgs);
+    if (lineUrl.isEmpty() && (!sim.waitForStarted() || !sim.waitForReadyRead(5000))) {
         std::fprintf(stderr, "soak: sensorsim did not start\n");
         return 1;
     }
@@ -266,7 +278,8 @@ int main(int argc, char** argv) {
     settings.write("1," + QByteArray::number(baud) + "\r\n");
     settings.close();
 
-    serial::CommControl comm{serial::PortMap(dir.path())};
+    serial::CommControl comm{serial::PortMap(dir.path()),
+                             serial::TransportSources{serial::tcpLinked()}};
     CountingMessages messages;
     std::unique_ptr<ui::FrmMain> window;
     std::unique_ptr<commands::ConsolePanel> console;

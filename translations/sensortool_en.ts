@@ -204,6 +204,25 @@
     </message>
 </context>
 <context>
+    <name>core::Dropped</name>
+    <message>
+        <source>丢弃：事务号不符</source>
+        <translation>dropped: transaction id</translation>
+    </message>
+    <message>
+        <source>丢弃：协议号不符</source>
+        <translation>dropped: protocol id</translation>
+    </message>
+    <message>
+        <source>丢弃：长度不符</source>
+        <translation>dropped: length</translation>
+    </message>
+    <message>
+        <source>丢弃：请求前的残留</source>
+        <translation>dropped: left before a request</translation>
+    </message>
+</context>
+<context>
     <name>core::ExchangeStats</name>
     <message>
         <source>应答 %1</source>
@@ -212,6 +231,10 @@
     <message>
         <source>往返 %1/%2 ms</source>
         <translation>rtt %1/%2 ms</translation>
+    </message>
+    <message>
+        <source>丢弃 %1</source>
+        <translation>dropped %1</translation>
     </message>
 </context>
 <context>

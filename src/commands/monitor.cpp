@@ -12,6 +12,7 @@ namespace commands {
 Monitor::Monitor(serial::LineEngine& engine, QObject* parent) : QObject(parent), m_engine(engine) {
     connect(&engine, &serial::LineEngine::exchangeClosed, this, &Monitor::onClosed);
     connect(&engine, &serial::LineEngine::unsolicited, this, &Monitor::onUnsolicited);
+    connect(&engine.line(), &serial::SerialControl::bytesDropped, this, &Monitor::onDropped);
 }
 
 QDateTime Monitor::wallTime(qint64 atUs) const {
@@ -41,7 +42,7 @@ void Monitor::disconnectNotify(const QMetaMethod& signal) {
 void Monitor::onWritten(const QByteArray& bytes, qint64 atUs) {
     if (heard(Signal::Traffic))
         emit traffic(
-            {wallTime(atUs), core::Direction::Tx, bytes, std::nullopt, 0, std::nullopt, false});
+            {wallTime(atUs), core::Direction::Tx, bytes, std::nullopt, 0, std::nullopt, false, {}});
 }
 
 void Monitor::onClosed(const serial::Outcome& o) {
@@ -55,8 +56,14 @@ void Monitor::onClosed(const serial::Outcome& o) {
     const QDateTime at = traced || read ? wallTime(o.closedUs) : QDateTime();
     const core::Direction dir = r.reply.isEmpty() ? core::Direction::None : core::Direction::Rx;
     if (traced)
-        emit traffic({at, dir, r.reply, r.judgement.verdict, r.judgement.exceptionCode, r.rttMs,
-                      m_lastSilent});
+        emit traffic({at,
+                      dir,
+                      r.reply,
+                      r.judgement.verdict,
+                      r.judgement.exceptionCode,
+                      r.rttMs,
+                      m_lastSilent,
+                      {}});
     emit exchangeClosed(r);
     if (read)
         emit reading(core::readingOf(r, at), o.client);
@@ -66,13 +73,19 @@ void Monitor::setListening(bool on) {
     if (on == m_listening)
         return;
     m_listening = on;
+    m_uploadStart.clear();
     emit listeningChanged(on);
 }
 
-void Monitor::onUnsolicited(const QByteArray& bytes) {
+void Monitor::onUnsolicited(const QByteArray& bytes, bool goesOn) {
     const QDateTime now = QDateTime::currentDateTime();
     if (m_listening) {
-        for (const QByteArray& frame : core::splitUploads(bytes))
+        QList<QByteArray> frames = core::splitUploads(std::exchange(m_uploadStart, {}) + bytes);
+        // Uploads back to back on a line never quiet: the block's cut may
+        // fall inside one, whose start then goes with the next block.
+        if (goesOn && !frames.isEmpty() && frames.last().size() < core::kUploadLength)
+            m_uploadStart = frames.takeLast();
+        for (const QByteArray& frame : frames)
             hearUpload(frame, now);
         return;
     }
@@ -81,7 +94,15 @@ void Monitor::onUnsolicited(const QByteArray& bytes) {
     if (j.verdict != core::Verdict::Ok)
         m_stats.add(static_cast<std::uint8_t>(bytes[0]), j.verdict, std::nullopt);
     emit traffic(
-        {now, core::Direction::Rx, bytes, j.verdict, j.exceptionCode, std::nullopt, false});
+        {now, core::Direction::Rx, bytes, j.verdict, j.exceptionCode, std::nullopt, false, {}});
+}
+
+// Counted in any case; a row only for whoever watches the traffic.
+void Monitor::onDropped(const QByteArray& bytes, core::Dropped reason, qint64 atUs) {
+    m_stats.addDropped();
+    if (heard(Signal::Traffic))
+        emit traffic({wallTime(atUs), core::Direction::Rx, bytes, std::nullopt, 0, std::nullopt,
+                      false, reason});
 }
 
 namespace {
@@ -111,7 +132,7 @@ void Monitor::hearUpload(const QByteArray& frame, const QDateTime& time) {
     // A bad frame counts as stray bytes: it answers no request.
     if (!d.ok())
         m_stats.add(static_cast<std::uint8_t>(frame[0]), core::Verdict::Unsolicited, std::nullopt);
-    emit traffic({time, core::Direction::Rx, frame, verdict, 0, std::nullopt, false});
+    emit traffic({time, core::Direction::Rx, frame, verdict, 0, std::nullopt, false, {}});
     emit uploadDecoded(d, frame);
     if (d.ok() && (m_uploadStation == 0 || d.reading.address == m_uploadStation))
         emit uploadHeard(d.reading);

@@ -27,11 +27,15 @@ struct TrafficEvent {
     // A read meant to get no reply got none (the old address after an
     // address change): no failure.
     bool expectedSilence = false;
+    // Bytes received that the line dropped before any exchange saw them
+    // (an RX row without a verdict), and why.
+    std::optional<core::Dropped> dropped = std::nullopt;
 };
 
 // Watches a line's exchanges without touching the line: every frame the
-// engine writes, every exchange it closes and every stray byte it gathers,
-// as traffic rows, counters and readings. It decides nothing: when an
+// engine writes, every exchange it closes, every stray byte it gathers and
+// every byte the line dropped below it, as traffic rows, counters and
+// readings. It decides nothing: when an
 // exchange closes, and how its reply is judged, is the engine's (serial::LineEngine).
 class Monitor : public QObject {
     Q_OBJECT
@@ -84,7 +88,8 @@ protected:
 private:
     void onWritten(const QByteArray& bytes, qint64 atUs);
     void onClosed(const serial::Outcome& outcome);
-    void onUnsolicited(const QByteArray& bytes);
+    void onUnsolicited(const QByteArray& bytes, bool goesOn);
+    void onDropped(const QByteArray& bytes, core::Dropped reason, qint64 atUs);
     void hearUpload(const QByteArray& frame, const QDateTime& time);
     QDateTime wallTime(qint64 atUs) const;
     enum class Signal { Traffic, Reading };
@@ -97,6 +102,9 @@ private:
     bool m_lastSilent = false;
     bool m_listening = false;
     int m_uploadStation = 0;
+    // While listening: the start of an upload at the end of a block the
+    // engine cut while the line went on, put before the next block.
+    QByteArray m_uploadStart;
 };
 
 } // namespace commands

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <QDateTime>
+#include <QElapsedTimer>
 
 namespace commands {
 
@@ -179,11 +180,28 @@ core::ExchangeResult Scanner::ownPart(const core::ExchangeResult& r, int baud) {
     return own;
 }
 
-core::Task<> Scanner::drain(int baud) {
-    const Drained d = co_await m_exchanger.drain(m_limitMs);
-    // Nobody was asked: any whole read or address-query reply is foreign.
-    m_summary.strayBytes +=
-        peel(d.bytes, core::RequestKind::MeasurementRead, -1, d.lastByteUs, baud).size();
+bool Scanner::overPackets() {
+    const serial::LineClient& comm = m_exchanger.comm();
+    return !comm.characterTimeUs() && comm.replyEnd() == core::ReplyEnd::Silence;
+}
+
+core::Task<> Scanner::drain(int baud, QByteArray held) {
+    QElapsedTimer since;
+    since.start();
+    for (;;) {
+        const Drained d =
+            co_await m_exchanger.drain(std::max(0, m_limitMs - static_cast<int>(since.elapsed())));
+        // Nobody was asked: any whole read or address-query reply is foreign.
+        const qsizetype before = held.size() + d.bytes.size();
+        held = peel(held + d.bytes, core::RequestKind::MeasurementRead, -1, d.lastByteUs, baud);
+        const bool frameTaken = held.size() < before;
+        // Over a network a silence is no frame's end: a late reply, or the
+        // rest of one begun, may come until the limit, unless one has.
+        if (!overPackets() || (frameTaken && held.isEmpty()) || since.elapsed() >= m_limitMs ||
+            m_exchanger.stopped())
+            break;
+    }
+    m_summary.strayBytes += held.size();
 }
 
 core::Task<std::optional<Responder>> Scanner::probe(int address, int baud) {
@@ -200,10 +218,18 @@ core::Task<std::optional<Responder>> Scanner::probe(int address, int baud) {
     }
     const core::ExchangeResult own = ownPart(first.result, baud);
     // A gateway that says the device did not answer lists no station either.
-    if (core::deviceSilent(own.judgement.verdict)) {
+    // Over a network a reply cut short at the timeout may be on its way
+    // still: it is judged as a frame once it has come (late), not garbled.
+    const bool onItsWay = own.judgement.verdict == core::Verdict::Short && overPackets();
+    if (core::deviceSilent(own.judgement.verdict) || onItsWay) {
         m_silent.insert(address, first.result.writtenUs);
+        // A named value: a temporary made inside the co_await's expression
+        // is destroyed twice by GCC 12.
+        QByteArray begun;
+        if (onItsWay)
+            begun = own.reply;
         if (!lineLost(first))
-            co_await drain(baud);
+            co_await drain(baud, begun);
         co_return std::nullopt;
     }
     Responder r;

@@ -124,8 +124,14 @@ private:
     // A whole frame that belongs to no request of this exchange, ending at
     // lastByteUs: a late reply is credited, anything else counted.
     void foreignFrame(const QByteArray& frame, qint64 lastByteUs, int baud);
-    // Drains the line and deals with what it held.
-    core::Task<> drain(int baud);
+    // Drains the line and deals with what it held, after `held` (bytes
+    // already taken off it). Over a line of packets the drain lasts the
+    // per-address timeout, unless a whole frame has come: a late reply, or
+    // the rest of a frame begun, is waited for.
+    core::Task<> drain(int baud, QByteArray held = {});
+    // The line carries RTU bytes in packets (RTU over TCP): its silences are
+    // the network's, no frame's end, and a reply is judged by its frame alone.
+    bool overPackets();
     // True once the port has gone away; the summary then says so.
     bool lineLost(const ExchangeOutcome& o);
     void found(const Responder& r);

@@ -31,7 +31,8 @@ void TrafficLogFile::follow(Monitor& monitor) {
 void TrafficLogFile::write(const TrafficEvent& e) {
     if (!m_file.isOpen())
         return;
-    append(core::trafficLogLine(e.time, e.direction, e.bytes, e.verdict, e.exceptionCode, e.rttMs)
+    append(core::trafficLogLine(e.time, e.direction, e.bytes, e.verdict, e.exceptionCode, e.rttMs,
+                                e.dropped)
                .toUtf8() +
            '\n');
 }

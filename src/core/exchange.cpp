@@ -47,16 +47,21 @@ int ExchangeCollector::bytesAwaited() const {
     return static_cast<int>(std::max<qsizetype>(1, until - got));
 }
 
-void ExchangeCollector::add(QByteArrayView chunk, qint64 atUs) {
-    if (!m_active || chunk.isEmpty())
-        return;
-    m_result.reply.append(chunk);
+qsizetype ExchangeCollector::add(QByteArrayView chunk, qint64 atUs) {
+    const qsizetype room = kLongestRtuFrame - m_result.reply.size();
+    if (!m_active || chunk.isEmpty() || room <= 0)
+        return 0;
+    const qsizetype taken = std::min(room, chunk.size());
+    m_result.reply.append(chunk.first(taken));
     m_lastByteUs = atUs;
+    return taken;
 }
 
 qint64 ExchangeCollector::deadlineUs() const {
     const qint64 onLine = m_result.writtenUs + static_cast<qint64>(frameTimeUs(8, m_character));
     const qint64 timeout = onLine + m_timeoutUs;
+    if (m_result.reply.size() >= kLongestRtuFrame)
+        return m_lastByteUs;
     if (m_result.reply.size() >= expectedLength()) {
         const qint64 gap = m_end == ReplyEnd::Delimited ? 0 : frameGapUs(m_character);
         return std::min(timeout, m_lastByteUs + gap);
@@ -68,7 +73,7 @@ ExchangeResult ExchangeCollector::close(qint64 nowUs) {
     m_active = false;
     ExchangeResult r = std::move(m_result);
     r.closedUs = nowUs;
-    r.judgement = judgeReply(r.kind, r.request, r.reply);
+    r.judgement = judgeReply(r.kind, r.request, r.reply, m_end);
     if (!r.reply.isEmpty())
         r.rttMs =
             roundTripMs(r.writtenUs, static_cast<int>(r.request.size()), m_lastByteUs, m_character);
@@ -78,6 +83,12 @@ ExchangeResult ExchangeCollector::close(qint64 nowUs) {
 void UnsolicitedCollector::add(QByteArrayView chunk, qint64 atUs, CharacterTime character) {
     m_bytes.append(chunk);
     m_deadlineUs = atUs + frameGapUs(character);
+}
+
+QByteArray UnsolicitedCollector::takeFrame() {
+    QByteArray frame = m_bytes.first(std::min(kLongestRtuFrame, m_bytes.size()));
+    m_bytes.remove(0, frame.size());
+    return frame;
 }
 
 qint64 pollRoundUs(const QList<Frame>& requests, CharacterTime character) {

@@ -36,7 +36,10 @@ struct ExchangeResult {
 //   gap, so that a longer reply would have shown itself (at once where the
 //   transport delimits frames: nothing can join a frame it has handed over); or
 // - at the response timeout, counted from the request's last byte on the
-//   line, whatever has arrived by then (nothing: a timeout; part: short).
+//   line, whatever has arrived by then (nothing: a timeout; part: short); or
+// - at once when kLongestRtuFrame bytes have come: no device sends more, so
+//   a line that goes on (a flood, a line never quiet) is judged there rather
+//   than gathered to the timeout; what follows is no longer this exchange's.
 class ExchangeCollector {
 public:
     // The quiet time that closes a complete reply: 3.5 characters, but no less
@@ -46,7 +49,9 @@ public:
     void begin(RequestKind kind, const Frame& request, qint64 writtenUs, CharacterTime character,
                int timeoutMs, ReplyEnd end = ReplyEnd::Silence);
     bool active() const { return m_active; }
-    void add(QByteArrayView chunk, qint64 atUs);
+    // Takes the bytes up to kLongestRtuFrame in all and returns how many it
+    // took (the rest is not this exchange's).
+    qsizetype add(QByteArrayView chunk, qint64 atUs);
     // When the exchange closes if nothing more arrives.
     qint64 deadlineUs() const;
     // How many more bytes can come before the exchange needs a look: until
@@ -71,12 +76,18 @@ private:
 };
 
 // Bytes that arrived with no request outstanding, collected until the line
-// goes quiet for the frame gap.
+// goes quiet for the frame gap, or kLongestRtuFrame of them: a line that is
+// never quiet for the gap is so cut into blocks no longer than a frame, each
+// judged as it is cut, instead of one block that grows as long as the line
+// goes on.
 class UnsolicitedCollector {
 public:
     bool active() const { return !m_bytes.isEmpty(); }
     void add(QByteArrayView chunk, qint64 atUs, CharacterTime character);
     qint64 deadlineUs() const { return m_deadlineUs; }
+    // kLongestRtuFrame bytes or more are held: takeFrame() cuts the first.
+    bool full() const { return m_bytes.size() >= kLongestRtuFrame; }
+    QByteArray takeFrame();
     QByteArray take() { return std::exchange(m_bytes, {}); }
 
 private:

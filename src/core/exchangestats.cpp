@@ -55,6 +55,7 @@ constexpr std::array<Verdict, 10> kCauses = {
 constexpr const char* kStatsContext = "core::ExchangeStats";
 constexpr const char* kRepliesOk = QT_TRANSLATE_NOOP("core::ExchangeStats", "应答 %1");
 constexpr const char* kRoundTrip = QT_TRANSLATE_NOOP("core::ExchangeStats", "往返 %1/%2 ms");
+constexpr const char* kDropped = QT_TRANSLATE_NOOP("core::ExchangeStats", "丢弃 %1");
 
 } // namespace
 
@@ -177,6 +178,8 @@ QString ExchangeStats::stripSummary(Translate words) const {
     for (Verdict v : kCauses)
         if (t.count(v) != 0)
             parts.append(QStringLiteral("%1 %2").arg(verdictName(v, words)).arg(t.count(v)));
+    if (t.dropped != 0)
+        parts.append(words(kStatsContext, kDropped, nullptr, -1).arg(t.dropped));
     const auto median = rttPercentile(50);
     const auto p95 = rttPercentile(95);
     if (median && p95)
@@ -193,6 +196,8 @@ QString ExchangeStats::consoleSummary() const {
     for (Verdict v : kCauses)
         if (t.count(v) != 0)
             parts.append(QStringLiteral("%1 %2").arg(verdictWord(v)).arg(t.count(v)));
+    if (t.dropped != 0)
+        parts.append(QStringLiteral("dropped %1").arg(t.dropped));
     const auto median = rttPercentile(50);
     const auto p95 = rttPercentile(95);
     if (median && p95)

@@ -63,6 +63,9 @@ public:
         std::array<std::int64_t, kVerdictCount> verdicts{}; // indexed by Verdict
         std::optional<double> rttMinMs;
         std::optional<double> rttMaxMs;
+        // Times the line dropped bytes before any exchange saw them (overall
+        // only: they carry no station one can trust).
+        std::int64_t dropped = 0;
 
         std::int64_t count(Verdict v) const { return verdicts[static_cast<std::size_t>(v)]; }
     };
@@ -70,6 +73,8 @@ public:
     // One exchange with the station at `address`. Unsolicited bytes are
     // counted overall only, under no station and no request.
     void add(int address, Verdict verdict, std::optional<double> rttMs);
+    // Bytes the line dropped below the engine (core::Dropped).
+    void addDropped() { ++overall_.totals.dropped; }
 
     Totals total() const;
     Totals forAddress(int address) const;
@@ -80,14 +85,15 @@ public:
     std::optional<double> rttPercentile(int address, double p) const;
     void reset();
 
-    // The window strip's line: "应答 1234 · 超时 3 · 校验错 1 · 往返 23/31 ms" —
-    // replies that were ok, each failure cause that occurred, and the median
+    // The window strip's line: "应答 1234 · 超时 3 · 校验错 1 · 丢弃 2 · 往返 23/31 ms" —
+    // replies that were ok, each failure cause that occurred, the drops, and the median
     // and 95th percentile round trip in whole milliseconds; its words through
     // `words` (context "core::ExchangeStats").
     QString stripSummary(Translate words = untranslated) const;
     // The command-line tool's summary: "sent 100, ok 97, timeout 2, crc 1,
-    // not sent 8, rtt median 23.4 ms, p95 31.0 ms" (not sent: requests that
-    // never reached the line, apart from those sent).
+    // not sent 8, dropped 2, rtt median 23.4 ms, p95 31.0 ms" (not sent:
+    // requests that never reached the line, apart from those sent; dropped
+    // only when some were).
     QString consoleSummary() const;
 
 private:

@@ -15,6 +15,9 @@ namespace core {
 // are reserved).
 inline constexpr int kLowestStation = 1;
 inline constexpr int kHighestStation = 247;
+// The longest RTU frame: the address, the longest PDU (253 bytes), the CRC.
+// No device sends more in one frame.
+inline constexpr qsizetype kLongestRtuFrame = 256;
 
 // A request frame: bytes 0..5 the request, bytes 6 and 7 the CRC-16/MODBUS of
 // bytes 0..5 with the low-order CRC byte first.

@@ -21,7 +21,10 @@ QString directionField(Direction direction) {
     return {};
 }
 
-QString verdictField(std::optional<Verdict> verdict, int exceptionCode) {
+QString verdictField(std::optional<Verdict> verdict, int exceptionCode,
+                     std::optional<Dropped> dropped) {
+    if (dropped)
+        return QStringLiteral("dropped ") + droppedWord(*dropped);
     if (!verdict)
         return QStringLiteral("-");
     if (carriesExceptionCode(*verdict))
@@ -33,12 +36,12 @@ QString verdictField(std::optional<Verdict> verdict, int exceptionCode) {
 
 QString trafficLogLine(const QDateTime& localTime, Direction direction, QByteArrayView bytes,
                        std::optional<Verdict> verdict, int exceptionCode,
-                       std::optional<double> rttMs) {
+                       std::optional<double> rttMs, std::optional<Dropped> dropped) {
     const QStringList fields{
         isoTime(localTime),
         directionField(direction),
         QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper()),
-        verdictField(verdict, exceptionCode),
+        verdictField(verdict, exceptionCode, dropped),
         rttMs ? QString::number(*rttMs, 'f', 1) : QString(),
     };
     return fields.join(u'\t');

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "dropped.h"
 #include "verdict.h"
 
 #include <optional>
@@ -22,10 +23,12 @@ enum class Direction { Tx, Rx, None };
 //   bytes    upper-case hex pairs separated by blanks; empty for a timeout
 //   verdict  the verdict word; "-" where there is none (a TX line); an
 //            exception reply is "exception" and its code as two hex digits,
-//            "exception 02", so the word is always the field's first word
+//            "exception 02", so the word is always the field's first word;
+//            bytes the line dropped before any exchange saw them (an RX
+//            line) are "dropped" and the reason's word, "dropped leftover"
 //   rtt      round trip in milliseconds with one decimal; empty where none
 QString trafficLogLine(const QDateTime& localTime, Direction direction, QByteArrayView bytes,
                        std::optional<Verdict> verdict, int exceptionCode,
-                       std::optional<double> rttMs);
+                       std::optional<double> rttMs, std::optional<Dropped> dropped = std::nullopt);
 
 } // namespace core

@@ -106,7 +106,7 @@ QString verdictText(Verdict v, int exceptionCode, Translate words) {
     return carriesExceptionCode(v) ? name + u' ' + exceptionCodeHex(exceptionCode) : name;
 }
 
-Judgement judgeReply(RequestKind kind, const Frame& request, QByteArrayView reply) {
+Judgement judgeReply(RequestKind kind, const Frame& request, QByteArrayView reply, ReplyEnd end) {
     if (reply.isEmpty())
         return {Verdict::Timeout};
 
@@ -118,7 +118,7 @@ Judgement judgeReply(RequestKind kind, const Frame& request, QByteArrayView repl
     if (reply.size() < expected)
         return {Verdict::Short};
 
-    if (!crcCloses(reply.first(expected)))
+    if (!crcCloses(end == ReplyEnd::Delimited ? reply : reply.first(expected)))
         return {Verdict::Crc};
 
     const std::uint8_t sender = exception ? request[0] : replySenderFor(kind, request);

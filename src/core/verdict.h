@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frames.h"
+#include "linetiming.h"
 #include "requests.h"
 
 #include <cstdint>
@@ -85,7 +86,10 @@ struct Judgement {
 //  2. expected length: 5 for an exception reply (byte 1 is the request's
 //     function | 0x80), else the device's reply length from the request table;
 //     fewer bytes: Short;
-//  3. CRC-16/MODBUS of the expected bytes, low byte first: Crc;
+//  3. CRC-16/MODBUS of the expected bytes, low byte first: Crc (of every
+//     byte where the transport delimits frames, `end`: an MBAP reply comes as
+//     one frame whose CRC the tool made itself, so a longer one is Long, not
+//     a CRC over its first bytes);
 //  4. byte 0 is the sender the table names (the new address after an address
 //     change; the addressed station for an exception, since a device that
 //     refuses keeps its address): Address;
@@ -96,7 +100,8 @@ struct Judgement {
 //     count, byte 2, is not the table's L - 5: Short when it counts fewer data
 //     bytes, Long when more;
 //  8. bytes beyond the expected length (a doubled reply, trailing noise): Long.
-Judgement judgeReply(RequestKind kind, const Frame& request, QByteArrayView reply);
+Judgement judgeReply(RequestKind kind, const Frame& request, QByteArrayView reply,
+                     ReplyEnd end = ReplyEnd::Silence);
 
 // Judges bytes that arrived with no request outstanding: Ok when they are one
 // well-formed read reply (ADDR 03 2n DATA CRC with a good checksum, as an

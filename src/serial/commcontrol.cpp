@@ -110,6 +110,7 @@ bool CommControl::openTransport(int waitMs) {
     m_transport->setReceiver(
         [this](const QByteArray& bytes, qint64 atUs) { onArrived(bytes, atUs); });
     connect(m_transport.get(), &Transport::lost, this, &CommControl::onLost);
+    connect(m_transport.get(), &Transport::dropped, this, &SerialControl::bytesDropped);
     m_transport->setLineSettings(m_settings);
     if (!m_transport->open(waitMs)) {
         m_error = m_transport->errorString();

@@ -15,6 +15,8 @@ LineEngine::LineEngine(SerialControl& line, QObject* parent) : QObject(parent), 
     m_deadline.setSingleShot(true);
     m_deadline.setTimerType(Qt::PreciseTimer);
     connect(&m_deadline, &QTimer::timeout, this, &LineEngine::onDeadline);
+    m_lateWait.setSingleShot(true);
+    connect(&m_lateWait, &QTimer::timeout, this, &LineEngine::endLateWait);
     connect(&m_line, &SerialControl::frameWritten, this, &LineEngine::onWritten);
     connect(&m_line, &SerialControl::bytesArrived, this, &LineEngine::onArrived);
 }
@@ -35,6 +37,8 @@ bool LineEngine::heldElsewhere(const SerialControl& client) const {
 
 bool LineEngine::mayWrite(const LineClient& client) const {
     if (m_holder && m_holder != &client)
+        return false;
+    if (m_lateWait.isActive())
         return false;
     // A client's new request ends its own exchange, as on a comm control;
     // another client's exchange runs to its verdict first.
@@ -200,12 +204,17 @@ void LineEngine::open(core::RequestKind kind, const core::Frame& frame, bool sil
 }
 
 void LineEngine::onArrived(const QByteArray& chunk, qint64 atUs) {
+    qsizetype taken = 0;
     if (m_exchange.active()) {
-        m_exchange.add(chunk, atUs);
+        taken = m_exchange.add(chunk, atUs);
         m_line.setTapHint(m_exchange.bytesAwaited());
-    } else {
-        m_unsolicited.add(chunk, atUs, m_line.characterTimeUs());
     }
+    // Past the longest frame a reply is no longer the exchange's: the bytes
+    // are stray, like those with no exchange open.
+    if (taken < chunk.size())
+        m_unsolicited.add(QByteArrayView(chunk).sliced(taken), atUs, m_line.characterTimeUs());
+    while (m_unsolicited.full())
+        emit unsolicited(m_unsolicited.takeFrame(), true);
     schedule();
 }
 
@@ -253,6 +262,11 @@ void LineEngine::closeExchange(qint64 nowUs) {
     o.client = std::exchange(m_exchangeClient, nullptr);
     // Stray bytes are timed byte by byte.
     m_line.setTapHint(1);
+    // Closed by its timeout (not by a new request) with no whole reply.
+    const core::Verdict v = o.result.judgement.verdict;
+    if (!m_writing && repliesCanBeLate() &&
+        (v == core::Verdict::Timeout || v == core::Verdict::Short))
+        m_lateWait.start(m_timeoutMs);
     emit exchangeClosed(o);
     // The exchange a new request ends while it is being written: settled
     // from the event loop, once that write and its caller are done.
@@ -269,7 +283,19 @@ void LineEngine::closeExchange(qint64 nowUs) {
 }
 
 void LineEngine::closeUnsolicited() {
-    emit unsolicited(m_unsolicited.take());
+    emit unsolicited(m_unsolicited.take(), false);
+    // The late reply has come (or whatever the line had instead).
+    if (m_lateWait.isActive())
+        endLateWait();
+}
+
+bool LineEngine::repliesCanBeLate() const {
+    return !m_line.characterTimeUs() && m_line.replyEnd() == core::ReplyEnd::Silence;
+}
+
+void LineEngine::endLateWait() {
+    m_lateWait.stop();
+    pump();
 }
 
 void LineEngine::hold(LineClient& client) {

@@ -42,9 +42,18 @@ struct Outcome {
 //   the reply is judged by the request table there (core::ExchangeCollector)
 //   and exchangeClosed() tells the outcome, naming the client. Bytes that
 //   arrive with no request open are gathered up to a silence and told by
-//   unsolicited().
+//   unsolicited(). Neither a reply nor such a block grows past the longest
+//   frame (core::kLongestRtuFrame): a line that never goes quiet (a flood)
+//   is judged a frame at a time, and its exchange closes there.
+// - Over a line whose frames travel in packets and end by silence (RTU over
+//   TCP: no transaction id says whose reply it is), an exchange that closed
+//   at its timeout with nothing whole may still get its reply: the line then
+//   waits for it, up to the response timeout again, and the next request goes
+//   out once it has come (a block of bytes gathered, told by unsolicited())
+//   or that time has passed. A late reply is so never taken for the next
+//   request's.
 // - A request is written when the line is free: no exchange open, no other
-//   client holding the line. Otherwise it waits, in the order the clients
+//   client holding the line, no late reply awaited. Otherwise it waits, in the order the clients
 //   asked; a client that asks again before its turn replaces what it had
 //   waiting (the newest request of the window's fields is the one that
 //   counts). A client alone on the line writes at once, even over its own
@@ -131,8 +140,10 @@ signals:
     void written(const QByteArray& bytes, qint64 atUs);
     // An exchange closed.
     void exchangeClosed(const serial::Outcome& outcome);
-    // Bytes that came with no exchange open, up to a silence.
-    void unsolicited(const QByteArray& bytes);
+    // Bytes that came with no exchange open (or past the longest reply), up
+    // to a silence, or cut at core::kLongestRtuFrame while the line went on
+    // (goesOn): the next block continues them.
+    void unsolicited(const QByteArray& bytes, bool goesOn);
     // The engine has done everything an exchange's close leads to (the
     // receive side handed back, the next waiting request written), and
     // touches nothing of its own after this signal: a client may write again
@@ -163,6 +174,9 @@ private:
     // kind is known (named before), else kept until it is named.
     void refused(const LineClient& client, const QByteArray& bytes);
     void tellNotSent(const LineClient* client, core::RequestKind kind, const core::Frame& frame);
+    // A late reply may still come to an exchange closed at its timeout.
+    bool repliesCanBeLate() const;
+    void endLateWait();
 
     SerialControl& m_line;
     std::vector<std::unique_ptr<LineClient>> m_clients;
@@ -197,6 +211,9 @@ private:
     std::deque<Expected> m_expected;
     QTimer m_deadline;
     qint64 m_dueUs = -1; // what m_deadline was last started for
+    // Running while the line waits for the late reply of an exchange closed
+    // at its timeout; no request goes out meanwhile.
+    QTimer m_lateWait;
 };
 
 // One client's view of the line: the serial control it talks to. Port, rate,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channels.h"
+#include "core/dropped.h"
 #include "core/linetiming.h"
 #include "linesettings.h"
 
@@ -98,6 +99,11 @@ signals:
     // came back awayMs after, the same device opened again.
     void lineLost(const QString& reason);
     void lineBack(qint64 awayMs);
+    // Bytes the line took in and dropped below the control (over TCP: an
+    // MBAP reply to another request, a stream that is no MBAP, what the
+    // connection held before a request), with the reason; they never reach
+    // Input or bytesArrived.
+    void bytesDropped(const QByteArray& bytes, core::Dropped reason, qint64 atUs);
 };
 
 // The line rates the control supports, those of the baud list.

@@ -4,9 +4,14 @@
 #include "clock.h"
 #include "core/mbap.h"
 
+#include <algorithm>
+
 namespace serial {
 
 namespace {
+
+// The longest MBAP frame: header and the longest PDU.
+constexpr qsizetype kShownDropMax = core::kMbapHeaderSize + core::kMaxPduSize;
 
 // Left untranslated, as the system's texts beside them are: scripts read
 // them on the command line's standard error.
@@ -38,6 +43,12 @@ TcpTransport::TcpTransport(LineUrl url, QObject* parent)
     connect(&m_socket, &QTcpSocket::readyRead, this, &TcpTransport::onReadyRead);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpTransport::onError);
     connect(&m_socket, &QTcpSocket::disconnected, this, &TcpTransport::onDisconnected);
+    // Qt's own buffer holds no more than a second's bytes; past it the
+    // connection waits.
+    m_socket.setReadBufferSize(kMostBytesPerSecond);
+    m_paceTimer.setSingleShot(true);
+    connect(&m_paceTimer, &QTimer::timeout, this, &TcpTransport::onReadyRead);
+    m_paced.start();
 }
 
 TcpTransport::~TcpTransport() {
@@ -78,6 +89,7 @@ void TcpTransport::close() {
     m_socket.abort();
     m_closing = false;
     m_mbap.clear();
+    m_paceTimer.stop();
     m_outstanding.reset();
 }
 
@@ -99,9 +111,25 @@ void TcpTransport::onDisconnected() {
     fail(reasonOf(QAbstractSocket::RemoteHostClosedError, {}));
 }
 
+void TcpTransport::drop(QByteArrayView bytes, core::Dropped reason, qint64 atUs) {
+    // At most the longest frame is shown: a flood's whole buffer would say
+    // no more.
+    emit dropped(bytes.first(std::min<qsizetype>(bytes.size(), kShownDropMax)).toByteArray(),
+                 reason, atUs);
+}
+
+void TcpTransport::dropLeftover() {
+    const QByteArray held = std::exchange(m_mbap, {}) + m_socket.readAll();
+    if (held.isEmpty())
+        return;
+    ++m_leftovers;
+    drop(held, core::Dropped::Leftover, monotonicUs());
+}
+
 bool TcpTransport::write(const QByteArray& rtu) {
     if (!isOpen())
         return false;
+    dropLeftover();
     QByteArray bytes = rtu;
     if (m_url.framing == LineUrl::Framing::Mbap) {
         std::optional<QByteArray> mbap = core::mbapFromRtu(rtu, ++m_transaction);
@@ -118,8 +146,20 @@ bool TcpTransport::write(const QByteArray& rtu) {
     return true;
 }
 
+qsizetype TcpTransport::allowance() {
+    const double seconds = static_cast<double>(m_paced.restart()) / 1000.0;
+    m_allowance = std::min<double>(
+        kMostBytesPerSecond, m_allowance + seconds * static_cast<double>(kMostBytesPerSecond));
+    return static_cast<qsizetype>(m_allowance);
+}
+
 void TcpTransport::onReadyRead() {
-    const QByteArray bytes = m_socket.readAll();
+    const qsizetype may = std::min(allowance(), m_socket.bytesAvailable());
+    const QByteArray bytes = m_socket.read(may);
+    m_allowance -= static_cast<double>(bytes.size());
+    // What is left waits for the allowance: a tenth of a second's bytes.
+    if (m_socket.bytesAvailable() > 0 && !m_paceTimer.isActive())
+        m_paceTimer.start(100);
     const qint64 atUs = monotonicUs();
     if (bytes.isEmpty())
         return;
@@ -137,15 +177,21 @@ void TcpTransport::takeMbapFrames(qint64 atUs) {
         if (!take.frame) {
             if (take.error != core::MbapError::Incomplete) {
                 ++m_corrupt;
+                drop(m_mbap,
+                     take.error == core::MbapError::BadProtocol ? core::Dropped::Protocol
+                                                                : core::Dropped::Length,
+                     atUs);
                 m_mbap.clear();
             }
             return;
         }
-        m_mbap.remove(0, take.consumed);
         if (take.frame->transaction != m_outstanding) {
             ++m_mismatched;
+            drop(QByteArrayView(m_mbap).first(take.consumed), core::Dropped::Transaction, atUs);
+            m_mbap.remove(0, take.consumed);
             continue;
         }
+        m_mbap.remove(0, take.consumed);
         m_outstanding.reset();
         deliver(core::rtuFromMbap(*take.frame), atUs);
     }

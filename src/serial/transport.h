@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/dropped.h"
 #include "core/linetiming.h"
 #include "linesettings.h"
 
@@ -88,6 +89,9 @@ public:
 
 signals:
     void opened();
+    // Bytes that came in and are dropped here, never handed to the receiver:
+    // what, why, and when (monotonicUs()).
+    void dropped(const QByteArray& bytes, core::Dropped reason, qint64 atUs);
     // The opening failed or the open line went away; the transport is closed.
     void lost(const QString& reason);
 

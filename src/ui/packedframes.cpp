@@ -10,9 +10,11 @@ namespace ui {
 namespace {
 
 // A frame's first byte: its direction in bits 0-1, then which fields follow
-// its station.
+// its station. Bits 0-1 at kDroppedBytes are bytes received and dropped:
+// the reason takes the verdict's place.
 enum Field : quint8 {
     kDirectionMask = 0x03,
+    kDroppedBytes = 0x03,
     kTime = 0x04,
     kVerdict = 0x08,
     kRoundTrip = 0x10,
@@ -92,15 +94,17 @@ void PackedFrames::push(const TrafficFrame& f) {
         if (QByteArrayView(c.bytes).sliced(before.at, before.size) == e.bytes)
             same = before.frame;
     }
-    quint8 head = static_cast<quint8>(e.direction) & kDirectionMask;
-    head |= (e.time.isValid() ? kTime : 0) | (e.verdict ? kVerdict : 0) |
+    quint8 head = e.dropped ? kDroppedBytes : static_cast<quint8>(e.direction) & kDirectionMask;
+    head |= (e.time.isValid() ? kTime : 0) | (e.verdict || e.dropped ? kVerdict : 0) |
             (e.rttMs ? kRoundTrip : 0) | (e.exceptionCode != 0 ? kExceptionCode : 0) |
             (e.expectedSilence ? kExpectedSilence : 0) | (same ? kBytesOfFrame : 0);
     out.append(static_cast<char>(head));
     putNumber(out, f.station);
     if (e.time.isValid())
         putNumber(out, e.time.toMSecsSinceEpoch() - c.baseMs);
-    if (e.verdict)
+    if (e.dropped)
+        out.append(static_cast<char>(*e.dropped));
+    else if (e.verdict)
         out.append(static_cast<char>(*e.verdict));
     if (e.rttMs) {
         char raw[sizeof(double)];
@@ -131,10 +135,14 @@ TrafficFrame PackedFrames::at(qint64 seq) const {
     TrafficFrame f;
     f.station = static_cast<int>(takeNumber(p));
     commands::TrafficEvent& e = f.event;
-    e.direction = static_cast<core::Direction>(head & kDirectionMask);
+    const bool dropped = (head & kDirectionMask) == kDroppedBytes;
+    e.direction =
+        dropped ? core::Direction::Rx : static_cast<core::Direction>(head & kDirectionMask);
     if (head & kTime)
         e.time = QDateTime::fromMSecsSinceEpoch(c.baseMs + takeNumber(p));
-    if (head & kVerdict)
+    if (dropped)
+        e.dropped = static_cast<core::Dropped>(*p++);
+    else if (head & kVerdict)
         e.verdict = static_cast<core::Verdict>(*p++);
     if (head & kRoundTrip) {
         double rtt = 0;

@@ -36,6 +36,8 @@ QString cellText(const commands::TrafficEvent& e, TrafficModel::Column column) {
     case Column::Bytes:
         return QString::fromLatin1(e.bytes.toHex(' ').toUpper());
     case Column::Verdict:
+        if (e.dropped)
+            return core::droppedText(*e.dropped, &QCoreApplication::translate);
         if (e.expectedSilence)
             return commands::expectedSilenceText();
         return e.verdict
@@ -81,7 +83,7 @@ commands::TrafficEvent TrafficModel::eventAt(int row) const {
 }
 
 bool TrafficModel::isFailure(const commands::TrafficEvent& e) {
-    return e.verdict && *e.verdict != core::Verdict::Ok && !e.expectedSilence;
+    return e.dropped || (e.verdict && *e.verdict != core::Verdict::Ok && !e.expectedSilence);
 }
 
 QVariant TrafficModel::data(const QModelIndex& index, int role) const {
@@ -94,7 +96,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
         return cellText(e, column);
     case Qt::ForegroundRole:
         // The address check's expected silence in the table's own colour.
-        if (column == Column::Verdict && e.verdict && !e.expectedSilence)
+        if (column == Column::Verdict && (e.verdict || e.dropped) && !e.expectedSilence)
             return QBrush(isFailure(e) ? QColor(Qt::red) : QColor(0, 128, 0));
         break;
     case Qt::BackgroundRole:
@@ -306,7 +308,7 @@ QString TrafficModel::logText() const {
     for (int row = 0; row < rowCount(); ++row) {
         const commands::TrafficEvent e = eventAt(row);
         text += core::trafficLogLine(e.time, e.direction, e.bytes, e.verdict, e.exceptionCode,
-                                     e.rttMs) +
+                                     e.rttMs, e.dropped) +
                 u'\n';
     }
     return text;

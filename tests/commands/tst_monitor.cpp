@@ -6,6 +6,7 @@
 #include "commands/measurement.h"
 #include "commands/trafficlogfile.h"
 #include "core/frames.h"
+#include "fakeserial.h"
 #include "livesession.h"
 #include "taskwait.h"
 
@@ -175,6 +176,38 @@ private slots:
                      .match(QString::fromLatin1(tx[0]))
                      .hasMatch(),
                  tx[0].constData());
+    }
+
+    // A line never quiet for the frame gap (uploads back to back, 116 KB of
+    // them, handed over in chunks that cut uploads apart): the uploads are
+    // heard while the line goes on, none lost at a cut and none taken for a
+    // bad frame, and no traffic row grows past the longest frame.
+    void listeningToALineNeverQuiet() {
+        FakeSerialControl line;
+        QVERIFY(line.setPortOpen(true));
+        serial::LineEngine engine(line);
+        Monitor monitor(engine);
+        monitor.setListening(true);
+        int heard = 0;
+        int bad = 0;
+        qsizetype longestRow = 0;
+        connect(&monitor, &Monitor::uploadHeard, this, [&] { ++heard; });
+        connect(&monitor, &Monitor::uploadDecoded, this,
+                [&](const core::DecodedUpload& d) { bad += d.ok() ? 0 : 1; });
+        connect(&monitor, &Monitor::traffic, this,
+                [&](const TrafficEvent& e) { longestRow = std::max(longestRow, e.bytes.size()); });
+        QByteArray upload = QByteArray::fromHex("0703060064010A0258");
+        core::appendCrc(upload);
+        constexpr int kUploads = 116 * 1024 / 11;
+        const QByteArray stream = upload.repeated(kUploads);
+        for (qsizetype at = 0; at < stream.size(); at += 1000)
+            line.deliver(stream.mid(at, 1000));
+        // All but the last block's, which waits for the line to go quiet.
+        QVERIFY2(heard >= kUploads - core::kLongestRtuFrame / 11 - 1,
+                 qPrintable(QString::number(heard)));
+        QTRY_COMPARE(heard, kUploads);
+        QCOMPARE(bad, 0);
+        QVERIFY(longestRow <= core::kLongestRtuFrame);
     }
 
     void unwritableTrafficLog() {

@@ -41,10 +41,11 @@ TrafficEvent steady(int n) {
 
 // Frame n of a run of every shape a frame takes: timeouts, exceptions with
 // their code, stray bytes, an expected silence, no time, a clock set back, a
-// round trip with more digits than shown, and frames longer than a chunk.
+// round trip with more digits than shown, frames longer than a chunk, and
+// bytes the line dropped with their reason.
 TrafficEvent mixed(int n) {
     const QDateTime at = kStart.addMSecs(40 * n);
-    switch (n % 9) {
+    switch (n % 10) {
     case 0:
         return polled(n);
     case 1:
@@ -67,6 +68,10 @@ TrafficEvent mixed(int n) {
                 1234.56789012};
     case 7:
         return {at, Direction::Rx, QByteArray(40'000 + n, char(n)), Verdict::Long, 0, 4567.0};
+    case 8:
+        return {
+            at,           Direction::Rx, hexBytes("00 07 00 01 00 05 01 03 02"), std::nullopt, 0,
+            std::nullopt, false,         core::Dropped(n % core::kDroppedCount)};
     default:
         return {at, Direction::Rx, QByteArray(300, '\x80'), Verdict::Crc, 255, 0.0};
     }
@@ -119,6 +124,7 @@ private slots:
             QVERIFY2(got.exceptionCode == want.exceptionCode, where);
             QVERIFY2(got.rttMs == want.rttMs, where);
             QVERIFY2(got.expectedSilence == want.expectedSilence, where);
+            QVERIFY2(got.dropped == want.dropped, where);
         }
     }
 
