@@ -141,8 +141,15 @@ core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Fr
 
 core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Frame frame,
                                                 int retries) {
-    const core::Frame request = core::checksummed(frame);
-    const QByteArray bytes = bytesOf(request);
+    return exchangeBytes(kind, core::bytesOf(core::checksummed(frame)), retries);
+}
+
+core::Task<ExchangeOutcome> Exchanger::exchangeBytes(core::RequestKind kind, QByteArray request) {
+    return exchangeBytes(kind, std::move(request), m_retries);
+}
+
+core::Task<ExchangeOutcome> Exchanger::exchangeBytes(core::RequestKind kind, QByteArray bytes,
+                                                     int retries) {
     ExchangeOutcome outcome;
     for (;;) {
         if (m_stopped) {
@@ -157,7 +164,7 @@ core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Fr
         m_lastWritten = false;
         // Named to the engine first, so that its exchange is open the moment
         // the bytes are written: nobody can write over it from then on.
-        m_comm.engine().expect(kind, request);
+        m_comm.engine().expect(kind, bytes);
         if (!m_comm.output(bytes)) {
             outcome.status = ExchangeStatus::NotSent;
             co_return outcome;

@@ -32,7 +32,10 @@ void Session::setLineEngine(serial::LineEngine* queue) {
         disconnect(this, &Session::requestWritten, m_queue, nullptr);
     m_queue = queue;
     if (m_queue)
-        connect(this, &Session::requestWritten, m_queue, &serial::LineEngine::expect);
+        connect(this, &Session::requestWritten, m_queue,
+                [queue](core::RequestKind kind, const core::Frame& frame) {
+                    queue->expect(kind, core::bytesOf(frame));
+                });
 }
 
 QString Session::lineUrl() const {

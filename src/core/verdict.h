@@ -60,19 +60,21 @@ struct Judgement {
 // run in this order and the first that fails gives the verdict:
 //  1. nothing arrived: Timeout;
 //  2. expected length: 5 for an exception reply (byte 1 is the request's
-//     function | 0x80), else the device's reply length from the request table;
-//     fewer bytes: Short;
+//     function | 0x80), else the device's reply length from the request table
+//     (or, where the request does not tell it, every byte that arrived and at
+//     least 5); fewer bytes: Short;
 //  3. CRC-16/MODBUS of the expected bytes, low byte first: Crc;
 //  4. byte 0 is the sender the table names (the new address after an address
 //     change; the addressed station for an exception, since a device that
 //     refuses keeps its address): Address;
 //  5. byte 1 is the request's function: Function;
 //  6. an exception reply: Exception, with its code;
-//  7. a counted reply (every reply but the parameter write's echo) whose byte
-//     count, byte 2, is not the table's L - 5: Short when it counts fewer data
+//  7. a counted reply (every reply but the writes' echoes) whose byte count,
+//     byte 2, is not the table's L - 5: Short when it counts fewer data
 //     bytes, Long when more;
 //  8. bytes beyond the expected length (a doubled reply, trailing noise): Long.
-Judgement judgeReply(RequestKind kind, const Frame& request, QByteArrayView reply);
+// `request` is the request's bytes, with or without its CRC.
+Judgement judgeReply(RequestKind kind, QByteArrayView request, QByteArrayView reply);
 
 // Judges bytes that arrived with no request outstanding: Ok when they are one
 // well-formed read reply (ADDR 03 2n DATA CRC with a good checksum, as an

@@ -116,7 +116,7 @@ void LineEngine::onWritten(const QByteArray& bytes, qint64 atUs) {
     // names were of requests that never went out.
     const auto named =
         std::find_if(m_expected.begin(), m_expected.end(),
-                     [&bytes](const Expected& e) { return core::bytesOf(e.frame) == bytes; });
+                     [&bytes](const Expected& e) { return e.frame == bytes; });
     if (named != m_expected.end()) {
         const Expected e = *named;
         m_expected.erase(m_expected.begin(), named + 1);
@@ -124,8 +124,8 @@ void LineEngine::onWritten(const QByteArray& bytes, qint64 atUs) {
     }
 }
 
-void LineEngine::expect(core::RequestKind kind, const core::Frame& frame) {
-    if (m_pendingFrame == core::bytesOf(frame)) {
+void LineEngine::expect(core::RequestKind kind, const QByteArray& frame) {
+    if (m_pendingFrame == frame) {
         open(kind, frame, m_silenceExpected);
         return;
     }
@@ -135,7 +135,7 @@ void LineEngine::expect(core::RequestKind kind, const core::Frame& frame) {
         m_expected.pop_front();
 }
 
-void LineEngine::open(core::RequestKind kind, const core::Frame& frame, bool silent) {
+void LineEngine::open(core::RequestKind kind, const QByteArray& frame, bool silent) {
     const core::CharacterTime character = m_line.characterTimeUs();
     const int timeout = std::max(
         m_timeoutMs, static_cast<int>(core::minimumResponseTimeoutMs(kind, frame, character)));

@@ -84,7 +84,7 @@ public:
     // The frame just written, or the next one written that equals it, is a
     // request of this kind: its exchange opens at its write. Every client
     // names its requests so (the window's session does it for its handlers).
-    void expect(core::RequestKind kind, const core::Frame& frame);
+    void expect(core::RequestKind kind, const QByteArray& frame);
 
     // The response timeout; each exchange waits at least as long as the
     // device's reply needs on the line at the current rate plus 3.5
@@ -149,7 +149,7 @@ private:
     // The exchange's own state machine, driven by the line's taps.
     void onWritten(const QByteArray& bytes, qint64 atUs);
     void onArrived(const QByteArray& chunk, qint64 atUs);
-    void open(core::RequestKind kind, const core::Frame& frame, bool silent);
+    void open(core::RequestKind kind, const QByteArray& frame, bool silent);
     void schedule();
     void onDeadline();
     void closeExchange(qint64 nowUs);
@@ -177,7 +177,7 @@ private:
     // has one request waiting, the newest).
     struct Expected {
         core::RequestKind kind;
-        core::Frame frame;
+        QByteArray frame;
         bool silent;
     };
     static constexpr std::size_t kExpectedKept = 4;
