@@ -45,8 +45,8 @@ public:
     // than this, since a pty or a USB adapter hands bytes over in bursts.
     static constexpr qint64 kMinimumGapUs = 10'000;
 
-    void begin(RequestKind kind, QByteArrayView request, qint64 writtenUs,
-               CharacterTime character, int timeoutMs, ReplyEnd end = ReplyEnd::Silence);
+    void begin(RequestKind kind, QByteArrayView request, qint64 writtenUs, CharacterTime character,
+               int timeoutMs, ReplyEnd end = ReplyEnd::Silence);
     bool active() const { return m_active; }
     void add(QByteArrayView chunk, qint64 atUs);
     // When the exchange closes if nothing more arrives.

@@ -52,8 +52,7 @@ bool isRead(Function f) {
     return static_cast<int>(f) <= 4;
 }
 
-QByteArray readRequest(std::uint8_t station, Function f, std::uint16_t start,
-                       std::uint16_t count) {
+QByteArray readRequest(std::uint8_t station, Function f, std::uint16_t start, std::uint16_t count) {
     QByteArray bytes = header(station, f, start);
     appendWord(bytes, count);
     return bytes;

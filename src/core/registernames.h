@@ -15,7 +15,7 @@ struct FamilyRegister {
     // ("temperature"), "scaling_coefficient", "communication_mode",
     // "upload_interval", "address".
     QString name;
-    QString unit; // empty where the value has none
+    QString unit;  // empty where the value has none
     QString value; // as the window shows it: "25.3", "1.0000"
 };
 

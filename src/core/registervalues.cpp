@@ -12,7 +12,8 @@ namespace core {
 
 namespace {
 
-constexpr std::array<QStringView, 7> kTypeNames = {u"u16", u"s16", u"u32", u"s32", u"f32", u"hex", u"bits"};
+constexpr std::array<QStringView, 7> kTypeNames = {u"u16", u"s16", u"u32", u"s32",
+                                                   u"f32", u"hex", u"bits"};
 constexpr std::array<QStringView, 2> kOrderNames = {u"big", u"little"};
 
 std::uint32_t joined(std::uint16_t first, std::uint16_t second, WordOrder o) {
@@ -41,7 +42,7 @@ QString registerText(std::uint16_t v, ValueType t) {
     case ValueType::S16:
         return QString::number(static_cast<std::int16_t>(v));
     case ValueType::Hex:
-        return QStringLiteral("0x") + QString::number(v, 16).toUpper().rightJustified(4, u'0');
+        return hexWord(v);
     case ValueType::Bits:
         return QString::number(v, 2).rightJustified(16, u'0');
     default:
@@ -69,6 +70,10 @@ std::optional<std::int64_t> signedWhole(QStringView text) {
 }
 
 } // namespace
+
+QString hexWord(std::uint16_t v) {
+    return QStringLiteral("0x") + QString::number(v, 16).toUpper().rightJustified(4, u'0');
+}
 
 QString valueTypeName(ValueType t) {
     return kTypeNames[static_cast<std::size_t>(t)].toString();
@@ -100,8 +105,8 @@ QList<TypedValue> typedValues(const QList<std::uint16_t>& regs, ValueType t, Wor
     QList<TypedValue> values;
     const int step = registersPerValue(t);
     for (qsizetype i = 0; i + step <= regs.size(); i += step) {
-        const QString text = step == 1 ? registerText(regs[i], t)
-                                       : pairText(joined(regs[i], regs[i + 1], o), t);
+        const QString text =
+            step == 1 ? registerText(regs[i], t) : pairText(joined(regs[i], regs[i + 1], o), t);
         values.append({static_cast<int>(i), text});
     }
     return values;

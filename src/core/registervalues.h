@@ -45,6 +45,9 @@ struct TypedValue {
 // f32 as its shortest exact decimal ("1.5", "-0.1", "inf", "nan").
 QList<TypedValue> typedValues(const QList<std::uint16_t>& regs, ValueType t, WordOrder o);
 
+// A register as 0x and four upper-case hexadecimal digits: "0x0A04".
+QString hexWord(std::uint16_t v);
+
 // A whole number in decimal, or in hexadecimal after 0x: "40961", "0xA001".
 // No sign, no blanks.
 std::optional<std::uint32_t> wholeOrHex(QStringView text);
