@@ -313,7 +313,9 @@ int main(int argc, char** argv) {
     }
     if (singleQuery) {
         auto* once = window->findChild<QPushButton*>(QStringLiteral("comDoOnce"));
-        const auto press = [once](int atMs) { QTimer::singleShot(atMs, once, &QPushButton::click); };
+        const auto press = [once](int atMs) {
+            QTimer::singleShot(atMs, once, &QPushButton::click);
+        };
         press(1000);
         QTimer::singleShot(2500, [] { CALLGRIND_ZERO_STATS; });
         press(2600);

@@ -114,9 +114,8 @@ void LineEngine::onWritten(const QByteArray& bytes, qint64 atUs) {
     emit written(bytes, atUs);
     // A request named before it went out: it waited for the line. Older
     // names were of requests that never went out.
-    const auto named =
-        std::find_if(m_expected.begin(), m_expected.end(),
-                     [&bytes](const Expected& e) { return e.frame == bytes; });
+    const auto named = std::find_if(m_expected.begin(), m_expected.end(),
+                                    [&bytes](const Expected& e) { return e.frame == bytes; });
     if (named != m_expected.end()) {
         const Expected e = *named;
         m_expected.erase(m_expected.begin(), named + 1);

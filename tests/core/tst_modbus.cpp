@@ -112,16 +112,16 @@ private slots:
         const QByteArray coils = withCrc("01 01 00 00 00 0A");
         const QByteArray write16 = withCrc("01 10 00 64 00 02 04 00 01 00 02");
         QTest::newRow("03 ok") << read3 << withCrc("01 03 04 12 34 56 78") << Verdict::Ok << 0;
-        QTest::newRow("03 short") << read3 << withCrc("01 03 04 12 34 56").left(7)
-                                  << Verdict::Short << 0;
+        QTest::newRow("03 short") << read3 << withCrc("01 03 04 12 34 56").left(7) << Verdict::Short
+                                  << 0;
         QTest::newRow("03 counts fewer bytes")
             << read3 << withCrc("01 03 02 12 34 56 78") << Verdict::Short << 0;
         QTest::newRow("03 crc") << read3 << hexBytes("01 03 04 12 34 56 78 81 08") << Verdict::Crc
                                 << 0;
         QTest::newRow("03 another station")
             << read3 << withCrc("02 03 04 12 34 56 78") << Verdict::Address << 0;
-        QTest::newRow("03 doubled") << read3 << withCrc("01 03 04 12 34 56 78") + "\x01"
-                                    << Verdict::Long << 0;
+        QTest::newRow("03 doubled")
+            << read3 << withCrc("01 03 04 12 34 56 78") + "\x01" << Verdict::Long << 0;
         QTest::newRow("01 ok, two bytes of bits")
             << coils << withCrc("01 01 02 CD 01") << Verdict::Ok << 0;
         QTest::newRow("01 one byte too few")
@@ -134,21 +134,21 @@ private slots:
         for (int code : {0x01, 0x02, 0x03, 0x04, 0x0A, 0x0B}) {
             QByteArray ex = hexBytes("01 83");
             ex += static_cast<char>(code);
-            QTest::addRow("03 exception %02X", code) << read3 << closed(ex) << Verdict::Exception
-                                                    << code;
+            QTest::addRow("03 exception %02X", code)
+                << read3 << closed(ex) << Verdict::Exception << code;
         }
         QTest::newRow("16 exception 02")
             << write16 << withCrc("01 90 02") << Verdict::Exception << 2;
         // A function the tool does not know: every byte that came, checked
         // by its CRC, its sender and its function.
-        QTest::newRow("17 any length") << withCrc("01 11") << withCrc("01 11 03 AA BB CC")
-                                       << Verdict::Ok << 0;
+        QTest::newRow("17 any length")
+            << withCrc("01 11") << withCrc("01 11 03 AA BB CC") << Verdict::Ok << 0;
         QTest::newRow("17 crc") << withCrc("01 11") << hexBytes("01 11 03 AA BB CC 00 00")
                                 << Verdict::Crc << 0;
         QTest::newRow("17 too little for a reply")
             << withCrc("01 11") << hexBytes("01 11 03 AA") << Verdict::Short << 0;
-        QTest::newRow("17 exception 01") << withCrc("01 11") << withCrc("01 91 01")
-                                         << Verdict::Exception << 1;
+        QTest::newRow("17 exception 01")
+            << withCrc("01 11") << withCrc("01 91 01") << Verdict::Exception << 1;
     }
 
     void judge() {
@@ -218,21 +218,21 @@ private slots:
                               << QStringList{"1000000000000001"};
         QTest::newRow("u32 big") << words({0x1234, 0x5678}) << ValueType::U32 << B
                                  << QStringList{"305419896"};
-        QTest::newRow("u32 little") << words({0x1234, 0x5678}) << ValueType::U32 << L
-                                    << QStringList{"1450709556"};
+        QTest::newRow("u32 little")
+            << words({0x1234, 0x5678}) << ValueType::U32 << L << QStringList{"1450709556"};
         QTest::newRow("s32 big") << words({0xFFFF, 0xFFFE}) << ValueType::S32 << B
                                  << QStringList{"-2"};
-        QTest::newRow("s32 little") << words({0xFFFE, 0xFFFF}) << ValueType::S32 << L
-                                    << QStringList{"-2"};
-        QTest::newRow("f32 big") << words({0x3FC0, 0x0000, 0xBDCC, 0xCCCD}) << ValueType::F32
-                                 << B << QStringList{"1.5", "-0.1"};
-        QTest::newRow("f32 little") << words({0x0000, 0x3FC0}) << ValueType::F32 << L
-                                    << QStringList{"1.5"};
+        QTest::newRow("s32 little")
+            << words({0xFFFE, 0xFFFF}) << ValueType::S32 << L << QStringList{"-2"};
+        QTest::newRow("f32 big") << words({0x3FC0, 0x0000, 0xBDCC, 0xCCCD}) << ValueType::F32 << B
+                                 << QStringList{"1.5", "-0.1"};
+        QTest::newRow("f32 little")
+            << words({0x0000, 0x3FC0}) << ValueType::F32 << L << QStringList{"1.5"};
         QTest::newRow("f32 not a number") << words({0x7FC0, 0x0000, 0xFF80, 0x0000})
                                           << ValueType::F32 << B << QStringList{"nan", "-inf"};
         // A register left over is no 32-bit value.
-        QTest::newRow("u32 odd count") << words({0, 1, 2}) << ValueType::U32 << B
-                                       << QStringList{"1"};
+        QTest::newRow("u32 odd count")
+            << words({0, 1, 2}) << ValueType::U32 << B << QStringList{"1"};
     }
 
     void typed() {
@@ -266,8 +266,8 @@ private slots:
         QTest::newRow("s16") << "-2" << ValueType::S16 << B << words({0xFFFE});
         QTest::newRow("s16 too small") << "-32769" << ValueType::S16 << B << words({});
         QTest::newRow("u32 big") << "305419896" << ValueType::U32 << B << words({0x1234, 0x5678});
-        QTest::newRow("u32 little") << "0x12345678" << ValueType::U32 << L
-                                    << words({0x5678, 0x1234});
+        QTest::newRow("u32 little")
+            << "0x12345678" << ValueType::U32 << L << words({0x5678, 0x1234});
         QTest::newRow("s32 little") << "-2" << ValueType::S32 << L << words({0xFFFE, 0xFFFF});
         QTest::newRow("f32 big") << "1.5" << ValueType::F32 << B << words({0x3FC0, 0x0000});
         QTest::newRow("f32 little") << "-0.1" << ValueType::F32 << L << words({0xCCCD, 0xBDCC});
@@ -317,33 +317,56 @@ private slots:
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("value");
         QTest::newRow("illuminance") << Function::ReadHoldingRegisters << 0 << 1234 << "illuminance"
-                                     << "LX" << "1234";
+                                     << "LX"
+                                     << "1234";
         QTest::newRow("temperature below zero")
-            << Function::ReadHoldingRegisters << 1 << 0xFBE6 << "temperature" << "℃" << "-10.50";
+            << Function::ReadHoldingRegisters << 1 << 0xFBE6 << "temperature"
+            << "℃"
+            << "-10.50";
         QTest::newRow("humidity, input registers")
-            << Function::ReadInputRegisters << 2 << 4560 << "humidity" << "%RH" << "45.6";
-        QTest::newRow("wind") << Function::ReadHoldingRegisters << 3 << 320 << "wind" << "m/S"
+            << Function::ReadInputRegisters << 2 << 4560 << "humidity"
+            << "%RH"
+            << "45.6";
+        QTest::newRow("wind") << Function::ReadHoldingRegisters << 3 << 320 << "wind"
+                              << "m/S"
                               << "3.2";
-        QTest::newRow("scaling read") << Function::ReadHoldingRegisters << 4 << 10000
-                                      << "scaling_coefficient" << "" << "1.0000";
-        QTest::newRow("mode read") << Function::ReadHoldingRegisters << 5 << 2
-                                   << "communication_mode" << "" << "2";
-        QTest::newRow("interval read") << Function::ReadInputRegisters << 6 << 30
-                                       << "upload_interval" << "s" << "30";
+        QTest::newRow("scaling read")
+            << Function::ReadHoldingRegisters << 4 << 10000 << "scaling_coefficient"
+            << ""
+            << "1.0000";
+        QTest::newRow("mode read")
+            << Function::ReadHoldingRegisters << 5 << 2 << "communication_mode"
+            << ""
+            << "2";
+        QTest::newRow("interval read")
+            << Function::ReadInputRegisters << 6 << 30 << "upload_interval"
+            << "s"
+            << "30";
         QTest::newRow("past the parameters") << Function::ReadHoldingRegisters << 7 << 1 << ""
-                                             << "" << "";
-        QTest::newRow("scaling written") << Function::WriteSingleRegister << 0x0A04 << 25000
-                                         << "scaling_coefficient" << "" << "2.5000";
+                                             << ""
+                                             << "";
+        QTest::newRow("scaling written")
+            << Function::WriteSingleRegister << 0x0A04 << 25000 << "scaling_coefficient"
+            << ""
+            << "2.5000";
         QTest::newRow("interval written, several")
-            << Function::WriteMultipleRegisters << 0x0A06 << 60 << "upload_interval" << "s"
+            << Function::WriteMultipleRegisters << 0x0A06 << 60 << "upload_interval"
+            << "s"
             << "60";
-        QTest::newRow("address written") << Function::WriteSingleRegister << 0x0B00 << 5
-                                         << "address" << "" << "5";
+        QTest::newRow("address written")
+            << Function::WriteSingleRegister << 0x0B00 << 5 << "address"
+            << ""
+            << "5";
         // The write addresses are no registers read, and 0..6 none written.
-        QTest::newRow("0x0A04 read") << Function::ReadHoldingRegisters << 0x0A04 << 1 << "" << ""
+        QTest::newRow("0x0A04 read") << Function::ReadHoldingRegisters << 0x0A04 << 1 << ""
+                                     << ""
                                      << "";
-        QTest::newRow("4 written") << Function::WriteSingleRegister << 4 << 1 << "" << "" << "";
-        QTest::newRow("coil 0") << Function::ReadCoils << 0 << 1 << "" << "" << "";
+        QTest::newRow("4 written") << Function::WriteSingleRegister << 4 << 1 << ""
+                                   << ""
+                                   << "";
+        QTest::newRow("coil 0") << Function::ReadCoils << 0 << 1 << ""
+                                << ""
+                                << "";
     }
 
     void family() {
