@@ -2,7 +2,7 @@
 // A Modbus TCP server on libmodbus with the sensor's register map, for the
 // tests of the line over TCP.
 //
-//   modbustcpserver [--port N] [--wrong-tid-first]
+//   modbustcpserver [--port N] [--wrong-tid-first] [--general]
 //
 // Listens on 127.0.0.1 (port 0: one the system picks) and prints "port N" on
 // standard output once it listens, then "unit U function F" for each request.
@@ -11,6 +11,13 @@
 // range past register 6 gets the exception 02. With --wrong-tid-first the
 // first request is answered twice: with a transaction id it never had, then
 // with its own.
+//
+// With --general it is a general slave besides: input registers up to
+// 0x0A06 as well, 100 coils and 100 discrete inputs, reads anywhere within
+// them (past them libmodbus answers 02 itself), and what is written to the
+// holding registers or the coils shows in the input registers and the
+// discrete inputs, so that a test can put known values behind every read
+// function.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -24,6 +31,7 @@
 constexpr int kRegisters = 7;
 constexpr int kParameterBase = 0x0A04;
 constexpr int kHeader = 7; // MBAP header: the function code follows it
+constexpr int kBits = 100; // coils and discrete inputs of --general
 
 int reg16(const uint8_t* p) {
     return (p[0] << 8) | p[1];
@@ -32,20 +40,25 @@ int reg16(const uint8_t* p) {
 int main(int argc, char** argv) {
     int port = 0;
     bool wrongTidFirst = false;
+    bool general = false;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             port = atoi(argv[++i]);
         } else if (strcmp(argv[i], "--wrong-tid-first") == 0) {
             wrongTidFirst = true;
+        } else if (strcmp(argv[i], "--general") == 0) {
+            general = true;
         } else {
-            fprintf(stderr, "usage: %s [--port N] [--wrong-tid-first]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--port N] [--wrong-tid-first] [--general]\n", argv[0]);
             return 2;
         }
     }
     modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
     // Holding registers up to the parameters' write addresses; reads past
     // register 6 are refused below.
-    modbus_mapping_t* map = modbus_mapping_new(0, 0, kParameterBase + 3, kRegisters);
+    const int holding = kParameterBase + 3;
+    modbus_mapping_t* map = general ? modbus_mapping_new(kBits, kBits, holding, holding)
+                                    : modbus_mapping_new(0, 0, holding, kRegisters);
     if (!ctx || !map) {
         fprintf(stderr, "modbustcpserver: %s\n", modbus_strerror(errno));
         return 1;
@@ -82,7 +95,7 @@ int main(int argc, char** argv) {
             const int address = reg16(query + kHeader + 1);
             printf("unit %d function %d\n", unit, function);
             fflush(stdout);
-            if ((function == 3 || function == 4) &&
+            if (!general && (function == 3 || function == 4) &&
                 (reg16(query + kHeader + 3) == 0 ||
                  address + reg16(query + kHeader + 3) > kRegisters)) {
                 modbus_reply_exception(ctx, query, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
@@ -98,6 +111,11 @@ int main(int argc, char** argv) {
             modbus_reply(ctx, query, rc, map);
             if (function == 6 && address >= kParameterBase && address < kParameterBase + 3)
                 map->tab_registers[address - kParameterBase + 4] = map->tab_registers[address];
+            if (general) {
+                memcpy(map->tab_input_registers, map->tab_registers,
+                       sizeof(uint16_t) * static_cast<size_t>(holding));
+                memcpy(map->tab_input_bits, map->tab_bits, kBits);
+            }
         }
         close(client);
     }
