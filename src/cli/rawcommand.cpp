@@ -42,10 +42,14 @@ public:
         const qsizetype least = m_withCrc ? 4 : 2;
         const qsizetype most = m_withCrc ? kLongestFrame : kLongestFrame - 2;
         if (m_frame.size() < least || m_frame.size() > most)
-            fail(Texts::tr("raw: a frame of %1 to %2 bytes (address and function %3)")
-                     .arg(least)
-                     .arg(most)
-                     .arg(m_withCrc ? Texts::tr("before the CRC") : Texts::tr("at least")));
+            fail(m_withCrc ? Texts::tr("raw: with --with-crc a frame of %1 to %2 bytes: address, "
+                                       "function, data and CRC")
+                                 .arg(least)
+                                 .arg(most)
+                           : Texts::tr("raw: a frame of %1 to %2 bytes: address, function and data "
+                                       "(its CRC is appended)")
+                                 .arg(least)
+                                 .arg(most));
         if (!m_withCrc)
             core::appendCrc(m_frame);
     }
@@ -85,7 +89,7 @@ private:
 extern const CommandEntry kRawCommand{
     u"raw",
     QT_TRANSLATE_NOOP("cli",
-                      R"(  raw FRAME [--with-crc]           send a frame in hexadecimal, its CRC
+                      R"(  raw FRAME [--with-crc]          send a frame in hexadecimal, its CRC
                                   appended unless --with-crc; the reply
                                   shown and judged
       sensortool-cli --port COM1 raw "01 03 00 00 00 04"
