@@ -705,24 +705,6 @@ a frame that was no upload);
         <translation>在站 %1 读寄存器失败</translation>
     </message>
     <message>
-        <source>  regs read [--function 1|2|3|4] [--start N] [--count N]
-            [--type u16|s16|u32|s32|f32|hex|bits] [--word-order big|little]
-                                  read any registers (3 holding, 4 input)
-                                  or bits (1 coils, 2 discrete inputs);
-                                  N decimal or 0x hex; the sensor&apos;s own
-                                  registers named with their values
-      sensortool-cli --port COM1 --addr 7 regs read --start 0x10 --count 4 --type f32
-</source>
-        <translation>  regs read [--function 1|2|3|4] [--start N] [--count N]
-            [--type u16|s16|u32|s32|f32|hex|bits] [--word-order big|little]
-                                  读任意寄存器（3 保持寄存器，4 输入寄存器）
-                                  或位（1 线圈，2 离散输入）；
-                                  N 为十进制或 0x 十六进制；传感器自己的
-                                  寄存器标出名称和数值
-      sensortool-cli --port COM1 --addr 7 regs read --start 0x10 --count 4 --type f32
-</translation>
-    </message>
-    <message>
         <source>regs write: missing the value(s) to write</source>
         <translation>regs write：缺少要写入的值</translation>
     </message>
@@ -809,6 +791,28 @@ a frame that was no upload);
     <message>
         <source>raw: a frame of %1 to %2 bytes: address, function and data (its CRC is appended)</source>
         <translation>raw：帧为 %1 到 %2 个字节：地址、功能码和数据（CRC 自动附加）</translation>
+    </message>
+    <message>
+        <source>  regs read [--function 1|2|3|4] [--start N] [--count N]
+            [--type u16|s16|u32|s32|f32|hex|bits] [--word-order big|little]
+            [--csv FILE]
+                                  read any registers (3 holding, 4 input)
+                                  or bits (1 coils, 2 discrete inputs);
+                                  N decimal or 0x hex; the sensor&apos;s own
+                                  registers named with their values;
+                                  --csv writes them to FILE too
+      sensortool-cli --port COM1 --addr 7 regs read --start 0x10 --count 4 --type f32
+</source>
+        <translation>  regs read [--function 1|2|3|4] [--start N] [--count N]
+            [--type u16|s16|u32|s32|f32|hex|bits] [--word-order big|little]
+            [--csv 文件]
+                                  读任意寄存器（3 保持寄存器，4 输入寄存器）
+                                  或位（1 线圈，2 离散输入）；
+                                  N 为十进制或 0x 十六进制；传感器自己的
+                                  寄存器标出名称和数值；
+                                  --csv 同时写入文件
+      sensortool-cli --port COM1 --addr 7 regs read --start 0x10 --count 4 --type f32
+</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 #include "results.h"
 
 #include <QByteArrayView>
+#include <QDateTime>
 
 namespace cli {
 
@@ -18,5 +19,11 @@ QList<RegisterValue> bitValues(int start, const QList<bool>& bits);
 // other request): the bits, or the registers in the type.
 QList<RegisterValue> readValues(QByteArrayView request, QByteArrayView reply, core::ValueType t,
                                 core::WordOrder o);
+
+// regs read --csv: the header row, and a block's rows (CR LF each): one per
+// value, or one with the verdict alone for a read that failed.
+//   time,address,function,register,raw,type,value,name,unit,scaled,verdict
+QByteArray registerCsvHeader();
+QByteArray registerCsvRows(const RegisterBlock& b, const QDateTime& time);
 
 } // namespace cli

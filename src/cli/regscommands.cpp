@@ -9,6 +9,9 @@
 #include "core/frames.h"
 #include "core/registers.h"
 #include "core/reply.h"
+#include "serial/outputfile.h"
+
+#include <QFile>
 
 namespace cli {
 
@@ -63,6 +66,8 @@ public:
             m_type = typeOption(name, a.value(name));
         } else if (name == u"--word-order") {
             m_order = orderOption(name, a.value(name));
+        } else if (name == u"--csv") {
+            m_csvPath = nonEmpty(name, a.value(name));
         } else {
             return false;
         }
@@ -94,6 +99,8 @@ public:
         const Options& o = run.options;
         const bool list = o.stations.size() > 1;
         const QList<int> stations = list ? o.stations : QList<int>{o.address};
+        if (!m_csvPath.isEmpty() && !openCsv())
+            co_return Exit::Usage;
         QStringList failing;
         for (int station : stations) {
             const QString what = QStringLiteral("regs read at %1").arg(station);
@@ -105,6 +112,7 @@ public:
             if (x.ok())
                 b.values = readValues(x.result.request, x.result.reply, type(), m_order);
             run.out.write(b);
+            writeCsv(b);
             if (!x.ok()) {
                 const Exit e = run.line->failure(x, what);
                 if (!list)
@@ -117,13 +125,34 @@ public:
                          .arg(failing.join(QStringLiteral(", "))));
             co_return Exit::NoReply;
         }
-        co_return Exit::Ok;
+        co_return m_csvFailed ? Exit::Output : Exit::Ok;
     }
 
 private:
     core::ValueType type() const {
         return core::readsBits(m_function) ? core::ValueType::Bits
                                            : m_type.value_or(core::ValueType::U16);
+    }
+
+    bool openCsv() {
+        QString error;
+        if (!serial::openOutputFile(m_csv, m_csvPath, serial::OutputMode::Truncate, &error) ||
+            !serial::appendWhole(m_csv, registerCsvHeader(), &error)) {
+            complain(Texts::tr("cannot write %1: %2").arg(m_csvPath, error));
+            return false;
+        }
+        return true;
+    }
+
+    // A row that cannot be written stops the file; the reads go on.
+    void writeCsv(const RegisterBlock& b) {
+        if (!m_csv.isOpen() || m_csvFailed)
+            return;
+        QString error;
+        if (!serial::appendWhole(m_csv, registerCsvRows(b, QDateTime::currentDateTime()), &error)) {
+            complain(Texts::tr("CSV recording stopped: %1").arg(error));
+            m_csvFailed = true;
+        }
     }
 
     core::Task<commands::ExchangeOutcome> read(Line& line, int station) const {
@@ -140,6 +169,9 @@ private:
     int m_count = 1;
     std::optional<core::ValueType> m_type; // unset: u16 for registers
     core::WordOrder m_order = core::WordOrder::Big;
+    QString m_csvPath;
+    QFile m_csv;
+    bool m_csvFailed = false;
 };
 
 } // namespace
@@ -148,10 +180,12 @@ extern const CommandEntry kRegsReadCommand{
     u"regs read",
     QT_TRANSLATE_NOOP("cli", R"(  regs read [--function 1|2|3|4] [--start N] [--count N]
             [--type u16|s16|u32|s32|f32|hex|bits] [--word-order big|little]
+            [--csv FILE]
                                   read any registers (3 holding, 4 input)
                                   or bits (1 coils, 2 discrete inputs);
                                   N decimal or 0x hex; the sensor's own
-                                  registers named with their values
+                                  registers named with their values;
+                                  --csv writes them to FILE too
       sensortool-cli --port COM1 --addr 7 regs read --start 0x10 --count 4 --type f32
 )"),
     makeCommand<RegsReadCommand>};

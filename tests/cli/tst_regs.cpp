@@ -10,6 +10,7 @@
 #include "hexbytes.h"
 #include "tcppeers.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QTest>
 
@@ -364,13 +365,25 @@ private slots:
     void stationList() {
         Bench bench({"--stations", "1,3", "--values", "1234,25.3,45.6,3.2"});
         QVERIFY(bench.ok());
-        const Run r = bench.run(
-            {"--timeout", "200", "--addr", "1-3", "regs", "read", "--start", "3", "--type", "hex"});
+        const QString csv = bench.path("regs.csv");
+        const Run r = bench.run({"--timeout", "200", "--addr", "1-3", "regs", "read", "--start",
+                                 "3", "--type", "hex", "--csv", csv});
         QCOMPARE(r.code, 4);
         QCOMPARE(lines(r.out),
                  (QStringList{"addr 1  3  0x0140  0x0140  wind 3.2 m/S", "addr 2  timeout",
                               "addr 3  3  0x0140  0x0140  wind 3.2 m/S"}));
         QVERIFY2(r.err.contains("regs read failed at stations 2"), qPrintable(r.err));
+        // The same rows in the CSV file, the time first.
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList rows;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty())
+                rows << QString::fromUtf8(line.trimmed()).section(u',', 1);
+        QCOMPARE(rows,
+                 (QStringList{"address,function,register,raw,type,value,name,unit,scaled,verdict",
+                              "1,3,3,320,hex,0x0140,wind,m/S,3.2,ok", "2,3,,,hex,,,,,timeout",
+                              "3,3,3,320,hex,0x0140,wind,m/S,3.2,ok"}));
     }
 
     // Refused before the line is opened.
