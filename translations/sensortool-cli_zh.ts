@@ -408,8 +408,8 @@
         <translation>、</translation>
     </message>
     <message>
-        <source>--addr: a list of stations is for read, poll and listen; this command takes one station</source>
-        <translation>--addr：站点列表只用于 read、poll 和 listen；这个命令只接受一个站</translation>
+        <source>--addr: a list of stations is for read, regs read, poll and listen; this command takes one station</source>
+        <translation>--addr：站点列表只用于 read、regs read、poll 和 listen；这个命令只接受一个站</translation>
     </message>
     <message>
         <source>read failed at stations %1</source>

@@ -96,8 +96,9 @@ void parseCommand(Args& a, Command& command) {
 // The checks the window makes before it sends, on the values given.
 void checkLikeTheWindow(Command& command, const Options& o) {
     if (o.stations.size() > 1 && !command.takesStationList())
-        fail(Texts::tr("--addr: a list of stations is for read, poll and listen; this command "
-                       "takes one station"));
+        fail(Texts::tr(
+            "--addr: a list of stations is for read, regs read, poll and listen; this command "
+            "takes one station"));
     command.check(o);
 }
 

@@ -34,7 +34,7 @@ qsizetype ExchangeCollector::replyLength() const {
 
 qsizetype ExchangeCollector::expectedLength() const {
     const QByteArray& r = m_result.reply;
-    const std::uint8_t function = m_result.request.size() > 1 ? byteAt(m_result.request, 1) : 0;
+    const std::uint8_t function = byteAt(m_result.request, 1);
     if ((function & 0x80) == 0 && r.size() >= 2 &&
         static_cast<std::uint8_t>(r[1]) == (function | 0x80))
         return kExceptionReplyLength;

@@ -45,6 +45,7 @@ public:
     // than this, since a pty or a USB adapter hands bytes over in bursts.
     static constexpr qint64 kMinimumGapUs = 10'000;
 
+    // `request`: as it goes on the line, at least its address and function.
     void begin(RequestKind kind, QByteArrayView request, qint64 writtenUs, CharacterTime character,
                int timeoutMs, ReplyEnd end = ReplyEnd::Silence);
     bool active() const { return m_active; }

@@ -107,8 +107,6 @@ bool counted(RequestKind kind, std::uint8_t function) {
 Judgement judgeReply(RequestKind kind, QByteArrayView request, QByteArrayView reply) {
     if (reply.isEmpty())
         return {Verdict::Timeout};
-    if (request.size() < 2)
-        return {Verdict::Function};
 
     const std::uint8_t function = byteAt(request, 1);
     // A function code with bit 7 set has no exception form of its own.

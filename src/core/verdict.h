@@ -73,7 +73,8 @@ struct Judgement {
 //     byte 2, is not the table's L - 5: Short when it counts fewer data
 //     bytes, Long when more;
 //  8. bytes beyond the expected length (a doubled reply, trailing noise): Long.
-// `request` is the request's bytes, with or without its CRC.
+// `request` is the request's bytes, with or without its CRC, at least its
+// address and function.
 Judgement judgeReply(RequestKind kind, QByteArrayView request, QByteArrayView reply);
 
 // Judges bytes that arrived with no request outstanding: Ok when they are one
