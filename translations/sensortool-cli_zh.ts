@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>Texts</name>
+    <message>
+        <source>%1: &apos;%2&apos; is none of u16, s16, u32, s32, f32, hex, bits</source>
+        <translation>%1：“%2”不是 u16、s16、u32、s32、f32、hex、bits 之一</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos; is neither big nor little</source>
+        <translation>%1：“%2”既不是 big 也不是 little</translation>
+    </message>
+</context>
+<context>
     <name>cli</name>
     <message>
         <source>Try &apos;sensortool-cli --help&apos; for the commands and options.</source>
@@ -50,14 +61,6 @@
     <message>
         <source>command</source>
         <translation>命令</translation>
-    </message>
-    <message>
-        <source>&apos;get&apos; or &apos;set&apos; after &apos;%1&apos;</source>
-        <translation>&apos;%1&apos; 之后的 &apos;get&apos; 或 &apos;set&apos;</translation>
-    </message>
-    <message>
-        <source>%1: &apos;%2&apos; is neither &apos;get&apos; nor &apos;set&apos;</source>
-        <translation>%1：&apos;%2&apos; 既不是 &apos;get&apos; 也不是 &apos;set&apos;</translation>
     </message>
     <message>
         <source>unknown option &apos;%1&apos; for this command</source>
@@ -401,8 +404,8 @@
         <translation>、</translation>
     </message>
     <message>
-        <source>--addr: a list of stations is for read, poll and listen; this command takes one station</source>
-        <translation>--addr：站点列表只用于 read、poll 和 listen；这个命令只接受一个站</translation>
+        <source>--addr: a list of stations is for read, regs read, poll and listen; this command takes one station</source>
+        <translation>--addr：站点列表只用于 read、regs read、poll 和 listen；这个命令只接受一个站</translation>
     </message>
     <message>
         <source>read failed at stations %1</source>
@@ -770,6 +773,149 @@ stations: any station; listen: no upload heard, or a frame that was no upload);
     <message>
         <source>line back after %1 s</source>
         <translation>线路已恢复，中断 %1 秒</translation>
+    </message>
+    <message>
+        <source> or </source>
+        <comment>between two names</comment>
+        <translation> 或 </translation>
+    </message>
+    <message>
+        <source>%1 after &apos;%2&apos;</source>
+        <translation>“%2”之后的 %1</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos; is none of %3</source>
+        <translation>%1：“%2”不是 %3 之一</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos; is not a number from %3 to %4 (decimal, or hexadecimal after 0x)</source>
+        <translation>%1：“%2”不是 %3 到 %4 的数（十进制，或 0x 后接十六进制）</translation>
+    </message>
+    <message>
+        <source>--type: functions 1 and 2 read bits, which take no type</source>
+        <translation>--type：功能码 1 和 2 读的是位，不带类型</translation>
+    </message>
+    <message>
+        <source>--count: a %1 value takes two registers; %2 is odd</source>
+        <translation>--count：一个 %1 值占两个寄存器；%2 是奇数</translation>
+    </message>
+    <message>
+        <source>--start %1 --count %2: past register %3</source>
+        <translation>--start %1 --count %2：超出寄存器 %3</translation>
+    </message>
+    <message>
+        <source>regs read failed at stations %1</source>
+        <translation>在站 %1 读寄存器失败</translation>
+    </message>
+    <message>
+        <source>regs write: missing the value(s) to write</source>
+        <translation>regs write：缺少要写入的值</translation>
+    </message>
+    <message>
+        <source>regs write: %1 values from %2 go past register %3</source>
+        <translation>regs write：从 %2 起的 %1 个值超出寄存器 %3</translation>
+    </message>
+    <message>
+        <source>--type: coils are bits, which take no type</source>
+        <translation>--type：线圈是位，不带类型</translation>
+    </message>
+    <message>
+        <source>regs write --coils: &apos;%1&apos; is none of 1, 0, on, off</source>
+        <translation>regs write --coils：“%1”不是 1、0、on、off 之一</translation>
+    </message>
+    <message>
+        <source>regs write --coils: at most %1 coils at once</source>
+        <translation>regs write --coils：一次最多 %1 个线圈</translation>
+    </message>
+    <message>
+        <source>regs write: &apos;%1&apos; is no %2 value</source>
+        <translation>regs write：“%1”不是 %2 值</translation>
+    </message>
+    <message>
+        <source>regs write: at most %1 registers at once</source>
+        <translation>regs write：一次最多 %1 个寄存器</translation>
+    </message>
+    <message>
+        <source>regs write: %1 at %2 is %3, outside the %4 the device documents (--force writes it anyway)</source>
+        <translation>regs write：%2 处的 %1 即 %3，超出设备说明的%4（--force 仍然写入）</translation>
+    </message>
+    <message>
+        <source>regs write: %1 at %2 (the address register) is outside the addresses 1 to %3 (--force writes it anyway)</source>
+        <translation>regs write：%2（地址寄存器）处的 %1 超出地址 1 到 %3（--force 仍然写入）</translation>
+    </message>
+    <message>
+        <source>  regs write --start N VALUE... [--type T] [--word-order big|little]
+            [--coils] [--force]
+                                  write registers (6 for one, 16 for
+                                  several) or, with --coils, coils of 1 or
+                                  0 (5 for one, 15 for several); the
+                                  sensor&apos;s parameter and address registers
+                                  take the values param set and address set
+                                  take unless --force
+      sensortool-cli --port COM1 --addr 7 regs write --start 100 --type f32 21.5
+</source>
+        <translation>  regs write --start N 值... [--type T] [--word-order big|little]
+            [--coils] [--force]
+                                  写寄存器（一个用 6，多个用 16），
+                                  或加 --coils 写 1 或 0 的线圈
+                                  （一个用 5，多个用 15）；传感器的
+                                  参数和地址寄存器只接受 param set 和
+                                  address set 接受的值，除非 --force
+      sensortool-cli --port COM1 --addr 7 regs write --start 100 --type f32 21.5
+</translation>
+    </message>
+    <message>
+        <source>frame in hexadecimal</source>
+        <translation>十六进制的帧</translation>
+    </message>
+    <message>
+        <source>raw: &apos;%1&apos; is not bytes in hexadecimal (&quot;01 03 00 00 00 04&quot;)</source>
+        <translation>raw：“%1”不是十六进制的字节（&quot;01 03 00 00 00 04&quot;）</translation>
+    </message>
+    <message>
+        <source>warning: the frame&apos;s last two bytes are not its CRC; sent as they are</source>
+        <translation>警告：帧的最后两个字节不是它的 CRC；按原样发送</translation>
+    </message>
+    <message>
+        <source>  raw FRAME [--with-crc]          send a frame in hexadecimal, its CRC
+                                  appended unless --with-crc; the reply
+                                  shown and judged
+      sensortool-cli --port COM1 raw &quot;01 03 00 00 00 04&quot;
+</source>
+        <translation>  raw 帧 [--with-crc]              发送十六进制的帧，除非 --with-crc
+                                  否则附加 CRC；显示并判定应答
+      sensortool-cli --port COM1 raw &quot;01 03 00 00 00 04&quot;
+</translation>
+    </message>
+    <message>
+        <source>raw: with --with-crc a frame of %1 to %2 bytes: address, function, data and CRC</source>
+        <translation>raw：使用 --with-crc 时帧为 %1 到 %2 个字节：地址、功能码、数据和 CRC</translation>
+    </message>
+    <message>
+        <source>raw: a frame of %1 to %2 bytes: address, function and data (its CRC is appended)</source>
+        <translation>raw：帧为 %1 到 %2 个字节：地址、功能码和数据（CRC 自动附加）</translation>
+    </message>
+    <message>
+        <source>  regs read [--function 1|2|3|4] [--start N] [--count N]
+            [--type u16|s16|u32|s32|f32|hex|bits] [--word-order big|little]
+            [--csv FILE]
+                                  read any registers (3 holding, 4 input)
+                                  or bits (1 coils, 2 discrete inputs);
+                                  N decimal or 0x hex; the sensor&apos;s own
+                                  registers named with their values;
+                                  --csv writes them to FILE too
+      sensortool-cli --port COM1 --addr 7 regs read --start 0x10 --count 4 --type f32
+</source>
+        <translation>  regs read [--function 1|2|3|4] [--start N] [--count N]
+            [--type u16|s16|u32|s32|f32|hex|bits] [--word-order big|little]
+            [--csv 文件]
+                                  读任意寄存器（3 保持寄存器，4 输入寄存器）
+                                  或位（1 线圈，2 离散输入）；
+                                  N 为十进制或 0x 十六进制；传感器自己的
+                                  寄存器标出名称和数值；
+                                  --csv 同时写入文件
+      sensortool-cli --port COM1 --addr 7 regs read --start 0x10 --count 4 --type f32
+</translation>
     </message>
 </context>
 </TS>

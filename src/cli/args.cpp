@@ -4,6 +4,7 @@
 #include "language.h"
 
 #include "core/channels.h"
+#include "core/registervalues.h"
 
 #include <algorithm>
 
@@ -60,6 +61,16 @@ int wholeNumber(const QString& option, const QString& text, int lowest, int high
                  .arg(lowest)
                  .arg(highest));
     return n;
+}
+
+int registerNumber(const QString& option, const QString& text, int lowest, int highest) {
+    const auto n = core::wholeOrHex(text);
+    if (!n || *n < std::uint32_t(lowest) || *n > std::uint32_t(highest))
+        fail(Texts::tr("%1: '%2' is not a number from %3 to %4 (decimal, or hexadecimal after 0x)")
+                 .arg(option, text)
+                 .arg(lowest)
+                 .arg(highest));
+    return static_cast<int>(*n);
 }
 
 QString nonEmpty(const QString& option, const QString& text) {

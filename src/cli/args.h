@@ -43,6 +43,9 @@ private:
 // The checks of an option's value shared by the global options and the
 // commands' own; each fails with the usage error that names the option.
 int wholeNumber(const QString& option, const QString& text, int lowest, int highest);
+// A register or coil number, in decimal or after 0x in hexadecimal, from
+// lowest to highest.
+int registerNumber(const QString& option, const QString& text, int lowest, int highest);
 // An option's value that must not be empty: an empty one would otherwise be
 // taken as the option not given.
 QString nonEmpty(const QString& option, const QString& text);

@@ -9,7 +9,27 @@ commands::BusFields stationFields(const Options& o) {
     return fields;
 }
 
+namespace {
+
+// The parameters as the command line names them, in the order of
+// commands::kDocumentedRanges.
+constexpr const char* kParameterNames[commands::kParameterCount] = {
+    QT_TRANSLATE_NOOP("cli", "range scaling coefficient"),
+    QT_TRANSLATE_NOOP("cli", "communication mode"),
+    QT_TRANSLATE_NOOP("cli", "active-upload interval"),
+};
+
+} // namespace
+
+QString documentedRange(int parameter) {
+    return Texts::tr(kParameterNames[parameter]) + u' ' + commands::documentedRangeText(parameter);
+}
+
 void Command::positionals(Args&) {}
+
+bool Command::trailing(Args&) {
+    return false;
+}
 
 bool Command::option(Args&, const QString&) {
     return false;

@@ -52,6 +52,10 @@ struct Options {
 // the window starts: what its checks of a parameter or address command see.
 commands::BusFields stationFields(const Options& o);
 
+// A parameter's name and the values the device documents for it:
+// "range scaling coefficient 0.2–5.0".
+QString documentedRange(int parameter);
+
 inline constexpr int kDefaultTimeoutMs = 1000;
 using core::kHighestStation;
 
@@ -79,6 +83,9 @@ public:
 
     // The arguments that come right after the command's name.
     virtual void positionals(Args& a);
+    // The arguments after its options, for a command that takes a list
+    // there (regs write's values): false when it takes none.
+    virtual bool trailing(Args& a);
     // One of the command's options, its name taken from `a` (the value not
     // yet): false when the command has no option of that name.
     virtual bool option(Args& a, const QString& name);

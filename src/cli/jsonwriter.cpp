@@ -7,6 +7,7 @@
 #include "commands/resultjson.h"
 #include "core/readingjson.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace cli {
@@ -87,6 +88,55 @@ void put(const ScanInterrupted& s) {
                     {"last_address", s.lastTried ? QJsonValue(*s.lastTried) : QJsonValue()},
                     {"baud", s.lastTried ? QJsonValue(s.baud) : QJsonValue()},
                     {"not_done", s.notDone}});
+}
+
+// Each value: its register, raw words, typed value and, where the family
+// names it, its name, unit and scaled value.
+QJsonArray valuesJson(const QList<RegisterValue>& values) {
+    QJsonArray array;
+    for (const RegisterValue& v : values) {
+        QJsonArray raw;
+        for (std::uint16_t w : v.raw)
+            raw.append(w);
+        QJsonObject o{{"register", v.address}, {"raw", raw}, {"value", v.value}};
+        if (v.family) {
+            o.insert("name", v.family->name);
+            o.insert("unit", v.family->unit);
+            o.insert("scaled", v.family->value);
+        }
+        array.append(o);
+    }
+    return array;
+}
+
+QJsonValue exceptionJson(const core::Judgement& j) {
+    if (!core::carriesExceptionCode(j.verdict))
+        return QJsonValue::Null;
+    return core::exceptionText(j.exceptionCode);
+}
+
+void put(const RegisterBlock& b) {
+    Output::object(QJsonObject{
+        {"address", b.station},
+        {"function", static_cast<int>(b.function)},
+        {"start", b.start},
+        {"count", b.count},
+        {"type", core::valueTypeName(b.type)},
+        {"word_order", core::wordOrderName(b.order)},
+        {"verdict", commands::verdictWithCode(b.judgement.verdict, b.judgement.exceptionCode)},
+        {"exception", exceptionJson(b.judgement)},
+        {"rtt_ms", commands::roundTripJson(b.rttMs)},
+        {"values", valuesJson(b.values)}});
+}
+
+void put(const RawExchange& r) {
+    Output::object(QJsonObject{
+        {"request", hexText(r.request)},
+        {"reply", hexText(r.reply)},
+        {"verdict", commands::verdictWithCode(r.judgement.verdict, r.judgement.exceptionCode)},
+        {"exception", exceptionJson(r.judgement)},
+        {"rtt_ms", commands::roundTripJson(r.rttMs)},
+        {"values", valuesJson(r.values)}});
 }
 
 void put(const RecordWritten& r) {

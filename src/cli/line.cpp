@@ -233,8 +233,7 @@ Exit Line::failure(const commands::ExchangeOutcome& o, const QString& what) {
     }
     const core::Judgement& j = o.result.judgement;
     if (j.verdict == core::Verdict::Exception) {
-        complain(Texts::tr("%1: the device refused (%2)")
-                     .arg(what, commands::verdictWithCode(j.verdict, j.exceptionCode)));
+        complain(Texts::tr("%1: the device refused (%2)").arg(what, verdictNamed(j)));
         return Exit::Refused;
     }
     if (j.verdict == core::Verdict::Gateway) {

@@ -68,18 +68,26 @@ std::unique_ptr<Command> commandOf(Args& a) {
             return e->name.startsWith(prefix);
         }))
         fail(Texts::tr("unknown command '%1' (the commands: %2)").arg(word, commandNames()));
-    const QString verb = a.positional(Texts::tr("'get' or 'set' after '%1'").arg(word));
+    QStringList verbs;
+    for (const CommandEntry* e : entries)
+        if (e->name.startsWith(prefix))
+            verbs << QStringLiteral("'%1'").arg(e->name.mid(prefix.size()));
+    const QString either = verbs.join(Texts::tr(" or ", "between two names"));
+    const QString verb = a.positional(Texts::tr("%1 after '%2'").arg(either, word));
     const CommandEntry* e = named(QString(prefix + verb));
     if (!e)
-        fail(Texts::tr("%1: '%2' is neither 'get' nor 'set'").arg(word, verb));
+        fail(Texts::tr("%1: '%2' is none of %3").arg(word, verb, either));
     return e->make();
 }
 
 void parseCommand(Args& a, Command& command) {
     command.positionals(a);
     while (!a.atEnd()) {
-        if (!Args::isOption(a.peek()))
-            fail(Texts::tr("unexpected argument '%1'").arg(a.peek()));
+        if (!Args::isOption(a.peek())) {
+            if (!command.trailing(a))
+                fail(Texts::tr("unexpected argument '%1'").arg(a.peek()));
+            continue;
+        }
         const QString name = a.takeOption();
         if (!command.option(a, name))
             fail(Texts::tr("unknown option '%1' for this command").arg(name));
@@ -89,8 +97,9 @@ void parseCommand(Args& a, Command& command) {
 // The checks the window makes before it sends, on the values given.
 void checkLikeTheWindow(Command& command, const Options& o) {
     if (o.stations.size() > 1 && !command.takesStationList())
-        fail(Texts::tr("--addr: a list of stations is for read, poll and listen; this command "
-                       "takes one station"));
+        fail(Texts::tr(
+            "--addr: a list of stations is for read, regs read, poll and listen; this command "
+            "takes one station"));
     command.check(o);
 }
 

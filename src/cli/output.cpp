@@ -2,6 +2,7 @@
 #include "output.h"
 
 #include "core/channels.h"
+#include "core/modbus.h"
 #include "language.h"
 #include "platform/interrupts.h"
 
@@ -156,6 +157,16 @@ QString valuesText(const core::Reading& r) {
     text.reserve(64);
     appendValues(text, r);
     return text;
+}
+
+QString verdictNamed(const core::Judgement& j) {
+    if (j.verdict != core::Verdict::Exception)
+        return core::verdictWord(j.verdict);
+    return core::verdictWord(j.verdict) + u' ' + core::exceptionText(j.exceptionCode);
+}
+
+QString hexText(QByteArrayView bytes) {
+    return QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper());
 }
 
 } // namespace cli

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/reading.h"
+#include "core/verdict.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -37,4 +38,9 @@ QString errorReadingText(std::size_t channel);
 QString valuesText(const core::Reading& r);
 // The same appended to `text` in place: a poll writes it every time.
 void appendValues(QString& text, const core::Reading& r);
+// The verdict's word, an exception with its code and name: "ok",
+// "exception 02 illegal data address".
+QString verdictNamed(const core::Judgement& j);
+// Bytes as hexadecimal pairs with blanks: "01 03 00 00".
+QString hexText(QByteArrayView bytes);
 } // namespace cli

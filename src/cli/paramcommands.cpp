@@ -12,19 +12,6 @@ namespace cli {
 
 namespace {
 
-// The parameters as the command line names them, in the order of
-// commands::kDocumentedRanges.
-constexpr const char* kParameterNames[commands::kParameterCount] = {
-    QT_TRANSLATE_NOOP("cli", "range scaling coefficient"),
-    QT_TRANSLATE_NOOP("cli", "communication mode"),
-    QT_TRANSLATE_NOOP("cli", "active-upload interval"),
-};
-
-// "range scaling coefficient 0.2–5.0"
-QString documentedRange(int parameter) {
-    return Texts::tr(kParameterNames[parameter]) + u' ' + commands::documentedRangeText(parameter);
-}
-
 // The parameter's number (1..3) as its index.
 int parameterIndex(Args& a) {
     return wholeNumber(Texts::tr("parameter"),

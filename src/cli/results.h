@@ -2,7 +2,10 @@
 #pragma once
 
 #include "commands/scan.h"
+#include "core/modbus.h"
 #include "core/reading.h"
+#include "core/registernames.h"
+#include "core/registervalues.h"
 
 #include <cstdint>
 #include <optional>
@@ -93,10 +96,45 @@ struct RecordWritten {
     bool interrupted = false;
 };
 
+// regs read and regs write: one value of the registers or bits read or
+// written.
+struct RegisterValue {
+    int address = 0;          // its (first) register or coil
+    QList<std::uint16_t> raw; // its words (two for a 32-bit type), or a bit's 0 or 1
+    QString value;            // in the type
+    std::optional<core::FamilyRegister> family; // the family's meaning of it
+};
+
+// regs read and regs write at one station: the values, and how the exchange
+// went. A read that failed has its verdict and no values.
+struct RegisterBlock {
+    int station = 0;
+    core::Function function = core::Function::ReadHoldingRegisters;
+    int start = 0;
+    int count = 0;                               // registers or bits
+    core::ValueType type = core::ValueType::U16; // Bits for coils and discrete inputs
+    core::WordOrder order = core::WordOrder::Big;
+    QList<RegisterValue> values;
+    core::Judgement judgement{core::Verdict::Ok};
+    std::optional<double> rttMs;
+    bool withStation = false; // a station of a list: its text lines name it
+};
+
+// raw: a frame as typed, and what came back.
+struct RawExchange {
+    QByteArray request; // as it went on the line, its CRC included
+    QByteArray reply;
+    core::Judgement judgement{core::Verdict::Ok};
+    std::optional<double> rttMs;
+    // The values of a read's reply, as regs read shows them in u16.
+    QList<RegisterValue> values;
+    bool bits = false; // the values are bits
+};
+
 // Every result a writer takes. A new result is a struct above and its entry
 // here; each writer then fails to build until it has a way to write it.
 using Result = std::variant<PortState, Measurement, StationReading, PolledReading, ParameterValue,
                             ParameterWrite, AddressReply, AddressChange, Responder, ScanInterrupted,
-                            RecordWritten>;
+                            RecordWritten, RegisterBlock, RawExchange>;
 
 } // namespace cli

@@ -125,6 +125,52 @@ void put(const RecordWritten& r) {
     Output::text(Texts::tr("record written to %1").arg(r.file));
 }
 
+// "ADDRESS  RAW  VALUE[  NAME SCALED[ UNIT]]", a register's words in hex, a
+// bit as it is.
+QString registerLine(const RegisterValue& v, bool bits) {
+    QString line = QString::number(v.address);
+    if (!bits) {
+        QStringList raw;
+        for (std::uint16_t w : v.raw)
+            raw << core::hexWord(w);
+        line += u"  ";
+        line += raw.join(u' ');
+    }
+    line += u"  ";
+    line += v.value;
+    if (v.family) {
+        line += u"  ";
+        line += v.family->name + u' ' + v.family->value;
+        if (!v.family->unit.isEmpty())
+            line += u' ' + v.family->unit;
+    }
+    return line;
+}
+
+void put(const RegisterBlock& b) {
+    const QString prefix = b.withStation ? QStringLiteral("addr %1  ").arg(b.station) : QString();
+    if (b.judgement.verdict != core::Verdict::Ok) {
+        // A single station's failure is said on standard error alone.
+        if (b.withStation)
+            Output::text(prefix + verdictNamed(b.judgement));
+        return;
+    }
+    const bool bits = b.type == core::ValueType::Bits;
+    for (const RegisterValue& v : b.values)
+        Output::text(prefix + registerLine(v, bits));
+}
+
+void put(const RawExchange& r) {
+    Output::text(QStringLiteral("request %1").arg(hexText(r.request)));
+    Output::text(
+        QStringLiteral("reply %1").arg(r.reply.isEmpty() ? QStringLiteral("-") : hexText(r.reply)));
+    Output::text(QStringLiteral("verdict %1").arg(verdictNamed(r.judgement)));
+    if (r.rttMs)
+        Output::text(QStringLiteral("rtt %1 ms").arg(*r.rttMs, 0, 'f', 1));
+    for (const RegisterValue& v : r.values)
+        Output::text(registerLine(v, r.bits));
+}
+
 } // namespace
 
 void writeText(const Result& result) {

@@ -37,8 +37,8 @@ bool AddressCheck::interrupted() const {
 core::Task<AddressCheck> checkAddress(Exchanger& exchanger, core::ExchangeResult change,
                                       core::MeasurementRead read) {
     AddressCheck check;
-    check.from = change.request[0];
-    check.to = change.request[5];
+    check.from = change.station();
+    check.to = core::byteAt(change.request, 5);
     check.change = change.judgement;
     check.atNew = co_await readMeasurement(exchanger, check.to, read);
     if (check.from != check.to && !exchanger.stopped()) {
@@ -98,8 +98,8 @@ void AddressVerifier::verify(const core::ExchangeResult& change) {
         m_next = change;
         return;
     }
-    const int from = change.request[0];
-    const int to = change.request[5];
+    const int from = change.station();
+    const int to = core::byteAt(change.request, 5);
     if (change.judgement.verdict == core::Verdict::Exception) {
         emit refused(
             from, to,

@@ -107,8 +107,12 @@ bool withinDocumentedRange(int index, QStringView entry) {
     const auto reg = parameterRegisterValue(index, entry);
     if (!number || !reg || *number < 0)
         return false;
+    return registerWithinDocumentedRange(index, *reg);
+}
+
+bool registerWithinDocumentedRange(int index, std::uint16_t reg) {
     const DocumentedRange& r = kDocumentedRanges[index];
-    const double value = index == 0 ? *reg / double(kScale) : double(*reg);
+    const double value = index == 0 ? reg / double(kScale) : double(reg);
     return value >= r.lowest && value <= r.highest;
 }
 

@@ -85,6 +85,9 @@ QString documentedRangeText(int index);
 // value it gives (parameterRegisterValue; the coefficient in ten-thousandths), of an entry that
 // is not negative (a negative one wraps to a large register value, never one of the range).
 bool withinDocumentedRange(int index, QStringView entry);
+// Whether a register value written for parameter `index` is one of its
+// documented range (the coefficient in ten-thousandths: 2000..50000).
+bool registerWithinDocumentedRange(int index, std::uint16_t reg);
 
 // The address change in its two stages: both boxes numbers, then both
 // addresses in range (present 1..255, new 1..35).

@@ -134,7 +134,7 @@ CommissioningRecorder::CommissioningRecorder(Exchanger& exchanger, QString port,
     : QObject(parent), m_exchanger(exchanger), m_port(std::move(port)) {
     m_counting =
         connect(&exchanger, &Exchanger::attempted, this, [this](const core::ExchangeResult& r) {
-            m_stats.add(r.request[0], r.judgement.verdict, r.rttMs);
+            m_stats.add(r.station(), r.judgement.verdict, r.rttMs);
         });
 }
 
@@ -142,7 +142,7 @@ void CommissioningRecorder::countEveryExchange(Monitor& monitor) {
     disconnect(m_counting);
     m_counting =
         connect(&monitor, &Monitor::exchangeClosed, this, [this](const core::ExchangeResult& r) {
-            m_stats.add(r.request[0], r.judgement.verdict, r.rttMs);
+            m_stats.add(r.station(), r.judgement.verdict, r.rttMs);
         });
 }
 

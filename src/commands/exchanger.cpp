@@ -154,8 +154,15 @@ core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Fr
 
 core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Frame frame,
                                                 int retries) {
-    const core::Frame request = core::checksummed(frame);
-    const QByteArray bytes = bytesOf(request);
+    return exchangeBytes(kind, core::bytesOf(core::checksummed(frame)), retries);
+}
+
+core::Task<ExchangeOutcome> Exchanger::exchangeBytes(core::RequestKind kind, QByteArray request) {
+    return exchangeBytes(kind, std::move(request), m_retries);
+}
+
+core::Task<ExchangeOutcome> Exchanger::exchangeBytes(core::RequestKind kind, QByteArray bytes,
+                                                     int retries) {
     ExchangeOutcome outcome;
     for (;;) {
         if (m_stopped) {
@@ -171,10 +178,10 @@ core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Fr
         m_notSent.reset();
         // Named to the engine first, so that its exchange is open the moment
         // the bytes are written: nobody can write over it from then on.
-        m_comm.engine().expect(kind, request);
+        m_comm.engine().expect(kind, bytes);
         if (!m_comm.output(bytes)) {
             outcome.status = ExchangeStatus::NotSent;
-            outcome.result = takeNotSent(kind, request);
+            outcome.result = takeNotSent(kind, bytes);
             co_return outcome;
         }
         ++outcome.attempts;
@@ -195,7 +202,7 @@ core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Fr
                              : wait.dropped ? ExchangeStatus::NotSent
                                             : ExchangeStatus::Stopped;
             if (outcome.status != ExchangeStatus::Stopped)
-                outcome.result = takeNotSent(kind, request);
+                outcome.result = takeNotSent(kind, bytes);
             co_return outcome;
         }
         emit attempted(*wait.closed);
@@ -207,7 +214,7 @@ core::Task<ExchangeOutcome> Exchanger::exchange(core::RequestKind kind, core::Fr
     }
 }
 
-core::ExchangeResult Exchanger::takeNotSent(core::RequestKind kind, const core::Frame& request) {
+core::ExchangeResult Exchanger::takeNotSent(core::RequestKind kind, const QByteArray& request) {
     if (m_notSent)
         return std::move(*std::exchange(m_notSent, std::nullopt));
     // Refused before the engine had its kind (a port closed by its owner).

@@ -73,6 +73,11 @@ public:
     // runs below this call.
     core::Task<ExchangeOutcome> exchange(core::RequestKind kind, core::Frame frame);
     core::Task<ExchangeOutcome> exchange(core::RequestKind kind, core::Frame frame, int retries);
+    // The same for a request of any length already closed by its CRC (or
+    // sent as it is, a frame typed by hand).
+    core::Task<ExchangeOutcome> exchangeBytes(core::RequestKind kind, QByteArray request);
+    core::Task<ExchangeOutcome> exchangeBytes(core::RequestKind kind, QByteArray request,
+                                              int retries);
 
     // Waits ms milliseconds, or until stop() or the loss of the port; false
     // when stopped. (After a loss the next exchange finds the port closed.)
@@ -134,7 +139,7 @@ private:
     void onDropped();
     Wait* awaitingWrite() const;
     // The engine's not-sent outcome of the request just refused or lost.
-    core::ExchangeResult takeNotSent(core::RequestKind kind, const core::Frame& request);
+    core::ExchangeResult takeNotSent(core::RequestKind kind, const QByteArray& request);
 
     serial::LineClient& m_comm;
     int m_retries = 0;

@@ -50,7 +50,7 @@ void Monitor::onClosed(const serial::Outcome& o) {
     m_last = r;
     m_lastSilent = o.expectedSilence;
     if (!m_lastSilent)
-        m_stats.add(r.request[0], r.judgement.verdict, r.rttMs);
+        m_stats.add(r.station(), r.judgement.verdict, r.rttMs);
     const bool traced = heard(Signal::Traffic);
     const bool read = r.kind == core::RequestKind::MeasurementRead && heard(Signal::Reading);
     const QDateTime at = traced || read ? wallTime(o.closedUs) : QDateTime();

@@ -133,7 +133,7 @@ void Scanner::foreignFrame(const QByteArray& frame, qint64 lastByteUs, int baud)
     }
     const qint64 writtenUs = m_silent.take(*sender);
     core::ExchangeResult late;
-    late.request = core::checksummed(probeFrame(*sender));
+    late.request = core::bytesOf(core::checksummed(probeFrame(*sender)));
     late.reply = frame;
     late.judgement = {core::Verdict::Ok};
     late.writtenUs = writtenUs;
@@ -169,7 +169,7 @@ core::ExchangeResult Scanner::ownPart(const core::ExchangeResult& r, int baud) {
                   static_cast<qint64>(core::frameTimeUs(static_cast<int>(r.request.size()), baud) +
                                       *r.rttMs * 1000)
             : 0;
-    const QByteArray rest = peel(r.reply, r.kind, r.request[0], lastByteUs, baud);
+    const QByteArray rest = peel(r.reply, r.kind, r.station(), lastByteUs, baud);
     if (rest.size() == r.reply.size())
         return r;
     core::ExchangeResult own = r;

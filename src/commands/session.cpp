@@ -35,8 +35,11 @@ void Session::setLineEngine(serial::LineEngine* queue) {
     m_queue = queue;
     // A refused request is named too: the engine tells it as not sent.
     if (m_queue) {
-        connect(this, &Session::requestWritten, m_queue, &serial::LineEngine::expect);
-        connect(this, &Session::requestRefused, m_queue, &serial::LineEngine::expect);
+        const auto expect = [queue](core::RequestKind kind, const core::Frame& frame) {
+            queue->expect(kind, core::bytesOf(frame));
+        };
+        connect(this, &Session::requestWritten, m_queue, expect);
+        connect(this, &Session::requestRefused, m_queue, expect);
     }
 }
 

@@ -14,12 +14,12 @@ qint64 frameGapUs(CharacterTime character) {
                     static_cast<qint64>(std::ceil(3.5 * character.value_or(0.0))));
 }
 
-void ExchangeCollector::begin(RequestKind kind, const Frame& request, qint64 writtenUs,
+void ExchangeCollector::begin(RequestKind kind, QByteArrayView request, qint64 writtenUs,
                               CharacterTime character, int timeoutMs, ReplyEnd end) {
     m_active = true;
     m_result = ExchangeResult{};
     m_result.kind = kind;
-    m_result.request = request;
+    m_result.request = request.toByteArray();
     m_result.writtenUs = writtenUs;
     m_character = character;
     m_end = end;
@@ -28,12 +28,13 @@ void ExchangeCollector::begin(RequestKind kind, const Frame& request, qint64 wri
 }
 
 qsizetype ExchangeCollector::replyLength() const {
-    return replyLengthFor(m_result.kind, m_result.request);
+    const qsizetype known = replyLengthFor(m_result.kind, m_result.request);
+    return known > 0 ? known : std::max(m_result.reply.size(), qsizetype(kExceptionReplyLength));
 }
 
 qsizetype ExchangeCollector::expectedLength() const {
     const QByteArray& r = m_result.reply;
-    const std::uint8_t function = m_result.request[1];
+    const std::uint8_t function = byteAt(m_result.request, 1);
     if ((function & 0x80) == 0 && r.size() >= 2 &&
         static_cast<std::uint8_t>(r[1]) == (function | 0x80))
         return kExceptionReplyLength;
@@ -58,7 +59,9 @@ qsizetype ExchangeCollector::add(QByteArrayView chunk, qint64 atUs) {
 }
 
 qint64 ExchangeCollector::deadlineUs() const {
-    const qint64 onLine = m_result.writtenUs + static_cast<qint64>(frameTimeUs(8, m_character));
+    const qint64 onLine =
+        m_result.writtenUs +
+        static_cast<qint64>(frameTimeUs(static_cast<int>(m_result.request.size()), m_character));
     const qint64 timeout = onLine + m_timeoutUs;
     if (m_result.reply.size() >= kLongestRtuFrame)
         return m_lastByteUs;
@@ -95,8 +98,7 @@ qint64 pollRoundUs(const QList<Frame>& requests, CharacterTime character) {
     double us = 0;
     for (const Frame& request : requests)
         us += frameTimeUs(static_cast<int>(request.size()), character) +
-              frameTimeUs(static_cast<int>(replyLengthFor(RequestKind::MeasurementRead, request)),
-                          character) +
+              frameTimeUs(replyLengthFor(RequestKind::MeasurementRead, request), character) +
               static_cast<double>(frameGapUs(character));
     return static_cast<qint64>(std::ceil(us));
 }
@@ -114,7 +116,7 @@ QList<std::uint16_t> registersOf(QByteArrayView reply) {
 Reading readingOf(const ExchangeResult& r, const QDateTime& time) {
     Reading reading;
     reading.time = time;
-    reading.address = r.request[0];
+    reading.address = r.station();
     reading.verdict = r.judgement.verdict;
     reading.exceptionCode = r.judgement.exceptionCode;
     reading.rttMs = r.rttMs;

@@ -16,8 +16,8 @@ namespace core {
 // A request and what came back, judged.
 struct ExchangeResult {
     RequestKind kind = RequestKind::MeasurementRead;
-    Frame request{};
-    QByteArray reply; // every byte that arrived while the exchange was open
+    QByteArray request; // as it went on the line, its CRC included
+    QByteArray reply;   // every byte that arrived while the exchange was open
     Judgement judgement{Verdict::Timeout};
     std::optional<double> rttMs; // from the request's last byte on the line to the reply's last
     qint64 writtenUs = 0;        // monotonic time the request was handed to the line
@@ -25,6 +25,8 @@ struct ExchangeResult {
     QString reason;              // with Verdict::NotSent: why the line was away
 
     bool ok() const { return judgement.verdict == Verdict::Ok; }
+    // The station the request was addressed to (byte 0).
+    std::uint8_t station() const { return request.isEmpty() ? 0 : byteAt(request, 0); }
 };
 
 // Pairs one request with the bytes that arrive after it and says when the
@@ -32,8 +34,9 @@ struct ExchangeResult {
 //
 // An exchange closes
 // - once the device's whole reply is in (its length from the request table,
-//   or 5 for an exception) and the line has then stayed quiet for the frame
-//   gap, so that a longer reply would have shown itself (at once where the
+//   or 5 for an exception; a reply whose length the request does not tell
+//   is whole from its fifth byte on) and the line has then stayed quiet for
+//   the frame gap, so that a longer reply would have shown itself (at once where the
 //   transport delimits frames: nothing can join a frame it has handed over); or
 // - at the response timeout, counted from the request's last byte on the
 //   line, whatever has arrived by then (nothing: a timeout; part: short); or
@@ -46,7 +49,8 @@ public:
     // than this, since a pty or a USB adapter hands bytes over in bursts.
     static constexpr qint64 kMinimumGapUs = 10'000;
 
-    void begin(RequestKind kind, const Frame& request, qint64 writtenUs, CharacterTime character,
+    // `request`: as it goes on the line, at least its address and function.
+    void begin(RequestKind kind, QByteArrayView request, qint64 writtenUs, CharacterTime character,
                int timeoutMs, ReplyEnd end = ReplyEnd::Silence);
     bool active() const { return m_active; }
     // Takes the bytes up to kLongestRtuFrame in all and returns how many it

@@ -38,6 +38,11 @@ std::uint16_t crc16Modbus(QByteArrayView bytes);
 // crcCloses is false for fewer than 3 bytes.
 bool crcCloses(QByteArrayView bytes);
 void appendCrc(QByteArray& bytes);
+// Byte i of a frame as a number; i lies within bytes.
+inline std::uint8_t byteAt(QByteArrayView bytes, qsizetype i) {
+    return static_cast<std::uint8_t>(bytes[i]);
+}
+
 // The register whose high byte is bytes[p] (registers travel high byte
 // first); p + 1 lies within bytes.
 inline std::uint16_t registerAt(QByteArrayView bytes, qsizetype p) {

@@ -29,17 +29,17 @@ double frameTimeUs(int bytes, CharacterTime character) {
     return bytes * character.value_or(0.0);
 }
 
-double minimumResponseTimeoutMs(RequestKind kind, const Frame& request, int baud) {
+double minimumResponseTimeoutMs(RequestKind kind, QByteArrayView request, int baud) {
     return minimumResponseTimeoutMs(kind, request, characterTimeAt(baud));
 }
 
-double minimumResponseTimeoutMs(RequestKind kind, const Frame& request, CharacterTime character) {
+double minimumResponseTimeoutMs(RequestKind kind, QByteArrayView request, CharacterTime character) {
     const double us = frameTimeUs(replyLengthFor(kind, request), character) +
                       kFrameGapCharacters * character.value_or(0.0);
     return std::ceil(us / 1000.0);
 }
 
-double exchangeLineUs(RequestKind kind, const Frame& request, CharacterTime character) {
+double exchangeLineUs(RequestKind kind, QByteArrayView request, CharacterTime character) {
     return frameTimeUs(int(request.size()), character) +
            frameTimeUs(replyLengthFor(kind, request), character) +
            kFrameGapCharacters * character.value_or(0.0);

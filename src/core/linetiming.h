@@ -35,13 +35,13 @@ double frameTimeUs(int bytes, CharacterTime character);
 // The shortest response timeout that a whole reply can meet: the device's
 // reply on the line plus the 3.5 character times of silence that close it,
 // rounded up to whole milliseconds.
-double minimumResponseTimeoutMs(RequestKind kind, const Frame& request, int baud);
-double minimumResponseTimeoutMs(RequestKind kind, const Frame& request, CharacterTime character);
+double minimumResponseTimeoutMs(RequestKind kind, QByteArrayView request, int baud);
+double minimumResponseTimeoutMs(RequestKind kind, QByteArrayView request, CharacterTime character);
 
 // The time one exchange holds the line at the least: the request, the
 // device's reply and the 3.5 character times of silence that close it, in
 // microseconds (0 without a character time).
-double exchangeLineUs(RequestKind kind, const Frame& request, CharacterTime character);
+double exchangeLineUs(RequestKind kind, QByteArrayView request, CharacterTime character);
 
 // How long the line must stay silent before a master can take it that
 // nothing more is on its way: the 3.5 character times that close a frame,

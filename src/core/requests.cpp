@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "requests.h"
 
+#include "modbus.h"
+
 #include <array>
 
 namespace core {
@@ -15,16 +17,18 @@ namespace {
 // - address change: 6 bytes, NEW 06 01 NEW CRC, sent from the new address;
 // - address query: 6 bytes, FA 25 01 ADDR CRC, although RecLength is 7 and
 //   the event is armed at 6.
-constexpr std::array<RequestInfo, 5> kRequests = {{
+// - any other request: the standard reply of its function.
+constexpr std::array<RequestInfo, 6> kRequests = {{
     {RequestKind::MeasurementRead, ReplyKind::Measurement, 0, 0, 0, ReplySender::Addressed},
     {RequestKind::ParameterRead, ReplyKind::Parameter, 7, 0, 7, ReplySender::Addressed},
     {RequestKind::ParameterWrite, ReplyKind::ParameterWrite, 6, 0, 8, ReplySender::Addressed},
     {RequestKind::AddressChange, ReplyKind::Address, 6, 0, 6, ReplySender::NewAddress},
     {RequestKind::AddressQuery, ReplyKind::Address, 7, 6, 6, ReplySender::Addressed},
+    {RequestKind::Register, ReplyKind::None, 0, 0, -1, ReplySender::Addressed},
 }};
 
-int countedReplyLength(const Frame& frame) {
-    return 2 * frame[5] + 5;
+int countedReplyLength(QByteArrayView frame) {
+    return frame.size() < 6 ? 0 : 2 * byteAt(frame, 5) + 5;
 }
 
 } // namespace
@@ -43,13 +47,18 @@ int thresholdFor(RequestKind kind, const Frame& frame) {
     return r.threshold != 0 ? r.threshold : recLengthFor(kind, frame);
 }
 
-int replyLengthFor(RequestKind kind, const Frame& frame) {
+int replyLengthFor(RequestKind kind, QByteArrayView request) {
     const RequestInfo& r = requestInfo(kind);
-    return r.replyLength != 0 ? r.replyLength : countedReplyLength(frame);
+    if (r.replyLength < 0)
+        return replyLengthOf(request);
+    return r.replyLength != 0 ? r.replyLength : countedReplyLength(request);
 }
 
-std::uint8_t replySenderFor(RequestKind kind, const Frame& frame) {
-    return requestInfo(kind).sender == ReplySender::NewAddress ? frame[5] : frame[0];
+std::uint8_t replySenderFor(RequestKind kind, QByteArrayView request) {
+    if (request.size() < 6)
+        return request.isEmpty() ? 0 : byteAt(request, 0);
+    return requestInfo(kind).sender == ReplySender::NewAddress ? byteAt(request, 5)
+                                                               : byteAt(request, 0);
 }
 
 } // namespace core

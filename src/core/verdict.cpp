@@ -5,10 +5,6 @@ namespace core {
 
 namespace {
 
-std::uint8_t byteAt(QByteArrayView bytes, qsizetype i) {
-    return static_cast<std::uint8_t>(bytes[i]);
-}
-
 // Address, function, code and CRC.
 constexpr qsizetype kExceptionLength = kExceptionReplyLength;
 // Address, function, byte count and CRC around the data of a counted reply.
@@ -106,22 +102,37 @@ QString verdictText(Verdict v, int exceptionCode, Translate words) {
     return carriesExceptionCode(v) ? name + u' ' + exceptionCodeHex(exceptionCode) : name;
 }
 
-Judgement judgeReply(RequestKind kind, const Frame& request, QByteArrayView reply, ReplyEnd end) {
+namespace {
+
+// Whether the reply counts its data bytes in byte 2: every reply but the
+// echo of a write (the parameter write's, and those of the standard writes).
+bool counted(RequestKind kind, std::uint8_t function) {
+    if (kind == RequestKind::ParameterWrite)
+        return false;
+    return kind != RequestKind::Register || function <= 4;
+}
+
+} // namespace
+
+Judgement judgeReply(RequestKind kind, QByteArrayView request, QByteArrayView reply,
+                     ReplyEnd end) {
     if (reply.isEmpty())
         return {Verdict::Timeout};
 
-    const std::uint8_t function = request[1];
+    const std::uint8_t function = byteAt(request, 1);
     // A function code with bit 7 set has no exception form of its own.
     const bool exception =
         (function & 0x80) == 0 && reply.size() >= 2 && byteAt(reply, 1) == (function | 0x80);
-    const qsizetype expected = exception ? kExceptionLength : replyLengthFor(kind, request);
+    const qsizetype known = exception ? kExceptionLength : replyLengthFor(kind, request);
+    // A reply of unknown length is every byte that came.
+    const qsizetype expected = known > 0 ? known : std::max(reply.size(), kExceptionLength);
     if (reply.size() < expected)
         return {Verdict::Short};
 
     if (!crcCloses(end == ReplyEnd::Delimited ? reply : reply.first(expected)))
         return {Verdict::Crc};
 
-    const std::uint8_t sender = exception ? request[0] : replySenderFor(kind, request);
+    const std::uint8_t sender = exception ? byteAt(request, 0) : replySenderFor(kind, request);
     if (byteAt(reply, 0) != sender)
         return {Verdict::Address};
 
@@ -133,9 +144,7 @@ Judgement judgeReply(RequestKind kind, const Frame& request, QByteArrayView repl
         return {gateway ? Verdict::Gateway : Verdict::Exception, code};
     }
 
-    // The parameter write answers with the request's echo; every other reply
-    // counts its data bytes in byte 2.
-    if (kind != RequestKind::ParameterWrite) {
+    if (known > 0 && counted(kind, function)) {
         const int dataBytes = static_cast<int>(expected - kCountedOverhead);
         if (byteAt(reply, 2) < dataBytes)
             return {Verdict::Short};

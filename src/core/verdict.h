@@ -84,8 +84,9 @@ struct Judgement {
 // run in this order and the first that fails gives the verdict:
 //  1. nothing arrived: Timeout;
 //  2. expected length: 5 for an exception reply (byte 1 is the request's
-//     function | 0x80), else the device's reply length from the request table;
-//     fewer bytes: Short;
+//     function | 0x80), else the device's reply length from the request table
+//     (or, where the request does not tell it, every byte that arrived and at
+//     least 5); fewer bytes: Short;
 //  3. CRC-16/MODBUS of the expected bytes, low byte first: Crc (of every
 //     byte where the transport delimits frames, `end`: an MBAP reply comes as
 //     one frame whose CRC the tool made itself, so a longer one is Long, not
@@ -96,11 +97,13 @@ struct Judgement {
 //  5. byte 1 is the request's function: Function;
 //  6. an exception reply: Gateway with the code 0A or 0B (a gateway that got
 //     no reply from the device), else Exception, with its code;
-//  7. a counted reply (every reply but the parameter write's echo) whose byte
-//     count, byte 2, is not the table's L - 5: Short when it counts fewer data
+//  7. a counted reply (every reply but the writes' echoes) whose byte count,
+//     byte 2, is not the table's L - 5: Short when it counts fewer data
 //     bytes, Long when more;
 //  8. bytes beyond the expected length (a doubled reply, trailing noise): Long.
-Judgement judgeReply(RequestKind kind, const Frame& request, QByteArrayView reply,
+// `request` is the request's bytes, with or without its CRC, at least its
+// address and function.
+Judgement judgeReply(RequestKind kind, QByteArrayView request, QByteArrayView reply,
                      ReplyEnd end = ReplyEnd::Silence);
 
 // Judges bytes that arrived with no request outstanding: Ok when they are one

@@ -81,7 +81,7 @@ bool LineEngine::write(LineClient& client, const QByteArray& bytes) {
 void LineEngine::refused(const LineClient& client, const QByteArray& bytes) {
     const auto named =
         std::find_if(m_expected.begin(), m_expected.end(),
-                     [&bytes](const Expected& e) { return core::bytesOf(e.frame) == bytes; });
+                     [&bytes](const Expected& e) { return e.frame == bytes; });
     if (named == m_expected.end()) {
         m_refusedFrame = bytes;
         m_refusedClient = &client;
@@ -93,7 +93,7 @@ void LineEngine::refused(const LineClient& client, const QByteArray& bytes) {
 }
 
 void LineEngine::tellNotSent(const LineClient* client, core::RequestKind kind,
-                             const core::Frame& frame) {
+                             const QByteArray& frame) {
     Outcome o;
     o.closedUs = monotonicUs();
     o.result.kind = kind;
@@ -165,9 +165,8 @@ void LineEngine::onWritten(const QByteArray& bytes, qint64 atUs) {
     emit written(bytes, atUs);
     // A request named before it went out: it waited for the line. Older
     // names were of requests that never went out.
-    const auto named =
-        std::find_if(m_expected.begin(), m_expected.end(),
-                     [&bytes](const Expected& e) { return core::bytesOf(e.frame) == bytes; });
+    const auto named = std::find_if(m_expected.begin(), m_expected.end(),
+                                    [&bytes](const Expected& e) { return e.frame == bytes; });
     if (named != m_expected.end()) {
         const Expected e = *named;
         m_expected.erase(m_expected.begin(), named + 1);
@@ -175,13 +174,13 @@ void LineEngine::onWritten(const QByteArray& bytes, qint64 atUs) {
     }
 }
 
-void LineEngine::expect(core::RequestKind kind, const core::Frame& frame) {
-    if (m_refusedClient && m_refusedFrame == core::bytesOf(frame)) {
+void LineEngine::expect(core::RequestKind kind, const QByteArray& frame) {
+    if (m_refusedClient && m_refusedFrame == frame) {
         m_refusedFrame.clear();
         tellNotSent(std::exchange(m_refusedClient, nullptr), kind, frame);
         return;
     }
-    if (m_pendingFrame == core::bytesOf(frame)) {
+    if (m_pendingFrame == frame) {
         open(kind, frame, m_silenceExpected);
         return;
     }
@@ -191,7 +190,7 @@ void LineEngine::expect(core::RequestKind kind, const core::Frame& frame) {
         m_expected.pop_front();
 }
 
-void LineEngine::open(core::RequestKind kind, const core::Frame& frame, bool silent) {
+void LineEngine::open(core::RequestKind kind, const QByteArray& frame, bool silent) {
     const core::CharacterTime character = m_line.characterTimeUs();
     const int timeout = std::max(
         m_timeoutMs, static_cast<int>(core::minimumResponseTimeoutMs(kind, frame, character)));

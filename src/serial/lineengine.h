@@ -98,7 +98,7 @@ public:
     // request of this kind: its exchange opens at its write. Every client
     // names its requests so (the window's session does it for its handlers).
     // Named after its write was refused, it is told as not sent.
-    void expect(core::RequestKind kind, const core::Frame& frame);
+    void expect(core::RequestKind kind, const QByteArray& frame);
 
     // The response timeout; each exchange waits at least as long as the
     // device's reply needs on the line at the current rate plus 3.5
@@ -165,7 +165,7 @@ private:
     // The exchange's own state machine, driven by the line's taps.
     void onWritten(const QByteArray& bytes, qint64 atUs);
     void onArrived(const QByteArray& chunk, qint64 atUs);
-    void open(core::RequestKind kind, const core::Frame& frame, bool silent);
+    void open(core::RequestKind kind, const QByteArray& frame, bool silent);
     void schedule();
     void onDeadline();
     void closeExchange(qint64 nowUs);
@@ -173,7 +173,7 @@ private:
     // A client's request could not be written: told as not sent when its
     // kind is known (named before), else kept until it is named.
     void refused(const LineClient& client, const QByteArray& bytes);
-    void tellNotSent(const LineClient* client, core::RequestKind kind, const core::Frame& frame);
+    void tellNotSent(const LineClient* client, core::RequestKind kind, const QByteArray& frame);
     // A late reply may still come to an exchange closed at its timeout.
     bool repliesCanBeLate() const;
     void endLateWait();
@@ -204,7 +204,7 @@ private:
     // has one request waiting, the newest).
     struct Expected {
         core::RequestKind kind;
-        core::Frame frame;
+        QByteArray frame;
         bool silent;
     };
     static constexpr std::size_t kExpectedKept = 4;

@@ -422,7 +422,7 @@ private slots:
         QVERIFY(refusing.ok());
         const Run set = refusing.run({"--addr", "3", "param", "set", "2", "2"});
         QCOMPARE(set.code, 1);
-        QVERIFY2(set.err.contains(u"refused (exception 04)"), qPrintable(set.err));
+        QVERIFY2(set.err.contains(u"refused (exception 04 device failure)"), qPrintable(set.err));
         const Run read = refusing.run({"--addr", "3", "--json", "read"});
         QCOMPARE(read.code, 1);
         QCOMPARE(jsonLine(read.out)["exception_code"].toInt(), 4);

@@ -258,13 +258,13 @@ private slots:
             << addrRead("1-5,3") << "--addr: station 3 is named twice in '1-5,3'";
         QTest::newRow("list for param get")
             << QStringList{"--addr", "1,7", "param", "get", "1"}
-            << "--addr: a list of stations is for read, poll and listen";
+            << "--addr: a list of stations is for read, regs read, poll and listen";
         QTest::newRow("list for address set")
             << QStringList{"--addr", "1-3", "address", "set", "5"}
-            << "--addr: a list of stations is for read, poll and listen";
+            << "--addr: a list of stations is for read, regs read, poll and listen";
         QTest::newRow("list for record")
             << QStringList{"--addr", "1,2", "record", "r.json"}
-            << "--addr: a list of stations is for read, poll and listen";
+            << "--addr: a list of stations is for read, regs read, poll and listen";
         QTest::newRow("listen has no interval")
             << QStringList{"listen", "--interval", "100"} << "unknown option '--interval'";
         // The option groups go to the commands that take them, and only there.

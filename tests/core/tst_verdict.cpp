@@ -78,6 +78,8 @@ const char* kindName(RequestKind k) {
         return "addrChange";
     case RequestKind::AddressQuery:
         return "addrQuery";
+    case RequestKind::Register:
+        return "register";
     }
     return "?";
 }

@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 9)
         return 0;
-    const auto kind = static_cast<core::RequestKind>(data[0] % 5);
+    const auto kind = static_cast<core::RequestKind>(data[0] % 6);
     core::Frame request;
     std::memcpy(request.data(), data + 1, request.size());
     const std::vector<char> arrived(data + 9, data + size);
@@ -34,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (j.verdict == core::Verdict::Gateway && j.exceptionCode != core::kGatewayPathUnavailable &&
         j.exceptionCode != core::kGatewayTargetFailed)
         __builtin_trap();
-    // A reply judged ok is exactly the device's reply length.
-    if (j.verdict == core::Verdict::Ok && reply.size() != core::replyLengthFor(kind, request))
+    // A reply judged ok is exactly the device's reply length, where the
+    // request tells it.
+    const int length = core::replyLengthFor(kind, request);
+    if (j.verdict == core::Verdict::Ok && length > 0 && reply.size() != length)
         __builtin_trap();
 
     const core::Judgement u = core::judgeUnsolicited(reply);

@@ -3,6 +3,7 @@
 // tests of the line over TCP.
 //
 //   modbustcpserver [--port N] [--wrong-tid-first] [--units LIST --gateway-exception HEX]
+//                   [--general]
 //
 // Listens on 127.0.0.1 (port 0: one the system picks) and prints "port N" on
 // standard output once it listens, then "unit U function F" for each request.
@@ -14,6 +15,13 @@
 // front of those stations only: a request to any other unit is answered at
 // once with the exception of --gateway-exception (0B, the target device
 // failed to respond; 0A, no path to it).
+//
+// With --general it is a general slave besides: input registers up to
+// 0x0A06 as well, 100 coils and 100 discrete inputs, reads anywhere within
+// them (past them libmodbus answers 02 itself), and what is written to the
+// holding registers or the coils shows in the input registers and the
+// discrete inputs, so that a test can put known values behind every read
+// function.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +35,7 @@
 constexpr int kRegisters = 7;
 constexpr int kParameterBase = 0x0A04;
 constexpr int kHeader = 7; // MBAP header: the function code follows it
+constexpr int kBits = 100; // coils and discrete inputs of --general
 
 int reg16(const uint8_t* p) {
     return (p[0] << 8) | p[1];
@@ -38,6 +47,7 @@ int main(int argc, char** argv) {
     bool gateway = false;
     bool present[256] = {};
     int gatewayException = MODBUS_EXCEPTION_GATEWAY_TARGET;
+    bool general = false;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             port = atoi(argv[++i]);
@@ -49,10 +59,12 @@ int main(int argc, char** argv) {
                 present[atoi(unit) & 0xFF] = true;
         } else if (strcmp(argv[i], "--gateway-exception") == 0 && i + 1 < argc) {
             gatewayException = static_cast<int>(strtol(argv[++i], nullptr, 16));
+        } else if (strcmp(argv[i], "--general") == 0) {
+            general = true;
         } else {
             fprintf(stderr,
                     "usage: %s [--port N] [--wrong-tid-first] [--units LIST "
-                    "--gateway-exception HEX]\n",
+                    "--gateway-exception HEX] [--general]\n",
                     argv[0]);
             return 2;
         }
@@ -60,7 +72,9 @@ int main(int argc, char** argv) {
     modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
     // Holding registers up to the parameters' write addresses; reads past
     // register 6 are refused below.
-    modbus_mapping_t* map = modbus_mapping_new(0, 0, kParameterBase + 3, kRegisters);
+    const int holding = kParameterBase + 3;
+    modbus_mapping_t* map = general ? modbus_mapping_new(kBits, kBits, holding, holding)
+                                    : modbus_mapping_new(0, 0, holding, kRegisters);
     if (!ctx || !map) {
         fprintf(stderr, "modbustcpserver: %s\n", modbus_strerror(errno));
         return 1;
@@ -101,7 +115,7 @@ int main(int argc, char** argv) {
                 modbus_reply_exception(ctx, query, static_cast<unsigned>(gatewayException));
                 continue;
             }
-            if ((function == 3 || function == 4) &&
+            if (!general && (function == 3 || function == 4) &&
                 (reg16(query + kHeader + 3) == 0 ||
                  address + reg16(query + kHeader + 3) > kRegisters)) {
                 modbus_reply_exception(ctx, query, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
@@ -117,6 +131,11 @@ int main(int argc, char** argv) {
             modbus_reply(ctx, query, rc, map);
             if (function == 6 && address >= kParameterBase && address < kParameterBase + 3)
                 map->tab_registers[address - kParameterBase + 4] = map->tab_registers[address];
+            if (general) {
+                memcpy(map->tab_input_registers, map->tab_registers,
+                       sizeof(uint16_t) * static_cast<size_t>(holding));
+                memcpy(map->tab_input_bits, map->tab_bits, kBits);
+            }
         }
         close(client);
     }
