@@ -237,7 +237,7 @@ Exit Line::failure(const commands::ExchangeOutcome& o, const QString& what) {
         return Exit::Refused;
     }
     if (j.verdict == core::Verdict::Gateway) {
-        const int station = o.result.request[0];
+        const int station = static_cast<std::uint8_t>(o.result.request.at(0));
         complain((j.exceptionCode == core::kGatewayPathUnavailable
                       ? Texts::tr("%1: gateway: no path to station %2 (%3)")
                       : Texts::tr("%1: gateway: no response from station %2 (%3)"))

@@ -114,8 +114,7 @@ bool counted(RequestKind kind, std::uint8_t function) {
 
 } // namespace
 
-Judgement judgeReply(RequestKind kind, QByteArrayView request, QByteArrayView reply,
-                     ReplyEnd end) {
+Judgement judgeReply(RequestKind kind, QByteArrayView request, QByteArrayView reply, ReplyEnd end) {
     if (reply.isEmpty())
         return {Verdict::Timeout};
 

@@ -79,9 +79,8 @@ bool LineEngine::write(LineClient& client, const QByteArray& bytes) {
 }
 
 void LineEngine::refused(const LineClient& client, const QByteArray& bytes) {
-    const auto named =
-        std::find_if(m_expected.begin(), m_expected.end(),
-                     [&bytes](const Expected& e) { return e.frame == bytes; });
+    const auto named = std::find_if(m_expected.begin(), m_expected.end(),
+                                    [&bytes](const Expected& e) { return e.frame == bytes; });
     if (named == m_expected.end()) {
         m_refusedFrame = bytes;
         m_refusedClient = &client;

@@ -134,8 +134,10 @@ private slots:
         for (int code : {0x01, 0x02, 0x03, 0x04, 0x0A, 0x0B}) {
             QByteArray ex = hexBytes("01 83");
             ex += static_cast<char>(code);
+            // A gateway's 0A and 0B: no reply from the device behind it.
+            const bool gateway = code == 0x0A || code == 0x0B;
             QTest::addRow("03 exception %02X", code)
-                << read3 << closed(ex) << Verdict::Exception << code;
+                << read3 << closed(ex) << (gateway ? Verdict::Gateway : Verdict::Exception) << code;
         }
         QTest::newRow("16 exception 02")
             << write16 << withCrc("01 90 02") << Verdict::Exception << 2;
