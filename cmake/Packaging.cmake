@@ -134,6 +134,10 @@ if(WIN32)
   set(CPACK_PACKAGE_EXECUTABLES sensortool "SensorTool")
   set(CPACK_NSIS_INSTALLED_ICON_NAME ${CMAKE_INSTALL_BINDIR}/sensortool.exe)
   set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  # A 64-bit installer into the 64-bit Program Files: the programs are 64-bit, and a 32-bit
+  # installer would be sent to Program Files (x86).
+  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
