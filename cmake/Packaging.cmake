@@ -80,6 +80,10 @@ if(WIN32)
   # every system: SENSORTOOL_QT_TRANSLATIONS names that folder where Qt has none of its own).
   # Qt's deployment (windeployqt) is not part of a cross build; WindowsDeploy.cmake copies the
   # DLLs the installed files import instead, with objdump, natively or cross.
+  # qt.conf beside the programs names that layout's top: without it the cross-built Qt looks
+  # for its plugins where it was built, and the window stops with "no Qt platform plugin".
+  file(WRITE ${packaging_out}/qt.conf "[Paths]\r\nPrefix = ..\r\n")
+  install(FILES ${packaging_out}/qt.conf DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(qt_plugins ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS})
   install(FILES ${qt_plugins}/platforms/qwindows.dll DESTINATION plugins/platforms)
   install(FILES ${qt_plugins}/styles/qwindowsvistastyle.dll DESTINATION plugins/styles)
