@@ -81,10 +81,47 @@ if(UNIX AND NOT APPLE)
 endif()
 
 if(WIN32)
-  # Qt's deployment script copies the Qt libraries and plugins beside the program (windeployqt).
-  qt_generate_deploy_app_script(TARGET sensortool OUTPUT_SCRIPT deploy_script
-                                NO_UNSUPPORTED_PLATFORM_ERROR)
-  install(SCRIPT ${deploy_script})
+  # The installation keeps Qt's layout, so that Qt finds its parts relative to its own DLLs in
+  # bin/: the plugins the programs load (the platform, the native style) in plugins/, Qt's
+  # Chinese catalogues in translations/ (Debian's qt6-translations-l10n has the same files for
+  # every system: SENSORTOOL_QT_TRANSLATIONS names that folder where Qt has none of its own).
+  # Qt's deployment (windeployqt) is not part of a cross build; WindowsDeploy.cmake copies the
+  # DLLs the installed files import instead, with objdump, natively or cross.
+  # qt.conf beside the programs names that layout's top: without it the cross-built Qt looks
+  # for its plugins where it was built, and the window stops with "no Qt platform plugin".
+  file(WRITE ${packaging_out}/qt.conf "[Paths]\r\nPrefix = ..\r\n")
+  install(FILES ${packaging_out}/qt.conf DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(qt_plugins ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS})
+  install(FILES ${qt_plugins}/platforms/qwindows.dll DESTINATION plugins/platforms)
+  install(FILES ${qt_plugins}/styles/qwindowsvistastyle.dll DESTINATION plugins/styles)
+  set(SENSORTOOL_QT_TRANSLATIONS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}
+      CACHE PATH "Folder of Qt's catalogues (qt_zh_CN.qm, qtbase_zh_CN.qm)")
+  foreach(catalogue qt_zh_CN.qm qtbase_zh_CN.qm)
+    if(EXISTS ${SENSORTOOL_QT_TRANSLATIONS}/${catalogue})
+      install(FILES ${SENSORTOOL_QT_TRANSLATIONS}/${catalogue} DESTINATION translations)
+    endif()
+  endforeach()
+
+  foreach(tool OBJDUMP STRIP)
+    string(TOLOWER ${tool} name)
+    if(NOT CMAKE_${tool})
+      find_program(CMAKE_${tool} NAMES x86_64-w64-mingw32-${name} ${name} REQUIRED)
+    endif()
+  endforeach()
+  # The compiler's own DLLs (libstdc++, libgcc, winpthread) lie where it finds them.
+  set(deploy_dirs ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS})
+  foreach(runtime libstdc++-6.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+                    OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(runtime_dir "${runtime_path}" DIRECTORY)
+    list(APPEND deploy_dirs ${runtime_dir})
+  endforeach()
+  list(REMOVE_DUPLICATES deploy_dirs)
+  install(CODE "set(deploy_objdump \"${CMAKE_OBJDUMP}\")
+set(deploy_strip \"${CMAKE_STRIP}\")
+set(deploy_dirs \"${deploy_dirs}\")
+set(deploy_bindir \"${CMAKE_INSTALL_BINDIR}\")")
+  install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/WindowsDeploy.cmake)
 endif()
 
 set(CPACK_PACKAGE_NAME sensortool)
@@ -100,14 +137,23 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/LICENSE)
 endif()
 
 if(WIN32)
-  set(CPACK_GENERATOR NSIS)
+  # The installer and the portable copy: sensortool-<version>-win64.exe and .zip.
+  set(CPACK_GENERATOR NSIS ZIP)
+  set(CPACK_PACKAGE_FILE_NAME sensortool-${PROJECT_VERSION}-win64)
   set(CPACK_NSIS_DISPLAY_NAME "SensorTool")
+  set(CPACK_NSIS_PACKAGE_NAME "SensorTool ${PROJECT_VERSION}")
   set(CPACK_PACKAGE_EXECUTABLES sensortool "SensorTool")
+  set(CPACK_NSIS_INSTALLED_ICON_NAME ${CMAKE_INSTALL_BINDIR}/sensortool.exe)
+  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  # A 64-bit installer into the 64-bit Program Files: the programs are 64-bit, and a 32-bit
+  # installer would be sent to Program Files (x86).
+  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 else()
   set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()
 
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SENSORTOOL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

@@ -29,16 +29,24 @@ bool isComName(const QString& name) {
     return com.match(name).hasMatch();
 }
 
-// n of a name COM1..COM16 (any case); nothing for any other name. The digits
-// are looked at as text, so a number of any length never wraps into the list.
+// The highest COM number the command line names: the window's list, COM1 to
+// COM16, where the numbers are the program's own; on Windows, every port the
+// system may have.
+constexpr int kHighestComNumber = serial::kNativePortNaming == serial::PortNaming::System
+                                      ? serial::kHighestSystemComNumber
+                                      : core::kPortCount;
+
+// n of a name COM1..COM<highest> (any case); nothing for any other name. The
+// digits are looked at as text, so a number of any length never wraps into
+// the list.
 std::optional<int> comNumber(const QString& name) {
-    static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]?)$"),
+    static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]{0,3})$"),
                                         QRegularExpression::CaseInsensitiveOption);
     const auto m = com.match(name);
     if (!m.hasMatch())
         return std::nullopt;
     const int n = m.capturedView(1).toInt();
-    if (n > core::kPortCount)
+    if (n > kHighestComNumber)
         return std::nullopt;
     return n;
 }
@@ -47,7 +55,7 @@ QString noSuchPort(const QString& name) {
     return Texts::tr("no such port %1: the ports are COM1 to COM%2 (see 'sensortool-cli "
                      "ports') or a device path")
         .arg(name)
-        .arg(core::kPortCount);
+        .arg(kHighestComNumber);
 }
 
 } // namespace
@@ -131,7 +139,7 @@ Exit Line::open() {
         }
         comPort = stored->port;
         m_portName = QStringLiteral("COM%1").arg(comPort);
-        if (comPort <= 0 || comPort > core::kPortCount) {
+        if (comPort <= 0 || comPort > kHighestComNumber) {
             complain(Texts::tr("%1 (saved in %2)").arg(noSuchPort(m_portName), settingsPath));
             return Exit::Port;
         }

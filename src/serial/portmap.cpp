@@ -28,23 +28,21 @@ std::pair<QString, long long> naturalKey(const QString& device) {
     return {name.left(i), digits.isEmpty() ? -1 : digits.toLongLong()};
 }
 
-// The URL a regular file of ports/ holds on its first line (a COM number
-// standing for a gateway), or nothing.
-std::optional<QString> urlIn(const QFileInfo& info) {
+// The first line of a regular file of ports/, trimmed, or nothing; read
+// without blocking, whatever sits at the path (a FIFO, a device).
+std::optional<QString> firstLineOf(const QFileInfo& info) {
     const std::optional<QByteArray> start = readRegularFile(info.filePath(), 1024);
     if (!start)
         return std::nullopt;
     const qsizetype end = start->indexOf('\n');
-    const QString first = QString::fromUtf8(end < 0 ? *start : start->left(end)).trimmed();
-    if (!looksLikeLineUrl(first))
-        return std::nullopt;
-    return first;
+    return QString::fromUtf8(end < 0 ? *start : start->left(end)).trimmed();
 }
 
 } // namespace
 
-PortMap::PortMap(QString programDir, Lister systemLister)
-    : m_programDir(std::move(programDir)), m_systemLister(std::move(systemLister)) {}
+PortMap::PortMap(QString programDir, Lister systemLister, PortNaming naming)
+    : m_programDir(std::move(programDir)), m_systemLister(std::move(systemLister)),
+      m_naming(naming) {}
 
 PortMap PortMap::single(QString entry) {
     PortMap map;
@@ -77,10 +75,6 @@ PortEntry PortMap::describe(int n, std::optional<QStringList>& system) const {
         return {{}, noDevice};
     if (m_single)
         return n == 1 ? PortEntry{*m_single, {}} : PortEntry{{}, noDevice};
-#ifdef Q_OS_WIN
-    Q_UNUSED(system);
-    return {QStringLiteral("COM%1").arg(n), {}};
-#else
     if (!m_programDir.isEmpty()) {
         const QDir dir(m_programDir);
         if (const std::optional<QString> broken = brokenFolder())
@@ -89,8 +83,12 @@ PortEntry PortMap::describe(int n, std::optional<QStringList>& system) const {
         if (QFileInfo(dir.filePath(QStringLiteral("ports"))).isDir()) {
             const QString name = QStringLiteral("ports/COM%1").arg(n);
             const QFileInfo info(dir.filePath(name));
-            if (const std::optional<QString> url = urlIn(info))
-                return {*url, {}};
+            const std::optional<QString> line = firstLineOf(info);
+            // A URL stands for a gateway; where COM names are the system's, any
+            // other name on the line is the device (COM34, \\.\COM34).
+            if (line &&
+                (looksLikeLineUrl(*line) || (m_naming == PortNaming::System && !line->isEmpty())))
+                return {*line, {}};
             if (info.exists())
                 return {info.filePath(), {}};
             if (info.isSymLink()) // dangling: it still names the device the operator meant
@@ -103,18 +101,16 @@ PortEntry PortMap::describe(int n, std::optional<QStringList>& system) const {
                         .arg(noDevice)};
         }
     }
+    if (m_naming == PortNaming::System)
+        return {QStringLiteral("COM%1").arg(n), {}};
     if (!system)
         system = m_systemLister ? m_systemLister() : QStringList();
     if (n <= system->size())
         return {system->at(n - 1), {}};
     return {{}, noDevice};
-#endif
 }
 
 std::optional<QString> PortMap::brokenFolder() const {
-#ifdef Q_OS_WIN
-    return std::nullopt;
-#else
     if (m_single || m_programDir.isEmpty())
         return std::nullopt;
     const QFileInfo info(QDir(m_programDir).filePath(QStringLiteral("ports")));
@@ -136,7 +132,6 @@ std::optional<QString> PortMap::brokenFolder() const {
         what = QCoreApplication::translate("serial", "特殊文件");
     return QCoreApplication::translate("serial", "%1 不是可读的文件夹（%2）")
         .arg(QDir::toNativeSeparators(info.filePath()), what);
-#endif
 }
 
 QStringList PortMap::systemPorts() {

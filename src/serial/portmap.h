@@ -20,20 +20,40 @@ struct PortEntry {
     friend bool operator==(const PortEntry&, const PortEntry&) = default;
 };
 
+// What a COM number stands for when no ports/ entry says otherwise.
+enum class PortNaming {
+    // The N-th serial port the system lists (Linux and other POSIX systems).
+    Listed,
+    // The system's own COMN (Windows, whose ports carry COM numbers).
+    System,
+};
+
+#ifdef Q_OS_WIN
+inline constexpr PortNaming kNativePortNaming = PortNaming::System;
+#else
+inline constexpr PortNaming kNativePortNaming = PortNaming::Listed;
+#endif
+
+// The highest COM number Windows hands out (its port database arbitrates
+// COM1 to COM4096); the command line takes any of them there.
+inline constexpr int kHighestSystemComNumber = 4096;
+
 // Maps the port number N of COMN to a device.
-// - Windows: the system's COMN.
-// - Elsewhere, with a folder "ports" in the program's directory: the entry
-//   "ports/COMN" (usually a symbolic link such as ports/COM1 -> /dev/ttyUSB0)
-//   is the device, even when its target is missing; a COM number without an
-//   entry stands for no device, so that a write meant for a device the
-//   operator named never reaches another one. A "ports" that is there in any
-//   other form (a plain file, a dangling link, a link loop, a folder that
-//   cannot be read) stands for no device at all, rather than for the system's
-//   ports: a stick that is not mounted must not send COM1 elsewhere. An
-//   entry that is a regular file whose first line is tcp://HOST:PORT or
-//   rtu+tcp://HOST:PORT stands for that line over TCP (a gateway or a serial
-//   device server): the URL is the entry's device.
-// - Elsewhere, without that folder: COMN is the N-th serial port the system
+// - With a folder "ports" in the program's directory: the entry "ports/COMN"
+//   is the device. On Linux it is usually a symbolic link such as
+//   ports/COM1 -> /dev/ttyUSB0, and stands for that device even when its
+//   target is missing; on Windows it is a text file whose first line names
+//   the device (COM34). A COM number without an entry stands for no device,
+//   so that a write meant for a device the operator named never reaches
+//   another one. A "ports" that is there in any other form (a plain file, a
+//   dangling link, a link loop, a folder that cannot be read) stands for no
+//   device at all, rather than for the system's ports: a stick that is not
+//   mounted must not send COM1 elsewhere. An entry that is a regular file
+//   whose first line is
+//   tcp://HOST:PORT or rtu+tcp://HOST:PORT stands for that line over TCP (a
+//   gateway or a serial device server): the URL is the entry's device.
+// - Without that folder, on Windows: the system's COMN.
+// - Without that folder, elsewhere: COMN is the N-th serial port the system
 //   lists, USB and ACM adapters first, then the other ports, each group in
 //   natural name order, so that a lone USB adapter is COM1.
 class PortMap {
@@ -41,8 +61,9 @@ public:
     using Lister = std::function<QStringList()>;
 
     // `systemLister` lists the system's serial ports in the order above; tests
-    // pass their own to count and fix the enumerations.
-    explicit PortMap(QString programDir = {}, Lister systemLister = &PortMap::systemPorts);
+    // pass their own to count and fix the enumerations, and choose the naming.
+    explicit PortMap(QString programDir = {}, Lister systemLister = &PortMap::systemPorts,
+                     PortNaming naming = kNativePortNaming);
 
     // The map of a port named by its device path or URL: COM1 stands for
     // entry on every system, no other number for anything.
@@ -71,6 +92,7 @@ private:
 
     QString m_programDir;
     Lister m_systemLister;
+    PortNaming m_naming = kNativePortNaming;
     std::optional<QString> m_single;
 };
 

@@ -28,6 +28,7 @@ serial::PortMap::Lister fixedPorts(QStringList ports, int* calls) {
 
 Q_DECLARE_METATYPE(Folder)
 Q_DECLARE_METATYPE(Entry)
+Q_DECLARE_METATYPE(serial::PortNaming)
 
 class TestPortMap : public QObject {
     Q_OBJECT
@@ -141,6 +142,60 @@ private slots:
         QVERIFY(QDir(m_dir.path()).mkpath("real/ports"));
         QVERIFY(QFile::link(m_dir.filePath("real/ports"), m_dir.filePath("ports")));
         QCOMPARE(map.brokenFolder(), std::nullopt);
+    }
+
+    // Where COM numbers are the system's (Windows), a ports/ entry is a text
+    // file naming the device or a gateway's URL; without ports/ COMN is the
+    // system's COMN, any N. The Linux naming reads the same file as a device
+    // path unless it holds a URL.
+    void textEntries_data() {
+        QTest::addColumn<serial::PortNaming>("naming");
+        QTest::addColumn<bool>("folder");
+        // Written as ports/COM3 unless null.
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("n");
+        // "@entry" stands for the path of ports/COM3.
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("reason");
+        const auto system = serial::PortNaming::System;
+        const auto listed = serial::PortNaming::Listed;
+        const QString url = "rtu+tcp://127.0.0.1:5020";
+        const QString missing = "COM%1 没有对应的串口设备 (ports/ 文件夹中没有此项)";
+        // clang-format off
+        QTest::newRow("system: no ports/, COM3") << system << false << QString() << 3 << "COM3" << "";
+        QTest::newRow("system: no ports/, COM34") << system << false << QString() << 34 << "COM34" << "";
+        QTest::newRow("system: entry names COM34") << system << true << "COM34\r\n" << 3 << "COM34" << "";
+        QTest::newRow("system: entry names \\\\.\\COM34, blanks around") << system << true << "  \\\\.\\COM34 \nrest" << 3 << "\\\\.\\COM34" << "";
+        QTest::newRow("system: entry names a gateway") << system << true << url + "\n" << 3 << url << "";
+        QTest::newRow("system: ports/ without the entry") << system << true << QString() << 3 << "" << missing.arg(3);
+        QTest::newRow("system: other entry only") << system << true << "COM34" << 4 << "" << missing.arg(4);
+        QTest::newRow("listed: a name is no device") << listed << true << "COM34\n" << 3 << "@entry" << "";
+        QTest::newRow("listed: entry names a gateway") << listed << true << url << 3 << url << "";
+        // clang-format on
+    }
+    void textEntries() {
+        QFETCH(serial::PortNaming, naming);
+        QFETCH(bool, folder);
+        QFETCH(QString, text);
+        QFETCH(int, n);
+        QFETCH(QString, device);
+        QFETCH(QString, reason);
+        const QDir dir(m_dir.path());
+        if (folder)
+            QVERIFY(dir.mkpath("ports"));
+        if (!text.isNull()) {
+            QFile f(dir.filePath("ports/COM3"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text.toUtf8());
+        }
+        device.replace("@entry", dir.filePath("ports/COM3"));
+
+        int calls = 0;
+        const serial::PortMap map(m_dir.path(), fixedPorts({"/dev/ttyS0"}, &calls), naming);
+        QString why = "stale";
+        QCOMPARE(map.deviceFor(n, &why), device);
+        QCOMPARE(why, reason);
+        QCOMPARE(calls, 0);
     }
 
     void describeAllEnumeratesOnce() {
