@@ -37,8 +37,6 @@ namespace ui {
 
 namespace {
 
-constexpr int kChannels = record::ReadingStore::kChannels;
-
 const core::Channel& channelAt(int channel) {
     return core::kChannels[std::size_t(channel)];
 }

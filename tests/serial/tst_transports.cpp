@@ -271,8 +271,11 @@ private slots:
         const QString noResponse =
             QStringLiteral("gateway: no response from station %1 (gateway 0B)");
         const QString noPath = QStringLiteral("gateway: no path to station %1 (gateway 0A)");
-        for (const auto& [code, words] : {std::pair{QStringLiteral("0B"), noResponse},
-                                          std::pair{QStringLiteral("0A"), noPath}}) {
+        for (const auto& [gatewayCode, gatewayWords] : {std::pair{QStringLiteral("0B"), noResponse},
+                                                        std::pair{QStringLiteral("0A"), noPath}}) {
+            // Named copies: clang 14 lets no lambda capture a structured binding.
+            const QString code = gatewayCode;
+            const QString words = gatewayWords;
             const auto row = [&](const char* name, const QStringList& command, int exit,
                                  const QString& told) {
                 QTest::addRow("%s, %s", qPrintable(code), name) << code << command << exit << told;
