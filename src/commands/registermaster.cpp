@@ -5,6 +5,7 @@
 #include "core/registers.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace commands {
@@ -30,6 +31,14 @@ std::optional<QByteArray> writeRequestFor(const RegisterRead& read, int address,
     }
     core::appendCrc(request);
     return request;
+}
+
+std::optional<QByteArray> hexBytes(const QString& text) {
+    static const QRegularExpression hexPairs(
+        QStringLiteral("^\\s*[0-9A-Fa-f]{2}(\\s*[0-9A-Fa-f]{2})*\\s*$"));
+    if (!hexPairs.match(text).hasMatch())
+        return std::nullopt;
+    return QByteArray::fromHex(text.toLatin1());
 }
 
 RegisterMaster::RegisterMaster(Exchanger& exchanger, QObject* parent)
@@ -80,8 +89,8 @@ core::Task<> RegisterMaster::runRead(RegisterRead read, int intervalMs) {
         RegisterExchange x;
         x.outcome = co_await m_exchanger.exchangeBytes(core::RequestKind::Register, request);
         if (x.outcome.ok())
-            x.values = readValues(x.outcome.result.request, x.outcome.result.reply, read.type,
-                                  read.order);
+            x.values =
+                readValues(x.outcome.result.request, x.outcome.result.reply, read.type, read.order);
         if (x.outcome.status != ExchangeStatus::Stopped)
             emit exchanged(x);
         // A poll ends at stop() and when the line is away; a reply that

@@ -29,6 +29,10 @@ struct RegisterRead {
 std::optional<QByteArray> writeRequestFor(const RegisterRead& read, int address,
                                           const QString& text);
 
+// Bytes typed in hexadecimal, two digits each, blanks between them or not:
+// "01 03 00 00 00 04". Nothing for any other text, or an empty one.
+std::optional<QByteArray> hexBytes(const QString& text);
+
 // What an exchange of the registers window was.
 enum class RegisterOperation { Read, Write, Raw };
 
