@@ -11,8 +11,8 @@ enum class Answer { Yes, No };
 
 // The one way the tool shows a message box: modal, the literal text, an OK
 // button, the title given (or else the application title) and an optional
-// icon; or a question with Yes and No. The window shows real boxes; the command-line tool and tests install
-// their own implementation to print, record or answer them.
+// icon; or a question with Yes and No. The window shows real boxes; the command-line tool and tests
+// install their own implementation to print, record or answer them.
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
