@@ -12,10 +12,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-// Counts the message boxes instead of showing them.
+// Counts the message boxes instead of showing them; a question is answered No.
 class SilentMessages : public commands::MessageBoxes {
 public:
     void show(const QString&, const QString&, commands::MessageIcon) override { ++count; }
+    commands::Answer ask(const QString&, const QString&) override {
+        ++count;
+        return commands::Answer::No;
+    }
     int count = 0;
 };
 

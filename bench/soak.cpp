@@ -77,6 +77,11 @@ public:
         ++shown;
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
+    // The soak never writes a register: a question is answered No.
+    ui::Answer ask(const QString& text, const QString& title) override {
+        show(text, title, ui::MessageIcon::None);
+        return ui::Answer::No;
+    }
 };
 
 // A field of /proc/self/status in KiB: "VmRSS:", "RssAnon:".

@@ -1453,6 +1453,241 @@
     </message>
 </context>
 <context>
+    <name>ui::RegistersWindow</name>
+    <message>
+        <source>寄存器</source>
+        <translation>Registers</translation>
+    </message>
+    <message>
+        <source>站号</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>读写的站号（1–247）</source>
+        <translation>The station to read and write (1–247)</translation>
+    </message>
+    <message>
+        <source>01 读线圈</source>
+        <translation>01 read coils</translation>
+    </message>
+    <message>
+        <source>02 读离散输入</source>
+        <translation>02 read discrete inputs</translation>
+    </message>
+    <message>
+        <source>03 读保持寄存器</source>
+        <translation>03 read holding registers</translation>
+    </message>
+    <message>
+        <source>04 读输入寄存器</source>
+        <translation>04 read input registers</translation>
+    </message>
+    <message>
+        <source>功能码</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>起始地址</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>起始寄存器或线圈，十进制或 0x 开头的十六进制（0–65535）</source>
+        <translation>The first register or coil, in decimal or in hexadecimal after 0x (0–65535)</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>读取的寄存器或位的个数</source>
+        <translation>How many registers or bits to read</translation>
+    </message>
+    <message>
+        <source>数据类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>寄存器值的显示类型；32 位类型占两个寄存器</source>
+        <translation>How register values are shown; a 32-bit type takes two registers</translation>
+    </message>
+    <message>
+        <source>高字在前</source>
+        <translation>High word first</translation>
+    </message>
+    <message>
+        <source>低字在前</source>
+        <translation>Low word first</translation>
+    </message>
+    <message>
+        <source>字序</source>
+        <translation>Word order</translation>
+    </message>
+    <message>
+        <source>32 位值的两个寄存器中哪个在前</source>
+        <translation>Which of a 32-bit value&apos;s two registers comes first</translation>
+    </message>
+    <message>
+        <source>轮询间隔</source>
+        <translation>Poll interval</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>读取一次</source>
+        <translation>Read once</translation>
+    </message>
+    <message>
+        <source>轮询</source>
+        <translation>Poll</translation>
+    </message>
+    <message>
+        <source>按间隔反复读取，直到停止</source>
+        <translation>Read again at the interval until stopped</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>停止轮询</source>
+        <translation>Stop polling</translation>
+    </message>
+    <message>
+        <source>间隔</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>寄存器值</source>
+        <translation>Register values</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>原始值</source>
+        <translation>Raw</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>换算值</source>
+        <translation>Scaled</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>双击“值”一栏修改，确认后写入设备</source>
+        <translation>Double-click a value to change it; it is written to the device once confirmed</translation>
+    </message>
+    <message>
+        <source>读写结果</source>
+        <translation>Read and write result</translation>
+    </message>
+    <message>
+        <source>原始帧</source>
+        <translation>Raw frame</translation>
+    </message>
+    <message>
+        <source>十六进制字节，不含 CRC：01 03 00 00 00 02</source>
+        <translation>Bytes in hexadecimal, without the CRC: 01 03 00 00 00 02</translation>
+    </message>
+    <message>
+        <source>发送的帧</source>
+        <translation>Frame sent</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>发送该帧，CRC 自动附加</source>
+        <translation>Send the frame, its CRC appended</translation>
+    </message>
+    <message>
+        <source>应答与判定</source>
+        <translation>Reply and verdict</translation>
+    </message>
+    <message>
+        <source>起始地址应为 0–65535，十进制或 0x 开头的十六进制</source>
+        <translation>The start is 0–65535, in decimal or in hexadecimal after 0x</translation>
+    </message>
+    <message>
+        <source>%1 类型的值占两个寄存器，数量应为偶数</source>
+        <translation>A %1 value takes two registers: the count must be even</translation>
+    </message>
+    <message>
+        <source>起始地址加数量超过了寄存器 65535</source>
+        <translation>The start and the count go past register 65535</translation>
+    </message>
+    <message>
+        <source>发送：%1（CRC %2）</source>
+        <translation>Sends: %1 (CRC %2)</translation>
+    </message>
+    <message>
+        <source>不是 2–254 个十六进制字节</source>
+        <translation>Not 2–254 bytes in hexadecimal</translation>
+    </message>
+    <message>
+        <source>线路正被其他工具占用，未发送</source>
+        <translation>Another tool holds the line: not sent</translation>
+    </message>
+    <message>
+        <source>未发送</source>
+        <translation>Not sent</translation>
+    </message>
+    <message>
+        <source>未发送：%1</source>
+        <translation>Not sent: %1</translation>
+    </message>
+    <message>
+        <source>，往返 %1 ms</source>
+        <translation>, round trip %1 ms</translation>
+    </message>
+    <message>
+        <source>读取：%1</source>
+        <translation>Read: %1</translation>
+    </message>
+    <message>
+        <source>写入：%1</source>
+        <translation>Write: %1</translation>
+    </message>
+    <message>
+        <source>应答：%1&#x3000;判定：%2</source>
+        <translation>Reply: %1  Verdict: %2</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>“%1”不是 %2 类型的值，未写入</source>
+        <translation>“%1” is no %2 value: nothing written</translation>
+    </message>
+    <message>
+        <source>向站号 %1 的线圈 %2 写入 %3？</source>
+        <translation>Write %3 to coil %2 of station %1?</translation>
+    </message>
+    <message>
+        <source>向站号 %1 的寄存器 %2 写入 %3？</source>
+        <translation>Write %3 to register %2 of station %1?</translation>
+    </message>
+    <message>
+        <source>正在读取，未写入；请先停止轮询</source>
+        <translation>A read is under way: nothing written; stop the poll first</translation>
+    </message>
+</context>
+<context>
     <name>ui::ScanWindow</name>
     <message>
         <source>总线扫描</source>

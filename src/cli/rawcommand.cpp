@@ -6,9 +6,8 @@
 #include "registry.h"
 #include "writer.h"
 
+#include "commands/registermaster.h"
 #include "core/frames.h"
-
-#include <QRegularExpression>
 
 namespace cli {
 
@@ -33,12 +32,11 @@ public:
     }
 
     void check(const Options&) override {
-        static const QRegularExpression hexPairs(
-            QStringLiteral("^\\s*[0-9A-Fa-f]{2}(\\s*[0-9A-Fa-f]{2})*\\s*$"));
-        if (!hexPairs.match(m_text).hasMatch())
+        const auto bytes = commands::hexBytes(m_text);
+        if (!bytes)
             fail(Texts::tr("raw: '%1' is not bytes in hexadecimal (\"01 03 00 00 00 04\")")
                      .arg(m_text));
-        m_frame = QByteArray::fromHex(m_text.toLatin1());
+        m_frame = *bytes;
         const qsizetype least = m_withCrc ? 4 : 2;
         const qsizetype most = m_withCrc ? kLongestFrame : kLongestFrame - 2;
         if (m_frame.size() < least || m_frame.size() > most)

@@ -192,15 +192,6 @@ extern const CommandEntry kRegsReadCommand{
 
 namespace {
 
-// A coil's state as typed: 1, 0, on or off.
-std::optional<bool> coilState(const QString& text) {
-    if (text == u"1" || text == u"on")
-        return true;
-    if (text == u"0" || text == u"off")
-        return false;
-    return std::nullopt;
-}
-
 // regs write: registers (function 6 for one, 16 for several) or, with
 // --coils, coils (5 for one, 15 for several) of any station. A write to the
 // family's parameter or address registers keeps to the values the device
@@ -289,7 +280,7 @@ private:
         if (m_type)
             fail(Texts::tr("--type: coils are bits, which take no type"));
         for (const QString& text : m_texts) {
-            const auto on = coilState(text);
+            const auto on = commands::coilState(text);
             if (!on)
                 fail(Texts::tr("regs write --coils: '%1' is none of 1, 0, on, off").arg(text));
             m_bits << *on;

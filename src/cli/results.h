@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "commands/registerrows.h"
 #include "commands/scan.h"
 #include "core/modbus.h"
 #include "core/reading.h"
@@ -96,14 +97,7 @@ struct RecordWritten {
     bool interrupted = false;
 };
 
-// regs read and regs write: one value of the registers or bits read or
-// written.
-struct RegisterValue {
-    int address = 0;          // its (first) register or coil
-    QList<std::uint16_t> raw; // its words (two for a 32-bit type), or a bit's 0 or 1
-    QString value;            // in the type
-    std::optional<core::FamilyRegister> family; // the family's meaning of it
-};
+using commands::RegisterValue;
 
 // regs read and regs write at one station: the values, and how the exchange
 // went. A read that failed has its verdict and no values.

@@ -32,6 +32,10 @@ void Desk::tellLater(const QString& text) {
         this, [this, text] { tell(text); }, Qt::QueuedConnection);
 }
 
+bool Desk::ask(const QString& text) {
+    return m_messages.ask(text, QString::fromUtf8(branding::kAppTitle)) == commands::Answer::Yes;
+}
+
 QString Desk::stampedName(const QString& name, const QString& extension) {
     return QStringLiteral("%1-%2.%3")
         .arg(name, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),

@@ -17,7 +17,7 @@ class MessageBoxes;
 namespace ui {
 
 // What the tool's windows ask of the user and of the settings folder: a
-// warning box with the tool's title, a file name to save under, a file
+// warning box or a question with the tool's title, a file name to save under, a file
 // written whole, and sensortool.ini read or changed whole. One for the main
 // window, handed to every window that needs one of these.
 class Desk : public QObject {
@@ -37,6 +37,9 @@ public:
     // The same, shown from the event loop, so that a failure found while a
     // reply is handled never nests a modal box there.
     void tellLater(const QString& text);
+
+    // A question with Yes and No and the tool's title: true for Yes.
+    bool ask(const QString& text);
 
     // "NAME-yyyyMMdd-HHmmss.EXT": a file name that names when it was made.
     static QString stampedName(const QString& name, const QString& extension);

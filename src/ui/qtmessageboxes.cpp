@@ -10,4 +10,11 @@ void QtMessageBoxes::show(const QString& text, const QString& title, MessageIcon
     box.exec();
 }
 
+Answer QtMessageBoxes::ask(const QString& text, const QString& title) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                    m_parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
 } // namespace ui

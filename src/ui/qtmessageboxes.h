@@ -6,6 +6,7 @@ class QWidget;
 
 namespace ui {
 
+using commands::Answer;
 using commands::MessageBoxes;
 using commands::MessageIcon;
 
@@ -15,6 +16,7 @@ public:
     explicit QtMessageBoxes(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
     void show(const QString& text, const QString& title, MessageIcon icon) override;
+    Answer ask(const QString& text, const QString& title) override;
 
 private:
     QWidget* m_parent;

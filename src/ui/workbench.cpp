@@ -7,6 +7,7 @@
 #include "mqttcontrol.h"
 #include "mqttdialog.h"
 #include "recorddialog.h"
+#include "registerswindow.h"
 #include "scanwindow.h"
 #include "strip.h"
 #include "trafficwindow.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace ui {
@@ -24,8 +26,8 @@ Workbench::Workbench(commands::Session& s, serial::LineEngine& queue, Strip& st,
     : QObject(&window), desk(s.messages, s.settingsDir, window), monitor(queue), status(s, monitor),
       exchanger(queue.addClient()), addressVerifier(monitor, exchanger),
       busExchanger(queue.addClient()), busPoller(busExchanger), busStations(busPoller, desk),
-      m_session(s), m_engine(queue), m_commissioning(exchanger, QString()), m_strip(st),
-      m_window(window) {
+      registersExchanger(queue.addClient()), registers(registersExchanger), m_session(s),
+      m_engine(queue), m_commissioning(exchanger, QString()), m_strip(st), m_window(window) {
     for (int i = 0; i < commands::kStripItemCount; ++i) {
         const auto item = static_cast<commands::StripItem>(i);
         m_strip.show(item, status.text(item), status.tone(item));
@@ -108,6 +110,11 @@ Workbench::Workbench(commands::Session& s, serial::LineEngine& queue, Strip& st,
         // The second line is full with the recording and MQTT at their
         // widest; the first one's verdict gives way.
         Strip::Place::AfterPort);
+    // The registers window by its shortcut alone: the strip has no room left
+    // for another button at the window's width in English.
+    auto* registersKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), &m_window);
+    registersKey->setObjectName(QStringLiteral("registersShortcut"));
+    connect(registersKey, &QShortcut::activated, this, &Workbench::showRegisters);
     addWindow(tr("调试记录"), tr("调试记录：读回当前地址传感器的参数与读数，保存为 JSON 与 PDF"),
               QKeySequence(Qt::CTRL | Qt::Key_D),
               [this] { return new RecordDialog(m_session, exchanger, m_commissioning, desk); });
@@ -138,8 +145,18 @@ Workbench::Workbench(commands::Session& s, serial::LineEngine& queue, Strip& st,
             [this](int index) { setLanguageSetting(static_cast<LanguageSetting>(index)); });
 }
 
+void Workbench::showRegisters() {
+    if (!m_registersWindow)
+        m_registersWindow = std::make_unique<RegistersWindow>(registers, desk);
+    m_registersWindow->show();
+    m_registersWindow->raise();
+    m_registersWindow->activateWindow();
+}
+
 Workbench::~Workbench() {
     busPoller.stop();
+    registers.stop();
+    m_registersWindow.reset();
     // The windows watch the members above; they go first.
     m_windows.clear();
 }

@@ -8,6 +8,7 @@
 #include "commands/exchanger.h"
 #include "commands/lineframing.h"
 #include "commands/monitor.h"
+#include "commands/registermaster.h"
 #include "commands/stripstatus.h"
 #include "commands/trafficlogfile.h"
 #include "desk.h"
@@ -62,6 +63,9 @@ public:
     QToolButton* addWindow(const QString& text, const QString& tooltip,
                            const QKeySequence& shortcut, std::function<QWidget*()> make,
                            Strip::Place place = Strip::Place::Buttons);
+    // Opens the registers window (Ctrl+G), made at the first call.
+    void showRegisters();
+    QWidget* registersWindow() const { return m_registersWindow.get(); }
     // The window a button made, once it has been opened.
     QWidget* window(const QString& buttonText) const;
 
@@ -97,6 +101,10 @@ public:
     commands::Exchanger busExchanger;
     commands::BusPoller busPoller;
     BusStationList busStations;
+    // The registers window's reads, writes and raw frames, on an exchanger
+    // of its own.
+    commands::Exchanger registersExchanger;
+    commands::RegisterMaster registers;
     // 中文, English, 自动: in the order of LanguageSetting.
     QComboBox* languageChoice = nullptr;
     // Publishing the readings to an MQTT broker, from the strip's "MQTT".
@@ -140,6 +148,7 @@ private:
         std::unique_ptr<QWidget> window;
     };
     std::vector<std::unique_ptr<Opened>> m_windows;
+    std::unique_ptr<QWidget> m_registersWindow;
 };
 
 } // namespace ui
