@@ -93,6 +93,10 @@ QJsonObject CommissioningRecord::toJson() const {
                         reading.values[k].isEmpty() ? QJsonValue() : QJsonValue(reading.values[k]));
     measured.insert("channels", channels);
 
+    QJsonArray historyJson;
+    for (const core::JournalEntry& e : history)
+        historyJson.append(QJsonDocument::fromJson(core::journalLine(e)).object());
+
     const core::ExchangeStats::Totals t = stats.total();
     QJsonObject failures;
     for (int v = 0; v < core::kVerdictCount; ++v) {
@@ -108,6 +112,8 @@ QJsonObject CommissioningRecord::toJson() const {
         {"baud", baud},
         {"address", address},
         {"previous_address", previousAddress ? QJsonValue(*previousAddress) : QJsonValue()},
+        {"address_change_verified", changeVerified ? QJsonValue(*changeVerified) : QJsonValue()},
+        {"history", historyJson},
         {"parameters", params},
         {"reading", measured},
         {"statistics", QJsonObject{{"requests", static_cast<qint64>(t.requests)},
@@ -123,6 +129,16 @@ QJsonObject CommissioningRecord::toJson() const {
         json.insert("not_done", QJsonArray::fromStringList(stepsNotDone()));
     }
     return json;
+}
+
+void applyJournal(CommissioningRecord& record, const core::Journal& journal) {
+    record.history = core::deviceHistory(journal, record.port, record.address);
+    if (record.previousAddress)
+        return;
+    if (const auto change = core::lastChangeTo(journal, record.port, record.address)) {
+        record.previousAddress = change->from;
+        record.changeVerified = change->verified;
+    }
 }
 
 bool writeRecordJson(const CommissioningRecord& record, const QString& path, QString* error) {
@@ -150,9 +166,14 @@ void CommissioningRecorder::restart() {
     m_stats.reset();
 }
 
-void CommissioningRecorder::noteAddressChange(int from, int to) {
-    if (!m_previousAddress)
+void CommissioningRecorder::noteAddressChange(int from, int to, bool verified) {
+    if (!m_previousAddress) {
         m_previousAddress = from;
+        m_changeVerified = verified;
+    } else {
+        // Of several changes in a run, each has to be verified.
+        m_changeVerified = m_changeVerified && verified;
+    }
     if (*m_previousAddress == to)
         m_previousAddress.reset();
 }
@@ -188,6 +209,8 @@ core::Task<CommissioningRecord> CommissioningRecorder::gather(int address, QStri
     rec.readingStep = stepOf(m);
     // Taken after the reads, so the record counts its own requests too.
     rec.previousAddress = m_previousAddress;
+    if (m_previousAddress)
+        rec.changeVerified = m_changeVerified;
     rec.stats = m_stats;
     co_return rec;
 }

@@ -3,6 +3,7 @@
 
 #include "core/exchange.h"
 #include "core/exchangestats.h"
+#include "core/journal.h"
 #include "core/reading.h"
 #include "core/task.h"
 
@@ -40,7 +41,11 @@ struct CommissioningRecord {
     QString port;
     int baud = 0;
     int address = 0;
-    std::optional<int> previousAddress; // when the address changed in this run
+    // The address before the last change to this one: of this run, or of an
+    // earlier run of either program as the journal has it.
+    std::optional<int> previousAddress;
+    std::optional<bool> changeVerified; // whether that change was verified, when known
+    QList<core::JournalEntry> history;  // the device's journal on this bus, oldest first
     std::array<ParameterReadBack, 3> parameters;
     core::Reading reading;
     RecordStep readingStep = RecordStep::Done;
@@ -57,6 +62,11 @@ struct CommissioningRecord {
     // Stable keys, documented in the README ("Commissioning record").
     QJsonObject toJson() const;
 };
+
+// Fills what the journal knows of the record's device: its history on the
+// record's bus and, when this run changed no address, the last change that
+// brought it to its address.
+void applyJournal(CommissioningRecord& record, const core::Journal& journal);
 
 // Writes the record's JSON, indented, whole or not at all (a temporary file
 // renamed over path); false with the reason otherwise.
@@ -82,7 +92,7 @@ public:
     // The port the next record names.
     void setPort(const QString& port) { m_port = port; }
     // An address change of this run, verified or not: the record names both.
-    void noteAddressChange(int from, int to);
+    void noteAddressChange(int from, int to, bool verified);
     core::Task<CommissioningRecord> gather(int address, QString note);
 
 private:
@@ -90,6 +100,7 @@ private:
     QString m_port;
     core::ExchangeStats m_stats;
     std::optional<int> m_previousAddress;
+    bool m_changeVerified = false;
     QMetaObject::Connection m_counting;
 };
 

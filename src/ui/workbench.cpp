@@ -2,6 +2,7 @@
 #include "workbench.h"
 
 #include "buswindow.h"
+#include "commands/journalfile.h"
 #include "commands/session.h"
 #include "linedialog.h"
 #include "mqttcontrol.h"
@@ -87,7 +88,13 @@ Workbench::Workbench(commands::Session& s, serial::LineEngine& queue, Strip& st,
     });
     connect(&addressVerifier, &commands::AddressVerifier::checked, this,
             [this](const commands::AddressCheck& c) {
-                m_commissioning.noteAddressChange(c.from, c.to);
+                m_commissioning.noteAddressChange(c.from, c.to, c.verified());
+                core::JournalEntry entry = commands::journalEntry(
+                    core::JournalKind::AddressChange, QString::fromUtf16(kWindowProgram),
+                    sessionPortName(m_session), c.to);
+                entry.from = c.from;
+                entry.verified = c.verified();
+                desk.journal(entry);
                 // Verified, the text is short and shows whole.
                 status.set(commands::StripItem::Address, commands::addressCheckText(c),
                            c.verified() ? commands::StripTone::Good : commands::StripTone::Fault,

@@ -322,9 +322,9 @@ private slots:
         const QJsonObject j = QJsonDocument::fromJson(f.readAll()).object();
         QStringList keys = j.keys();
         keys.sort();
-        QCOMPARE(keys,
-                 QStringList({"address", "baud", "format", "note", "parameters", "port",
-                              "previous_address", "reading", "statistics", "time", "version"}));
+        QCOMPARE(keys, QStringList({"address", "address_change_verified", "baud", "format",
+                                    "history", "note", "parameters", "port", "previous_address",
+                                    "reading", "statistics", "time", "version"}));
         QCOMPARE(j["format"].toString(), QString("sensortool-commissioning-record"));
         QCOMPARE(j["version"].toInt(), 1);
         QCOMPARE(j["port"].toString(), QString("COM1"));
