@@ -74,7 +74,7 @@ public:
                 complain(Texts::tr("cannot write %1: %2").arg(out, error));
                 co_return Exit::Usage;
             }
-        commands::CommissioningRecorder recorder(line.exchanger(), line.portName());
+        commands::CommissioningRecorder recorder(line.exchanger(), line.monitor(), line.portName());
         // A record cut short by Ctrl-C, or by a port that went away.
         bool signalled = false;
         const QMetaObject::Connection watch = QObject::connect(

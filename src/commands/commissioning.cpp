@@ -97,7 +97,7 @@ QJsonObject CommissioningRecord::toJson() const {
     for (const core::JournalEntry& e : history)
         historyJson.append(QJsonDocument::fromJson(core::journalLine(e)).object());
 
-    const core::ExchangeStats::Totals t = stats.total();
+    const core::ExchangeStats::Totals& t = stats;
     QJsonObject failures;
     for (int v = 0; v < core::kVerdictCount; ++v) {
         const auto verdict = static_cast<core::Verdict>(v);
@@ -119,8 +119,8 @@ QJsonObject CommissioningRecord::toJson() const {
         {"statistics", QJsonObject{{"requests", static_cast<qint64>(t.requests)},
                                    {"ok", static_cast<qint64>(t.count(core::Verdict::Ok))},
                                    {"failures", failures},
-                                   {"rtt_median_ms", roundTripJson(stats.rttPercentile(50))},
-                                   {"rtt_p95_ms", roundTripJson(stats.rttPercentile(95))}}},
+                                   {"rtt_median_ms", roundTripJson(rttMedianMs)},
+                                   {"rtt_p95_ms", roundTripJson(rttP95Ms)}}},
         {"note", note},
     };
     // Only a record cut short has these: a complete one keeps its keys.
@@ -146,20 +146,14 @@ bool writeRecordJson(const CommissioningRecord& record, const QString& path, QSt
         path, QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented), error);
 }
 
-CommissioningRecorder::CommissioningRecorder(Exchanger& exchanger, QString port, QObject* parent)
+CommissioningRecorder::CommissioningRecorder(Exchanger& exchanger, Monitor& monitor, QString port,
+                                             QObject* parent)
     : QObject(parent), m_exchanger(exchanger), m_port(std::move(port)) {
-    m_counting =
-        connect(&exchanger, &Exchanger::attempted, this, [this](const core::ExchangeResult& r) {
-            m_stats.add(r.station(), r.judgement.verdict, r.rttMs);
-        });
-}
-
-void CommissioningRecorder::countEveryExchange(Monitor& monitor) {
-    disconnect(m_counting);
-    m_counting =
-        connect(&monitor, &Monitor::exchangeClosed, this, [this](const core::ExchangeResult& r) {
-            m_stats.add(r.station(), r.judgement.verdict, r.rttMs);
-        });
+    // The monitor closes every exchange of the line, a request the lost line
+    // never took among them (not sent): each counts under its station.
+    connect(&monitor, &Monitor::exchangeClosed, this, [this](const core::ExchangeResult& r) {
+        m_stats.add(r.station(), r.judgement.verdict, r.rttMs);
+    });
 }
 
 void CommissioningRecorder::restart() {
@@ -211,7 +205,9 @@ core::Task<CommissioningRecord> CommissioningRecorder::gather(int address, QStri
     rec.previousAddress = m_previousAddress;
     if (m_previousAddress)
         rec.changeVerified = m_changeVerified;
-    rec.stats = m_stats;
+    rec.stats = m_stats.forAddress(address);
+    rec.rttMedianMs = m_stats.rttPercentile(address, 50);
+    rec.rttP95Ms = m_stats.rttPercentile(address, 95);
     co_return rec;
 }
 

@@ -49,7 +49,11 @@ struct CommissioningRecord {
     std::array<ParameterReadBack, 3> parameters;
     core::Reading reading;
     RecordStep readingStep = RecordStep::Done;
-    core::ExchangeStats stats; // every exchange since the record was started
+    // The exchanges with the recorded station since the record was started:
+    // the window's polls of it as well, none with another station; a request
+    // the lost line never took is counted as not sent.
+    core::ExchangeStats::Totals stats;
+    std::optional<double> rttMedianMs, rttP95Ms;
     QString note;
 
     // True when every read of the record got its reply.
@@ -76,19 +80,18 @@ bool writeRecordJson(const CommissioningRecord& record, const QString& path, QSt
 inline constexpr std::array<const char*, 3> kParameterKeys = {
     "scaling_coefficient", "communication_mode", "upload_interval"};
 
-// Gathers a commissioning record over an exchanger: counts every exchange
-// from construction (or restart()) on, and on gather() reads the three
-// parameters and one reading of the channels from the device.
+// Gathers a commissioning record over an exchanger: counts every exchange the
+// monitor sees closed on the line from construction (or restart()) on, and on
+// gather() reads the three parameters and one reading of the channels from
+// the device; the record keeps the counts of its own station.
 class CommissioningRecorder : public QObject {
     Q_OBJECT
 public:
-    CommissioningRecorder(Exchanger& exchanger, QString port, QObject* parent = nullptr);
+    CommissioningRecorder(Exchanger& exchanger, Monitor& monitor, QString port,
+                          QObject* parent = nullptr);
 
     // Starts the statistics again; an address change of this run stays noted.
     void restart();
-    // Counts every exchange the monitor sees closed (the window's polls as well)
-    // instead of the exchanger's own only.
-    void countEveryExchange(Monitor& monitor);
     // The port the next record names.
     void setPort(const QString& port) { m_port = port; }
     // An address change of this run, verified or not: the record names both.
@@ -101,7 +104,6 @@ private:
     core::ExchangeStats m_stats;
     std::optional<int> m_previousAddress;
     bool m_changeVerified = false;
-    QMetaObject::Connection m_counting;
 };
 
 } // namespace commands

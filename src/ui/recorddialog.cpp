@@ -55,13 +55,12 @@ QString summaryOf(const commands::CommissioningRecord& r) {
     }
     lines << QCoreApplication::translate("ui::RecordDialog", "读数：%1（往返 %2）")
                  .arg(readingText(r.reading), roundTripText(r.reading.rttMs));
-    const core::ExchangeStats::Totals t = r.stats.total();
+    const core::ExchangeStats::Totals& t = r.stats;
     lines << QCoreApplication::translate("ui::RecordDialog",
                                          "通信统计：请求 %1，正常 %2，往返中位数 %3，95% %4")
                  .arg(t.requests)
                  .arg(t.count(core::Verdict::Ok))
-                 .arg(roundTripText(r.stats.rttPercentile(50)),
-                      roundTripText(r.stats.rttPercentile(95)));
+                 .arg(roundTripText(r.rttMedianMs), roundTripText(r.rttP95Ms));
     if (!r.complete())
         lines << QCoreApplication::translate("ui::RecordDialog",
                                              "注意：部分读取未得到有效应答，见各项判定。");

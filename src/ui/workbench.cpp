@@ -25,7 +25,7 @@ Workbench::Workbench(commands::Session& s, serial::LineEngine& queue, Strip& st,
     : QObject(&window), desk(s.messages, s.settingsDir, window), monitor(queue), status(s, monitor),
       exchanger(queue.addClient()), addressVerifier(monitor, exchanger),
       busExchanger(queue.addClient()), busPoller(busExchanger), busStations(busPoller, desk),
-      m_session(s), m_engine(queue), m_commissioning(exchanger, QString()), m_strip(st),
+      m_session(s), m_engine(queue), m_commissioning(exchanger, monitor, QString()), m_strip(st),
       m_window(window) {
     for (int i = 0; i < commands::kStripItemCount; ++i) {
         const auto item = static_cast<commands::StripItem>(i);
@@ -82,7 +82,6 @@ Workbench::Workbench(commands::Session& s, serial::LineEngine& queue, Strip& st,
 
     // A device that has just taken a new address may miss one request.
     exchanger.setRetries(1);
-    m_commissioning.countEveryExchange(monitor);
     connect(&addressVerifier, &commands::AddressVerifier::started, this, [this](int, int to) {
         status.set(commands::StripItem::Address, tr("正在验证地址 %1…").arg(to));
     });
