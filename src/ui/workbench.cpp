@@ -85,20 +85,25 @@ Workbench::Workbench(commands::Session& s, serial::LineEngine& queue, Strip& st,
     connect(&addressVerifier, &commands::AddressVerifier::started, this, [this](int, int to) {
         status.set(commands::StripItem::Address, tr("正在验证地址 %1…").arg(to));
     });
-    connect(&addressVerifier, &commands::AddressVerifier::checked, this,
-            [this](const commands::AddressCheck& c) {
-                m_commissioning.noteAddressChange(c.from, c.to, c.verified());
-                core::JournalEntry entry = commands::journalEntry(
-                    core::JournalKind::AddressChange, QString::fromUtf16(kWindowProgram),
-                    sessionPortName(m_session), c.to);
-                entry.from = c.from;
-                entry.verified = c.verified();
-                desk.journal(entry);
-                // Verified, the text is short and shows whole.
-                status.set(commands::StripItem::Address, commands::addressCheckText(c),
-                           c.verified() ? commands::StripTone::Good : commands::StripTone::Fault,
-                           c.verified() ? QString() : tr("地址 %1 未验证").arg(c.to));
-            });
+    connect(
+        &addressVerifier, &commands::AddressVerifier::checked, this,
+        [this](const commands::AddressCheck& c) {
+            m_commissioning.noteAddressChange(c.from, c.to, c.verified());
+            core::JournalEntry entry = commands::journalEntry(core::JournalKind::AddressChange,
+                                                              QString::fromUtf16(kWindowProgram),
+                                                              sessionPortName(m_session), c.to);
+            entry.from = c.from;
+            entry.verified = c.verified();
+            desk.journal(entry);
+            // The bus view polls the device at its new address.
+            if (c.verified())
+                if (auto moved = commands::withStationMoved(busStations.stations(), c.from, c.to))
+                    busStations.set(std::move(*moved));
+            // Verified, the text is short and shows whole.
+            status.set(commands::StripItem::Address, commands::addressCheckText(c),
+                       c.verified() ? commands::StripTone::Good : commands::StripTone::Fault,
+                       c.verified() ? QString() : tr("地址 %1 未验证").arg(c.to));
+        });
     connect(&addressVerifier, &commands::AddressVerifier::refused, this,
             [this](int, int, const QString& text) {
                 status.set(commands::StripItem::Address, text, commands::StripTone::Fault,

@@ -275,6 +275,7 @@ private slots:
         connect(&verifier, &commands::AddressVerifier::started, this,
                 [&] { afterHandler = windowState(w); });
         QSignalSpy checked(&verifier, &commands::AddressVerifier::checked);
+        QVERIFY(w.workbench()->busStations.set({{1, "mast 3"}, {9, QString()}}));
         changeAddress(w, "1", "5");
         QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, kVerifyWaitMs);
         // The handler's own work is done and stays as it was: the reply came from 5.
@@ -295,6 +296,11 @@ private slots:
         QCOMPARE(record->record()->previousAddress, std::optional<int>(1));
         const bool verified = tone == int(StripTone::Good);
         QCOMPARE(record->record()->changeVerified, std::optional<bool>(verified));
+        // The bus view's list follows a verified change only.
+        const QList<commands::BusStation> listed =
+            verified ? QList<commands::BusStation>{{5, "mast 3"}, {9, QString()}}
+                     : QList<commands::BusStation>{{1, "mast 3"}, {9, QString()}};
+        QCOMPARE(w.workbench()->busStations.stations(), listed);
 
         // The command line in the window's folder reads the window's journal.
         const QString cli = m_live->dir.filePath("sensortool-cli");
