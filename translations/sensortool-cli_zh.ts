@@ -917,5 +917,48 @@ stations: any station; listen: no upload heard, or a frame that was no upload);
       sensortool-cli --port COM1 --addr 7 regs read --start 0x10 --count 4 --type f32
 </translation>
     </message>
+    <message>
+        <source>warning: the journal %1 was not written: %2</source>
+        <translation>警告：调试日志 %1 未写入：%2</translation>
+    </message>
+    <message>
+        <source>address %1 -&gt; %2, verified</source>
+        <translation>地址 %1 -&gt; %2，已验证</translation>
+    </message>
+    <message>
+        <source>address %1 -&gt; %2, not verified</source>
+        <translation>地址 %1 -&gt; %2，未验证</translation>
+    </message>
+    <message>
+        <source>station %1: parameter %2 written %3, read back %4</source>
+        <translation>站点 %1：参数 %2 写入 %3，读回 %4</translation>
+    </message>
+    <message>
+        <source>station %1: parameter %2 written %3, not read back</source>
+        <translation>站点 %1：参数 %2 写入 %3，未读回</translation>
+    </message>
+    <message>
+        <source>station %1: record %2</source>
+        <translation>站点 %1：调试记录 %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>warning: %n damaged line(s) of %1 skipped</source>
+        <translation>
+            <numerusform>警告：跳过 %1 中损坏的 %n 行</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>  journal                         the commissioning journal: address changes,
+                                  parameter writes and records of both
+                                  programs; with --addr N the history of the
+                                  device now at N (through its address changes)
+      sensortool-cli journal --addr 20
+</source>
+        <translation>  journal                         调试日志：两个程序的地址修改、参数写入
+                                  与调试记录；加 --addr N 时为现在地址 N 的
+                                  设备的历史（沿其地址修改）
+      sensortool-cli journal --addr 20
+</translation>
+    </message>
 </context>
 </TS>

@@ -746,6 +746,10 @@
         <source>无法保存设置 %1（%2）</source>
         <translation>Cannot save the settings %1 (%2)</translation>
     </message>
+    <message>
+        <source>调试日志 %1 未写入（%2）</source>
+        <translation>The commissioning journal %1 was not written (%2)</translation>
+    </message>
 </context>
 <context>
     <name>ui::FrmMain</name>

@@ -112,6 +112,10 @@ public:
         if (check.atOld)
             c.atOld = described(run.out, *check.atOld);
         c.verified = check.verified();
+        core::JournalEntry entry = line.journalEntry(core::JournalKind::AddressChange, to);
+        entry.from = from;
+        entry.verified = c.verified;
+        line.journal(entry);
         if (!c.verified)
             c.reason = unverified(run.out, check, c, cj.verdict);
         run.out.write(c);

@@ -8,6 +8,7 @@
 #include "core/readingjson.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace cli {
@@ -144,6 +145,11 @@ void put(const RecordWritten& r) {
                                {"file", r.file},
                                {"complete", r.complete},
                                {"interrupted", r.interrupted}});
+}
+
+// The journal's own line.
+void put(const JournalLine& j) {
+    Output::object(QJsonDocument::fromJson(core::journalLine(j.entry)).object());
 }
 
 } // namespace

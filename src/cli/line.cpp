@@ -78,6 +78,17 @@ QString Line::settingsDir() const {
     return settingsDirectory(m_programDir);
 }
 
+core::JournalEntry Line::journalEntry(core::JournalKind kind, int address) const {
+    return commands::journalEntry(kind, QStringLiteral("sensortool-cli"), m_portName, address);
+}
+
+void Line::journal(const core::JournalEntry& entry) {
+    QString error;
+    if (!commands::appendJournal(settingsDir(), entry, &error))
+        complain(Texts::tr("warning: the journal %1 was not written: %2")
+                     .arg(commands::journalPath(settingsDir()), error));
+}
+
 Exit Line::open() {
     // comm.set is only looked for when the port or the rate is not given.
     std::optional<serial::StoredSettings> stored;

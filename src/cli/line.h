@@ -4,6 +4,7 @@
 #include "command.h"
 
 #include "commands/exchanger.h"
+#include "commands/journalfile.h"
 #include "commands/monitor.h"
 #include "commands/trafficlogfile.h"
 #include "serial/lineengine.h"
@@ -60,8 +61,15 @@ public:
     void outputStopped() { m_outputFailed = true; }
     bool outputFailed() const { return m_outputFailed; }
 
-private:
+    // Where comm.set, ports/ and the commissioning journal are.
     QString settingsDir() const;
+    // An entry of the commissioning journal, made now on this line's port.
+    core::JournalEntry journalEntry(core::JournalKind kind, int address) const;
+    // Appends it to the journal; a journal that cannot be written is said on
+    // standard error and the command's result stands.
+    void journal(const core::JournalEntry& entry);
+
+private:
     // The control of the port named, over the transport its entry (the
     // device path, the URL, or what the port list's COMn stands for) chooses.
     std::unique_ptr<serial::SerialControl> makeControl(std::unique_ptr<serial::PortMap> map) const;

@@ -111,7 +111,14 @@ public:
         const commands::ExchangeOutcome back =
             co_await line.readParameter(options.address, m_parameter);
         const QList<std::uint16_t> regs = core::registersOf(back.result.reply);
-        if (!back.ok() || regs.isEmpty())
+        core::JournalEntry entry =
+            line.journalEntry(core::JournalKind::ParameterWrite, options.address);
+        entry.parameter = m_parameter;
+        entry.written = value;
+        if (back.ok() && !regs.isEmpty())
+            entry.readBack = regs.front();
+        line.journal(entry);
+        if (!entry.readBack)
             co_return line.failure(back, what + Texts::tr(" (read back)"));
         const QString written = core::formatParameter(m_parameter, value);
         const QString readBack = core::formatParameter(m_parameter, regs.front());

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace cli {
@@ -73,18 +74,21 @@ public:
                 complain(Texts::tr("cannot write %1: %2").arg(out, error));
                 co_return Exit::Usage;
             }
-        commands::CommissioningRecorder recorder(line.exchanger(), line.portName());
+        commands::CommissioningRecorder recorder(line.exchanger(), line.monitor(), line.portName());
         // A record cut short by Ctrl-C, or by a port that went away.
         bool signalled = false;
         const QMetaObject::Connection watch = QObject::connect(
             &run.interrupts, &Interrupts::interrupted, [&signalled] { signalled = true; });
-        const commands::CommissioningRecord rec =
-            co_await recorder.gather(run.options.address, m_note);
+        commands::CommissioningRecord rec = co_await recorder.gather(run.options.address, m_note);
         QObject::disconnect(watch);
+        commands::applyJournal(rec, commands::readJournal(line.settingsDir()));
         if (!commands::writeRecordJson(rec, m_file, &error)) {
             complain(Texts::tr("cannot write %1: %2").arg(m_file, error));
             co_return Exit::Usage;
         }
+        core::JournalEntry entry = line.journalEntry(core::JournalKind::Record, rec.address);
+        entry.file = QFileInfo(m_file).absoluteFilePath();
+        line.journal(entry);
         if (!m_pdf.isEmpty() && !renderPdf(m_file, m_pdf, &error)) {
             complain(Texts::tr("record written to %1, but not the PDF %2: %3")
                          .arg(m_file, m_pdf, error));

@@ -10,7 +10,7 @@ namespace cli {
 // The commands, each defined in a file of its own beside its class.
 extern const CommandEntry kPortsCommand, kReadCommand, kPollCommand, kListenCommand,
     kParamGetCommand, kParamSetCommand, kAddressGetCommand, kAddressSetCommand, kScanCommand,
-    kRecordCommand, kRegsReadCommand, kRegsWriteCommand, kRawCommand;
+    kRecordCommand, kJournalCommand, kRegsReadCommand, kRegsWriteCommand, kRawCommand;
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace {
 const std::array kCommands = {
     &kPortsCommand,    &kReadCommand,       &kPollCommand,       &kListenCommand, &kParamGetCommand,
     &kParamSetCommand, &kAddressGetCommand, &kAddressSetCommand, &kScanCommand,   &kRecordCommand,
-    &kRegsReadCommand, &kRegsWriteCommand,  &kRawCommand,
+    &kJournalCommand,  &kRegsReadCommand,   &kRegsWriteCommand,  &kRawCommand,
 };
 
 } // namespace

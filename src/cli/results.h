@@ -3,6 +3,7 @@
 
 #include "commands/registerrows.h"
 #include "commands/scan.h"
+#include "core/journal.h"
 #include "core/modbus.h"
 #include "core/reading.h"
 #include "core/registernames.h"
@@ -125,10 +126,15 @@ struct RawExchange {
     bool bits = false; // the values are bits
 };
 
+// journal: one entry of the commissioning journal.
+struct JournalLine {
+    core::JournalEntry entry;
+};
+
 // Every result a writer takes. A new result is a struct above and its entry
 // here; each writer then fails to build until it has a way to write it.
 using Result = std::variant<PortState, Measurement, StationReading, PolledReading, ParameterValue,
                             ParameterWrite, AddressReply, AddressChange, Responder, ScanInterrupted,
-                            RecordWritten, RegisterBlock, RawExchange>;
+                            RecordWritten, RegisterBlock, RawExchange, JournalLine>;
 
 } // namespace cli

@@ -7,6 +7,7 @@
 
 #include "commands/resultjson.h"
 #include "core/channels.h"
+#include "core/reply.h"
 
 namespace cli {
 
@@ -120,6 +121,35 @@ void put(const Responder& r) {
 // A person reads what was not done on standard error; the text listing stays
 // a list of stations.
 void put(const ScanInterrupted&) {}
+
+// "TIME  PROGRAM  PORT  " and what happened.
+void put(const JournalLine& j) {
+    const core::JournalEntry& e = j.entry;
+    QString what;
+    switch (e.kind) {
+    case core::JournalKind::AddressChange:
+        what = (e.verified ? Texts::tr("address %1 -> %2, verified")
+                           : Texts::tr("address %1 -> %2, not verified"))
+                   .arg(e.from)
+                   .arg(e.address);
+        break;
+    case core::JournalKind::ParameterWrite:
+        what = (e.readBack ? Texts::tr("station %1: parameter %2 written %3, read back %4")
+                                 .arg(e.address)
+                                 .arg(e.parameter + 1)
+                                 .arg(core::formatParameter(e.parameter, e.written),
+                                      core::formatParameter(e.parameter, *e.readBack))
+                           : Texts::tr("station %1: parameter %2 written %3, not read back")
+                                 .arg(e.address)
+                                 .arg(e.parameter + 1)
+                                 .arg(core::formatParameter(e.parameter, e.written)));
+        break;
+    case core::JournalKind::Record:
+        what = Texts::tr("station %1: record %2").arg(e.address).arg(e.file);
+        break;
+    }
+    Output::text(QStringList{core::isoTime(e.time), e.program, e.port, what}.join(u"  "));
+}
 
 void put(const RecordWritten& r) {
     Output::text(Texts::tr("record written to %1").arg(r.file));

@@ -113,4 +113,17 @@ QList<BusStation> withStations(QList<BusStation> stations, const QList<int>& add
     return stations;
 }
 
+std::optional<QList<BusStation>> withStationMoved(QList<BusStation> stations, int from, int to) {
+    const auto at = [&](int address) {
+        return std::find_if(stations.begin(), stations.end(),
+                            [address](const BusStation& s) { return s.address == address; });
+    };
+    if (from == to || at(from) == stations.end())
+        return std::nullopt;
+    if (const auto old = at(to); old != stations.end())
+        stations.erase(old);
+    at(from)->address = to;
+    return stations;
+}
+
 } // namespace commands

@@ -55,4 +55,10 @@ std::optional<QString> refuseBusStation(const QList<BusStation>& stations, int a
 // appended in order, without a name.
 QList<BusStation> withStations(QList<BusStation> stations, const QList<int>& addresses);
 
+// `stations` after the device at `from` was verified at `to`: its entry
+// takes the new address and keeps its name and place, and an entry that
+// listed `to` before goes (one device answers there now). Nothing when
+// `from` is not listed or equals `to`.
+std::optional<QList<BusStation>> withStationMoved(QList<BusStation> stations, int from, int to);
+
 } // namespace commands

@@ -93,7 +93,11 @@ QJsonObject CommissioningRecord::toJson() const {
                         reading.values[k].isEmpty() ? QJsonValue() : QJsonValue(reading.values[k]));
     measured.insert("channels", channels);
 
-    const core::ExchangeStats::Totals t = stats.total();
+    QJsonArray historyJson;
+    for (const core::JournalEntry& e : history)
+        historyJson.append(QJsonDocument::fromJson(core::journalLine(e)).object());
+
+    const core::ExchangeStats::Totals& t = stats;
     QJsonObject failures;
     for (int v = 0; v < core::kVerdictCount; ++v) {
         const auto verdict = static_cast<core::Verdict>(v);
@@ -108,13 +112,15 @@ QJsonObject CommissioningRecord::toJson() const {
         {"baud", baud},
         {"address", address},
         {"previous_address", previousAddress ? QJsonValue(*previousAddress) : QJsonValue()},
+        {"address_change_verified", changeVerified ? QJsonValue(*changeVerified) : QJsonValue()},
+        {"history", historyJson},
         {"parameters", params},
         {"reading", measured},
         {"statistics", QJsonObject{{"requests", static_cast<qint64>(t.requests)},
                                    {"ok", static_cast<qint64>(t.count(core::Verdict::Ok))},
                                    {"failures", failures},
-                                   {"rtt_median_ms", roundTripJson(stats.rttPercentile(50))},
-                                   {"rtt_p95_ms", roundTripJson(stats.rttPercentile(95))}}},
+                                   {"rtt_median_ms", roundTripJson(rttMedianMs)},
+                                   {"rtt_p95_ms", roundTripJson(rttP95Ms)}}},
         {"note", note},
     };
     // Only a record cut short has these: a complete one keeps its keys.
@@ -125,34 +131,43 @@ QJsonObject CommissioningRecord::toJson() const {
     return json;
 }
 
+void applyJournal(CommissioningRecord& record, const core::Journal& journal) {
+    record.history = core::deviceHistory(journal, record.port, record.address);
+    if (record.previousAddress)
+        return;
+    if (const auto change = core::lastChangeTo(journal, record.port, record.address)) {
+        record.previousAddress = change->from;
+        record.changeVerified = change->verified;
+    }
+}
+
 bool writeRecordJson(const CommissioningRecord& record, const QString& path, QString* error) {
     return serial::writeWholeFile(
         path, QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented), error);
 }
 
-CommissioningRecorder::CommissioningRecorder(Exchanger& exchanger, QString port, QObject* parent)
+CommissioningRecorder::CommissioningRecorder(Exchanger& exchanger, Monitor& monitor, QString port,
+                                             QObject* parent)
     : QObject(parent), m_exchanger(exchanger), m_port(std::move(port)) {
-    m_counting =
-        connect(&exchanger, &Exchanger::attempted, this, [this](const core::ExchangeResult& r) {
-            m_stats.add(r.station(), r.judgement.verdict, r.rttMs);
-        });
-}
-
-void CommissioningRecorder::countEveryExchange(Monitor& monitor) {
-    disconnect(m_counting);
-    m_counting =
-        connect(&monitor, &Monitor::exchangeClosed, this, [this](const core::ExchangeResult& r) {
-            m_stats.add(r.station(), r.judgement.verdict, r.rttMs);
-        });
+    // The monitor closes every exchange of the line, a request the lost line
+    // never took among them (not sent): each counts under its station.
+    connect(&monitor, &Monitor::exchangeClosed, this, [this](const core::ExchangeResult& r) {
+        m_stats.add(r.station(), r.judgement.verdict, r.rttMs);
+    });
 }
 
 void CommissioningRecorder::restart() {
     m_stats.reset();
 }
 
-void CommissioningRecorder::noteAddressChange(int from, int to) {
-    if (!m_previousAddress)
+void CommissioningRecorder::noteAddressChange(int from, int to, bool verified) {
+    if (!m_previousAddress) {
         m_previousAddress = from;
+        m_changeVerified = verified;
+    } else {
+        // Of several changes in a run, each has to be verified.
+        m_changeVerified = m_changeVerified && verified;
+    }
     if (*m_previousAddress == to)
         m_previousAddress.reset();
 }
@@ -188,7 +203,11 @@ core::Task<CommissioningRecord> CommissioningRecorder::gather(int address, QStri
     rec.readingStep = stepOf(m);
     // Taken after the reads, so the record counts its own requests too.
     rec.previousAddress = m_previousAddress;
-    rec.stats = m_stats;
+    if (m_previousAddress)
+        rec.changeVerified = m_changeVerified;
+    rec.stats = m_stats.forAddress(address);
+    rec.rttMedianMs = m_stats.rttPercentile(address, 50);
+    rec.rttP95Ms = m_stats.rttPercentile(address, 95);
     co_return rec;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/exchange.h"
 #include "core/exchangestats.h"
+#include "core/journal.h"
 #include "core/reading.h"
 #include "core/task.h"
 
@@ -40,11 +41,19 @@ struct CommissioningRecord {
     QString port;
     int baud = 0;
     int address = 0;
-    std::optional<int> previousAddress; // when the address changed in this run
+    // The address before the last change to this one: of this run, or of an
+    // earlier run of either program as the journal has it.
+    std::optional<int> previousAddress;
+    std::optional<bool> changeVerified; // whether that change was verified, when known
+    QList<core::JournalEntry> history;  // the device's journal on this bus, oldest first
     std::array<ParameterReadBack, 3> parameters;
     core::Reading reading;
     RecordStep readingStep = RecordStep::Done;
-    core::ExchangeStats stats; // every exchange since the record was started
+    // The exchanges with the recorded station since the record was started:
+    // the window's polls of it as well, none with another station; a request
+    // the lost line never took is counted as not sent.
+    core::ExchangeStats::Totals stats;
+    std::optional<double> rttMedianMs, rttP95Ms;
     QString note;
 
     // True when every read of the record got its reply.
@@ -58,6 +67,11 @@ struct CommissioningRecord {
     QJsonObject toJson() const;
 };
 
+// Fills what the journal knows of the record's device: its history on the
+// record's bus and, when this run changed no address, the last change that
+// brought it to its address.
+void applyJournal(CommissioningRecord& record, const core::Journal& journal);
+
 // Writes the record's JSON, indented, whole or not at all (a temporary file
 // renamed over path); false with the reason otherwise.
 bool writeRecordJson(const CommissioningRecord& record, const QString& path, QString* error);
@@ -66,23 +80,22 @@ bool writeRecordJson(const CommissioningRecord& record, const QString& path, QSt
 inline constexpr std::array<const char*, 3> kParameterKeys = {
     "scaling_coefficient", "communication_mode", "upload_interval"};
 
-// Gathers a commissioning record over an exchanger: counts every exchange
-// from construction (or restart()) on, and on gather() reads the three
-// parameters and one reading of the channels from the device.
+// Gathers a commissioning record over an exchanger: counts every exchange the
+// monitor sees closed on the line from construction (or restart()) on, and on
+// gather() reads the three parameters and one reading of the channels from
+// the device; the record keeps the counts of its own station.
 class CommissioningRecorder : public QObject {
     Q_OBJECT
 public:
-    CommissioningRecorder(Exchanger& exchanger, QString port, QObject* parent = nullptr);
+    CommissioningRecorder(Exchanger& exchanger, Monitor& monitor, QString port,
+                          QObject* parent = nullptr);
 
     // Starts the statistics again; an address change of this run stays noted.
     void restart();
-    // Counts every exchange the monitor sees closed (the window's polls as well)
-    // instead of the exchanger's own only.
-    void countEveryExchange(Monitor& monitor);
     // The port the next record names.
     void setPort(const QString& port) { m_port = port; }
     // An address change of this run, verified or not: the record names both.
-    void noteAddressChange(int from, int to);
+    void noteAddressChange(int from, int to, bool verified);
     core::Task<CommissioningRecord> gather(int address, QString note);
 
 private:
@@ -90,7 +103,7 @@ private:
     QString m_port;
     core::ExchangeStats m_stats;
     std::optional<int> m_previousAddress;
-    QMetaObject::Connection m_counting;
+    bool m_changeVerified = false;
 };
 
 } // namespace commands

@@ -2,7 +2,9 @@
 #include "desk.h"
 
 #include "branding.h"
+#include "commands/journalfile.h"
 #include "commands/messages.h"
+#include "commands/session.h"
 #include "preferences.h"
 #include "serial/outputfile.h"
 
@@ -14,6 +16,16 @@
 #include <QWidget>
 
 namespace ui {
+
+void Desk::journal(const core::JournalEntry& entry) {
+    QString error;
+    if (!commands::appendJournal(m_settingsDir, entry, &error))
+        tellLater(tr("调试日志 %1 未写入（%2）").arg(commands::journalPath(m_settingsDir), error));
+}
+
+QString sessionPortName(const commands::Session& session) {
+    return QStringLiteral("COM%1").arg(session.MSComm1.commPort());
+}
 
 Desk::Desk(commands::MessageBoxes& messages, QString settingsDir, QWidget& window)
     : m_messages(messages), m_settingsDir(std::move(settingsDir)) {

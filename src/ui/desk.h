@@ -12,6 +12,10 @@ class QWidget;
 
 namespace commands {
 class MessageBoxes;
+class Session;
+} // namespace commands
+namespace core {
+struct JournalEntry;
 }
 
 namespace ui {
@@ -49,6 +53,10 @@ public:
     bool saveAs(const QString& caption, const QString& name, const QString& filter,
                 const QByteArray& bytes);
 
+    // Appends an entry to the settings folder's commissioning journal; one
+    // that cannot be written is told (later) with the reason.
+    void journal(const core::JournalEntry& entry);
+
     // sensortool.ini as it is now.
     std::unique_ptr<QSettings> preferences() const;
     // Changes sensortool.ini whole or not at all (ui::savePreferences);
@@ -59,5 +67,11 @@ private:
     commands::MessageBoxes& m_messages;
     const QString m_settingsDir;
 };
+
+// The window's name in the commissioning journal.
+inline constexpr char16_t kWindowProgram[] = u"sensortool";
+
+// The port as the port list names it ("COM1"): the window's name of its bus.
+QString sessionPortName(const commands::Session& session);
 
 } // namespace ui

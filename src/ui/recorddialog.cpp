@@ -3,6 +3,7 @@
 
 #include "channeltext.h"
 #include "commands/exchanger.h"
+#include "commands/journalfile.h"
 #include "commands/session.h"
 #include "core/numbers.h"
 #include "core/verdict.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -53,13 +55,12 @@ QString summaryOf(const commands::CommissioningRecord& r) {
     }
     lines << QCoreApplication::translate("ui::RecordDialog", "读数：%1（往返 %2）")
                  .arg(readingText(r.reading), roundTripText(r.reading.rttMs));
-    const core::ExchangeStats::Totals t = r.stats.total();
+    const core::ExchangeStats::Totals& t = r.stats;
     lines << QCoreApplication::translate("ui::RecordDialog",
                                          "通信统计：请求 %1，正常 %2，往返中位数 %3，95% %4")
                  .arg(t.requests)
                  .arg(t.count(core::Verdict::Ok))
-                 .arg(roundTripText(r.stats.rttPercentile(50)),
-                      roundTripText(r.stats.rttPercentile(95)));
+                 .arg(roundTripText(r.rttMedianMs), roundTripText(r.rttP95Ms));
     if (!r.complete())
         lines << QCoreApplication::translate("ui::RecordDialog",
                                              "注意：部分读取未得到有效应答，见各项判定。");
@@ -70,11 +71,6 @@ QString summaryOf(const commands::CommissioningRecord& r) {
 int currentAddress(const commands::Session& session) {
     const auto station = core::integerPartByte(session.panel.text(commands::Field::txtStationID));
     return station ? int(*station) : 0;
-}
-
-// The port as the port list names it ("COM1").
-QString portName(const commands::Session& session) {
-    return QStringLiteral("COM%1").arg(session.MSComm1.commPort());
 }
 
 } // namespace
@@ -145,7 +141,7 @@ void RecordDialog::showStation() {
     const int address = currentAddress(m_session);
     m_station->setText(
         address > 0 ? QCoreApplication::translate("ui::RecordDialog", "传感器：%1，地址 %2")
-                          .arg(portName(m_session))
+                          .arg(sessionPortName(m_session))
                           .arg(address)
                     : QCoreApplication::translate("ui::RecordDialog", "“设备地址”中不是有效地址"));
 }
@@ -179,9 +175,10 @@ core::Task<> RecordDialog::gather(int address) {
         // The record's reads follow each other; the window's wait meanwhile.
         serial::LineClient& client = m_exchanger.comm();
         const serial::LineEngine::Hold hold(client.engine(), client);
-        m_recorder.setPort(portName(m_session));
+        m_recorder.setPort(sessionPortName(m_session));
         m_record = co_await m_recorder.gather(address, m_note->toPlainText());
     }
+    commands::applyJournal(*m_record, commands::readJournal(m_session.settingsDir));
     m_generate->setEnabled(true);
     m_summary->setPlainText(summaryOf(*m_record));
     m_json->setEnabled(true);
@@ -197,6 +194,14 @@ QString RecordDialog::suggestedPath(const QString& suffix) const {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
 }
 
+void RecordDialog::journalRecord(const QString& path) {
+    core::JournalEntry entry =
+        commands::journalEntry(core::JournalKind::Record, QString::fromUtf16(kWindowProgram),
+                               m_record->port, m_record->address);
+    entry.file = QFileInfo(path).absoluteFilePath();
+    m_desk.journal(entry);
+}
+
 bool RecordDialog::saveJson() {
     if (!m_record)
         return false;
@@ -207,8 +212,10 @@ bool RecordDialog::saveJson() {
     if (path.isEmpty())
         return false;
     QString error;
-    if (commands::writeRecordJson(*m_record, path, &error))
+    if (commands::writeRecordJson(*m_record, path, &error)) {
+        journalRecord(path);
         return true;
+    }
     m_desk.tell(
         QCoreApplication::translate("ui::RecordDialog", "无法保存 %1（%2）").arg(path, error));
     return false;
@@ -224,8 +231,10 @@ bool RecordDialog::savePdf() {
     if (path.isEmpty())
         return false;
     QString error;
-    if (writeRecordPdf(*m_record, path, &error))
+    if (writeRecordPdf(*m_record, path, &error)) {
+        journalRecord(path);
         return true;
+    }
     m_desk.tell(
         QCoreApplication::translate("ui::RecordDialog", "无法保存 %1（%2）").arg(path, error));
     return false;

@@ -61,6 +61,9 @@ private:
     core::Task<> gather(int address);
     QString suggestedPath(const QString& suffix) const;
 
+    // Notes a saved record in the commissioning journal.
+    void journalRecord(const QString& path);
+
     const commands::Session& m_session;
     commands::Exchanger& m_exchanger;
     commands::CommissioningRecorder& m_recorder;

@@ -2,6 +2,7 @@
 #include "workbench.h"
 
 #include "buswindow.h"
+#include "commands/journalfile.h"
 #include "commands/session.h"
 #include "linedialog.h"
 #include "mqttcontrol.h"
@@ -27,7 +28,8 @@ Workbench::Workbench(commands::Session& s, serial::LineEngine& queue, Strip& st,
       exchanger(queue.addClient()), addressVerifier(monitor, exchanger),
       busExchanger(queue.addClient()), busPoller(busExchanger), busStations(busPoller, desk),
       registersExchanger(queue.addClient()), registers(registersExchanger), m_session(s),
-      m_engine(queue), m_commissioning(exchanger, QString()), m_strip(st), m_window(window) {
+      m_engine(queue), m_commissioning(exchanger, monitor, QString()), m_strip(st),
+      m_window(window) {
     for (int i = 0; i < commands::kStripItemCount; ++i) {
         const auto item = static_cast<commands::StripItem>(i);
         m_strip.show(item, status.text(item), status.tone(item));
@@ -83,18 +85,28 @@ Workbench::Workbench(commands::Session& s, serial::LineEngine& queue, Strip& st,
 
     // A device that has just taken a new address may miss one request.
     exchanger.setRetries(1);
-    m_commissioning.countEveryExchange(monitor);
     connect(&addressVerifier, &commands::AddressVerifier::started, this, [this](int, int to) {
         status.set(commands::StripItem::Address, tr("正在验证地址 %1…").arg(to));
     });
-    connect(&addressVerifier, &commands::AddressVerifier::checked, this,
-            [this](const commands::AddressCheck& c) {
-                m_commissioning.noteAddressChange(c.from, c.to);
-                // Verified, the text is short and shows whole.
-                status.set(commands::StripItem::Address, commands::addressCheckText(c),
-                           c.verified() ? commands::StripTone::Good : commands::StripTone::Fault,
-                           c.verified() ? QString() : tr("地址 %1 未验证").arg(c.to));
-            });
+    connect(
+        &addressVerifier, &commands::AddressVerifier::checked, this,
+        [this](const commands::AddressCheck& c) {
+            m_commissioning.noteAddressChange(c.from, c.to, c.verified());
+            core::JournalEntry entry = commands::journalEntry(core::JournalKind::AddressChange,
+                                                              QString::fromUtf16(kWindowProgram),
+                                                              sessionPortName(m_session), c.to);
+            entry.from = c.from;
+            entry.verified = c.verified();
+            desk.journal(entry);
+            // The bus view polls the device at its new address.
+            if (c.verified())
+                if (auto moved = commands::withStationMoved(busStations.stations(), c.from, c.to))
+                    busStations.set(std::move(*moved));
+            // Verified, the text is short and shows whole.
+            status.set(commands::StripItem::Address, commands::addressCheckText(c),
+                       c.verified() ? commands::StripTone::Good : commands::StripTone::Fault,
+                       c.verified() ? QString() : tr("地址 %1 未验证").arg(c.to));
+        });
     connect(&addressVerifier, &commands::AddressVerifier::refused, this,
             [this](int, int, const QString& text) {
                 status.set(commands::StripItem::Address, text, commands::StripTone::Fault,

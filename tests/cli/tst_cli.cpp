@@ -534,8 +534,9 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
         QCOMPARE(QStringList(o.keys()),
-                 QStringList({"address", "baud", "format", "note", "parameters", "port",
-                              "previous_address", "reading", "statistics", "time", "version"}));
+                 QStringList({"address", "address_change_verified", "baud", "format", "history",
+                              "note", "parameters", "port", "previous_address", "reading",
+                              "statistics", "time", "version"}));
         QCOMPARE(o["format"].toString(), "sensortool-commissioning-record");
         QCOMPARE(o["address"].toInt(), 6);
         QVERIFY(o["previous_address"].isNull());

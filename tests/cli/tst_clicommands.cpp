@@ -12,19 +12,10 @@ namespace {
 
 // The arguments each command needs before its options.
 const QMap<QString, QStringList> kPositionals = {
-    {"address get", {}},
-    {"address set", {"5"}},
-    {"listen", {}},
-    {"param get", {"1"}},
-    {"param set", {"1", "1"}},
-    {"poll", {}},
-    {"ports", {}},
-    {"read", {}},
-    {"record", {"r.json"}},
-    {"scan", {}},
-    {"regs read", {}},
-    {"regs write", {"1"}},
-    {"raw", {"01 03 00 00 00 01"}},
+    {"address get", {}},   {"address set", {"5"}},         {"journal", {}}, {"listen", {}},
+    {"param get", {"1"}},  {"param set", {"1", "1"}},      {"poll", {}},    {"ports", {}},
+    {"read", {}},          {"record", {"r.json"}},         {"scan", {}},    {"regs read", {}},
+    {"regs write", {"1"}}, {"raw", {"01 03 00 00 00 01"}},
 };
 
 // "ports, read, param get|set" as the commands it names, verbs apart.

@@ -183,9 +183,9 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
         QCOMPARE(QStringList(o.keys()),
-                 QStringList({"address", "baud", "format", "interrupted", "not_done", "note",
-                              "parameters", "port", "previous_address", "reading", "statistics",
-                              "time", "version"}));
+                 QStringList({"address", "address_change_verified", "baud", "format", "history",
+                              "interrupted", "not_done", "note", "parameters", "port",
+                              "previous_address", "reading", "statistics", "time", "version"}));
         QCOMPARE(o["interrupted"].toBool(), true);
         QCOMPARE(o["not_done"].toArray(),
                  QJsonArray({"communication_mode", "upload_interval", "reading"}));

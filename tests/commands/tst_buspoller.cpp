@@ -94,6 +94,35 @@ private slots:
 
     void cleanupTestCase() { delete m_finished; }
 
+    // A verified address change moves the device's entry, its name with it.
+    void stationMoved_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QList<int>>("addresses"); // empty: the list is left alone
+        QTest::newRow("7 to 20 keeps its place") << 7 << 20 << QList<int>{1, 20, 30};
+        QTest::newRow("onto a listed address") << 7 << 30 << QList<int>{1, 30};
+        QTest::newRow("not listed") << 8 << 20 << QList<int>{};
+        QTest::newRow("to itself") << 7 << 7 << QList<int>{};
+    }
+
+    void stationMoved() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QList<int>, addresses);
+        const QList<BusStation> list = {{1, "hall"}, {7, "mast 3"}, {30, "roof"}};
+        const auto moved = commands::withStationMoved(list, from, to);
+        QCOMPARE(moved.has_value(), !addresses.isEmpty());
+        if (!moved)
+            return;
+        QList<int> got;
+        for (const BusStation& s : *moved)
+            got << s.address;
+        QCOMPARE(got, addresses);
+        const auto it = std::find_if(moved->begin(), moved->end(),
+                                     [to](const BusStation& s) { return s.address == to; });
+        QCOMPARE(it->name, QString("mast 3"));
+    }
+
     // Station 12 answers every second read with an exception, station 7
     // every read with a bad CRC, station 30 never.
     void countsAfterRounds_data() {

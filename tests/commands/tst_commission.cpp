@@ -5,6 +5,7 @@
 // commissioning record holds what the device holds, as JSON and as a
 // one-page PDF.
 #include "branding.h"
+#include "clirun.h"
 #include "commands/session.h"
 #include "control.h"
 #include "livewindow.h"
@@ -274,6 +275,7 @@ private slots:
         connect(&verifier, &commands::AddressVerifier::started, this,
                 [&] { afterHandler = windowState(w); });
         QSignalSpy checked(&verifier, &commands::AddressVerifier::checked);
+        QVERIFY(w.workbench()->busStations.set({{1, "mast 3"}, {9, QString()}}));
         changeAddress(w, "1", "5");
         QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, kVerifyWaitMs);
         // The handler's own work is done and stays as it was: the reply came from 5.
@@ -292,6 +294,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(record->generateButton()->isEnabled(), 30000);
         QCOMPARE(record->record()->address, 5);
         QCOMPARE(record->record()->previousAddress, std::optional<int>(1));
+        const bool verified = tone == int(StripTone::Good);
+        QCOMPARE(record->record()->changeVerified, std::optional<bool>(verified));
+        // The bus view's list follows a verified change only.
+        const QList<commands::BusStation> listed =
+            verified ? QList<commands::BusStation>{{5, "mast 3"}, {9, QString()}}
+                     : QList<commands::BusStation>{{1, "mast 3"}, {9, QString()}};
+        QCOMPARE(w.workbench()->busStations.stations(), listed);
+
+        // The command line in the window's folder reads the window's journal.
+        const QString cli = m_live->dir.filePath("sensortool-cli");
+        QVERIFY(QFile::copy(kCli, cli));
+        QVERIFY(QFile::setPermissions(cli, QFile::permissions(kCli)));
+        const Run r = runCli({"--json", "journal"}, cli);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QStringList l = lines(r.out);
+        QCOMPARE(l.size(), 1);
+        const QJsonObject change = jsonLine(l[0]);
+        QCOMPARE(change["event"].toString(), QString("address_change"));
+        QCOMPARE(change["program"].toString(), QString("sensortool"));
+        QCOMPARE(change["port"].toString(), QString("COM1"));
+        QCOMPARE(change["from"].toInt(), 1);
+        QCOMPARE(change["address"].toInt(), 5);
+        QCOMPARE(change["verified"].toBool(), verified);
+    }
+
+    // The record's statistics are its station's: a poll of another station
+    // (with the bus view's, all on the one line) is not counted.
+    void recordCountsItsStationOnly() {
+        ui::FrmMain& w = start(kPinnedSensor);
+        ui::RecordDialog* dialog = openRecord(w);
+        queryOnce(w);
+        control<QLineEdit>(w, "txtStationID")->setText("9");
+        queryOnce(w); // nobody at 9: a timeout, not the record's
+        control<QLineEdit>(w, "txtStationID")->setText("1");
+        QVERIFY(dialog->generate());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->generateButton()->isEnabled(), 30000);
+        const core::ExchangeStats::Totals& t = dialog->record()->stats;
+        QCOMPARE(t.requests, 5);
+        QCOMPARE(t.count(core::Verdict::Ok), 5);
+        QCOMPARE(t.count(core::Verdict::Timeout), 0);
     }
 
     void recordHoldsWhatTheDeviceHolds() {
@@ -322,9 +364,9 @@ private slots:
         const QJsonObject j = QJsonDocument::fromJson(f.readAll()).object();
         QStringList keys = j.keys();
         keys.sort();
-        QCOMPARE(keys,
-                 QStringList({"address", "baud", "format", "note", "parameters", "port",
-                              "previous_address", "reading", "statistics", "time", "version"}));
+        QCOMPARE(keys, QStringList({"address", "address_change_verified", "baud", "format",
+                                    "history", "note", "parameters", "port", "previous_address",
+                                    "reading", "statistics", "time", "version"}));
         QCOMPARE(j["format"].toString(), QString("sensortool-commissioning-record"));
         QCOMPARE(j["version"].toInt(), 1);
         QCOMPARE(j["port"].toString(), QString("COM1"));
@@ -373,7 +415,7 @@ private slots:
         QTest::mouseClick(dialog->restartButton(), Qt::LeftButton);
         QVERIFY(dialog->generate());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->generateButton()->isEnabled(), 30000);
-        QCOMPARE(dialog->record()->stats.total().requests, 4);
+        QCOMPARE(dialog->record()->stats.requests, 4);
     }
 
     // A sensor with FFFF in temperature and wind: the window's record keeps
@@ -440,10 +482,10 @@ private slots:
         QStringList values = {rec.port,
                               QString::number(rec.baud),
                               QString::number(rec.address),
-                              QString::number(rec.stats.total().requests),
+                              QString::number(rec.stats.requests),
                               ui::roundTripText(rec.reading.rttMs),
-                              ui::roundTripText(rec.stats.rttPercentile(50)),
-                              ui::roundTripText(rec.stats.rttPercentile(95)),
+                              ui::roundTripText(rec.rttMedianMs),
+                              ui::roundTripText(rec.rttP95Ms),
                               QStringLiteral(" %1 ").arg(branding::kVersion)};
         for (const commands::ParameterReadBack& p : rec.parameters)
             values << p.text << QString::number(*p.registerValue);
@@ -518,8 +560,12 @@ private slots:
         rec.port = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0";
         rec.baud = 19200;
         rec.address = 35;
+        core::ExchangeStats stats;
         for (int i = 0; i < 20000; ++i)
-            rec.stats.add(35, i % 3 == 0 ? core::Verdict::Timeout : core::Verdict::Crc, 12.5);
+            stats.add(35, i % 3 == 0 ? core::Verdict::Timeout : core::Verdict::Crc, 12.5);
+        rec.stats = stats.forAddress(35);
+        rec.rttMedianMs = stats.rttPercentile(35, 50);
+        rec.rttP95Ms = stats.rttPercentile(35, 95);
         rec.note = QString("hall 2, mast 3 ").repeated(12);
         QTemporaryDir out;
         const QString pdf = out.filePath("long.pdf");
