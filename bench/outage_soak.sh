@@ -20,14 +20,8 @@ stations=8
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target sensortool-cli sensorsim >/dev/null
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source bench/common.sh
+work=$tmp
 
 build/sim/sensorsim --stations "1-$stations" --hup-timeout 0 >"$work/sim.out" &
 pids+=($!)
