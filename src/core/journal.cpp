@@ -4,6 +4,7 @@
 #include "reading.h"
 
 #include <array>
+#include <cmath>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -31,7 +32,9 @@ std::optional<int> boundedInt(const QJsonValue& v, int low, int high) {
     if (!v.isDouble())
         return std::nullopt;
     const double d = v.toDouble();
-    if (d != static_cast<double>(static_cast<qint64>(d)) || d < low || d > high)
+    // The range first: converting a double outside an integer's range (1e300,
+    // NaN) to one is undefined.
+    if (!(d >= low && d <= high) || d != std::trunc(d))
         return std::nullopt;
     return static_cast<int>(d);
 }
