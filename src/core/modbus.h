@@ -63,8 +63,8 @@ enum class ExceptionCode : std::uint8_t {
     DeviceFailure = 0x04,
     Acknowledge = 0x05,
     DeviceBusy = 0x06,
-    GatewayPathUnavailable = 0x0A,
-    GatewayTargetFailed = 0x0B,
+    GatewayPathUnavailable = kGatewayPathUnavailable, // 0A, as the verdicts judge it
+    GatewayTargetFailed = kGatewayTargetFailed,       // 0B
 };
 
 // The exception's name, lower case: "illegal data address"; empty for a code
